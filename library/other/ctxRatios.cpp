@@ -1,0 +1,57 @@
+#include "library/other/ctxRatios.h"
+
+#include "library/contracts/Constants.h"
+
+namespace PeltaNom15 {
+
+namespace {
+
+ColumnDecl Column(std::string Field, std::string Caption, bool Visible = true,
+                  std::string Format = {}) {
+    ColumnDecl c;
+    c.Key = Field;
+    c.Field = std::move(Field);
+    c.Caption = std::move(Caption);
+    c.Visible = Visible;
+    c.Format = std::move(Format);
+    return c;
+}
+
+ListDefinition RatiosList() {
+    ListDefinition d;
+    d.Caption = "Валутни курсове";
+    d.ObjectName = "ctxRatios";
+    d.FormHelpID = 2121;
+    d.GridHelpID = 2123;
+    d.GridLayoutKey = "{E604AA9E-3601-4FDE-93D8-86CFC5920C47}";
+    d.DetailLayoutKey = "{687449F9-346A-40D3-B676-908472759566}";
+    d.ReadOperation = "GetNomCurrRatios";
+    d.DeleteOperation = "DelNomCurrRatios";
+    d.DetailFormClass = "frmRatiosDetails";
+    d.GroupColumn = "PrName";
+    d.RemovedCommands = {502, 202, 204, 304, 506, 103, 201};
+    d.Commands = {
+        {kCmdNew, "Нов валутен курс...\tCtrl+N", "Нов валутен курс (Ctrl+N)"},
+        {kCmdOpen, "Редакция валутен курс...\tCtrl+O", "Редакция на валутен курс (Ctrl+O)"},
+        {kCmdDeleteInactive, {}, "Изтриване на неактивен валутен курс (Del)"},
+    };
+    d.Columns = {
+        Column("Date", "Дата", true, "dd.mm.yyyy"),
+        Column("PrName", "Банка"),
+        Column("IsActive", "Активен"),
+        Column("Note", "Забележка"),
+        Column("ID", "ID", false),
+        Column("Pr_ID", "Pr_ID", false),
+        Column("CU", "CU", false),
+        Column("CD", "CD", false),
+        Column("LU", "LU", false),
+        Column("LD", "LD", false),
+    };
+    return d;
+}
+
+}  // namespace
+
+ctxRatios::ctxRatios() : cListFrame(RatiosList()) {}
+
+}  // namespace PeltaNom15
