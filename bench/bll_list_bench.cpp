@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "bll/database.h"
-#include "bll/operations.h"
+#include "bll/demo/demo.h"
+#include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 

@@ -19,9 +19,9 @@
 #include <filesystem>
 #include <random>
 
-#include "bll/database.h"
-#include "bll/operations.h"
+#include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "framework/extenders.h"
 #include "framework/framework.h"
 #include "framework/grid_extender.h"

@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "bll/database.h"
+#include "bll/demo/demo.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "platform/automation/error.h"
 
 namespace benchitems {
@@ -46,7 +47,8 @@ inline const std::string& databasePath() {
             o.currenciesPerRate = 2;
             o.items = kItems;
             pelta::bll::createDemoDatabase(p, o);
-            std::fprintf(stderr, "generated in %.1f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
+            std::fprintf(stderr, "generated in %.1f s\n",
+                         std::chrono::duration<double>(Clock::now() - t0).count());
         }
         return p;
     }();

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <random>
 
-#include "bll/database.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "framework/framework.h"
 #include "framework/services.h"
 #include "framework/user_agent.h"

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <mutex>
 
-#include "bll/database.h"
-#include "bll/operations.h"
+#include "bll/operations/operations.h"
+#include "bll/store/database.h"
 #include "platform/data/propertybag.h"
 
 namespace pelta::bll {

@@ -9,8 +9,9 @@
 #include <iostream>
 #include <thread>
 
-#include "bll/database.h"
+#include "bll/demo/demo.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bll/database.h"
+#include "bll/demo/demo.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 

@@ -2,7 +2,7 @@
 // back, every field the form sends is kept, the items list sees what the
 // detail sets wrote, the scales are kept inside what rounding uses, a key of
 // another item's row changes nothing, and a refused save writes nothing.
-#include "bll/operations.h"
+#include "bll/operations/operations.h"
 #include "items_support.h"
 
 namespace bll_test {

@@ -1,8 +1,8 @@
 // Prices the service forms for items: the rounding of formed prices, the
 // proposals of generated price lists, bills of materials (their rows, names
 // and recalculated prices) and the lots of items in the stores.
-#include "bll/operations.h"
-#include "bll/pricing.h"
+#include "bll/operations/operations.h"
+#include "bll/operations/pricing.h"
 #include "items_support.h"
 
 namespace bll_test {

@@ -1,9 +1,9 @@
 // The item operations of the service: the sets of "GetNomItems", deleting
 // items, related items, cost centres, the code lists kept on each item and
 // the demo catalogue.
-#include "bll/items.h"
-#include "bll/columnar.h"
-#include "bll/operations.h"
+#include "bll/operations/items.h"
+#include "bll/operations/operations.h"
+#include "bll/store/columnar.h"
 #include "bll_support.h"
 #include "platform/automation/guid.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bll/items.h"
+#include "bll/operations/items.h"
 #include "framework/extenders.h"
 #include "framework/list_extenders.h"
 #include "framework/siblings.h"

@@ -11,8 +11,9 @@
 #include <map>
 #include <string>
 
-#include "bll/database.h"
+#include "bll/demo/demo.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "framework/form_extender.h"
 #include "framework/framework.h"
 #include "framework/grid_extender.h"

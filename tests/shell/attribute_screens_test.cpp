@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "framework/attrib_grid.h"
 #include "framework/services.h"

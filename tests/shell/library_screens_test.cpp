@@ -9,8 +9,9 @@
 #include <future>
 #include <set>
 
-#include "bll/database.h"
+#include "bll/demo/demo.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "library/contracts/Constants.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"

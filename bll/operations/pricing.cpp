@@ -1,9 +1,9 @@
 // Rounding of formed prices and the prices of bills of materials.
-#include "bll/pricing.h"
+#include "bll/operations/pricing.h"
 
 #include <algorithm>
 
-#include "bll/database.h"
+#include "bll/store/database.h"
 
 namespace pelta::bll {
 

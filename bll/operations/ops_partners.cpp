@@ -5,7 +5,7 @@
 #include <cctype>
 #include <optional>
 
-#include "bll/operations.h"
+#include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "platform/automation/guid.h"
 

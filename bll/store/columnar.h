@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bll/database.h"
+#include "bll/store/database.h"
 #include "platform/data/bytes.h"
 
 namespace pelta::bll {

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "bll/operations.h"
+#include "bll/operations/operations.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {

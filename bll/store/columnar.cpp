@@ -1,4 +1,4 @@
-#include "bll/columnar.h"
+#include "bll/store/columnar.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <random>
 
-#include "bll/database.h"
-#include "bll/demo_items.h"
-#include "bll/demo_partners.h"
+#include "bll/demo/demo.h"
+#include "bll/demo/demo_items.h"
+#include "bll/demo/demo_partners.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {

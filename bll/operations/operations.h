@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "bll/database.h"
+#include "bll/store/database.h"
 #include "platform/automation/variant.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"

@@ -1,5 +1,5 @@
 // Rights of the current user, as the framework's detail opener asks for them.
-#include "bll/operations.h"
+#include "bll/operations/operations.h"
 
 namespace pelta::bll {
 

@@ -2,10 +2,10 @@
 // items, linking related items and generating cost centres.
 #include <algorithm>
 
-#include "bll/columnar.h"
-#include "bll/items.h"
-#include "bll/operations.h"
+#include "bll/operations/items.h"
+#include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "bll/store/columnar.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <set>
 
-#include "bll/items.h"
-#include "bll/operations.h"
-#include "bll/pricing.h"
+#include "bll/operations/items.h"
+#include "bll/operations/operations.h"
+#include "bll/operations/pricing.h"
 #include "bll/service.h"
 #include "platform/automation/guid.h"
 

@@ -1,12 +1,13 @@
 // Demo business partners: types, dimensions with values, and partners with
 // valid identification numbers, persons, delivery addresses, bank accounts
 // and dimension values. Deterministic like the rest of the demo.
-#include "bll/demo_partners.h"
+#include "bll/demo/demo_partners.h"
 
 #include <random>
 
-#include "bll/database.h"
+#include "bll/demo/demo.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {

@@ -1,5 +1,5 @@
 // Currencies, the banks that publish rates, and the currency rates.
-#include "bll/operations.h"
+#include "bll/operations/operations.h"
 #include "bll/service.h"
 
 namespace pelta::bll {

@@ -3,8 +3,8 @@
 // always at a whole version. Migrations are only ever appended.
 #include <span>
 
-#include "bll/database.h"
 #include "bll/service.h"
+#include "bll/store/database.h"
 
 namespace pelta::bll {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bll/database.h"
+#include "bll/store/database.h"
 
 namespace pelta::bll {
 

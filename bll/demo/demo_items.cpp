@@ -12,10 +12,10 @@
 #include <random>
 #include <tuple>
 
-#include "bll/database.h"
-#include "bll/demo_items.h"
-#include "bll/items.h"
-#include "bll/pricing.h"
+#include "bll/demo/demo_items.h"
+#include "bll/operations/items.h"
+#include "bll/operations/pricing.h"
+#include "bll/store/database.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "bll/operations.h"
-#include "bll/pricing.h"
+#include "bll/operations/operations.h"
+#include "bll/operations/pricing.h"
 #include "bll/service.h"
 
 namespace pelta::bll {

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "bll/service.h"
+#include "bll/demo/demo.h"
 #include "platform/automation/error.h"
 
 namespace {
