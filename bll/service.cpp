@@ -135,9 +135,9 @@ bool Connection::call(std::string_view operation, std::span<const uint8_t> reque
     try {
         auto req = PropertyBag::fromContents(request);
         PropertyBag resp;
-        OperationContext ctx{*db_,  *req,
-                             resp,  userId_,
-                             now(), [this](std::string_view screen) { return userRights(screen); }};
+        OperationContext ctx{{*db_, userId_, now()}, *req, resp, [this](std::string_view screen) {
+                                 return userRights(screen);
+                             }};
         Transaction tx(*db_, op->writes);
         try {
             op->fn(ctx);

@@ -35,29 +35,6 @@ const ListDef kItemsList{
     "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID",
     "i.ID", "i.Code"};
 
-FieldDef decimalField(const char* name, uint8_t precision, uint8_t scale) {
-    FieldDef f;
-    f.name = name;
-    f.type = FieldType::Decimal;
-    f.precision = precision;
-    f.scale = scale;
-    return f;
-}
-
-FieldDef guidField(const char* name) {
-    FieldDef f;
-    f.name = name;
-    f.type = FieldType::Guid;
-    return f;
-}
-
-std::string setting(Database& db, const char* name) {
-    auto st = db.prepare("SELECT Value FROM sys_settings WHERE Name = ?1");
-    st->bindText(1, name);
-    if (!st->step() || st->isNull(0)) return {};
-    return std::string(st->text(0));
-}
-
 // Whether the request asks for `set`: "Sets" lists the wanted result
 // properties separated by ";"; without it every set is sent.
 bool wants(const OperationContext& ctx, std::string_view set) {
@@ -96,7 +73,7 @@ void answerRows(OperationContext& ctx, const char* name, std::string_view sql,
 // The latest rate of every currency, national currency (the default one) at
 // 1 per 1 unless it has rates of its own.
 Ref<Recordset> currencyRatios(Database& db) {
-    const FieldDef fields[] = {guidField("Currency_ID")};
+    const FieldDef fields[] = {field("Currency_ID", FieldType::Guid)};
     auto rs =
         readRecordset(db,
                       "SELECT c.ID AS Currency_ID, c.Code AS CurrencyCode, d.Units, d.Rate, d.Date "
@@ -134,7 +111,7 @@ void getNomItems(OperationContext& ctx) {
 
     answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
 
-    const FieldDef ratioFields[] = {guidField("ID")};
+    const FieldDef ratioFields[] = {field("ID", FieldType::Guid)};
     answerRows(ctx, "MeasureRatios",
                "SELECT im.Itm_ID AS ID, im.Itm_ID, im.Measure_ID, m.Code AS MeasureCode, im.Ratio "
                "FROM nom_itemsmeasures im JOIN nom_measures m ON m.ID = im.Measure_ID "
@@ -157,12 +134,9 @@ void getNomItems(OperationContext& ctx) {
 
     if (wants(ctx, "StoreSaldo")) {
         const FieldDef fields[] = {
-            guidField("Itm_ID"),
-            decimalField("Quantity", 18, 6),
-            decimalField("QuantityReserved", 18, 6),
-            decimalField("QuantitySecMeasure", 18, 6),
-            decimalField("TotalSum", 18, 4),
-            decimalField("MinQuantity", 18, 6),
+            field("Itm_ID", FieldType::Guid),        decimalField("Quantity", 18, 6),
+            decimalField("QuantityReserved", 18, 6), decimalField("QuantitySecMeasure", 18, 6),
+            decimalField("TotalSum", 18, 4),         decimalField("MinQuantity", 18, 6),
         };
         if (store.empty()) {
             // Every store: the sums per item.

@@ -36,13 +36,6 @@ const std::vector<std::string>& headKept() {
     return kept;
 }
 
-std::string setting(Database& db, const char* name) {
-    auto st = db.prepare("SELECT Value FROM sys_settings WHERE Name = ?1");
-    st->bindText(1, name);
-    if (!st->step() || st->isNull(0)) return {};
-    return std::string(st->text(0));
-}
-
 // The head: every column of the item (those of the list under the form's
 // names) and the names of what the selectors point to.
 std::string headSelect(Database& db) {
@@ -235,14 +228,9 @@ Ref<Recordset> lotsSaldo(Database& db, const std::vector<std::string>& items,
         sql += " AND l.Store_ID = ?" + std::to_string(params.size());
     }
     sql += " ORDER BY i.Code, s.Name, l.ExpiryDate, l.Lot";
-    auto quantity = [](const char* name) {
-        FieldDef f = field(name, FieldType::Decimal);
-        f.precision = 18;
-        f.scale = 6;
-        return f;
-    };
-    const FieldDef fields[] = {quantity("StoreSaldo"), quantity("StoreReserved"),
-                               quantity("StoreAvailable"), field("CurrencyCode", FieldType::Text)};
+    const FieldDef fields[] = {
+        decimalField("StoreSaldo", 18, 6), decimalField("StoreReserved", 18, 6),
+        decimalField("StoreAvailable", 18, 6), field("CurrencyCode", FieldType::Text)};
     return readRecordset(db, sql, params, fields);
 }
 
@@ -251,12 +239,9 @@ void answerItem(OperationContext& ctx, const std::string& id) {
     auto head = readRecordset(ctx.db, headSelect(ctx.db), std::span(params, 1));
     ctx.response.writeProperty("Head", Variant(head));
     // The shapes of the sub-lists' expressions.
-    FieldDef ratio = field("RatioPerUnits", FieldType::Decimal);
-    ratio.precision = 18;
-    ratio.scale = 6;
-    FieldDef coeff = ratio;
-    coeff.name = "RatioCoeff";
-    const FieldDef shapes[] = {field("ItemBarcode", FieldType::Text), ratio, coeff};
+    const FieldDef shapes[] = {field("ItemBarcode", FieldType::Text),
+                               decimalField("RatioPerUnits", 18, 6),
+                               decimalField("RatioCoeff", 18, 6)};
     for (const SubList& s : subLists()) {
         const bool usesType = std::string_view(s.select).find("?2") != std::string_view::npos;
         Ref<Recordset> rows =

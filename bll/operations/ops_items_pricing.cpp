@@ -16,20 +16,6 @@ namespace {
 
 constexpr char kScreen[] = "ctxItems";
 
-std::string setting(Database& db, const char* name) {
-    auto st = db.prepare("SELECT Value FROM sys_settings WHERE Name = ?1");
-    st->bindText(1, name);
-    if (!st->step() || st->isNull(0)) return {};
-    return std::string(st->text(0));
-}
-
-FieldDef decimalField(const char* name, uint8_t scale) {
-    FieldDef f = field(name, FieldType::Decimal);
-    f.precision = 18;
-    f.scale = scale;
-    return f;
-}
-
 std::optional<Decimal> decimalOf(const Variant& v) {
     if (isBlank(v)) return std::nullopt;
     if (v.isString()) return Decimal::parse(trimmed(v));
@@ -173,12 +159,12 @@ void getNomItemPlProposal(OperationContext& ctx) {
     auto list =
         emptyList({field("PriceList_ID", FieldType::Guid), field("Cg_ID", FieldType::Guid),
                    field("Itm_ID", FieldType::Guid), field("Measure_ID", FieldType::Guid),
-                   decimalField("BasePrice", 8), decimalField("BasePriceWithVat", 8),
-                   field("Currency_ID", FieldType::Guid), decimalField("Rate", 6),
+                   decimalField("BasePrice", 18, 8), decimalField("BasePriceWithVat", 18, 8),
+                   field("Currency_ID", FieldType::Guid), decimalField("Rate", 18, 6),
                    field("IsVat", FieldType::Boolean), field("Note", FieldType::Text),
                    field("IsAutoGener", FieldType::Boolean),
-                   field("ParentPlType_ID", FieldType::Guid), decimalField("CoefficientA", 8),
-                   decimalField("CoefficientB", 8), field("RoundType_ID", FieldType::Guid)});
+                   field("ParentPlType_ID", FieldType::Guid), decimalField("CoefficientA", 18, 8),
+                   decimalField("CoefficientB", 18, 8), field("RoundType_ID", FieldType::Guid)});
     ctx.response.writeProperty("List", Variant(list));
 
     const std::string parent = ctx.text("PriceListType");

@@ -27,11 +27,10 @@ Ref<Recordset> emptySubList() {
     return emptyList({field("ID", FieldType::Guid), field("Cg_ID", FieldType::Guid)});
 }
 
-Variant setting(Database& db, const char* name) {
-    auto st = db.prepare("SELECT Value FROM sys_settings WHERE Name = ?1");
-    st->bindText(1, name);
-    if (!st->step() || st->isNull(0)) return Variant::null();
-    return Variant(std::string(st->text(0)));
+// A key kept as an application parameter; Null when there is none.
+Variant settingKey(Database& db, const char* name) {
+    const std::string key = setting(db, name);
+    return key.empty() ? Variant::null() : Variant(key);
 }
 
 // --- The list -----------------------------------------------------------------
@@ -113,7 +112,8 @@ std::vector<Dimension> activeDimensions(Database& db) {
 // `key`. Each active dimension adds a column named by its code holding the
 // partner's value names joined by "; ".
 Ref<Recordset> readPartners(Database& db, const Restrictions& r, const std::string& key = {}) {
-    std::vector<Variant> params{setting(db, "CgTypeEmployee_ID"), setting(db, "DefCgDimension_ID")};
+    std::vector<Variant> params{settingKey(db, "CgTypeEmployee_ID"),
+                                settingKey(db, "DefCgDimension_ID")};
     auto next = [&](Variant v) {
         params.push_back(std::move(v));
         return "?" + std::to_string(params.size());

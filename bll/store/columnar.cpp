@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "bll/store/reads.h"
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr char kMagic[4] = {'P', 'L', 'R', 'S'};
 constexpr uint32_t kVersion = 1;
-
-bool sameName(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -128,31 +120,19 @@ size_t ColumnarRows::rowCount() const noexcept {
 Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
                                      std::span<const Variant> params,
                                      std::span<const FieldDef> fields) {
-    auto st = db.prepare(sql);
-    for (size_t i = 0; i < params.size(); ++i)
-        st->bind(static_cast<int>(i + 1), params[i]);
+    auto st = prepareBound(db, sql, params);
     auto out = makeRef<ColumnarRows>();
     auto& cols = *out->columns_;
     const int n = st->columnCount();
     bool hasRow = st->step();
     for (int c = 0; c < n; ++c) {
         Column col;
-        std::string name = st->columnName(c);
-        auto given = std::find_if(fields.begin(), fields.end(),
-                                  [&](const FieldDef& f) { return sameName(f.name, name); });
-        if (given != fields.end()) {
-            col.def = *given;
-            col.def.name = name;
-            col.type.field = given->type;
-            col.type.size = given->definedSize;
-            col.type.precision = given->precision;
-            col.type.scale = given->scale;
-        } else if (auto t = ColumnType::parse(st->columnDeclType(c))) {
-            col.type = *t;
-            col.def = t->fieldDef(name);
+        if (auto shape = resultShape(*st, c, fields)) {
+            col.def = std::move(shape->field);
+            col.type = shape->type;
         } else {
             // An expression of no declared type: text.
-            col.def.name = name;
+            col.def.name = st->columnName(c);
             col.def.type = FieldType::Text;
             col.type.field = FieldType::Text;
         }

@@ -1,60 +1,19 @@
-// Shared machinery of the operations: reading lists and records into
-// recordsets, writing recordsets back by row status, deleting by key, and
-// turning constraint failures of the database into refusals.
-#include <algorithm>
-#include <cctype>
-#include <map>
-#include <mutex>
+// Writing recordsets back into tables by row status, and deletes by key;
+// constraint failures of the database become refusals.
+#include "bll/store/writes.h"
 
-#include "bll/operations/operations.h"
+#include <algorithm>
+
+#include "bll/store/reads.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 bool isAuditColumn(std::string_view name) noexcept {
     return sameName(name, "CU") || sameName(name, "CD") || sameName(name, "LU") ||
            sameName(name, "LD");
-}
-
-std::map<std::string, ListDef, std::less<>>& listTable() {
-    static std::map<std::string, ListDef, std::less<>> lists;
-    return lists;
-}
-
-// The shape of a result column without a declared type, from its first value.
-FieldDef fieldFromValue(std::string name, const Variant& v) {
-    FieldDef f;
-    f.name = std::move(name);
-    switch (v.type()) {
-        case VarType::Long:
-            f.type = FieldType::Long;
-            break;
-        case VarType::Decimal:
-            f.type = FieldType::Decimal;
-            break;
-        case VarType::Double:
-            f.type = FieldType::Double;
-            break;
-        case VarType::Bytes:
-            f.type = FieldType::Binary;
-            break;
-        default:
-            f.type = FieldType::Text;
-            break;
-    }
-    return f;
 }
 
 bool isBlankKey(const Variant& v) {
@@ -127,171 +86,6 @@ Refusal existingLinksRefusal(Database& db, const DbError& e, const std::string& 
     return r;
 }
 
-}  // namespace
-
-// --- Context and registry ---------------------------------------------------
-
-void OperationContext::require(std::string_view screen, int32_t flag) const {
-    if ((rightsOf(screen) & flag) != flag) throw Refusal(bllerr::NoRights);
-}
-
-std::string OperationContext::text(std::string_view name) const {
-    Variant v = request.readProperty(name);
-    if (v.isEmpty() || v.isNull()) return {};
-    return v.toString();
-}
-
-bool OperationContext::flag(std::string_view name) const {
-    Variant v = request.readProperty(name);
-    if (v.isEmpty() || v.isNull()) return false;
-    return v.toBool();
-}
-
-Ref<Recordset> OperationContext::recordset(std::string_view name) const {
-    Variant v = request.readProperty(name);
-    if (!v.isObject()) return {};
-    return Ref<Recordset>(query<Recordset>(v.object()));
-}
-
-void OperationRegistry::add(std::string name, OperationFn fn, bool writes) {
-    ops_[std::move(name)] = OperationDef{fn, writes};
-}
-
-const OperationDef* OperationRegistry::find(std::string_view name) const {
-    auto it = ops_.find(std::string(name));
-    return it == ops_.end() ? nullptr : &it->second;
-}
-
-const OperationRegistry& operations() {
-    static const OperationRegistry registry = [] {
-        OperationRegistry r;
-        registerSecurityOperations(r);
-        registerCurrencyOperations(r);
-        registerPartnerOperations(r);
-        registerItemOperations(r);
-        return r;
-    }();
-    return registry;
-}
-
-// --- Lists ------------------------------------------------------------------
-
-void registerList(std::string screen, ListDef def) {
-    listTable()[std::move(screen)] = std::move(def);
-}
-
-const ListDef* findList(std::string_view screen) {
-    operations();  // lists are registered with the operations
-    auto& lists = listTable();
-    auto it = lists.find(screen);
-    return it == lists.end() ? nullptr : &it->second;
-}
-
-FieldDef field(const char* name, FieldType type) {
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    return f;
-}
-
-Ref<Recordset> emptyList(std::initializer_list<FieldDef> fields) {
-    auto rs = makeRef<Recordset>();
-    for (const FieldDef& f : fields)
-        rs->appendField(f);
-    rs->open();
-    return rs;
-}
-
-bool isBlank(const Variant& v) {
-    if (v.isEmpty() || v.isNull()) return true;
-    if (!v.isString()) return false;
-    return v.str().find_first_not_of(" \t") == std::string::npos;
-}
-
-std::string trimmed(const Variant& v) {
-    if (isBlank(v)) return {};
-    std::string s = v.toString();
-    const size_t b = s.find_first_not_of(" \t");
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-Ref<Recordset> emptyKeyed() {
-    return emptyList({field("ID", FieldType::Guid), field("Code", FieldType::Text),
-                      field("Name", FieldType::Text)});
-}
-
-Ref<Recordset> readRecordset(Database& db, std::string_view sql, std::span<const Variant> params,
-                             std::span<const FieldDef> fields) {
-    auto st = db.prepare(sql);
-    for (size_t i = 0; i < params.size(); ++i)
-        st->bind(static_cast<int>(i + 1), params[i]);
-
-    const int n = st->columnCount();
-    std::vector<ColumnType> types(static_cast<size_t>(n));
-    std::vector<bool> typed(static_cast<size_t>(n), false);
-    auto rs = makeRef<Recordset>();
-    bool hasRow = st->step();
-    for (int c = 0; c < n; ++c) {
-        std::string name = st->columnName(c);
-        auto given = std::find_if(fields.begin(), fields.end(),
-                                  [&](const FieldDef& f) { return sameName(f.name, name); });
-        if (given != fields.end()) {
-            FieldDef f = *given;
-            f.name = name;
-            types[c].field = f.type;
-            types[c].size = f.definedSize;
-            types[c].precision = f.precision;
-            types[c].scale = f.scale;
-            typed[c] = true;
-            rs->appendField(std::move(f));
-            continue;
-        }
-        if (auto t = ColumnType::parse(st->columnDeclType(c))) {
-            types[c] = *t;
-            typed[c] = true;
-            rs->appendField(t->fieldDef(std::move(name)));
-            continue;
-        }
-        FieldDef f = fieldFromValue(std::move(name), hasRow ? st->value(c) : Variant());
-        types[c].field = f.type;
-        rs->appendField(std::move(f));
-    }
-    rs->open();
-    while (hasRow) {
-        rs->addNew();
-        for (int c = 0; c < n; ++c) {
-            if (st->isNull(c)) continue;  // a new row starts as Nulls
-            rs->setValue(static_cast<size_t>(c), typed[c] ? st->value(c, types[c]) : st->value(c));
-        }
-        rs->update();
-        hasRow = st->step();
-    }
-    rs->updateBatch();
-    if (rs->recordCount() > 0) rs->moveFirst();
-    return rs;
-}
-
-Ref<Recordset> readList(Database& db, const ListDef& list) {
-    std::string sql = list.select;
-    if (!list.orderBy.empty()) sql += " ORDER BY " + list.orderBy;
-    return readRecordset(db, sql);
-}
-
-Ref<Recordset> readListRow(Database& db, const ListDef& list, const std::string& key) {
-    Variant params[] = {Variant(key)};
-    return readRecordset(db, list.select + " WHERE " + list.keyExpr + " = ?1", params);
-}
-
-void answerListResult(OperationContext& ctx, const std::string& key) {
-    std::string screen = ctx.text("NeedList");
-    if (screen.empty()) return;
-    if (const ListDef* list = findList(screen))
-        ctx.response.writeProperty("ListResult", Variant(readListRow(ctx.db, *list, key)));
-}
-
-// --- Writing ----------------------------------------------------------------
-
-namespace {
 
 struct WritePlan {
     std::vector<TableColumn> columns;
@@ -392,7 +186,7 @@ std::vector<Variant> derivedValues(const TableWrite& spec, const WritePlan& p, R
 }
 
 // Runs a write statement, turning constraint failures into refusals.
-void runWrite(OperationContext& ctx, Statement& st, const TableWrite& spec,
+void runWrite(WriteContext& ctx, Statement& st, const TableWrite& spec,
               const std::vector<std::pair<std::string, Variant>>& values, const Variant& rowId) {
     try {
         st.step();
@@ -423,7 +217,7 @@ Date nextLastChange(Date now, const Variant& readLd) {
 
 }  // namespace
 
-WriteResult writeRows(OperationContext& ctx, Recordset& rs, const TableWrite& spec) {
+WriteResult writeRows(WriteContext& ctx, Recordset& rs, const TableWrite& spec) {
     WriteResult result;
     WritePlan p = planWrite(ctx.db, rs, spec);
     const ColumnType guidType = ColumnType::parse("GUID").value();
@@ -586,7 +380,7 @@ WriteResult writeRows(OperationContext& ctx, Recordset& rs, const TableWrite& sp
     return result;
 }
 
-void touchRow(OperationContext& ctx, Recordset& head, const TableWrite& spec) {
+void touchRow(WriteContext& ctx, Recordset& head, const TableWrite& spec) {
     int keyField = head.fieldIndex(spec.key);
     int ldField = head.fieldIndex("LD");
     if (keyField < 0 || head.recordCount() == 0) return;
@@ -619,17 +413,18 @@ std::vector<std::string> splitKeys(std::string_view keys) {
     return out;
 }
 
-void deleteByKeys(OperationContext& ctx, const std::string& table, const std::string& keyField) {
-    auto st = ctx.db.prepare("DELETE FROM " + ctx.db.quote(table) + " WHERE " +
-                             ctx.db.quote(keyField) + " = ?1");
-    for (const std::string& key : splitKeys(ctx.text(keyField))) {
+void deleteRecords(Database& db, const std::string& table, const std::string& keyField,
+                   const std::vector<std::string>& keys) {
+    auto st = db.prepare("DELETE FROM " + db.quote(table) + " WHERE " + db.quote(keyField) +
+                         " = ?1");
+    for (const std::string& key : keys) {
         st->reset();
         st->bindText(1, key);
         try {
             st->step();
         } catch (const DbError& e) {
             if (e.failure() == DbFailure::ForeignKey)
-                throw existingLinksRefusal(ctx.db, e, table, key);
+                throw existingLinksRefusal(db, e, table, key);
             throw;
         }
     }

@@ -1,0 +1,85 @@
+// The context of a call, the registry of operations and of the lists
+// screens show, and the answers operations share.
+#include <map>
+
+#include "bll/operations/operations.h"
+
+namespace pelta::bll {
+
+namespace {
+
+std::map<std::string, ListDef, std::less<>>& listTable() {
+    static std::map<std::string, ListDef, std::less<>> lists;
+    return lists;
+}
+
+}  // namespace
+
+void OperationContext::require(std::string_view screen, int32_t flag) const {
+    if ((rightsOf(screen) & flag) != flag) throw Refusal(bllerr::NoRights);
+}
+
+std::string OperationContext::text(std::string_view name) const {
+    Variant v = request.readProperty(name);
+    if (v.isEmpty() || v.isNull()) return {};
+    return v.toString();
+}
+
+bool OperationContext::flag(std::string_view name) const {
+    Variant v = request.readProperty(name);
+    if (v.isEmpty() || v.isNull()) return false;
+    return v.toBool();
+}
+
+Ref<Recordset> OperationContext::recordset(std::string_view name) const {
+    Variant v = request.readProperty(name);
+    if (!v.isObject()) return {};
+    return Ref<Recordset>(query<Recordset>(v.object()));
+}
+
+void OperationRegistry::add(std::string name, OperationFn fn, bool writes) {
+    ops_[std::move(name)] = OperationDef{fn, writes};
+}
+
+const OperationDef* OperationRegistry::find(std::string_view name) const {
+    auto it = ops_.find(std::string(name));
+    return it == ops_.end() ? nullptr : &it->second;
+}
+
+const OperationRegistry& operations() {
+    static const OperationRegistry registry = [] {
+        OperationRegistry r;
+        registerSecurityOperations(r);
+        registerCurrencyOperations(r);
+        registerPartnerOperations(r);
+        registerItemOperations(r);
+        return r;
+    }();
+    return registry;
+}
+
+// --- Lists ------------------------------------------------------------------
+
+void registerList(std::string screen, ListDef def) {
+    listTable()[std::move(screen)] = std::move(def);
+}
+
+const ListDef* findList(std::string_view screen) {
+    operations();  // lists are registered with the operations
+    auto& lists = listTable();
+    auto it = lists.find(screen);
+    return it == lists.end() ? nullptr : &it->second;
+}
+
+void answerListResult(OperationContext& ctx, const std::string& key) {
+    std::string screen = ctx.text("NeedList");
+    if (screen.empty()) return;
+    if (const ListDef* list = findList(screen))
+        ctx.response.writeProperty("ListResult", Variant(readListRow(ctx.db, *list, key)));
+}
+
+void deleteByKeys(OperationContext& ctx, const std::string& table, const std::string& keyField) {
+    deleteRecords(ctx.db, table, keyField, splitKeys(ctx.text(keyField)));
+}
+
+}  // namespace pelta::bll
