@@ -2,20 +2,17 @@
 // generator whose sequence the language fixes (mt19937_64), so the same
 // options give the same database on every machine.
 #include <filesystem>
-#include <random>
 
 #include "bll/demo/demo.h"
 #include "bll/demo/demo_items.h"
 #include "bll/demo/demo_partners.h"
+#include "bll/demo/demo_sequence.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
-#include "platform/automation/guid.h"
 
 namespace pelta::bll {
 
 namespace {
-
-constexpr const char* kAdminId = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
 
 struct CurrencySeed {
     const char* code;
@@ -37,46 +34,26 @@ constexpr CurrencySeed kCurrencies[] = {
 };
 constexpr int kCurrencyCount = static_cast<int>(std::size(kCurrencies));
 
-class Keys {
-public:
-    explicit Keys(uint64_t seed) : rng_(seed) {}
-    std::string next() {
-        Guid g;
-        for (int i = 0; i < 16; i += 8) {
-            uint64_t v = rng_();
-            for (int k = 0; k < 8; ++k)
-                g.bytes[i + k] = static_cast<uint8_t>(v >> (8 * k));
-        }
-        g.bytes[6] = static_cast<uint8_t>((g.bytes[6] & 0x0F) | 0x40);
-        g.bytes[8] = static_cast<uint8_t>((g.bytes[8] & 0x3F) | 0x80);
-        return g.toString();
-    }
-    uint64_t number() { return rng_(); }
-
-private:
-    std::mt19937_64 rng_;
-};
-
 }  // namespace
 
 void generateDemo(Database& db, const DemoOptions& o) {
     const int banks = std::max(1, o.banks);
     const int days = std::max(0, o.rateDays);
     const int perRate = std::clamp(o.currenciesPerRate, 0, kCurrencyCount - 1);
-    Keys keys(o.seed);
+    DemoSequence keys(o.seed);
     const Date base = makeDate(2024, 1, 2);
     const Date stamp = makeDate(2024, 1, 1, 9, 0, 0);
     const ColumnType guid = ColumnType::parse("GUID").value();
     const ColumnType day = ColumnType::parse("DATE").value();
     const ColumnType rate = ColumnType::parse("DECIMAL(18,6)").value();
-    const Variant admin(kAdminId);
+    const Variant admin(kDemoAdminId);
 
     Transaction tx(db, true);
 
     // A restricted user: may open currency rates and the reference lists,
     // may change nothing.
-    std::string operatorGroup = keys.next();
-    std::string operatorUser = keys.next();
+    std::string operatorGroup = keys.key();
+    std::string operatorUser = keys.key();
     {
         auto g =
             db.prepare("INSERT INTO sec_groups (ID, Name, IsAdmin) VALUES (?1, 'Operators', 0)");
@@ -108,7 +85,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
             "INSERT INTO nom_currencies (ID, Code, Name, IsActive, CU, CD, LU, LD) "
             "VALUES (?1, ?2, ?3, 1, ?4, ?5, ?4, ?5)");
         for (const CurrencySeed& s : kCurrencies) {
-            currencyIds.push_back(keys.next());
+            currencyIds.push_back(keys.key());
             c->reset();
             c->bindText(1, currencyIds.back());
             c->bindText(2, s.code);
@@ -125,7 +102,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
             "INSERT INTO nom_banks (ID, Name, Description, GroupName, IsActive, CU, CD, LU, LD) "
             "VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?5, ?6)");
         for (int i = 0; i < banks; ++i) {
-            bankIds.push_back(keys.next());
+            bankIds.push_back(keys.key());
             b->reset();
             b->bindText(1, bankIds.back());
             if (i == 0) {
@@ -151,13 +128,13 @@ void generateDemo(Database& db, const DemoOptions& o) {
         "Rate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     for (int b = 0; b < banks; ++b) {
         for (int d = 0; d < days; ++d) {
-            std::string id = keys.next();
+            std::string id = keys.key();
             Variant date(Date{base.oa + d});
             head->reset();
             head->bindText(1, id);
             head->bind(2, date, day);
             // Older rates of commercial banks are kept inactive now and then.
-            head->bindInt64(3, (b > 0 && keys.number() % 10 == 0) ? 0 : 1);
+            head->bindInt64(3, (b > 0 && keys.below(10) == 0) ? 0 : 1);
             head->bind(4, Variant(bankIds[b]), guid);
             head->bind(5, admin, guid);
             head->bind(6, Variant(Date{stamp.oa + d}));
@@ -165,10 +142,10 @@ void generateDemo(Database& db, const DemoOptions& o) {
             for (int c = 1; c <= perRate; ++c) {
                 const CurrencySeed& s = kCurrencies[c];
                 // Within half a percent of the seed rate, in whole millionths.
-                int64_t swing = static_cast<int64_t>(keys.number() % 1001) - 500;
+                int64_t swing = static_cast<int64_t>(keys.below(1001)) - 500;
                 int64_t scaled = s.rate + s.rate * swing / 100000;
                 row->reset();
-                row->bindText(1, keys.next());
+                row->bindText(1, keys.key());
                 row->bindText(2, id);
                 row->bind(3, Variant(currencyIds[c]), guid);
                 row->bind(4, Variant(bankIds[b]), guid);

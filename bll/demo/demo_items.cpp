@@ -9,40 +9,17 @@
 #include <array>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <tuple>
 
 #include "bll/demo/demo_items.h"
+#include "bll/demo/demo_sequence.h"
 #include "bll/operations/items.h"
 #include "bll/operations/pricing.h"
 #include "bll/store/database.h"
-#include "platform/automation/guid.h"
 
 namespace pelta::bll {
 
 namespace {
-
-constexpr const char* kAdminId = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
-
-class Keys {
-public:
-    explicit Keys(uint64_t seed) : rng_(seed) {}
-    std::string next() {
-        Guid g;
-        for (int i = 0; i < 16; i += 8) {
-            uint64_t v = rng_();
-            for (int k = 0; k < 8; ++k)
-                g.bytes[i + k] = static_cast<uint8_t>(v >> (8 * k));
-        }
-        g.bytes[6] = static_cast<uint8_t>((g.bytes[6] & 0x0F) | 0x40);
-        g.bytes[8] = static_cast<uint8_t>((g.bytes[8] & 0x3F) | 0x80);
-        return g.toString();
-    }
-    uint64_t number(uint64_t below) { return rng_() % below; }
-
-private:
-    std::mt19937_64 rng_;
-};
 
 struct Named {
     const char* code;
@@ -83,13 +60,13 @@ Variant money(int64_t cents, int scale = 2) {
 }  // namespace
 
 void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint64_t seed) {
-    Keys keys(seed ^ 0x5EED17E45ULL);
+    DemoSequence keys(seed ^ 0x5EED17E45ULL);
     const ColumnType guid = ColumnType::parse("GUID").value();
     const ColumnType price = ColumnType::parse("DECIMAL(18,8)").value();
     const ColumnType qty = ColumnType::parse("DECIMAL(18,6)").value();
     const ColumnType sum = ColumnType::parse("DECIMAL(18,4)").value();
     const ColumnType pct = ColumnType::parse("DECIMAL(9,4)").value();
-    const Variant admin(kAdminId);
+    const Variant admin(kDemoAdminId);
     const Variant stamp(makeDate(2024, 1, 1, 9, 0, 0));
     // Room for every page the catalogue touches, so that the one transaction
     // never spills pages to the journal before it commits.
@@ -101,7 +78,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
             "INSERT INTO nom_measures (ID, Code, Name, IsActive, CU, CD, LU, LD) "
             "VALUES (?1, ?2, ?3, 1, ?4, ?5, ?4, ?5)");
         for (size_t i = 0; i < std::size(kMeasures); ++i) {
-            measure[i] = keys.next();
+            measure[i] = keys.key();
             st->reset();
             st->bindText(1, measure[i]);
             st->bindText(2, kMeasures[i].code);
@@ -115,7 +92,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
     {
         auto st = db.prepare("INSERT INTO nom_itemtypes (ID, Name, IsActive) VALUES (?1, ?2, 1)");
         for (const char* t : kTypes) {
-            types.push_back(keys.next());
+            types.push_back(keys.key());
             st->reset();
             st->bindText(1, types.back());
             st->bindText(2, t);
@@ -124,7 +101,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
     }
     std::vector<std::string> groups;
     {
-        const std::string dimension = keys.next();
+        const std::string dimension = keys.key();
         auto d = db.prepare("INSERT INTO nom_dimensions (ID, Name, IsActive) VALUES (?1, ?2, 1)");
         d->bindText(1, dimension);
         d->bindText(2, "Групи продукти");
@@ -133,7 +110,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
             "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName, IsActive) "
             "VALUES (?1, ?2, ?3, ?4, 1)");
         for (const char* g : kGroups) {
-            groups.push_back(keys.next());
+            groups.push_back(keys.key());
             v->reset();
             v->bindText(1, groups.back());
             v->bindText(2, dimension);
@@ -147,7 +124,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
         auto st =
             db.prepare("INSERT INTO nom_stores (ID, Code, Name, IsActive) VALUES (?1, ?2, ?3, 1)");
         for (const Named& s : {Named{"1", "Централен склад"}, Named{"2", "Магазин"}}) {
-            stores.push_back(keys.next());
+            stores.push_back(keys.key());
             st->reset();
             st->bindText(1, stores.back());
             st->bindText(2, s.code);
@@ -181,7 +158,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
             int promo;
         } kTypesOfPrices[] = {{"1", "Дребно", 0}, {"2", "Едро", 0}, {"3", "Промоция", 1}};
         for (const auto& t : kTypesOfPrices) {
-            plTypes.push_back(keys.next());
+            plTypes.push_back(keys.key());
             st->reset();
             st->bindText(1, plTypes.back());
             st->bindText(2, t.code);
@@ -192,7 +169,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
             st->step();
         }
     }
-    const std::string schema = keys.next();
+    const std::string schema = keys.key();
     {
         auto st = db.prepare(
             "INSERT INTO nom_discountschemas (ID, Name, IsActive) VALUES (?1, 'Лоялни клиенти', "
@@ -229,7 +206,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
     auto addPrice = [&](const std::string& id, const std::string& type, const std::string& currency,
                         const std::string& m, int64_t cents, int vatPercent) {
         priceRow->reset();
-        priceRow->bindText(1, keys.next());
+        priceRow->bindText(1, keys.key());
         priceRow->bindText(2, type);
         priceRow->bindText(3, id);
         priceRow->bindText(4, currency);
@@ -244,14 +221,14 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
     const std::string& bgn = c.currencyIds.at(0);
     const std::string& eur = c.currencyIds.at(1);
     for (int n = 1; n <= count; ++n) {
-        const std::string id = keys.next();
+        const std::string id = keys.key();
         const bool byWeight = n % 100 == 0;
         const int base = byWeight ? kKilogram : (n % 7 == 0 ? kLitre : kPiece);
-        const int boxOf = byWeight ? 10 : 6 * static_cast<int>(1 + keys.number(4));  // 6..24
+        const int boxOf = byWeight ? 10 : 6 * static_cast<int>(1 + keys.below(4));  // 6..24
         const int vat = n % 10 == 0 ? 9 : 20;
         const std::string code = digits(static_cast<uint64_t>(n), 7);
-        const char* noun = kNouns[keys.number(std::size(kNouns))];
-        const char* kind = kKinds[keys.number(std::size(kKinds))];
+        const char* noun = kNouns[keys.below(std::size(kNouns))];
+        const char* kind = kKinds[keys.below(std::size(kKinds))];
         const std::string group = groups[static_cast<size_t>(n) % groups.size()];
 
         // Barcodes: the piece's EAN-13 and the box's; a weight item instead
@@ -309,7 +286,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
         item->step();
 
         ratio->reset();
-        ratio->bindText(1, keys.next());
+        ratio->bindText(1, keys.key());
         ratio->bindText(2, id);
         ratio->bindText(3, measure[kBox]);
         ratio->bind(4, Variant(Decimal(boxOf)), qty);
@@ -317,7 +294,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
 
         for (size_t b = 0; b < codes.size(); ++b) {
             barcode->reset();
-            barcode->bindText(1, keys.next());
+            barcode->bindText(1, keys.key());
             barcode->bindText(2, id);
             barcode->bindText(3, codes[b]);
             barcode->bindText(4, measures[b]);
@@ -326,7 +303,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
         }
         if (hasSuppl) {
             suppl->reset();
-            suppl->bindText(1, keys.next());
+            suppl->bindText(1, keys.key());
             suppl->bindText(2, id);
             suppl->bindText(3, supplCode);
             suppl->bindText(4, measure[kBox]);
@@ -335,7 +312,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
 
         // Retail prices in both currencies and both measures; wholesale for
         // every tenth item in its base measure only.
-        const int64_t cents = 50 + static_cast<int64_t>(keys.number(50000));
+        const int64_t cents = 50 + static_cast<int64_t>(keys.below(50000));
         const int64_t euroCents = (cents * 100000 + 97791) / 195583;  // at 1.95583, to the cent
         addPrice(id, plTypes[0], bgn, measure[base], cents, vat);
         addPrice(id, plTypes[0], bgn, measure[kBox], cents * boxOf, vat);
@@ -343,13 +320,13 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
         addPrice(id, plTypes[0], eur, measure[kBox], euroCents * boxOf, vat);
         if (n % 10 == 0) addPrice(id, plTypes[1], bgn, measure[base], cents * 9 / 10, vat);
 
-        const int64_t quantity = static_cast<int64_t>(keys.number(500));
+        const int64_t quantity = static_cast<int64_t>(keys.below(500));
         saldo->reset();
-        saldo->bindText(1, keys.next());
+        saldo->bindText(1, keys.key());
         saldo->bindText(2, stores[0]);
         saldo->bindText(3, id);
         saldo->bind(4, Variant(Decimal(quantity)), qty);
-        saldo->bind(5, Variant(Decimal(static_cast<int64_t>(keys.number(10)))), qty);
+        saldo->bind(5, Variant(Decimal(static_cast<int64_t>(keys.below(10)))), qty);
         saldo->bind(6, Variant(Decimal(quantity) / Decimal(boxOf)), qty);
         saldo->bind(7, money(quantity * cents * 8 / 10, 2), sum);
         if (n % 3 == 0)
@@ -360,7 +337,7 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
 
         if (n % 4 == 0) {
             discount->reset();
-            discount->bindText(1, keys.next());
+            discount->bindText(1, keys.key());
             discount->bindText(2, schema);
             discount->bindText(3, id);
             discount->bind(4, Variant(Decimal(5 * (1 + (n / 4) % 3))), pct);
@@ -389,13 +366,13 @@ std::string scalarText(Database& db, const std::string& sql) {
 }  // namespace
 
 void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
-    Keys keys(seed ^ 0xDE7A115ULL);
+    DemoSequence keys(seed ^ 0xDE7A115ULL);
     const ColumnType guid = ColumnType::parse("GUID").value();
     const ColumnType price = ColumnType::parse("DECIMAL(18,8)").value();
     const ColumnType qty = ColumnType::parse("DECIMAL(18,6)").value();
     const ColumnType pct = ColumnType::parse("DECIMAL(9,4)").value();
     const ColumnType day = ColumnType::parse("DATE").value();
-    const Variant admin(kAdminId);
+    const Variant admin(kDemoAdminId);
     const Date stamp = makeDate(2024, 1, 1, 9, 0, 0);
     auto exec = [&](const std::string& sql, std::initializer_list<Variant> params) {
         auto st = db.prepare(sql);
@@ -411,7 +388,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
          {std::tuple{"0901", "Кафе, печено или непечено", 75},
           std::tuple{"2202", "Води и безалкохолни напитки", 96},
           std::tuple{"8544", "Изолирани проводници и кабели", 37}}) {
-        tariffs.push_back(keys.next());
+        tariffs.push_back(keys.key());
         auto st = db.prepare(
             "INSERT INTO nom_dutytariffs (ID, Code, Name, DutyTariffPrc, IsActive, CU, CD, LU, "
             "LD) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?5, ?6)");
@@ -428,7 +405,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
          {std::tuple{"09012100", "Кафе, печено, с кофеин", 1},
           std::tuple{"22021000", "Води, вкл. минерални и газирани, подсладени", 0},
           std::tuple{"85444993", "Проводници за напрежение не повече от 80 V", 0}}) {
-        const std::string id = keys.next();
+        const std::string id = keys.key();
         if (isDefault) defaultIntrastat = id;
         exec(
             "INSERT INTO nom_intrastat (ID, Code, Name, IsDefault, IsActive) VALUES (?1, ?2, ?3, "
@@ -442,7 +419,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
         exec(
             "INSERT INTO nom_shelves (ID, Code, Name, Store_ID, IsActive) VALUES (?1, ?2, ?3, ?4, "
             "1)",
-            {Variant(keys.next()), Variant(code), Variant(name),
+            {Variant(keys.key()), Variant(code), Variant(name),
              central.empty() ? Variant::null() : Variant(central)});
 
     // Directions: inner nodes and leaves.
@@ -452,7 +429,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
           std::tuple{"12", "1", "Търговия на дребно"}, std::tuple{"121", "12", "Магазин"},
           std::tuple{"122", "12", "Онлайн магазин"}, std::tuple{"2", "", "Производство"},
           std::tuple{"21", "2", "Цех"}}) {
-        direction[code] = keys.next();
+        direction[code] = keys.key();
         exec(
             "INSERT INTO nom_finstruct (ID, P_ID, Code, Name, IsActive) VALUES (?1, ?2, ?3, ?4, "
             "1)",
@@ -465,7 +442,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
     for (const auto& [name, modulo, reminder, vatIncluded] :
          {std::tuple{"Без закръгляване", 0, 0, 0}, std::tuple{"Нагоре до 0.10", 10, 0, 0},
           std::tuple{"Цени .99 с ДДС", 100, 99, 1}}) {
-        rounds.push_back(keys.next());
+        rounds.push_back(keys.key());
         exec(
             "INSERT INTO nom_roundtypes (ID, Name, Modulo, Reminder, Direction, IsVatIncluded, "
             "IsDefault, IsActive) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, 1)",
@@ -478,7 +455,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
     if (priceTypes) {
         const std::string retail =
             scalarText(db, "SELECT Value FROM sys_settings WHERE Name = 'DefPriceList_ID'");
-        const std::string supplier = keys.next(), online = keys.next();
+        const std::string supplier = keys.key(), online = keys.key();
         auto type = db.prepare(
             "INSERT INTO nom_pricelisttypes (ID, Code, Name, IsPromo, IsActive, IsAutoGener, "
             "PriceFormType, ParentPlType_ID, RoundType_ID, CU, CD, LU, LD) "
@@ -514,7 +491,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
         for (const auto& [value, percent] : {std::pair{std::string(), 10}, std::pair{drinks, 15}}) {
             if (percent == 15 && value.empty()) continue;
             markup->reset();
-            markup->bindText(1, keys.next());
+            markup->bindText(1, keys.key());
             markup->bindText(2, online);
             if (value.empty())
                 markup->bindNull(3);
@@ -556,17 +533,17 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
         attrs->step();
         if (n >= 6 || central.empty()) continue;
         for (int k = 0; k < 2; ++k) {
-            const int64_t cents = 100 + static_cast<int64_t>(keys.number(5000));
+            const int64_t cents = 100 + static_cast<int64_t>(keys.below(5000));
             lot->reset();
-            lot->bindText(1, keys.next());
+            lot->bindText(1, keys.key());
             lot->bindText(2, first[n].id);
             lot->bindText(3, central);
             lot->bindText(4, "L" + digits(n + 1, 3) + "-" + std::to_string(k + 1));
-            lot->bindText(5, "V-" + digits(keys.number(100000), 5));
+            lot->bindText(5, "V-" + digits(keys.below(100000), 5));
             lot->bind(6, Variant(makeDate(2025, 3 + k * 6, 1 + static_cast<int>(n))), day);
             lot->bind(7, Variant(makeDate(2024, 1 + k, 10 + static_cast<int>(n))), day);
             lot->bindText(8, countries[(n + static_cast<size_t>(k)) % std::size(countries)]);
-            lot->bind(9, Variant(Decimal(static_cast<int64_t>(5 + keys.number(40)))), qty);
+            lot->bind(9, Variant(Decimal(static_cast<int64_t>(5 + keys.below(40)))), qty);
             lot->bind(10, money(cents), price);
             if (k == 0)
                 lot->bindNull(11);
@@ -588,7 +565,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
     const char* amounts[] = {"0.5", "2", "0.25", "1.125"};
     for (size_t p = 0; p < products.size() && parts.size() >= 3; ++p) {
         for (int b = 0; b < (p == 0 ? 2 : 1); ++b) {
-            const std::string id = keys.next();
+            const std::string id = keys.key();
             bom->reset();
             bom->bindText(1, id);
             bom->bindText(2, products[p]->id);
@@ -602,7 +579,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
             for (int r = 0; r < 3; ++r) {
                 const First& part = *parts[(p + static_cast<size_t>(b + r)) % parts.size()];
                 row->reset();
-                row->bindText(1, keys.next());
+                row->bindText(1, keys.key());
                 row->bindText(2, id);
                 row->bindText(3, part.id);
                 row->bindInt64(4, r + 1);
@@ -614,7 +591,7 @@ void generateDemoItemDetails(Database& db, uint64_t seed, bool priceTypes) {
                 row->step();
             }
         }
-        recalcBomPrices(db, products[p]->id, kAdminId, stamp);
+        recalcBomPrices(db, products[p]->id, kDemoAdminId, stamp);
         exec(
             "UPDATE nom_items SET BomCount = (SELECT COUNT(*) FROM nom_boms WHERE Itm_ID = ?1) "
             "WHERE ID = ?1",

@@ -3,47 +3,17 @@
 // and dimension values. Deterministic like the rest of the demo.
 #include "bll/demo/demo_partners.h"
 
-#include <random>
-
 #include "bll/demo/demo.h"
+#include "bll/demo/demo_sequence.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
-#include "platform/automation/guid.h"
 
 namespace pelta::bll {
 
 namespace {
 
-constexpr const char* kAdminId = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
-
-class Sequence {
-public:
-    explicit Sequence(uint64_t seed) : rng_(seed ^ 0x9E3779B97F4A7C15ull) {}
-    std::string key() {
-        Guid g;
-        for (int i = 0; i < 16; i += 8) {
-            uint64_t v = rng_();
-            for (int k = 0; k < 8; ++k)
-                g.bytes[i + k] = static_cast<uint8_t>(v >> (8 * k));
-        }
-        g.bytes[6] = static_cast<uint8_t>((g.bytes[6] & 0x0F) | 0x40);
-        g.bytes[8] = static_cast<uint8_t>((g.bytes[8] & 0x3F) | 0x80);
-        return g.toString();
-    }
-    int below(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
-    std::string digits(int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i)
-            s.push_back(static_cast<char>('0' + below(10)));
-        return s;
-    }
-
-private:
-    std::mt19937_64 rng_;
-};
-
 // A company registry number of nine digits with its check digit.
-std::string companyNumber(Sequence& seq) {
+std::string companyNumber(DemoSequence& seq) {
     std::string d = seq.digits(8);
     int a = 0, b = 0;
     for (int i = 0; i < 8; ++i) {
@@ -56,7 +26,7 @@ std::string companyNumber(Sequence& seq) {
 }
 
 // A personal number: birth date, a serial and the check digit.
-std::string personalNumber(Sequence& seq) {
+std::string personalNumber(DemoSequence& seq) {
     auto two = [](int v) {
         return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
     };
@@ -75,7 +45,7 @@ std::string personalNumber(Sequence& seq) {
 }
 
 // A Bulgarian IBAN with valid check digits.
-std::string iban(Sequence& seq) {
+std::string iban(DemoSequence& seq) {
     const std::string bban = "UNCR7000" + seq.digits(10);
     std::string moved = bban + "BG00", numeric;
     for (char c : moved)
@@ -109,10 +79,10 @@ std::string familyFor(const char* family, const char* given) {
 }  // namespace
 
 void generatePartnersDemo(Database& db, const DemoOptions& o) {
-    Sequence seq(o.seed);
+    DemoSequence seq(o.seed ^ 0x9E3779B97F4A7C15ull);
     const ColumnType guid = ColumnType::parse("GUID").value();
     const Date stamp = makeDate(2024, 1, 1, 9, 0, 0);
-    const Variant admin(kAdminId);
+    const Variant admin(kDemoAdminId);
 
     auto exec = [&](const std::string& sql, std::initializer_list<Variant> params) {
         auto st = db.prepare(sql);

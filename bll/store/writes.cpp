@@ -86,7 +86,6 @@ Refusal existingLinksRefusal(Database& db, const DbError& e, const std::string& 
     return r;
 }
 
-
 struct WritePlan {
     std::vector<TableColumn> columns;
     // Recordset field -> table column, for the columns the rows carry.
@@ -415,16 +414,15 @@ std::vector<std::string> splitKeys(std::string_view keys) {
 
 void deleteRecords(Database& db, const std::string& table, const std::string& keyField,
                    const std::vector<std::string>& keys) {
-    auto st = db.prepare("DELETE FROM " + db.quote(table) + " WHERE " + db.quote(keyField) +
-                         " = ?1");
+    auto st =
+        db.prepare("DELETE FROM " + db.quote(table) + " WHERE " + db.quote(keyField) + " = ?1");
     for (const std::string& key : keys) {
         st->reset();
         st->bindText(1, key);
         try {
             st->step();
         } catch (const DbError& e) {
-            if (e.failure() == DbFailure::ForeignKey)
-                throw existingLinksRefusal(db, e, table, key);
+            if (e.failure() == DbFailure::ForeignKey) throw existingLinksRefusal(db, e, table, key);
             throw;
         }
     }
