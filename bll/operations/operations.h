@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +75,12 @@ const ListDef* findList(std::string_view screen);
 // Puts "ListResult" into the response when the request's "NeedList" names a
 // known list.
 void answerListResult(OperationContext& ctx, const std::string& key);
+
+// Puts each reference list into the response under its property name; with
+// `wanted`, only the lists it wants.
+void answerReferenceLists(OperationContext& ctx, std::span<const ReferenceList> lists,
+                          bool (*wanted)(const OperationContext& ctx,
+                                         std::string_view property) = nullptr);
 
 // Deletes the records whose keys the request property `keyField` holds (one
 // key, or several joined by U+0001). Keys no longer there are skipped.

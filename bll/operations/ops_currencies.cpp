@@ -38,6 +38,19 @@ constexpr const char* kRatioRows =
     "FROM nom_currratiosdetails d JOIN nom_currencies c ON c.ID = d.Currency_ID "
     "WHERE d.CurrRatio_ID = ?1 ORDER BY c.Code";
 
+// What the rate's form chooses from: every currency, the active banks.
+const ReferenceList kRatioReferentials[] = {
+    {.property = "Currencies",
+     .columns = "ID, Code, Name, IsActive",
+     .from = "nom_currencies",
+     .where = "",
+     .orderBy = "Code"},
+    {.property = "Banks",
+     .columns = "ID, Name, Description, GroupName",
+     .from = "nom_banks",
+     .orderBy = "Name"},
+};
+
 // The rights a batch of pending rows needs: create, edit, delete.
 int32_t rightsForPending(Recordset& rs) {
     int32_t need = 0;
@@ -85,17 +98,7 @@ void getNomCurrRatios(OperationContext& ctx) {
 void getNomCurrRatiosDetails(OperationContext& ctx) {
     ctx.require(kRatiosScreen, rights::OpenDetails);
     answerRatio(ctx, ctx.text("ID"));
-    if (ctx.flag("Referentials")) {
-        ctx.response.writeProperty(
-            "Currencies",
-            Variant(readRecordset(ctx.db,
-                                  "SELECT ID, Code, Name, IsActive FROM nom_currencies "
-                                  "ORDER BY Code")));
-        ctx.response.writeProperty(
-            "Banks", Variant(readRecordset(ctx.db,
-                                           "SELECT ID, Name, Description, GroupName FROM nom_banks "
-                                           "WHERE IsActive = 1 ORDER BY Name")));
-    }
+    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kRatioReferentials);
 }
 
 // After the head moved to another bank or date, its unchanged rows follow; a

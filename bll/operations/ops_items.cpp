@@ -44,23 +44,42 @@ bool wants(const OperationContext& ctx, std::string_view set) {
     while (!all.empty()) {
         size_t sep = all.find(';');
         std::string_view name = all.substr(0, sep);
-        if (name.size() == set.size() &&
-            std::equal(name.begin(), name.end(), set.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return true;
+        if (sameName(name, set)) return true;
         if (sep == std::string_view::npos) break;
         all.remove_prefix(sep + 1);
     }
     return false;
 }
 
-void answer(OperationContext& ctx, const char* name, std::string_view sql,
-            std::span<const Variant> params = {}, std::span<const FieldDef> fields = {}) {
-    if (!wants(ctx, name)) return;
-    ctx.response.writeProperty(name, Variant(readRecordset(ctx.db, sql, params, fields)));
-}
+// The reference sets of the list.
+const ReferenceList kListReferentials[] = {
+    {.property = "Type", .columns = "ID, Name", .from = "nom_itemtypes", .orderBy = "Name"},
+    {.property = "DimValues",
+     .columns = "ID, Dimension_ID, Name, FullName",
+     .from = "nom_dimvalues",
+     .orderBy = "FullName"},
+    {.property = "PriceListType",
+     .columns = "ID, Code, Name, IsPromo, IsActive",
+     .from = "nom_pricelisttypes",
+     .where = "",
+     .orderBy = "Name"},
+    {.property = "Currencies",
+     .columns = "ID, Code, Name",
+     .from = "nom_currencies",
+     .orderBy = "Code"},
+    {.property = "Measures",
+     .columns = "ID, Code, Name",
+     .from = "nom_measures",
+     .orderBy = "Code"},
+    {.property = "Store", .columns = "ID, Code, Name", .from = "nom_stores", .orderBy = "Name"},
+    {.property = "DiscountSchema",
+     .columns = "ID, Name",
+     .from = "nom_discountschemas",
+     .orderBy = "Name"},
+    {.property = "Dimensions", .columns = "ID, Name", .from = "nom_dimensions", .orderBy = "Name"},
+    {.property = "CustomFormats",
+     .fields = {field("Name", FieldType::Text), field("Format", FieldType::Text)}},
+};
 
 // A set of a row or more per item: straight into the recordset's byte form.
 void answerRows(OperationContext& ctx, const char* name, std::string_view sql,
@@ -168,29 +187,7 @@ void getNomItems(OperationContext& ctx) {
     if (wants(ctx, "CurrencyRatios"))
         ctx.response.writeProperty("CurrencyRatios", Variant(currencyRatios(ctx.db)));
 
-    answer(ctx, "Type", "SELECT ID, Name FROM nom_itemtypes WHERE IsActive = 1 ORDER BY Name");
-    answer(ctx, "DimValues",
-           "SELECT ID, Dimension_ID, Name, FullName FROM nom_dimvalues WHERE IsActive = 1 "
-           "ORDER BY FullName");
-    answer(ctx, "PriceListType",
-           "SELECT ID, Code, Name, IsPromo, IsActive FROM nom_pricelisttypes ORDER BY Name");
-    answer(ctx, "Currencies",
-           "SELECT ID, Code, Name FROM nom_currencies WHERE IsActive = 1 ORDER BY Code");
-    answer(ctx, "Measures",
-           "SELECT ID, Code, Name FROM nom_measures WHERE IsActive = 1 ORDER BY Code");
-    answer(ctx, "Store", "SELECT ID, Code, Name FROM nom_stores WHERE IsActive = 1 ORDER BY Name");
-    answer(ctx, "DiscountSchema",
-           "SELECT ID, Name FROM nom_discountschemas WHERE IsActive = 1 ORDER BY Name");
-    answer(ctx, "Dimensions",
-           "SELECT ID, Name FROM nom_dimensions WHERE IsActive = 1 ORDER BY Name");
-    {
-        FieldDef name;
-        name.name = "Name";
-        FieldDef format;
-        format.name = "Format";
-        const FieldDef fields[] = {name, format};
-        answer(ctx, "CustomFormats", "SELECT NULL AS Name, NULL AS Format WHERE 0", {}, fields);
-    }
+    answerReferenceLists(ctx, kListReferentials, wants);
 }
 
 void delNomItems(OperationContext& ctx) {

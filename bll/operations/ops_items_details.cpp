@@ -252,62 +252,70 @@ void answerItem(OperationContext& ctx, const std::string& id) {
     ctx.response.writeProperty("Count", Variant(static_cast<int32_t>(head->recordCount())));
 }
 
-void answerReferentials(OperationContext& ctx) {
-    auto put = [&](const char* name, Ref<Recordset> rs) {
-        ctx.response.writeProperty(name, Variant(std::move(rs)));
-    };
-    put("ItemType", readRecordset(ctx.db,
-                                  "SELECT ID, Name, IsDef, IsService FROM nom_itemtypes "
-                                  "WHERE IsActive = 1 ORDER BY Name"));
-    put("Measure", readRecordset(ctx.db,
-                                 "SELECT ID, Code, Name, IsDef FROM nom_measures "
-                                 "WHERE IsActive = 1 ORDER BY Code"));
-    put("PriceListType",
-        readRecordset(ctx.db,
-                      "SELECT ID, Code, Name, IsPromo, IsAutoGener, PriceFormType, "
-                      "ParentPlType_ID FROM nom_pricelisttypes WHERE IsActive = 1 ORDER BY Name"));
-    {
-        const FieldDef fields[] = {field("IsDef", FieldType::Boolean)};
-        put("Currency",
-            readRecordset(ctx.db,
-                          "SELECT c.ID, c.Code, c.Name, CASE WHEN c.ID = (SELECT Value FROM "
-                          "sys_settings WHERE Name = 'DefCurrency_ID') THEN 1 ELSE 0 END AS IsDef "
-                          "FROM nom_currencies c WHERE c.IsActive = 1 ORDER BY c.Code",
-                          {}, fields));
-    }
-    put("Store", readRecordset(ctx.db,
-                               "SELECT ID, Code, Name FROM nom_stores WHERE IsActive = 1 "
-                               "ORDER BY Name"));
-    put("Dimensions", readRecordset(ctx.db,
-                                    "SELECT ID, Name, ValueType, IsRequired FROM nom_dimensions "
-                                    "WHERE IsActive = 1 ORDER BY Name"));
-    put("DimValues", readRecordset(ctx.db,
-                                   "SELECT ID, Dimension_ID, Name, FullName FROM nom_dimvalues "
-                                   "WHERE IsActive = 1 ORDER BY FullName"));
-    put("Shelves", readRecordset(ctx.db,
-                                 "SELECT ID, Code, Name, Store_ID FROM nom_shelves "
-                                 "WHERE IsActive = 1 ORDER BY Code"));
-    put("Groups", readRecordset(ctx.db, "SELECT ID, Name FROM sec_groups ORDER BY Name"));
-    put("Items", emptyKeyed());  // chosen through the item selector, not listed here
-    put("StateActive", emptyKeyed());
-    put("CostCenter", readRecordset(ctx.db,
-                                    "SELECT ID, Type, Code, Name FROM nom_costcenters "
-                                    "WHERE IsActive = 1 ORDER BY Type, Code"));
-    put("DutyTariffs", readRecordset(ctx.db,
-                                     "SELECT ID, Code, Name, DutyTariffPrc FROM nom_dutytariffs "
-                                     "WHERE IsActive = 1 ORDER BY Code"));
-    put("FinStruct", readRecordset(ctx.db,
-                                   "SELECT ID, P_ID, Code, Name FROM nom_finstruct "
-                                   "WHERE IsActive = 1 ORDER BY Code"));
-    put("Intrastat", readRecordset(ctx.db,
-                                   "SELECT ID, Code, Name, IsDefault FROM nom_intrastat "
-                                   "WHERE IsActive = 1 ORDER BY Code"));
-}
+// What the item's form chooses from; the defaults marked by IsDef and
+// IsDefault.
+const ReferenceList kReferentials[] = {
+    {.property = "ItemType",
+     .columns = "ID, Name, IsDef, IsService",
+     .from = "nom_itemtypes",
+     .orderBy = "Name"},
+    {.property = "Measure",
+     .columns = "ID, Code, Name, IsDef",
+     .from = "nom_measures",
+     .orderBy = "Code"},
+    {.property = "PriceListType",
+     .columns = "ID, Code, Name, IsPromo, IsAutoGener, PriceFormType, ParentPlType_ID",
+     .from = "nom_pricelisttypes",
+     .orderBy = "Name"},
+    {.property = "Currency",
+     .columns = "c.ID, c.Code, c.Name, CASE WHEN c.ID = (SELECT Value FROM sys_settings WHERE "
+                "Name = 'DefCurrency_ID') THEN 1 ELSE 0 END AS IsDef",
+     .from = "nom_currencies c",
+     .where = "c.IsActive = 1",
+     .orderBy = "c.Code",
+     .fields = {field("IsDef", FieldType::Boolean)}},
+    {.property = "Store", .columns = "ID, Code, Name", .from = "nom_stores", .orderBy = "Name"},
+    {.property = "Dimensions",
+     .columns = "ID, Name, ValueType, IsRequired",
+     .from = "nom_dimensions",
+     .orderBy = "Name"},
+    {.property = "DimValues",
+     .columns = "ID, Dimension_ID, Name, FullName",
+     .from = "nom_dimvalues",
+     .orderBy = "FullName"},
+    {.property = "Shelves",
+     .columns = "ID, Code, Name, Store_ID",
+     .from = "nom_shelves",
+     .orderBy = "Code"},
+    {.property = "Groups",
+     .columns = "ID, Name",
+     .from = "sec_groups",
+     .where = "",
+     .orderBy = "Name"},
+    {.property = "Items"},  // chosen through the item selector, not listed here
+    {.property = "StateActive"},
+    {.property = "CostCenter",
+     .columns = "ID, Type, Code, Name",
+     .from = "nom_costcenters",
+     .orderBy = "Type, Code"},
+    {.property = "DutyTariffs",
+     .columns = "ID, Code, Name, DutyTariffPrc",
+     .from = "nom_dutytariffs",
+     .orderBy = "Code"},
+    {.property = "FinStruct",
+     .columns = "ID, P_ID, Code, Name",
+     .from = "nom_finstruct",
+     .orderBy = "Code"},
+    {.property = "Intrastat",
+     .columns = "ID, Code, Name, IsDefault",
+     .from = "nom_intrastat",
+     .orderBy = "Code"},
+};
 
 void getNomItemsDetails(OperationContext& ctx) {
     ctx.require(kScreen, rights::OpenDetails);
     answerItem(ctx, ctx.text("ID"));
-    if (ctx.flag("Referentials")) answerReferentials(ctx);
+    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kReferentials);
 }
 
 // The lots of the items "Itm_ID" (keys joined by U+0001), of the store

@@ -217,28 +217,30 @@ Ref<Recordset> readPartners(Database& db, const Restrictions& r, const std::stri
     return readRecordset(db, sql, params, shapes);
 }
 
+// The reference sets of the list.
+const ReferenceList kListReferentials[] = {
+    {.property = "Type",
+     .columns = "ID, Code, Name, IsDef",
+     .from = "nom_cgtypes",
+     .orderBy = "Name"},
+    {.property = "Dimensions",
+     .columns = "ID, Code, Name, ValueType, IsRequired",
+     .from = "nom_cgdimensions",
+     .orderBy = "Code"},
+    {.property = "DimValues",
+     .columns = "v.ID, v.Dimension_ID, v.Code, v.Name",
+     .from = "nom_cgdimvalues v JOIN nom_cgdimensions d ON d.ID = v.Dimension_ID",
+     .where = "v.IsActive = 1",
+     .orderBy = "d.Code, v.Name"},
+    {.property = "CustomFormats",
+     .fields = {field("ID", FieldType::Guid), field("Name", FieldType::Text),
+                field("Format", FieldType::Text)}},
+};
+
 void getNomContragents(OperationContext& ctx) {
     if (ctx.rightsOf(kScreen) == 0) throw Refusal(bllerr::NoRights);
     ctx.response.writeProperty("List", Variant(readPartners(ctx.db, readRestrictions(ctx))));
-    ctx.response.writeProperty(
-        "Type", Variant(readRecordset(ctx.db,
-                                      "SELECT ID, Code, Name, IsDef FROM nom_cgtypes "
-                                      "WHERE IsActive = 1 ORDER BY Name")));
-    ctx.response.writeProperty("Dimensions",
-                               Variant(readRecordset(ctx.db,
-                                                     "SELECT ID, Code, Name, ValueType, IsRequired "
-                                                     "FROM nom_cgdimensions WHERE IsActive = 1 "
-                                                     "ORDER BY Code")));
-    ctx.response.writeProperty(
-        "DimValues", Variant(readRecordset(ctx.db,
-                                           "SELECT v.ID, v.Dimension_ID, v.Code, v.Name "
-                                           "FROM nom_cgdimvalues v JOIN nom_cgdimensions d "
-                                           "ON d.ID = v.Dimension_ID WHERE v.IsActive = 1 "
-                                           "ORDER BY d.Code, v.Name")));
-    ctx.response.writeProperty(
-        "CustomFormats",
-        Variant(emptyList({field("ID", FieldType::Guid), field("Name", FieldType::Text),
-                           field("Format", FieldType::Text)})));
+    answerReferenceLists(ctx, kListReferentials);
 }
 
 // --- One partner --------------------------------------------------------------
@@ -284,50 +286,54 @@ void answerPartner(OperationContext& ctx, const std::string& id) {
     ctx.response.writeProperty("Count", Variant(static_cast<int32_t>(head->recordCount())));
 }
 
-void answerReferentials(OperationContext& ctx) {
-    auto put = [&](const char* name, Ref<Recordset> rs) {
-        ctx.response.writeProperty(name, Variant(std::move(rs)));
-    };
-    put("ContragentType", readRecordset(ctx.db,
-                                        "SELECT ID, Code, Name, IsDef FROM nom_cgtypes "
-                                        "WHERE IsActive = 1 ORDER BY Name"));
-    put("PriceListType", emptyKeyed());
-    put("Currency",
-        readRecordset(ctx.db, "SELECT ID, Code, Name FROM nom_currencies ORDER BY Code"));
-    put("PersonPosition", emptyKeyed());
-    put("Measures", emptyKeyed());
-    put("DiscountSchema", emptyKeyed());
-    put("Osp", emptyKeyed());
-    put("OwnPersons", emptyKeyed());
-    put("Accounts", emptyKeyed());
-    put("ItmDimensions", emptyKeyed());
-    put("ItmDimValues", emptyKeyed());
-    put("Countries", emptyKeyed());
-    put("Bonuses",
-        emptyList({field("ID", FieldType::Guid), field("Code", FieldType::Text),
-                   field("Name", FieldType::Text), field("BonusType", FieldType::Long)}));
-    put("ObjectType", emptyKeyed());
-    put("Dimensions", readRecordset(ctx.db,
-                                    "SELECT ID, Code, Name, ValueType, IsRequired "
-                                    "FROM nom_cgdimensions WHERE IsActive = 1 ORDER BY Code"));
-    put("DimValues", readRecordset(ctx.db,
-                                   "SELECT ID, Dimension_ID, Code, Name FROM nom_cgdimvalues "
-                                   "WHERE IsActive = 1 ORDER BY Name"));
-    put("CgStore", emptyKeyed());
-    put("CustomFormats", emptyKeyed());
-    put("Cities",
-        emptyList({field("ID", FieldType::Guid), field("Country_ID", FieldType::Guid),
-                   field("NamePrefix", FieldType::Text), field("Name", FieldType::Text),
-                   field("NameAndPostalCode", FieldType::Text),
-                   field("Municipality", FieldType::Text), field("Region", FieldType::Text),
-                   field("PostalCode", FieldType::Text)}));
-    put("PayReasons", emptyKeyed());
-}
+// What the partner's form chooses from. Lists kept by other parts of the
+// system are answered empty.
+const ReferenceList kReferentials[] = {
+    {.property = "ContragentType",
+     .columns = "ID, Code, Name, IsDef",
+     .from = "nom_cgtypes",
+     .orderBy = "Name"},
+    {.property = "PriceListType"},
+    {.property = "Currency",
+     .columns = "ID, Code, Name",
+     .from = "nom_currencies",
+     .where = "",
+     .orderBy = "Code"},
+    {.property = "PersonPosition"},
+    {.property = "Measures"},
+    {.property = "DiscountSchema"},
+    {.property = "Osp"},
+    {.property = "OwnPersons"},
+    {.property = "Accounts"},
+    {.property = "ItmDimensions"},
+    {.property = "ItmDimValues"},
+    {.property = "Countries"},
+    {.property = "Bonuses",
+     .fields = {field("ID", FieldType::Guid), field("Code", FieldType::Text),
+                field("Name", FieldType::Text), field("BonusType", FieldType::Long)}},
+    {.property = "ObjectType"},
+    {.property = "Dimensions",
+     .columns = "ID, Code, Name, ValueType, IsRequired",
+     .from = "nom_cgdimensions",
+     .orderBy = "Code"},
+    {.property = "DimValues",
+     .columns = "ID, Dimension_ID, Code, Name",
+     .from = "nom_cgdimvalues",
+     .orderBy = "Name"},
+    {.property = "CgStore"},
+    {.property = "CustomFormats"},
+    {.property = "Cities",
+     .fields = {field("ID", FieldType::Guid), field("Country_ID", FieldType::Guid),
+                field("NamePrefix", FieldType::Text), field("Name", FieldType::Text),
+                field("NameAndPostalCode", FieldType::Text), field("Municipality", FieldType::Text),
+                field("Region", FieldType::Text), field("PostalCode", FieldType::Text)}},
+    {.property = "PayReasons"},
+};
 
 void getNomContragentsDetails(OperationContext& ctx) {
     ctx.require(kScreen, rights::OpenDetails);
     answerPartner(ctx, ctx.text("ID"));
-    if (ctx.flag("Referentials")) answerReferentials(ctx);
+    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kReferentials);
 }
 
 // --- Saving -------------------------------------------------------------------

@@ -78,6 +78,13 @@ void answerListResult(OperationContext& ctx, const std::string& key) {
         ctx.response.writeProperty("ListResult", Variant(readListRow(ctx.db, *list, key)));
 }
 
+void answerReferenceLists(OperationContext& ctx, std::span<const ReferenceList> lists,
+                          bool (*wanted)(const OperationContext& ctx, std::string_view property)) {
+    for (const ReferenceList& list : lists)
+        if (!wanted || wanted(ctx, list.property))
+            ctx.response.writeProperty(list.property, Variant(readReferenceList(ctx.db, list)));
+}
+
 void deleteByKeys(OperationContext& ctx, const std::string& table, const std::string& keyField) {
     deleteRecords(ctx.db, table, keyField, splitKeys(ctx.text(keyField)));
 }

@@ -59,12 +59,16 @@ FieldDef decimalField(const char* name, uint8_t precision, uint8_t scale) {
     return f;
 }
 
-Ref<Recordset> emptyList(std::initializer_list<FieldDef> fields) {
+Ref<Recordset> emptyList(std::span<const FieldDef> fields) {
     auto rs = makeRef<Recordset>();
     for (const FieldDef& f : fields)
         rs->appendField(f);
     rs->open();
     return rs;
+}
+
+Ref<Recordset> emptyList(std::initializer_list<FieldDef> fields) {
+    return emptyList(std::span<const FieldDef>(fields.begin(), fields.size()));
 }
 
 Ref<Recordset> emptyKeyed() {
@@ -155,6 +159,14 @@ Ref<Recordset> readList(Database& db, const ListDef& list) {
 Ref<Recordset> readListRow(Database& db, const ListDef& list, const std::string& key) {
     Variant params[] = {Variant(key)};
     return readRecordset(db, list.select + " WHERE " + list.keyExpr + " = ?1", params);
+}
+
+Ref<Recordset> readReferenceList(Database& db, const ReferenceList& list) {
+    if (!list.from) return list.fields.empty() ? emptyKeyed() : emptyList(list.fields);
+    std::string sql = std::string("SELECT ") + list.columns + " FROM " + list.from;
+    if (*list.where) sql += std::string(" WHERE ") + list.where;
+    sql += std::string(" ORDER BY ") + list.orderBy;
+    return readRecordset(db, sql, {}, list.fields);
 }
 
 std::string setting(Database& db, std::string_view name) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bll/store/database.h"
 #include "platform/automation/variant.h"
@@ -48,6 +49,7 @@ Ref<Recordset> readRecordset(Database& db, std::string_view sql,
 // An empty, open recordset of the given shape: what a list whose table belongs
 // to another part of the system answers.
 Ref<Recordset> emptyList(std::initializer_list<FieldDef> fields);
+Ref<Recordset> emptyList(std::span<const FieldDef> fields);
 // An empty reference list of ID, Code and Name.
 Ref<Recordset> emptyKeyed();
 
@@ -61,6 +63,21 @@ struct ListDef {
 // The list of a screen: every row, or only the row of `key`.
 Ref<Recordset> readList(Database& db, const ListDef& list);
 Ref<Recordset> readListRow(Database& db, const ListDef& list, const std::string& key);
+
+// A reference list a form offers, answered as `property`: SELECT `columns`
+// FROM `from` WHERE `where` ORDER BY `orderBy`, with `fields` shaping the
+// columns that are expressions. Without `from` the list belongs to another
+// part of the system and is answered empty, of `fields` (ID, Code and Name
+// when none).
+struct ReferenceList {
+    const char* property = nullptr;
+    const char* columns = nullptr;
+    const char* from = nullptr;
+    const char* where = "IsActive = 1";  // "": every row
+    const char* orderBy = nullptr;
+    std::vector<FieldDef> fields = {};
+};
+Ref<Recordset> readReferenceList(Database& db, const ReferenceList& list);
 
 // The text of an application parameter (sys_settings); empty when it is
 // missing or Null.
