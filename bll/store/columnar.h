@@ -1,41 +1,38 @@
 // Large lists read straight into the byte form of a recordset. A query's
 // rows are gathered column by column as the recordset keeps them and written
-// as its persisted form ("Recordset", see platform/data/recordset_io.cpp), so
-// a million rows reach the client's recordset without a value object per
-// cell on the way. Each column's storage is released once written.
+// by the recordset's own writer (platform/data/recordset_writer.h), so a
+// million rows reach the client's recordset without a value object per cell
+// on the way. Each column's storage is released once written.
 #pragma once
 
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "bll/store/database.h"
 #include "platform/data/bytes.h"
+#include "platform/data/recordset_writer.h"
 
 namespace pelta::bll {
 
 class ColumnarRows final : public Persistable {
 public:
     // Runs `sql` with `params` bound by position. Field types as readRecordset
-    // gives them: the declared column types, `fields` for expressions.
+    // gives them: the declared column types, `fields` for expressions, text
+    // for other expressions.
     static Ref<ColumnarRows> read(Database& db, std::string_view sql,
                                   std::span<const Variant> params = {},
                                   std::span<const FieldDef> fields = {});
-    ~ColumnarRows() override;
+    explicit ColumnarRows(RecordsetWriter rows) : rows_(std::move(rows)) {}
 
-    size_t rowCount() const noexcept;
+    size_t rowCount() const noexcept { return rows_.rowCount(); }
     std::string_view persistTag() const override { return "Recordset"; }
     // Written once: the columns are released as they are written, and a
     // second write raises InvalidProcedureCall.
-    void persist(ByteWriter& w) const override;
-
-    ColumnarRows();
+    void persist(ByteWriter& w) const override { rows_.write(w); }
 
 private:
-    struct Column;
-    std::vector<Column>* columns_;
-    size_t rows_ = 0;
-    mutable bool written_ = false;
+    // Writing releases what is written, under the const of a bag's write.
+    mutable RecordsetWriter rows_;
 };
 
 }  // namespace pelta::bll

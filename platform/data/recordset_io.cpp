@@ -15,6 +15,8 @@
 //     varint row index, and per field a cell: u8 (0 value, 1 Null) and the
 //     value as in the columns (text and bytes as varint length + bytes)
 //
+// One writer writes the form (FormatWriter below): Recordset::save for the
+// rows of a recordset, RecordsetWriter for rows gathered without one.
 // Columns are written and read as bulk copies. Loading checks every count
 // against the bytes that remain before sizing anything by it, and every
 // text span against its arena.
@@ -26,6 +28,7 @@
 #include "platform/automation/guid.h"
 #include "platform/data/recordset.h"
 #include "platform/data/recordset_impl.h"
+#include "platform/data/recordset_writer.h"
 
 namespace pelta {
 
@@ -56,14 +59,21 @@ size_t fixedSize(FieldType t) {
     }
 }
 
-void putDecimal(ByteWriter& w, const Decimal& d) {
-    uint8_t b[16] = {};
-    uint64_t lo = d.lo();
-    uint32_t hi = d.hi();
+// A Decimal's 16 bytes.
+void encodeDecimal(const Decimal& d, uint8_t* b) {
+    const uint64_t lo = d.lo();
+    const uint32_t hi = d.hi();
     std::memcpy(b, &lo, 8);
     std::memcpy(b + 8, &hi, 4);
     b[12] = static_cast<uint8_t>(d.scale());
     b[13] = d.negative() ? 1 : 0;
+    b[14] = 0;
+    b[15] = 0;
+}
+
+void putDecimal(ByteWriter& w, const Decimal& d) {
+    uint8_t b[16];
+    encodeDecimal(d, b);
     w.raw(b, 16);
 }
 
@@ -170,6 +180,156 @@ Variant getCell(ByteReader& r, FieldType type) {
 
 }  // namespace
 
+namespace {
+
+// The one writer of the byte form: the rows `rows` of a table (every slot
+// when `all`) in the order of the form, the header first, then each field's
+// column, then the original values. Recordset::save and RecordsetWriter both
+// write through it.
+class FormatWriter {
+public:
+    FormatWriter(ByteWriter& w, const Table& t, std::vector<uint32_t> rows, bool all)
+        : w_(w), t_(t), rows_(std::move(rows)), all_(all), n_(all ? t.slots() : rows_.size()) {}
+
+    // Room for the whole recordset at once.
+    void reserve() {
+        size_t estimate = 64 + n_;
+        for (size_t f = 0; f < t_.defs.size(); ++f) {
+            estimate += t_.defs[f].name.size() + 16 + (n_ + 63) / 64 * 8;
+            const Column& c = t_.cols[f];
+            estimate += isTextType(c.type) ? n_ * 8 + c.arena.size() + 10 : n_ * fixedSize(c.type);
+        }
+        w_.buffer().reserve(w_.size() + estimate);
+    }
+
+    // The signature, the version, the fields, the row count and the rows'
+    // statuses.
+    void header() {
+        w_.raw(kMagic, 4);
+        w_.u32(kVersion);
+        w_.varint(t_.defs.size());
+        for (const FieldDef& d : t_.defs) {
+            w_.str(d.name);
+            w_.u8(static_cast<uint8_t>(d.type));
+            w_.u32(d.definedSize);
+            w_.u8(d.precision);
+            w_.u8(d.scale);
+            w_.u8(d.nullable ? 1 : 0);
+        }
+        w_.varint(n_);
+        if (all_)
+            w_.raw(t_.status.data(), n_);
+        else
+            for (uint32_t r : rows_)
+                w_.u8(t_.status[r]);
+    }
+
+    // The column of field `f`: its null bitmap, then its values.
+    void column(size_t f) {
+        const Column& c = t_.cols[f];
+        const size_t words = (n_ + 63) / 64;
+        if (all_) {
+            w_.raw(c.nulls.data(), words * 8);
+        } else {
+            std::vector<uint64_t> bits(words);
+            for (size_t i = 0; i < n_; ++i)
+                if (c.isNull(rows_[i])) bits[i >> 6] |= uint64_t{1} << (i & 63);
+            w_.raw(bits.data(), words * 8);
+        }
+        switch (c.type) {
+            case FieldType::Boolean:
+                putVector(w_, c.b, rows_, all_);
+                break;
+            case FieldType::Long:
+                putVector(w_, c.i32, rows_, all_);
+                break;
+            case FieldType::Double:
+            case FieldType::Date:
+                putVector(w_, c.f64, rows_, all_);
+                break;
+            case FieldType::Currency:
+                putVector(w_, c.i64, rows_, all_);
+                break;
+            case FieldType::Decimal: {
+                // Encoded in place, the column at once.
+                Bytes& buffer = w_.buffer();
+                const size_t at = buffer.size();
+                buffer.resize(at + n_ * 16);
+                uint8_t* p = buffer.data() + at;
+                for (size_t i = 0; i < n_; ++i, p += 16)
+                    encodeDecimal(all_ ? c.dec[i] : c.dec[rows_[i]], p);
+                break;
+            }
+            case FieldType::Guid:
+                putVector(w_, c.guid, rows_, all_);
+                break;
+            case FieldType::Text:
+            case FieldType::LongText:
+            case FieldType::Binary:
+                texts(c);
+                break;
+        }
+    }
+
+    // Original values of modified and deleted rows, by saved index.
+    void originals() {
+        std::vector<std::pair<uint32_t, const std::vector<Variant>*>> orig;
+        if (!t_.originals.empty()) {
+            if (all_) {
+                for (const auto& [r, vals] : t_.originals)
+                    if (t_.status[r] != kRemoved) orig.emplace_back(r, &vals);
+            } else {
+                for (size_t i = 0; i < rows_.size(); ++i) {
+                    auto it = t_.originals.find(rows_[i]);
+                    if (it != t_.originals.end())
+                        orig.emplace_back(static_cast<uint32_t>(i), &it->second);
+                }
+            }
+            std::sort(orig.begin(), orig.end());
+        }
+        w_.varint(orig.size());
+        for (const auto& [index, vals] : orig) {
+            w_.varint(index);
+            for (size_t f = 0; f < t_.defs.size(); ++f)
+                putCell(w_, t_.defs[f].type, (*vals)[f]);
+        }
+    }
+
+private:
+    void texts(const Column& c) {
+        if (all_ && c.garbage * 4 <= c.arena.size()) {
+            w_.varint(c.arena.size());
+            w_.raw(c.arena.data(), c.arena.size());
+            w_.raw(c.spans.data(), n_ * sizeof(TextSpan));
+            return;
+        }
+        // Gather only the live bytes.
+        auto rowAt = [&](size_t i) { return all_ ? static_cast<uint32_t>(i) : rows_[i]; };
+        uint64_t total = 0;
+        for (size_t i = 0; i < n_; ++i)
+            total += c.spans[rowAt(i)].length;
+        w_.varint(total);
+        for (size_t i = 0; i < n_; ++i) {
+            auto s = c.text(rowAt(i));
+            w_.raw(s.data(), s.size());
+        }
+        uint32_t off = 0;
+        for (size_t i = 0; i < n_; ++i) {
+            TextSpan s{off, c.spans[rowAt(i)].length};
+            w_.raw(&s, sizeof s);
+            off += s.length;
+        }
+    }
+
+    ByteWriter& w_;
+    const Table& t_;
+    const std::vector<uint32_t> rows_;
+    const bool all_;
+    const size_t n_;
+};
+
+}  // namespace
+
 void Recordset::persist(ByteWriter& w) const {
     const Table& t = *table_;
     if (!t.open)
@@ -197,122 +357,146 @@ void Recordset::persist(ByteWriter& w) const {
         }
         std::sort(rows.begin(), rows.end());
     }
-    const size_t n = all ? t.slots() : rows.size();
+    FormatWriter out(w, t, std::move(rows), all);
+    out.reserve();
+    out.header();
+    for (size_t f = 0; f < t.defs.size(); ++f)
+        out.column(f);
+    out.originals();
+}
 
-    // Reserve the whole output once.
-    size_t estimate = 64 + n;
+// --- Rows written without a recordset ----------------------------------------
+
+namespace {
+
+// Marks slot `row` of `c` as holding a value or Null; the bitmap grows by a
+// word every 64 rows, as a recordset's does.
+void markRow(Column& c, size_t row, bool null) {
+    if ((row >> 6) >= c.nulls.size()) c.nulls.push_back(0);
+    if (null) c.nulls[row >> 6] |= uint64_t{1} << (row & 63);
+}
+
+size_t valueCount(const Column& c) {
+    switch (c.type) {
+        case FieldType::Boolean:
+            return c.b.size();
+        case FieldType::Long:
+            return c.i32.size();
+        case FieldType::Double:
+        case FieldType::Date:
+            return c.f64.size();
+        case FieldType::Currency:
+            return c.i64.size();
+        case FieldType::Decimal:
+            return c.dec.size();
+        case FieldType::Guid:
+            return c.guid.size();
+        default:
+            return c.spans.size();
+    }
+}
+
+}  // namespace
+
+RecordsetWriter::RecordsetWriter(std::span<const FieldDef> fields)
+    : table_(std::make_unique<Table>()) {
+    for (const FieldDef& f : fields)
+        table_->addField(f);
+}
+RecordsetWriter::RecordsetWriter(RecordsetWriter&&) noexcept = default;
+RecordsetWriter& RecordsetWriter::operator=(RecordsetWriter&&) noexcept = default;
+RecordsetWriter::~RecordsetWriter() = default;
+
+size_t RecordsetWriter::fieldCount() const noexcept {
+    return table_->defs.size();
+}
+
+const FieldDef& RecordsetWriter::field(size_t f) const {
+    return table_->defs.at(f);
+}
+
+size_t RecordsetWriter::rowCount() const noexcept {
+    return table_->slots();
+}
+
+void RecordsetWriter::appendNull(size_t f) {
+    table_->cols[f].appendNull();
+}
+
+void RecordsetWriter::appendBoolean(size_t f, bool v) {
+    Column& c = table_->cols[f];
+    markRow(c, c.b.size(), false);
+    c.b.push_back(v ? 1 : 0);
+}
+
+void RecordsetWriter::appendLong(size_t f, int32_t v) {
+    Column& c = table_->cols[f];
+    markRow(c, c.i32.size(), false);
+    c.i32.push_back(v);
+}
+
+void RecordsetWriter::appendDouble(size_t f, double v) {
+    Column& c = table_->cols[f];
+    markRow(c, c.f64.size(), false);
+    c.f64.push_back(v);
+}
+
+void RecordsetWriter::appendCurrency(size_t f, int64_t scaled) {
+    Column& c = table_->cols[f];
+    markRow(c, c.i64.size(), false);
+    c.i64.push_back(scaled);
+}
+
+void RecordsetWriter::appendDecimal(size_t f, const Decimal& v) {
+    Column& c = table_->cols[f];
+    markRow(c, c.dec.size(), false);
+    const uint8_t scale = table_->defs[f].scale;
+    c.dec.push_back(v.scale() > scale ? v.round(scale) : v);
+}
+
+void RecordsetWriter::appendGuid(size_t f, const std::array<uint8_t, 16>& bytes) {
+    Column& c = table_->cols[f];
+    markRow(c, c.guid.size(), false);
+    c.guid.push_back(bytes);
+}
+
+void RecordsetWriter::appendText(size_t f, std::string_view v) {
+    Column& c = table_->cols[f];
+    if (c.arena.size() + v.size() > UINT32_MAX)
+        raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
+    markRow(c, c.spans.size(), false);
+    c.spans.push_back({static_cast<uint32_t>(c.arena.size()), static_cast<uint32_t>(v.size())});
+    c.arena.append(v);
+}
+
+void RecordsetWriter::endRow() {
+    table_->status.push_back(static_cast<uint8_t>(RowStatus::Unmodified));
+}
+
+void RecordsetWriter::write(ByteWriter& w) {
+    if (written_)
+        raise(errc::InvalidProcedureCall, "The rows were written already", "RecordsetWriter");
+    Table& t = *table_;
+    for (size_t f = 0; f < t.defs.size(); ++f)
+        if (valueCount(t.cols[f]) != t.slots())
+            raise(errc::InvalidProcedureCall,
+                  "The field " + t.defs[f].name + " holds " +
+                      std::to_string(valueCount(t.cols[f])) + " values of its kind for " +
+                      std::to_string(t.slots()) + " rows",
+                  "RecordsetWriter");
+    written_ = true;
+    // No room reserved ahead: the rows usually follow other sets in a bag's
+    // buffer, whose growth stays the buffer's own.
+    FormatWriter out(w, t, {}, true);
+    out.header();
     for (size_t f = 0; f < t.defs.size(); ++f) {
-        estimate += t.defs[f].name.size() + 16 + (n + 63) / 64 * 8;
-        const Column& c = t.cols[f];
-        estimate += isTextType(c.type) ? n * 8 + c.arena.size() + 10 : n * fixedSize(c.type);
+        out.column(f);
+        // Written once: what is written need not be kept.
+        Column spent;
+        spent.type = t.cols[f].type;
+        t.cols[f] = std::move(spent);
     }
-    w.buffer().reserve(w.size() + estimate);
-
-    w.raw(kMagic, 4);
-    w.u32(kVersion);
-    w.varint(t.defs.size());
-    for (const FieldDef& d : t.defs) {
-        w.str(d.name);
-        w.u8(static_cast<uint8_t>(d.type));
-        w.u32(d.definedSize);
-        w.u8(d.precision);
-        w.u8(d.scale);
-        w.u8(d.nullable ? 1 : 0);
-    }
-    w.varint(n);
-    if (all)
-        w.raw(t.status.data(), n);
-    else
-        for (uint32_t r : rows)
-            w.u8(t.status[r]);
-
-    for (size_t f = 0; f < t.defs.size(); ++f) {
-        const Column& c = t.cols[f];
-        const size_t words = (n + 63) / 64;
-        if (all) {
-            w.raw(c.nulls.data(), words * 8);
-        } else {
-            std::vector<uint64_t> bits(words);
-            for (size_t i = 0; i < n; ++i)
-                if (c.isNull(rows[i])) bits[i >> 6] |= uint64_t{1} << (i & 63);
-            w.raw(bits.data(), words * 8);
-        }
-        switch (c.type) {
-            case FieldType::Boolean:
-                putVector(w, c.b, rows, all);
-                break;
-            case FieldType::Long:
-                putVector(w, c.i32, rows, all);
-                break;
-            case FieldType::Double:
-            case FieldType::Date:
-                putVector(w, c.f64, rows, all);
-                break;
-            case FieldType::Currency:
-                putVector(w, c.i64, rows, all);
-                break;
-            case FieldType::Decimal:
-                if (all)
-                    for (const Decimal& d : c.dec)
-                        putDecimal(w, d);
-                else
-                    for (uint32_t r : rows)
-                        putDecimal(w, c.dec[r]);
-                break;
-            case FieldType::Guid:
-                putVector(w, c.guid, rows, all);
-                break;
-            case FieldType::Text:
-            case FieldType::LongText:
-            case FieldType::Binary: {
-                if (all && c.garbage * 4 <= c.arena.size()) {
-                    w.varint(c.arena.size());
-                    w.raw(c.arena.data(), c.arena.size());
-                    w.raw(c.spans.data(), n * sizeof(TextSpan));
-                    break;
-                }
-                // Gather only the live bytes.
-                auto rowAt = [&](size_t i) { return all ? static_cast<uint32_t>(i) : rows[i]; };
-                uint64_t total = 0;
-                for (size_t i = 0; i < n; ++i)
-                    total += c.spans[rowAt(i)].length;
-                w.varint(total);
-                for (size_t i = 0; i < n; ++i) {
-                    auto s = c.text(rowAt(i));
-                    w.raw(s.data(), s.size());
-                }
-                uint32_t off = 0;
-                for (size_t i = 0; i < n; ++i) {
-                    TextSpan s{off, c.spans[rowAt(i)].length};
-                    w.raw(&s, sizeof s);
-                    off += s.length;
-                }
-                break;
-            }
-        }
-    }
-
-    // Original values of modified and deleted rows, by saved index.
-    std::vector<std::pair<uint32_t, const std::vector<Variant>*>> orig;
-    if (!t.originals.empty()) {
-        if (all) {
-            for (const auto& [r, vals] : t.originals)
-                if (t.status[r] != kRemoved) orig.emplace_back(r, &vals);
-        } else {
-            for (size_t i = 0; i < rows.size(); ++i) {
-                auto it = t.originals.find(rows[i]);
-                if (it != t.originals.end())
-                    orig.emplace_back(static_cast<uint32_t>(i), &it->second);
-            }
-        }
-        std::sort(orig.begin(), orig.end());
-    }
-    w.varint(orig.size());
-    for (const auto& [index, vals] : orig) {
-        w.varint(index);
-        for (size_t f = 0; f < t.defs.size(); ++f)
-            putCell(w, t.defs[f].type, (*vals)[f]);
-    }
+    out.originals();
 }
 
 Bytes Recordset::save() const {

@@ -1,0 +1,70 @@
+// Rows that are not in a recordset written as a recordset's byte form: a
+// writer takes the values of each row field by field, straight into the
+// columns a recordset keeps, and writes them through the same writer as
+// Recordset::save, so a million rows of a query reach a client's recordset
+// without a value object per cell on the way and in bytes a recordset of the
+// same rows would write.
+//
+//   RecordsetWriter out(fields);
+//   for (each row) { out.appendLong(0, id); out.appendText(1, name); out.endRow(); }
+//   out.write(byteWriter);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/automation/decimal.h"
+#include "platform/data/bytes.h"
+#include "platform/data/recordset.h"
+
+namespace pelta {
+
+namespace rsimpl {
+struct Table;
+}
+
+class RecordsetWriter {
+public:
+    // Fields as a recordset appends them (the same checks; a Decimal of
+    // precision 0 has 28 digits). Raises as Recordset::appendField does.
+    explicit RecordsetWriter(std::span<const FieldDef> fields);
+    RecordsetWriter(RecordsetWriter&&) noexcept;
+    RecordsetWriter& operator=(RecordsetWriter&&) noexcept;
+    ~RecordsetWriter();
+
+    size_t fieldCount() const noexcept;
+    // A field as the recordset keeps it.
+    const FieldDef& field(size_t f) const;
+    // Rows ended so far.
+    size_t rowCount() const noexcept;
+
+    // The next value of field `f`, of the kind of its type: Boolean, Long,
+    // Double (Double and Date, an OLE Automation date), Currency (scaled by
+    // 10,000), Decimal (rounded to the field's scale), Guid (its 16 bytes),
+    // Text (Text, LongText and the bytes of Binary). Each field takes one
+    // value per row, in field order; endRow closes the row.
+    void appendNull(size_t f);
+    void appendBoolean(size_t f, bool v);
+    void appendLong(size_t f, int32_t v);
+    void appendDouble(size_t f, double v);
+    void appendCurrency(size_t f, int64_t scaled);
+    void appendDecimal(size_t f, const Decimal& v);
+    void appendGuid(size_t f, const std::array<uint8_t, 16>& bytes);
+    void appendText(size_t f, std::string_view v);
+    void endRow();
+
+    // Writes the rows as unmodified rows of a recordset. Once: each column is
+    // released as soon as it is written, and a second write raises
+    // InvalidProcedureCall, as does a field whose values do not match the
+    // rows (a value missing or one too many, or of another kind).
+    void write(ByteWriter& out);
+
+private:
+    std::unique_ptr<rsimpl::Table> table_;
+    bool written_ = false;
+};
+
+}  // namespace pelta

@@ -1,0 +1,116 @@
+// Rows of a query written straight into the byte form: the same bytes as the
+// ordinary reader's recordset saved, for every kind of column, Nulls, empty
+// texts and Cyrillic, over a real SQLite file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "bll/store/columnar.h"
+#include "bll/store/database.h"
+#include "bll/store/reads.h"
+#include "platform/data/recordset.h"
+
+namespace {
+
+using pelta::Variant;
+
+constexpr const char* kSelect = "SELECT *, Price * 2 AS Twice FROM t ORDER BY rowid";
+
+class ColumnarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() /
+                ("pelta_columnar_" + std::to_string(::getpid()) + ".db");
+        std::filesystem::remove(path_);
+        db_ = pelta::bll::openSqlite(path_.string());
+        db_->execute(
+            "CREATE TABLE t (ID GUID, Code VARCHAR(10), Name TEXT, Note LONGTEXT, Qty INTEGER, "
+            "IsActive BOOLEAN, Day DATE, Stamp DATETIME, Price DECIMAL(18,4), Weight DOUBLE, "
+            "Pic BLOB)");
+    }
+    void TearDown() override {
+        db_.reset();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(path_.string() + suffix);
+    }
+
+    // One row; a Null Variant leaves the column Null.
+    void insert(std::initializer_list<Variant> values) {
+        static const char* kTypes[] = {"GUID",    "VARCHAR(10)", "TEXT",          "LONGTEXT",
+                                       "INTEGER", "BOOLEAN",     "DATE",          "DATETIME",
+                                       "DECIMAL(18,4)", "DOUBLE", "BLOB"};
+        auto st = db_->prepare("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        int i = 0;
+        for (const Variant& v : values) {
+            st->bind(i + 1, v, pelta::bll::ColumnType::parse(kTypes[i]).value());
+            ++i;
+        }
+        st->step();
+    }
+
+    pelta::Bytes columnarBytes(std::span<const pelta::FieldDef> fields) {
+        auto rows = pelta::bll::ColumnarRows::read(*db_, kSelect, {}, fields);
+        pelta::Bytes b;
+        pelta::ByteWriter w(b);
+        rows->persist(w);
+        return b;
+    }
+
+    std::filesystem::path path_;
+    std::unique_ptr<pelta::bll::Database> db_;
+};
+
+TEST_F(ColumnarTest, WritesTheBytesTheRecordsetOfTheSameRowsSaves) {
+    const Variant null = Variant::null();
+    insert({Variant("{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}"), Variant("A-1"),
+            Variant("Мляко прясно 3%"), Variant("Бележка за доставка"), Variant(12), Variant(true),
+            Variant(pelta::makeDate(2024, 3, 5)), Variant(pelta::makeDate(2024, 3, 5, 14, 30, 0)),
+            Variant(*pelta::Decimal::parse("12.3456")), Variant(0.25),
+            Variant(pelta::Bytes{1, 2, 3})});
+    insert({Variant("{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}"), null, null, null, null, null, null,
+            null, null, null, null});
+    insert({Variant("{00000000-0000-0000-0000-000000000003}"), Variant(""), Variant(""),
+            Variant(""), Variant(0), Variant(false), Variant(pelta::makeDate(1999, 12, 31)),
+            Variant(pelta::makeDate(2000, 1, 1)), Variant(*pelta::Decimal::parse("-0.5")),
+            Variant(-1.5), Variant(pelta::Bytes{0})});
+    // Past 64 rows the null bitmaps take a second word; every other name Null.
+    for (int i = 4; i <= 70; ++i)
+        insert({Variant("{00000000-0000-0000-0000-0000000000" + std::to_string(10 + i) + "}"),
+                Variant("R" + std::to_string(i)),
+                i % 2 ? Variant("Ред " + std::to_string(i)) : null, null, Variant(i), null, null,
+                null, Variant(pelta::Decimal(i)), null, null});
+
+    const pelta::FieldDef fields[] = {pelta::bll::decimalField("Twice", 18, 4)};
+    const pelta::Bytes bytes = columnarBytes(fields);
+    EXPECT_EQ(bytes, pelta::bll::readRecordset(*db_, kSelect, {}, fields)->save());
+
+    // What a client reads from them.
+    auto rs = pelta::Recordset::load(bytes);
+    ASSERT_EQ(rs->recordCount(), 70);
+    ASSERT_EQ(rs->fieldCount(), 12u);
+    EXPECT_EQ(rs->fieldDef(1).type, pelta::FieldType::Text);
+    EXPECT_EQ(rs->fieldDef(1).definedSize, 10u);
+    EXPECT_EQ(rs->fieldDef(8).type, pelta::FieldType::Decimal);
+    rs->moveFirst();
+    EXPECT_EQ(rs->value("Name").str(), "Мляко прясно 3%");
+    EXPECT_EQ(rs->value("Price").toString(), "12.3456");
+    EXPECT_EQ(rs->value("Twice").toString(), "24.6912");
+    EXPECT_EQ(rs->value("Day").toDate().oa, pelta::makeDate(2024, 3, 5).oa);
+    EXPECT_EQ(rs->value("Pic").bytes(), (pelta::Bytes{1, 2, 3}));
+    rs->moveNext();
+    for (size_t f = 1; f < rs->fieldCount(); ++f)
+        EXPECT_TRUE(rs->value(f).isNull()) << rs->fieldDef(f).name;
+    rs->moveNext();
+    EXPECT_EQ(rs->value("Name"), Variant(""));
+    EXPECT_EQ(rs->value("IsActive"), Variant(false));
+    EXPECT_EQ(rs->value("Price").toString(), "-0.5");
+    ASSERT_TRUE(rs->find("Code = 'R69'"));
+    EXPECT_EQ(rs->value("Name").str(), "Ред 69");
+    rs->moveNext();
+    EXPECT_TRUE(rs->value("Name").isNull());
+    EXPECT_EQ(rs->value("Qty").toLong(), 70);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Rows written without a recordset: the bytes equal those of a recordset
+// holding the same rows, and a writer fed wrongly refuses to write.
+#include <gtest/gtest.h>
+
+#include "platform/automation/error.h"
+#include "platform/automation/guid.h"
+#include "platform/data/recordset.h"
+#include "platform/data/recordset_writer.h"
+
+using namespace pelta;
+
+namespace {
+
+std::vector<FieldDef> shape() {
+    auto def = [](const char* name, FieldType type, uint32_t size = 0) {
+        FieldDef f;
+        f.name = name;
+        f.type = type;
+        f.definedSize = size;
+        return f;
+    };
+    FieldDef price = def("Price", FieldType::Decimal);
+    price.precision = 18;
+    price.scale = 4;
+    FieldDef ratio = def("Ratio", FieldType::Decimal);  // precision 0: 28 digits
+    ratio.scale = 2;
+    return {def("ID", FieldType::Guid),        def("Name", FieldType::Text, 40),
+            price,                             ratio,
+            def("Qty", FieldType::Long),       def("IsActive", FieldType::Boolean),
+            def("Day", FieldType::Date),       def("Weight", FieldType::Double),
+            def("Cash", FieldType::Currency),  def("Note", FieldType::LongText),
+            def("Pic", FieldType::Binary)};
+}
+
+constexpr const char* kKey = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
+
+// Row i of seventy: every third a row of Nulls (but the key), row 1 empty
+// texts, the others Cyrillic names and values that follow i.
+struct Row {
+    bool nulls;
+    std::string name;
+    Decimal price;
+    int32_t qty;
+    bool active;
+    double day;
+    Bytes pic;
+};
+Row row(int i) {
+    Row r;
+    r.nulls = i % 3 == 2;
+    r.name = i == 1 ? "" : "Сирене № " + std::to_string(i);
+    r.price = *Decimal::parse(std::to_string(i) + ".12345");  // four places kept: .1235
+    r.qty = -i;
+    r.active = i % 2 == 0;
+    r.day = 45000 + i;
+    r.pic = i == 1 ? Bytes{} : Bytes{0, static_cast<uint8_t>(i), 0xFF};
+    return r;
+}
+
+Bytes throughRecordset(int rows) {
+    auto rs = makeRef<Recordset>();
+    for (const FieldDef& f : shape())
+        rs->appendField(f);
+    rs->open();
+    for (int i = 0; i < rows; ++i) {
+        const Row r = row(i);
+        rs->addNew();
+        rs->setValue("ID", kKey);
+        if (r.nulls) continue;
+        rs->setValue("Name", r.name);
+        rs->setValue("Price", Variant(r.price));
+        rs->setValue("Ratio", Variant(Decimal(i)));
+        rs->setValue("Qty", r.qty);
+        rs->setValue("IsActive", r.active);
+        rs->setValue("Day", Date{r.day});
+        rs->setValue("Weight", i * 0.5);
+        rs->setValue("Cash", Variant(Currency{i * 10000}));
+        rs->setValue("Note", r.name);
+        rs->setValue("Pic", r.pic);
+    }
+    rs->update();
+    rs->updateBatch();
+    return rs->save();
+}
+
+RecordsetWriter filled(int rows) {
+    RecordsetWriter out(shape());
+    const auto key = Guid::parse(kKey)->bytes;
+    for (int i = 0; i < rows; ++i) {
+        const Row r = row(i);
+        out.appendGuid(0, key);
+        if (r.nulls) {
+            for (size_t f = 1; f < out.fieldCount(); ++f)
+                out.appendNull(f);
+        } else {
+            out.appendText(1, r.name);
+            out.appendDecimal(2, r.price);
+            out.appendDecimal(3, Decimal(i));
+            out.appendLong(4, r.qty);
+            out.appendBoolean(5, r.active);
+            out.appendDouble(6, r.day);
+            out.appendDouble(7, i * 0.5);
+            out.appendCurrency(8, i * 10000);
+            out.appendText(9, r.name);
+            out.appendText(10, {reinterpret_cast<const char*>(r.pic.data()), r.pic.size()});
+        }
+        out.endRow();
+    }
+    return out;
+}
+
+Bytes written(RecordsetWriter& out) {
+    Bytes b;
+    ByteWriter w(b);
+    out.write(w);
+    return b;
+}
+
+int32_t writeError(RecordsetWriter& out) {
+    try {
+        written(out);
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(RecordsetWriter, WritesTheBytesOfARecordsetOfTheSameRows) {
+    // Seventy rows: the null bitmaps take a second word.
+    for (int rows : {0, 1, 70}) {
+        auto out = filled(rows);
+        EXPECT_EQ(out.rowCount(), static_cast<size_t>(rows));
+        EXPECT_EQ(written(out), throughRecordset(rows)) << rows << " rows";
+    }
+}
+
+TEST(RecordsetWriter, RowsLoadWithTheirValues) {
+    auto out = filled(70);
+    EXPECT_EQ(out.field(3).precision, 28);
+    auto rs = Recordset::load(written(out));
+    ASSERT_EQ(rs->recordCount(), 70);
+    rs->moveFirst();
+    rs->move(1);
+    EXPECT_EQ(rs->value("Name"), Variant(""));
+    EXPECT_FALSE(rs->value("Pic").isNull());
+    rs->move(1);
+    EXPECT_TRUE(rs->value("Name").isNull());
+    EXPECT_TRUE(rs->value("Pic").isNull());
+    EXPECT_EQ(rs->value("ID").str(), kKey);
+    ASSERT_TRUE(rs->find("Qty = -67"));
+    EXPECT_EQ(rs->value("Name").str(), "Сирене № 67");
+    EXPECT_EQ(rs->value("Price").toString(), "67.1235");
+    EXPECT_EQ(rs->value("Ratio").toString(), "67");
+    EXPECT_EQ(rs->value("Cash").toCurrency().scaled, 670000);
+    EXPECT_EQ(rs->value("Day").toDate().oa, 45067);
+    EXPECT_EQ(rs->value("Weight").toDouble(), 33.5);
+    EXPECT_EQ(rs->status(), RowStatus::Unmodified);
+}
+
+TEST(RecordsetWriter, RefusesRowsThatDoNotMatchTheFields) {
+    // A value missing.
+    auto shortRow = filled(2);
+    shortRow.appendGuid(0, {});
+    shortRow.endRow();
+    EXPECT_EQ(writeError(shortRow), errc::InvalidProcedureCall);
+    // A value of another kind: a Long where the field is Double.
+    RecordsetWriter mixed(shape());
+    mixed.appendGuid(0, {});
+    mixed.appendText(1, "x");
+    mixed.appendDecimal(2, Decimal(1));
+    mixed.appendDecimal(3, Decimal(1));
+    mixed.appendLong(4, 1);
+    mixed.appendBoolean(5, true);
+    mixed.appendDouble(6, 1);
+    mixed.appendLong(7, 1);
+    mixed.appendCurrency(8, 1);
+    mixed.appendText(9, "");
+    mixed.appendText(10, "");
+    mixed.endRow();
+    EXPECT_EQ(writeError(mixed), errc::InvalidProcedureCall);
+    // Written once.
+    auto once = filled(3);
+    written(once);
+    EXPECT_EQ(writeError(once), errc::InvalidProcedureCall);
+    // Fields are checked as a recordset checks them.
+    FieldDef twice;
+    twice.name = "A";
+    const FieldDef same[] = {twice, twice};
+    EXPECT_THROW(RecordsetWriter{same}, Error);
+}
