@@ -6,6 +6,7 @@
 #include "framework/grid_extender.h"
 #include "framework/services.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
 namespace pelta::fw {
@@ -195,17 +196,9 @@ void QuickFilterExtender::Apply() {
         bool handled = false;
         raise(events_.FilterClause, f.id, f.text, clause, handled);
         if (!handled) {
-            // Quotes doubled, wildcards bracketed: the text matches itself.
-            std::string quoted;
-            for (char c : f.text) {
-                if (c == '*' || c == '%' || c == '[')
-                    quoted += std::string("[") + c + "]";
-                else
-                    quoted += c;
-                if (c == '\'') quoted += '\'';
-            }
+            // Any of the fields holds the text itself.
             for (const auto& name : f.fields)
-                clause += (clause.empty() ? "" : " OR ") + name + " LIKE '*" + quoted + "*'";
+                clause += (clause.empty() ? "" : " OR ") + pelta::criteriaLike(name, f.text);
         }
         if (clause.empty()) continue;
         all += (all.empty() ? "(" : " AND (") + clause + ")";

@@ -5,6 +5,7 @@
 #include "framework/services.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
 namespace pelta::fw {
@@ -25,12 +26,7 @@ std::string literal(const pelta::Variant& v) {
         default:
             break;
     }
-    std::string text = v.toString(), out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
+    return pelta::criteriaLiteral(v.toString());
 }
 
 bool showsAllGroups(const pelta::Variant& v) {

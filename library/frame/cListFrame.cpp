@@ -5,6 +5,7 @@
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -214,7 +215,7 @@ void cListFrame::pvMergeListRow(const RecordsetRef& Row) {
         Row->moveFirst();
         const std::string key = C2Str(Row->value(m_oDef.KeyField));
         if (key.empty()) return;
-        const std::string criterion = m_oDef.KeyField + "='" + SqlQuote(key) + "'";
+        const std::string criterion = FilterEquals(m_oDef.KeyField, key);
         auto rows = m_rsList->clone();
         if (!rows->find(criterion)) rows->addNew();
         for (size_t i = 0; i < Row->fieldCount(); ++i) {

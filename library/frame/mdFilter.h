@@ -1,5 +1,6 @@
 // Conditions of recordset filters built from text a user typed: every text
-// is quoted, and in LIKE patterns its wildcards stand for themselves.
+// is one quoted literal, and in LIKE patterns its wildcards stand for
+// themselves (platform/data/criteria.h quotes and escapes).
 #pragma once
 
 #include <string>
@@ -7,11 +8,6 @@
 
 namespace PeltaNom15 {
 
-// "'text'" with every "'" doubled.
-std::string FilterLiteral(std::string_view Text);
-// The text for the inside of a LIKE pattern: "'" doubled, and "*", "%" and
-// "[" put in brackets so that they match themselves.
-std::string LikeEscape(std::string_view Text);
 // "[Field] = 'text'".
 std::string FilterEquals(std::string_view Field, std::string_view Text);
 // "[Field] LIKE '*text*'" (Anywhere) or "[Field] LIKE 'text*'".

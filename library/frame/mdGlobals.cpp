@@ -6,6 +6,7 @@
 #include "library/contracts/IZonTerminate.h"
 #include "library/frame/mdClassFactory.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 
 namespace PeltaNom15 {
 
@@ -155,9 +156,7 @@ std::string PrintfArgs(std::string_view Template, std::span<const pelta::Variant
 }
 
 std::string SqlQuote(std::string_view Text) {
-    std::string r(Text);
-    replaceAll(r, "'", "''");
-    return r;
+    return pelta::criteriaQuote(Text);
 }
 
 bool IsGuid(std::string_view Text) {

@@ -8,9 +8,11 @@
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/ctxItemsQuickFind.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
@@ -405,7 +407,7 @@ void ctxItems::pvReinit(IClientSite* Site) {
     m_oForm->Refresh();
     if (m_oQuickFilterExt && !text.empty() && !IsGuid(text)) m_oQuickFilterExt->Apply();
     const std::string current = C2Str(param("CurrentValue"));
-    if (IsGuid(current)) m_oGridExt->MoveToRow("ID = '" + SqlQuote(current) + "'");
+    if (IsGuid(current)) m_oGridExt->MoveToRow(FilterEquals("ID", current));
 }
 
 void ctxItems::QueryTerminate(bool& Cancel) {
@@ -710,7 +712,7 @@ void ctxItems::pvDmaDetails(bool Current) {
     std::string criterion;
     if (Current) {
         if (!m_oGridExt->HasCurrentRow()) return;
-        criterion = "ID='" + SqlQuote(C2Str(m_oGridExt->CurrentValue("ID"))) + "'";
+        criterion = "ID=" + pelta::criteriaLiteral(C2Str(m_oGridExt->CurrentValue("ID")));
     }
     pelta::ObjectRef form = CreateFrameworkObject(kDmaDetails);
     if (!form) {
@@ -806,7 +808,7 @@ void ctxItems::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::strin
             break;
         }
         case kFltType:
-            if (IsGuid(Text)) Clause = "ItmType_ID = '" + SqlQuote(Text) + "'";
+            if (IsGuid(Text)) Clause = FilterEquals("ItmType_ID", Text);
             break;
         case kFltCategory: {
             // A value by its ID, or by the last segment of its path.
@@ -818,12 +820,12 @@ void ctxItems::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::strin
                     pelta::query<pelta::Recordset>(m_oCacheDef->Item("DimValues").object()));
                 if (values && !name.empty()) {
                     auto rs = values->clone();
-                    if (rs->recordCount() > 0 && rs->find("Name = '" + SqlQuote(name) + "'"))
+                    if (rs->recordCount() > 0 && rs->find(FilterEquals("Name", name)))
                         id = C2Str(rs->value("ID"));
                 }
             }
             Clause = id.empty() ? "Categories = NULL AND Categories <> NULL"
-                                : "Categories LIKE '*\x7F" + SqlQuote(id) + "\x7F*'";
+                                : "Categories LIKE '*\x7F" + pelta::likeEscape(id) + "\x7F*'";
             break;
         }
         default:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/automation/error.h"
 #include "platform/data/recordset.h"
@@ -179,7 +180,7 @@ std::string cItemsPricing::CodeOf(const char* Set, const std::string& ID) {
     auto rs = CachedSet(m_oCache, Set);
     if (!rs || ID.empty()) return {};
     auto c = rs->clone();
-    if (c->recordCount() == 0 || !c->find("ID = '" + SqlQuote(ID) + "'")) return {};
+    if (c->recordCount() == 0 || !c->find(FilterEquals("ID", ID))) return {};
     return C2Str(c->value("Code"));
 }
 
@@ -193,7 +194,7 @@ std::optional<Decimal> cItemsPricing::CurrencyRate(const std::string& Currency) 
     auto rates = CachedSet(m_oCache, itemsets::CurrencyRatios);
     if (!rates || Currency.empty()) return std::nullopt;
     auto rs = rates->clone();
-    if (rs->recordCount() == 0 || !rs->find("Currency_ID = '" + SqlQuote(Currency) + "'"))
+    if (rs->recordCount() == 0 || !rs->find(FilterEquals("Currency_ID", Currency)))
         return std::nullopt;
     auto rate = DecimalOf(rs->value("Rate"));
     Decimal units(1);
@@ -290,7 +291,7 @@ cItemPrice cItemsPricing::Price(const std::string& ItemID, const std::string& De
     if (auto types = CachedSet(m_oCache, "PriceListType");
         types && !m_oSel.PriceListInUse.empty()) {
         auto t = types->clone();
-        if (t->recordCount() > 0 && t->find("ID = '" + SqlQuote(m_oSel.PriceListInUse) + "'") &&
+        if (t->recordCount() > 0 && t->find(FilterEquals("ID", m_oSel.PriceListInUse)) &&
             C2Bool(t->value("IsPromo"))) {
             out.IsPromo = true;
             out.PromoType = m_oSel.PriceListInUse;

@@ -8,6 +8,7 @@
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/frmItemsAttribs.h"
 #include "library/items/mdLiveRows.h"
@@ -199,7 +200,7 @@ void frmItemsDetails::pvNewRecord() {
     set("ItmType_ID", type);
     if (!type.isEmpty()) {
         auto t = Reference("ItemType")->clone();
-        if (t->find("ID = '" + SqlQuote(C2Str(type)) + "'") && t->fieldIndex("IsService") >= 0)
+        if (t->find(FilterEquals("ID", C2Str(type))) && t->fieldIndex("IsService") >= 0)
             set("IsService", pelta::Variant(C2Bool(t->value("IsService"))));
     }
     set("Measure_ID", pvDefault("Measure"));
@@ -258,7 +259,7 @@ bool frmItemsDetails::pvCheckHead() {
                                              dims->recordCount() > 0 &&
                                              dims->fieldIndex("IsRequired") >= 0) {
         auto d = dims->clone();
-        if (d->find("ID = '" + SqlQuote(dimension) + "'")) {
+        if (d->find(FilterEquals("ID", dimension))) {
             const int32_t type = C2Lng(d->value("ValueType"));
             if ((type == 1 || type == 7) && C2Bool(d->value("IsRequired")) &&
                 pvText("cboGroup").empty()) {
@@ -308,7 +309,7 @@ bool frmItemsDetails::pvCheckHead() {
     const std::string direction = pvAttribute("FinStruct_ID");
     if (auto fin = Reference("FinStruct"); !direction.empty() && fin && fin->recordCount() > 0) {
         auto f = fin->clone();
-        if (f->find("P_ID = '" + SqlQuote(direction) + "'")) {
+        if (f->find(FilterEquals("P_ID", direction))) {
             pvShowAttribMessage("FinStruct_ID",
                                 "Могат да се избират само крайни разклонения от списъка. "
                                 "Междинните възли в структурата не са позволени за избор.",
@@ -334,7 +335,7 @@ bool frmItemsDetails::pvCheckLists() {
         std::string code = base;
         if (auto m = Reference("Measure"); m && m->recordCount() > 0) {
             auto r = m->clone();
-            if (r->find("ID = '" + SqlQuote(base) + "'")) code = C2Str(r->value("Code"));
+            if (r->find(FilterEquals("ID", base))) code = C2Str(r->value("Code"));
         }
         m_oForm->ShowMessage(
             "geMeasures", Printf("За основната мярка '%1' не може да бъде дефиниран фасет.", code),
@@ -382,8 +383,7 @@ void frmItemsDetails::pvUpload() {
     if (auto types = Reference("ItemType");
         types && types->recordCount() > 0 && m_rsHead->fieldIndex("IsService") >= 0) {
         auto t = types->clone();
-        if (t->find("ID = '" + SqlQuote(pvText("cboItmType")) + "'") &&
-            t->fieldIndex("IsService") >= 0 &&
+        if (t->find(FilterEquals("ID", pvText("cboItmType"))) && t->fieldIndex("IsService") >= 0 &&
             !SameValue(t->value("IsService"), m_rsHead->value("IsService")))
             m_rsHead->setValue("IsService", pelta::Variant(C2Bool(t->value("IsService"))));
     }
@@ -421,7 +421,7 @@ frmItemsDetails::SaveRefusal frmItemsDetails::pvSaveRefused(pelta::PropertyBag& 
         case 10:
             if (!C2Str(Response.readProperty("BllBarCode_ID")).empty()) {
                 const std::string row = C2Str(Response.readProperty("BllRowID"));
-                if (!row.empty()) m_oGrids["geBarCodes"]->MoveToRow("ID='" + SqlQuote(row) + "'");
+                if (!row.empty()) m_oGrids["geBarCodes"]->MoveToRow(FilterEquals("ID", row));
                 m_oForm->ShowMessage(
                     "geBarCodes",
                     Printf("Вече съществува баркод на продукт '%1' с този код.", item),

@@ -5,6 +5,7 @@
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/frmItemsDetails.h"
 #include "library/items/mdLiveRows.h"
@@ -37,7 +38,7 @@ bool frmItemsDetails::BomNameTaken(const RecordsetRef& Boms, const std::string& 
     bool taken = false;
     ForLiveRows(
         Boms, [&](pelta::Recordset& b) { taken = taken || C2Str(b.value("ID")) != Except; },
-        "Name='" + SqlQuote(Name) + "'");
+        FilterEquals("Name", Name));
     return taken;
 }
 
@@ -137,7 +138,7 @@ void frmItemsDetails::pvRenameBom() {
     auto boms = Rows("Boms");
     if (bom.empty() || !boms) return;
     auto b = boms->clone();
-    if (!b->find("ID='" + SqlQuote(bom) + "'")) return;
+    if (!b->find(FilterEquals("ID", bom))) return;
     const std::string name = AskBomName(*m_oForm, boms, C2Str(b->value("Name")), bom);
     if (name.empty() || name == C2Str(b->value("Name"))) return;
     b->setValue("Name", pelta::Variant(name));
@@ -151,7 +152,7 @@ void frmItemsDetails::pvCopyBom() {
     auto boms = Rows("Boms");
     if (bom.empty() || !boms) return;
     auto source = boms->clone();
-    if (!source->find("ID='" + SqlQuote(bom) + "'")) return;
+    if (!source->find(FilterEquals("ID", bom))) return;
     const std::string name = AskBomName(*m_oForm, boms, C2Str(source->value("Name")) + " (2)", {});
     if (name.empty()) return;
     const std::string id = pelta::newGuidString();
@@ -170,8 +171,7 @@ void frmItemsDetails::pvCopyBom() {
     boms->update();
     if (auto details = Rows("BomsDetails"); details && details->fieldIndex("Bom_ID") >= 0) {
         auto d = details->clone();
-        for (const pelta::Variant& mark :
-             LiveBookmarks(details, "Bom_ID='" + SqlQuote(bom) + "'")) {
+        for (const pelta::Variant& mark : LiveBookmarks(details, FilterEquals("Bom_ID", bom))) {
             d->setBookmark(mark);
             details->addNew();
             for (size_t i = 0; i < details->fieldCount(); ++i) {
@@ -192,13 +192,12 @@ void frmItemsDetails::pvDeleteBom() {
     auto boms = Rows("Boms");
     if (bom.empty() || !boms) return;
     auto b = boms->clone();
-    if (!b->find("ID='" + SqlQuote(bom) + "'")) return;
+    if (!b->find(FilterEquals("ID", bom))) return;
     if (m_oForm->AskYesNo(Printf("Желаете ли да изтриете '%1'?", C2Str(b->value("Name")))) != vbYes)
         return;
     if (auto details = Rows("BomsDetails"); details && details->fieldIndex("Bom_ID") >= 0) {
         auto d = details->clone();
-        for (const pelta::Variant& mark :
-             LiveBookmarks(details, "Bom_ID='" + SqlQuote(bom) + "'")) {
+        for (const pelta::Variant& mark : LiveBookmarks(details, FilterEquals("Bom_ID", bom))) {
             d->setBookmark(mark);
             d->deleteRecord();
         }

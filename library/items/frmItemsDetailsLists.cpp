@@ -9,10 +9,12 @@
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/frmItemsDetails.h"
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
+#include "platform/data/criteria.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
@@ -465,8 +467,9 @@ void frmItemsDetails::pvOpenDocuments(const std::string& NodeKey) {
             if (!control->InitClientSite(m_oSite.get())) return;
         m_oDocs[NodeKey] = list;
     }
-    // Production planning is filtered by the chosen bill of materials.
-    std::string filter = "Itm_ID='" + SqlQuote(Key()) + "'";
+    // The other library reads the criterion as written here. Production
+    // planning is filtered by the chosen bill of materials.
+    std::string filter = "Itm_ID=" + pelta::criteriaLiteral(Key());
     if (std::string_view(node->ProgID) == "PeltaCrm15.ctxMrpDocuments") {
         std::string bom = m_sBom;
         if (auto boms = Rows("Boms"); bom.empty() && boms && boms->recordCount() > 0) {
@@ -474,7 +477,7 @@ void frmItemsDetails::pvOpenDocuments(const std::string& NodeKey) {
             if (b->find("IsDefault = True") || (b->moveFirst(), !b->eof()))
                 bom = C2Str(b->value("ID"));
         }
-        filter = "Bom_ID='" + SqlQuote(bom) + "'";
+        filter = "Bom_ID=" + pelta::criteriaLiteral(bom);
     }
     pelta::Variant args[] = {pelta::Variant(filter)};
     list->invoke("InitFilter", pelta::CallKind::Method, args);
@@ -511,10 +514,9 @@ void frmItemsDetails::pvPickAttribute(const std::string& Field) {
     auto centres = Reference("CostCenter");
     if (!centres || centres->recordCount() == 0) return;
     auto c = centres->clone();
-    const std::string quoted = SqlQuote(text);
     const std::string type = "Type = " + std::to_string(kind->Type);
-    c->setFilter("(" + type + " AND Code = '" + quoted + "') OR (" + type + " AND Name = '" +
-                 quoted + "')");
+    c->setFilter("(" + type + " AND " + FilterEquals("Code", text) + ") OR (" + type + " AND " +
+                 FilterEquals("Name", text) + ")");
     if (c->recordCount() == 0) {
         m_oForm->MsgBox(Printf("Не е намерен център на себестойност '%1'.", text), vbExclamation,
                         caption);
@@ -579,7 +581,7 @@ void frmItemsDetails::pvProposePrices() {
     for (proposed->moveFirst(); !proposed->eof(); proposed->moveNext()) {
         const std::string generated = C2Str(proposed->value("PriceList_ID"));
         auto row = prices->clone();
-        row->setFilter("PriceList_ID = '" + SqlQuote(generated) + "' AND IsAutoGener = True");
+        row->setFilter(FilterEquals("PriceList_ID", generated) + " AND IsAutoGener = True");
         const std::string measure = C2Str(proposed->value("Measure_ID"));
         if (row->recordCount() > 0) row->moveFirst();
         while (!row->eof() && (row->status() == pelta::RowStatus::Deleted ||

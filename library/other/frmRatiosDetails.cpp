@@ -7,6 +7,7 @@
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -123,13 +124,13 @@ void frmRatiosDetails::pvWriteSaveRequest(pelta::PropertyBag& Request) {
 }
 
 bool frmRatiosDetails::pvShowRowError(pelta::PropertyBag&, const std::string& RowID) {
-    if (!m_oGridExt->MoveToRow("Currency_ID='" + SqlQuote(RowID) + "'") &&
-        !m_oGridExt->MoveToRow("ID='" + SqlQuote(RowID) + "'"))
+    if (!m_oGridExt->MoveToRow(FilterEquals("Currency_ID", RowID)) &&
+        !m_oGridExt->MoveToRow(FilterEquals("ID", RowID)))
         return false;
     std::string currency = C2Str(m_oGridExt->CurrentValue("CurrencyCode"));
     if (currency.empty() && m_rsCurrencies) {
         auto c = m_rsCurrencies->clone();
-        if (c->find("ID='" + SqlQuote(RowID) + "'")) currency = C2Str(c->value("Code"));
+        if (c->find(FilterEquals("ID", RowID))) currency = C2Str(c->value("Code"));
     }
     const std::string date = C2Str(m_oForm->ControlValue("dtpDate"));
     m_oForm->MsgBox("Дублиране на валута.\r\n\r\n" +

@@ -298,7 +298,7 @@ void ctxContragents::m_oTreeExt_NodeActivate(const std::string& Key) {
         if (Key.rfind("type:", 0) == 0) type = Key.substr(5);
         if (Key.rfind("val:", 0) == 0 && m_rsDimValues) {
             auto v = m_rsDimValues->clone();
-            if (v->recordCount() > 0 && v->find("ID = " + FilterLiteral(Key.substr(4))))
+            if (v->recordCount() > 0 && v->find(FilterEquals("ID", Key.substr(4))))
                 values = C2Str(v->value("Name"));
         }
         m_oQuickFilterExt->SetText(kFilterType, type);
@@ -411,7 +411,7 @@ void ctxContragents::pvOpen() {
     }
     // Employees are edited in the salaries' own editor.
     auto row = m_rsList->clone();
-    if (row->find("ID = " + FilterLiteral(keys.front())) && C2Bool(row->value("IsEmployee"))) {
+    if (row->find(FilterEquals("ID", keys.front())) && C2Bool(row->value("IsEmployee"))) {
         pvOpenEmployee(keys.front());
         return;
     }

@@ -183,7 +183,7 @@ RecordsetRef frmContragentsDetails::pvDefaultDimension() {
     auto dims = Reference("Dimensions");
     if (id.empty() || !dims || dims->recordCount() == 0) return {};
     auto d = dims->clone();
-    if (!d->find("ID = " + FilterLiteral(id))) return {};
+    if (!d->find(FilterEquals("ID", id))) return {};
     return d;
 }
 
@@ -234,7 +234,7 @@ void frmContragentsDetails::pvBindDimension() {
     }
     if (values) {
         auto own = values->clone();
-        own->setFilter("Dimension_ID = " + FilterLiteral(id));
+        own->setFilter(FilterEquals("Dimension_ID", id));
         m_oForm->SetControlList("cboCgDimension", own, "ID", {"Name"});
     }
     m_oForm->SetControlValue("cboCgDimension",

@@ -43,9 +43,11 @@ TEST(ItemsWeightCode, TemplateBecomesAPatternAndDecodesWeightLotAndThirdValue) {
     EXPECT_EQ(l.Lot, "987");
     EXPECT_EQ(l.Weight, "1.23");
     EXPECT_EQ(l.Third, "4.5");
-    // Filter clauses quote what they are given; code lists match anywhere.
-    EXPECT_EQ(LikeClause("Name", "O'B", true), "(Name LIKE 'O''B*')");
-    EXPECT_EQ(LikeClause("BarCodes", "12", true), "(BarCodes LIKE '*12*')");
+    // Filter clauses quote and escape what they are given; code lists match
+    // anywhere.
+    EXPECT_EQ(LikeClause("Name", "O'B", true), "([Name] LIKE 'O''B*')");
+    EXPECT_EQ(LikeClause("Name", "M8*40", false), "([Name] LIKE '*M8[*]40*')");
+    EXPECT_EQ(LikeClause("BarCodes", "12", true), "([BarCodes] LIKE '*12*')");
 }
 
 TEST_F(ItemsQuickFindTest, EveryPrefixFindsExactlyOneItem) {
