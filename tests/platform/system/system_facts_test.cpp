@@ -39,8 +39,7 @@ protected:
 };
 
 TEST_F(SystemFactsTest, FilesAreReadAsTheSystemWritesThem) {
-    write("etc/os-release",
-          "NAME=\"Пелта\"\nPRETTY_NAME=\"Пелта Линукс 1 (тест)\"\nID=pelta\n");
+    write("etc/os-release", "NAME=\"Пелта\"\nPRETTY_NAME=\"Пелта Линукс 1 (тест)\"\nID=pelta\n");
     write("proc/cpuinfo",
           "processor\t: 0\nmodel name\t: Intel(R)  Xeon(R)\tCPU E5 \n"
           "processor\t: 1\nmodel name\t: the second one\n");
