@@ -3,8 +3,8 @@
 #include "library/frame/LibObject.h"
 #include "library/frame/cFormDispatcher.h"
 #include "library/items/ctxItems.h"
-#include "library/other/ctxRatios.h"
 #include "library/partners/ctxContragents.h"
+#include "library/rates/ctxRatios.h"
 #include "platform/automation/registry.h"
 
 namespace PeltaNom15 {

@@ -4,7 +4,7 @@
 
 #include "library/contracts/Constants.h"
 #include "library/frame/cListFrame.h"
-#include "library/other/frmRatiosDetails.h"
+#include "library/rates/frmRatiosDetails.h"
 #include "screen_support.h"
 
 namespace screentest {

@@ -1,4 +1,4 @@
-#include "library/other/frmRatiosDetails.h"
+#include "library/rates/frmRatiosDetails.h"
 
 #include <cmath>
 
