@@ -1,5 +1,7 @@
 // The library as an in-process server: its public classes with their fixed
-// class identifiers, and the four exported entry points.
+// class identifiers, and the four exported entry points. The one file that
+// knows every screen's list control; forms are made by name through the
+// registry of library/frame/Forms.h.
 #include "library/frame/LibObject.h"
 #include "library/frame/cFormDispatcher.h"
 #include "library/items/ctxItems.h"
