@@ -315,10 +315,10 @@ void cDetailFrame::m_oForm_Save(bool& Cancel) {
                 Cancel = true;
                 return;
             }
+            // The verdict ("BllError") is read first; the form's data is
+            // replaced only when the save went through, so that a refused
+            // save leaves the user's edits where they were.
             if (response->readProperty("BllError").isEmpty()) break;
-            // Everything the answer carries is read before its verdict; the
-            // form's data is replaced only when the save went through, so
-            // that a refused save leaves the user's edits where they were.
             SaveRefusal what = pvSaveRefused(*response, *request, attempt);
             if (what == SaveRefusal::Retry && attempt < kMaxAttempts) continue;
             if (what != SaveRefusal::Handled) {
