@@ -46,7 +46,8 @@ inline const std::string& databasePath() {
             o.currenciesPerRate = 2;
             o.items = kItems;
             pelta::bll::createDemoDatabase(p, o);
-            std::fprintf(stderr, "generated in %.1f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
+            std::fprintf(stderr, "generated in %.1f s\n",
+                         std::chrono::duration<double>(Clock::now() - t0).count());
         }
         return p;
     }();
