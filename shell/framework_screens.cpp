@@ -24,8 +24,8 @@
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/recordset.h"
+#include "shell/dialog_broker.h"
 #include "shell/downloads.h"
-#include "shell/user_agent.h"
 
 namespace pelta::shell {
 
@@ -663,50 +663,21 @@ private:
     std::string grid_;
 };
 
-// The framework's user agent of a session's thread: the session's dialogs.
-class WebAgent final : public fw::UserAgent {
-public:
-    WebAgent(shell::UserAgent& dialogs, FrameworkSession& session)
-        : dialogs_(dialogs), session_(&session) {}
-
-    int32_t messageBox(const fw::Prompt& p) override {
-        return dialogs_.messageBox(p.text, p.style, p.caption, p.details);
-    }
-    void anchoredMessage(const fw::Prompt& p) override {
-        dialogs_.showMessage(p.control, p.text, p.title.empty() ? p.caption : p.title, p.hint);
-    }
-    std::optional<Variant> inputBox(const fw::Prompt& p) override {
-        std::string value = text(p.value);
-        if (!dialogs_.inputBox(p.text, p.title.empty() ? p.caption : p.title, value))
-            return std::nullopt;
-        return Variant(value);
-    }
-    // A file the screen writes for the person: a path of the session's
-    // downloads, offered to the page when the action ends.
-    std::optional<std::filesystem::path> saveFile(const fw::Prompt& p) override;
-    void documentShown(fw::FormExtender& form) override;
-    bool chooseFromList(const fw::ListPick& pick) override;
-
-    void detach() noexcept { session_ = nullptr; }
-    std::string typeName() const override { return "WebUserAgent"; }
-
-private:
-    shell::UserAgent& dialogs_;
-    FrameworkSession* session_;
-};
-
-class FrameworkSession final : public ListAdapter {
+// The framework's side of a session: the session's dialog broker is the
+// agent of its thread, and the documents and lists the broker is asked to
+// show become the session's screens.
+class FrameworkSession final : public ListAdapter, public FormRequests {
 public:
     FrameworkSession(ScreenHost& host, const FrameworkOptions& options) : host_(host) {
         std::string user = host.userName().empty() ? options.defaultUser : host.userName();
         connection_ = bll::Connection::open(options.database, user);
-        agent_ = pelta::makeRef<WebAgent>(host.userAgent(), *this);
-        scope_ = std::make_unique<fw::UserAgentScope>(agent_);
+        host.dialogs().setFormRequests(this);
+        scope_ = std::make_unique<fw::UserAgentScope>(pelta::Ref<fw::UserAgent>(&host.dialogs()));
     }
 
     ~FrameworkSession() override {
         scope_.reset();
-        agent_->detach();
+        host_.dialogs().setFormRequests(nullptr);
     }
 
     std::shared_ptr<Screen> openList(pelta::ObjectRef control) override {
@@ -732,7 +703,7 @@ public:
         return screen;
     }
 
-    void documentShown(fw::FormExtender& form) {
+    void documentShown(fw::FormExtender& form) override {
         prune();
         for (auto& weak : details_) {
             if (auto d = weak.lock(); d && d->form() == &form) {
@@ -747,14 +718,8 @@ public:
         host_.openScreen(screen);
     }
 
-    std::optional<std::filesystem::path> saveFile(const fw::Prompt& p) {
-        Downloads* downloads = host_.downloads();
-        if (!downloads) return std::nullopt;
-        return downloads->reserve(p.fileName);
-    }
-
     // A selector's list shown in a modal dialog; the choice is left in its grid.
-    bool chooseFromList(const fw::ListPick& pick) {
+    bool chooseFromList(const fw::ListPick& pick) override {
         if (!pick.selector || !pick.form || !pick.grid) return false;
         auto screen = std::make_shared<SelectorScreen>(*this, pelta::ObjectRef(pick.selector),
                                                        pick.form, pick.grid->GridName());
@@ -768,7 +733,7 @@ public:
                 screen.release();
             }
         } forget{host_, *screen, id};
-        std::optional<RowsChoice> choice = host_.userAgent().chooseRows(id, pick.caption);
+        std::optional<RowsChoice> choice = host_.dialogs().chooseRows(id, pick.caption);
         return choice && screen->choose(*choice);
     }
 
@@ -807,11 +772,11 @@ public:
 
     // Asks the person whether to close a screen with unsaved edits.
     bool confirmDiscard(const std::string& caption) {
-        int32_t answer = host_.userAgent().messageBox(
-            "Промените не са записани. Затваряне без запис?",
-            PeltaNom15::vbYesNo | PeltaNom15::vbQuestion | 256 /* second button default */, caption,
-            {});
-        return answer == PeltaNom15::vbYes;
+        fw::Prompt question;
+        question.text = "Промените не са записани. Затваряне без запис?";
+        question.style = PeltaNom15::vbYesNo | PeltaNom15::vbQuestion | 256;  // No is the default
+        question.caption = caption;
+        return host_.dialogs().messageBox(question) == PeltaNom15::vbYes;
     }
 
     static void terminateControl(pelta::Object* control) {
@@ -827,24 +792,10 @@ private:
 
     ScreenHost& host_;
     pelta::Ref<bll::Connection> connection_;
-    pelta::Ref<WebAgent> agent_;
     std::unique_ptr<fw::UserAgentScope> scope_;
     std::vector<std::weak_ptr<ListScreen>> lists_;
     std::vector<std::weak_ptr<DetailScreen>> details_;
 };
-
-std::optional<std::filesystem::path> WebAgent::saveFile(const fw::Prompt& p) {
-    if (!session_) return std::nullopt;
-    return session_->saveFile(p);
-}
-
-void WebAgent::documentShown(fw::FormExtender& form) {
-    if (session_) session_->documentShown(form);
-}
-
-bool WebAgent::chooseFromList(const fw::ListPick& pick) {
-    return session_ && session_->chooseFromList(pick);
-}
 
 bool FormScreen::execute(int32_t command, const CommandTarget& target) {
     if (!form_) return false;
