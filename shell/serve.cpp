@@ -14,7 +14,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"
-#include "shell/framework_screens.h"
+#include "shell/screens/adapter.h"
 #include "shell/http_server.h"
 #include "shell/library_host.h"
 #include "shell/log.h"
