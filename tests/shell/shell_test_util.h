@@ -10,8 +10,17 @@
 
 #include "framework/user_agent.h"
 #include "shell/event_channel.h"
+#include "shell/session.h"
 
 namespace pelta::shell::testing {
+
+// Sessions that are released only when a test says so.
+inline SessionOptions noReaping() {
+    SessionOptions o;
+    o.idleTimeout = std::chrono::hours(1);
+    o.reapInterval = std::chrono::hours(1);
+    return o;
+}
 
 // Prompts as a screen shows them through its user agent.
 inline fw::Prompt question(std::string text, int32_t style, std::string caption = {}) {
