@@ -15,6 +15,7 @@
 //   POST   /api/screens/N/addrow {grid}           a new row in an editable grid
 //   POST   /api/screens/N/cells  {grid, row, column, value}  a cell typed
 //   POST   /api/screens/N/group  {grid, value}    the group a grouped grid shows
+//   POST   /api/screens/N/filter {grid?, field, text}  a quick filter's field typed
 //   POST   /api/screens/N/attributes {grid?, field, value}  an attribute entered
 //   POST   /api/screens/N/attributebutton {grid?, field}  a selector row's button
 //   POST   /api/screens/N/attributeselect {grid?, field}  the chosen attribute row
@@ -28,7 +29,9 @@
 //
 // The session travels in the X-Pelta-Session header, the "session" query
 // parameter (event streams and beacons) or the pelta_session cookie. Errors
-// answer {"error": {"status", "message", ...}} with a 4xx or 5xx status.
+// answer {"error": {"status", "message", ...}} with a 4xx or 5xx status: 404
+// for a path no route has, 405 for a method its routes do not take, 401 for
+// a request without its session (only /api/info and a new session need none).
 #pragma once
 
 #include <functional>
@@ -83,6 +86,7 @@ public:
     const ApiOptions& options() const noexcept { return options_; }
 
 private:
+    // Finds the request's route, its session and what the route reads.
     ApiResponse route(const ApiRequest& request);
 
     SessionManager& sessions_;

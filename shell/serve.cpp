@@ -14,10 +14,10 @@
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"
-#include "shell/framework_screens.h"
 #include "shell/http_server.h"
 #include "shell/library_host.h"
 #include "shell/log.h"
+#include "shell/screens/adapter.h"
 #include "shell/session.h"
 
 namespace fs = std::filesystem;

@@ -50,11 +50,11 @@ Session::Session(std::string id, ScreenProvider& provider, std::string user)
     : id_(std::move(id)),
       user_(std::move(user)),
       provider_(provider),
-      dialogs_(events_),
       downloads_(events_),
+      dialogs_(pelta::makeRef<DialogBroker>(events_, &downloads_)),
       lastActivity_(ticks(Clock::now())) {
     // A selector's dialog waits on the thread, serving its own screen's requests.
-    dialogs_.setModalWait(
+    dialogs_->setModalWait(
         [this](int64_t screen, const std::function<bool()>& done) {
             ui_.serveUntil(done, [screen](int64_t tag) { return tag == screen; });
         },
@@ -189,7 +189,7 @@ void Session::release() {
     std::lock_guard lock(releaseMutex_);
     if (released_) return;
     released_ = true;
-    dialogs_.close();  // unblocks a screen waiting for an answer
+    dialogs_->close();  // unblocks a screen waiting for an answer
     try {
         ui_.call([this] { terminateAll(); });
     } catch (const ThreadStopped&) {

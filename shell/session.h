@@ -34,7 +34,6 @@ public:
 
     const std::string& id() const noexcept { return id_; }
     EventChannel& events() noexcept { return events_; }
-    DialogBroker& dialogs() noexcept { return dialogs_; }
     UiThread& ui() noexcept { return ui_; }
 
     // ---- on the user-interface thread --------------------------------------
@@ -46,7 +45,7 @@ public:
     bool closeScreen(int64_t id, bool force);
 
     // ScreenHost
-    UserAgent& userAgent() override { return dialogs_; }
+    DialogBroker& dialogs() noexcept override { return *dialogs_; }
     Downloads* downloads() override { return &downloads_; }
     std::string userName() const override { return user_; }
     int64_t openScreen(std::shared_ptr<Screen> screen) override;
@@ -75,8 +74,8 @@ private:
     std::string user_;
     ScreenProvider& provider_;
     EventChannel events_;
-    DialogBroker dialogs_;
     Downloads downloads_;
+    pelta::Ref<DialogBroker> dialogs_;  // also held by the framework, as its agent
     std::atomic<int64_t> lastActivity_;
     std::atomic<bool> released_{false};
     std::mutex releaseMutex_;

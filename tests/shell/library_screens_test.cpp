@@ -14,8 +14,8 @@
 #include "library/contracts/Constants.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"
-#include "shell/framework_screens.h"
 #include "shell/library_host.h"
+#include "shell/screens/adapter.h"
 #include "shell/session.h"
 #include "shell_test_util.h"
 
