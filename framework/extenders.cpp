@@ -4,7 +4,7 @@
 
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
-#include "framework/services.h"
+#include "framework/live_registry.h"
 #include "platform/automation/error.h"
 #include "platform/data/recordset.h"
 
@@ -15,11 +15,11 @@ using namespace PeltaNom15;
 // ---- TreeExtender -------------------------------------------------------------------
 
 TreeExtender::TreeExtender() {
-    services()->addTree(this);
+    LiveRegistry<TreeExtender>::shared().add(this);
 }
 
 TreeExtender::~TreeExtender() {
-    services()->removeTree(this);
+    LiveRegistry<TreeExtender>::shared().remove(this);
 }
 
 void TreeExtender::Init(pelta::Object* Owner, const std::string& TreeName, int32_t HelpID) {
@@ -77,7 +77,8 @@ void SplitterExtender::Init(pelta::Object* Owner, const std::string& SettingName
     setOwner(Owner);
     settingName_ = SettingName;
     position_ = Default;
-    if (auto* form = services()->formOfOwner(Owner); form && !SettingName.empty()) {
+    if (auto* form = LiveRegistry<FormExtender>::shared().firstOfOwner(Owner);
+        form && !SettingName.empty()) {
         auto kept = form->GetSetting(SettingName, pelta::Variant(Default));
         if (kept.isNumeric() && !kept.isEmpty()) position_ = kept.toDouble();
     }
@@ -85,7 +86,8 @@ void SplitterExtender::Init(pelta::Object* Owner, const std::string& SettingName
 
 void SplitterExtender::SetPosition(double Position) {
     position_ = Position;
-    if (auto* form = services()->formOfOwner(owner()); form && !settingName_.empty())
+    if (auto* form = LiveRegistry<FormExtender>::shared().firstOfOwner(owner());
+        form && !settingName_.empty())
         form->SaveSetting(settingName_, pelta::Variant(Position));
 }
 
@@ -128,11 +130,11 @@ bool TabExtender::click(int32_t tab) {
 // ---- QuickFilterExtender ------------------------------------------------------------
 
 QuickFilterExtender::QuickFilterExtender() {
-    services()->addQuickFilter(this);
+    LiveRegistry<QuickFilterExtender>::shared().add(this);
 }
 
 QuickFilterExtender::~QuickFilterExtender() {
-    services()->removeQuickFilter(this);
+    LiveRegistry<QuickFilterExtender>::shared().remove(this);
 }
 
 void QuickFilterExtender::Init(pelta::Object* Owner, IGridExtender* Grid, const std::string& Hint) {

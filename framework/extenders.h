@@ -25,8 +25,8 @@ struct TreeNode {
     std::string text;
 };
 
-// Registers itself with the services while it lives, so that a host finds
-// the trees of a screen it did not make (treesOfOwner).
+// Enters LiveRegistry<TreeExtender> while it lives, so that a host finds the
+// trees of a screen it did not make (FrameworkServices::treesOfOwner).
 class TreeExtender : public PeltaNom15::ITreeExtender, public ExtenderBase {
 public:
     TreeExtender();
@@ -101,8 +101,9 @@ private:
 
 // Filters a grid by typed texts. A field whose clause the screen does not
 // build matches rows where any of its fields contains the text.
-// Registers itself with the services while it lives, so that a host finds
-// the quick filters of a screen it did not make (quickFiltersOfOwner).
+// Enters LiveRegistry<QuickFilterExtender> while it lives, so that a host
+// finds the quick filters of a screen it did not make
+// (FrameworkServices::quickFiltersOfOwner).
 class QuickFilterExtender : public PeltaNom15::IQuickFilterExtender, public ExtenderBase {
 public:
     QuickFilterExtender();

@@ -4,6 +4,7 @@
 
 #include "framework/attrib_grid.h"
 #include "framework/extenders.h"
+#include "framework/live_registry.h"
 #include "framework/services.h"
 #include "library/contracts/Constants.h"
 #include "platform/automation/ascii.h"
@@ -45,11 +46,11 @@ std::vector<MenuCommand> standardCommands() {
 }
 
 FormExtender::FormExtender() : menu_(standardCommands()) {
-    services()->addForm(this);
+    LiveRegistry<FormExtender>::shared().add(this);
 }
 
 FormExtender::~FormExtender() {
-    services()->removeForm(this);
+    LiveRegistry<FormExtender>::shared().remove(this);
 }
 
 void FormExtender::Init(pelta::Object* Owner, const std::string& Caption,
@@ -314,7 +315,7 @@ void FormExtender::ShowMessage(const std::string& ControlName, const std::string
     // attribute grids (which has chosen the row concerned).
     bool attributes = false;
     if (!ControlName.empty())
-        for (auto* a : services()->attribGridsOfOwner(owner()))
+        for (auto* a : LiveRegistry<AttribGridExtender>::shared().ofOwner(owner()))
             attributes = attributes || a->GridName() == ControlName;
     if (!ControlName.empty() && !attributes) controlIndex(ControlName);
     Prompt p;

@@ -40,6 +40,8 @@ struct ControlList {
     std::vector<std::string> shownFields;
 };
 
+// Enters LiveRegistry<FormExtender> while it lives: record deletion finds a
+// list's open detail form among them, a host a screen's form by owner.
 class FormExtender : public PeltaNom15::IFormExtender, public ExtenderBase {
 public:
     FormExtender();

@@ -1,11 +1,10 @@
 #include "framework/services.h"
 
-#include <algorithm>
-
 #include "framework/attrib_grid.h"
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
+#include "framework/live_registry.h"
 #include "framework/record_deletion.h"
 #include "library/contracts/Public.h"
 #include "platform/automation/ascii.h"
@@ -151,140 +150,26 @@ void FrameworkServices::allowObject(const std::string& progId) {
     refused_.erase(lowerAscii(progId));
 }
 
-void FrameworkServices::addForm(FormExtender* form) {
-    std::lock_guard lock(mutex_);
-    forms_.emplace_back(form, std::this_thread::get_id());
-}
-
-void FrameworkServices::removeForm(FormExtender* form) {
-    std::lock_guard lock(mutex_);
-    forms_.erase(std::remove_if(forms_.begin(), forms_.end(),
-                                [&](const auto& f) { return f.first == form; }),
-                 forms_.end());
-}
-
-std::vector<FormExtender*> FrameworkServices::forms() const {
-    std::lock_guard lock(mutex_);
-    std::vector<FormExtender*> out;
-    for (const auto& f : forms_)
-        out.push_back(f.first);
-    return out;
-}
-
-std::vector<FormExtender*> FrameworkServices::threadForms() const {
-    const auto self = std::this_thread::get_id();
-    std::lock_guard lock(mutex_);
-    std::vector<FormExtender*> out;
-    for (const auto& f : forms_)
-        if (f.second == self) out.push_back(f.first);
-    return out;
-}
-
 FormExtender* FrameworkServices::formOfOwner(const pelta::Object* owner) const {
-    if (!owner) return nullptr;
-    std::lock_guard lock(mutex_);
-    for (const auto& f : forms_)
-        if (f.first->owner() == owner) return f.first;
-    return nullptr;
-}
-
-void FrameworkServices::addGrid(GridExtender* grid) {
-    std::lock_guard lock(mutex_);
-    grids_.emplace_back(grid, std::this_thread::get_id());
-}
-
-void FrameworkServices::removeGrid(GridExtender* grid) {
-    std::lock_guard lock(mutex_);
-    grids_.erase(std::remove_if(grids_.begin(), grids_.end(),
-                                [&](const auto& g) { return g.first == grid; }),
-                 grids_.end());
+    return LiveRegistry<FormExtender>::shared().firstOfOwner(owner);
 }
 
 std::vector<GridExtender*> FrameworkServices::gridsOfOwner(const pelta::Object* owner) const {
-    std::vector<GridExtender*> out;
-    if (!owner) return out;
-    const auto self = std::this_thread::get_id();
-    std::lock_guard lock(mutex_);
-    for (const auto& g : grids_)
-        if (g.second == self && g.first->owner() == owner) out.push_back(g.first);
-    return out;
-}
-
-void FrameworkServices::addQuickFilter(QuickFilterExtender* filter) {
-    std::lock_guard lock(mutex_);
-    quickFilters_.emplace_back(filter, std::this_thread::get_id());
-}
-
-void FrameworkServices::removeQuickFilter(QuickFilterExtender* filter) {
-    std::lock_guard lock(mutex_);
-    quickFilters_.erase(std::remove_if(quickFilters_.begin(), quickFilters_.end(),
-                                       [&](const auto& f) { return f.first == filter; }),
-                        quickFilters_.end());
+    return LiveRegistry<GridExtender>::shared().ofOwner(owner);
 }
 
 std::vector<QuickFilterExtender*> FrameworkServices::quickFiltersOfOwner(
     const pelta::Object* owner) const {
-    std::vector<QuickFilterExtender*> out;
-    if (!owner) return out;
-    const auto self = std::this_thread::get_id();
-    std::lock_guard lock(mutex_);
-    for (const auto& f : quickFilters_)
-        if (f.second == self && f.first->owner() == owner) out.push_back(f.first);
-    return out;
-}
-
-namespace {
-
-// The extenders of a register made on the calling thread for `owner`.
-template <class T>
-std::vector<T*> ofOwner(const std::vector<std::pair<T*, std::thread::id>>& all,
-                        const pelta::Object* owner) {
-    std::vector<T*> out;
-    if (!owner) return out;
-    const auto self = std::this_thread::get_id();
-    for (const auto& e : all)
-        if (e.second == self && e.first->owner() == owner) out.push_back(e.first);
-    return out;
-}
-
-template <class T>
-void unregister(std::vector<std::pair<T*, std::thread::id>>& all, T* extender) {
-    all.erase(
-        std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.first == extender; }),
-        all.end());
-}
-
-}  // namespace
-
-void FrameworkServices::addAttribGrid(AttribGridExtender* grid) {
-    std::lock_guard lock(mutex_);
-    attribGrids_.emplace_back(grid, std::this_thread::get_id());
-}
-
-void FrameworkServices::removeAttribGrid(AttribGridExtender* grid) {
-    std::lock_guard lock(mutex_);
-    unregister(attribGrids_, grid);
+    return LiveRegistry<QuickFilterExtender>::shared().ofOwner(owner);
 }
 
 std::vector<AttribGridExtender*> FrameworkServices::attribGridsOfOwner(
     const pelta::Object* owner) const {
-    std::lock_guard lock(mutex_);
-    return ofOwner(attribGrids_, owner);
-}
-
-void FrameworkServices::addTree(TreeExtender* tree) {
-    std::lock_guard lock(mutex_);
-    trees_.emplace_back(tree, std::this_thread::get_id());
-}
-
-void FrameworkServices::removeTree(TreeExtender* tree) {
-    std::lock_guard lock(mutex_);
-    unregister(trees_, tree);
+    return LiveRegistry<AttribGridExtender>::shared().ofOwner(owner);
 }
 
 std::vector<TreeExtender*> FrameworkServices::treesOfOwner(const pelta::Object* owner) const {
-    std::lock_guard lock(mutex_);
-    return ofOwner(trees_, owner);
+    return LiveRegistry<TreeExtender>::shared().ofOwner(owner);
 }
 
 void FrameworkServices::reset() {

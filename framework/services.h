@@ -7,8 +7,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "framework/client_site.h"  // hosts make client sites along with the services
@@ -61,39 +59,21 @@ public:
     void refuseObject(const std::string& progId);
     void allowObject(const std::string& progId);
 
-    // Live form extenders (each registers itself while it lives), with the
-    // thread that made them: screens live on one user-interface thread, and
-    // a host with several (the web shell, one per browser session) looks only
-    // at its own thread's forms, which no other thread can destroy meanwhile.
-    void addForm(FormExtender* form);
-    void removeForm(FormExtender* form);
-    std::vector<FormExtender*> forms() const;
-    // The live forms made on the calling thread.
-    std::vector<FormExtender*> threadForms() const;
-    // The form extender whose owner is `owner`, or null.
+    // The live extenders of a screen, so that a host finds the parts of a
+    // screen it did not make (a detail form opened by a list, a selector).
+    // Every form, grid, quick filter, attribute grid and tree enters the
+    // LiveRegistry of its kind while it lives.
+    //
+    // The form extender whose owner is `owner`, made on any thread, or null.
     FormExtender* formOfOwner(const pelta::Object* owner) const;
-
-    // Live grid extenders, registered as forms are, so that a host finds the
-    // grids of a screen it did not make (a detail form opened by a list).
-    void addGrid(GridExtender* grid);
-    void removeGrid(GridExtender* grid);
-    // The grids made on the calling thread whose owner is `owner`, in the
-    // order they were made.
+    // Those made on the calling thread for `owner`, in the order they were made.
     std::vector<GridExtender*> gridsOfOwner(const pelta::Object* owner) const;
-    // Live quick filters, registered as grids are.
-    void addQuickFilter(QuickFilterExtender* filter);
-    void removeQuickFilter(QuickFilterExtender* filter);
     std::vector<QuickFilterExtender*> quickFiltersOfOwner(const pelta::Object* owner) const;
-    // Live attribute grids and trees, registered as grids are.
-    void addAttribGrid(AttribGridExtender* grid);
-    void removeAttribGrid(AttribGridExtender* grid);
     std::vector<AttribGridExtender*> attribGridsOfOwner(const pelta::Object* owner) const;
-    void addTree(TreeExtender* tree);
-    void removeTree(TreeExtender* tree);
     std::vector<TreeExtender*> treesOfOwner(const pelta::Object* owner) const;
 
     // Back to a fresh state: default host, no agent, empty settings in
-    // memory, nothing refused, pointer 0. Live forms stay registered.
+    // memory, nothing refused, pointer 0. Live extenders stay registered.
     void reset();
 
 private:
@@ -105,11 +85,6 @@ private:
     pelta::Ref<fw::RecordDeletion> deletion_;
     SettingsStore settings_;
     std::set<std::string> refused_;  // lower-case
-    std::vector<std::pair<FormExtender*, std::thread::id>> forms_;
-    std::vector<std::pair<GridExtender*, std::thread::id>> grids_;
-    std::vector<std::pair<QuickFilterExtender*, std::thread::id>> quickFilters_;
-    std::vector<std::pair<AttribGridExtender*, std::thread::id>> attribGrids_;
-    std::vector<std::pair<TreeExtender*, std::thread::id>> trees_;
     int32_t mousePointer_ = 0;
 };
 
