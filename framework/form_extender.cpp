@@ -5,7 +5,8 @@
 #include "framework/attrib_grid.h"
 #include "framework/extenders.h"
 #include "framework/live_registry.h"
-#include "framework/services.h"
+#include "framework/settings_store.h"
+#include "framework/user_agent.h"
 #include "library/contracts/Constants.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
@@ -306,7 +307,7 @@ PropertyBagRef FormExtender::CreatePropertyBag(const pelta::Bytes& Contents, int
 
 int32_t FormExtender::MsgBox(const std::string& Text, int32_t Style, const std::string& Caption,
                              const std::string& Details) {
-    return services()->MsgBox(Text, Style, Caption.empty() ? caption_ : Caption, Details);
+    return showMessageBox(Text, Style, Caption.empty() ? caption_ : Caption, Details);
 }
 
 void FormExtender::ShowMessage(const std::string& ControlName, const std::string& Text,
@@ -400,11 +401,11 @@ bool FormExtender::SaveFileDialog(const std::string& Title, const std::string& F
 // ---- settings -----------------------------------------------------------------------
 
 pelta::Variant FormExtender::GetSetting(const std::string& Name, const pelta::Variant& Default) {
-    return services()->settings().get(layoutKey(), Name, Default);
+    return SettingsStore::shared().get(layoutKey(), Name, Default);
 }
 
 void FormExtender::SaveSetting(const std::string& Name, const pelta::Variant& Value) {
-    services()->settings().put(layoutKey(), Name, Value);
+    SettingsStore::shared().put(layoutKey(), Name, Value);
 }
 
 // ---- controls -----------------------------------------------------------------------

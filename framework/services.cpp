@@ -42,17 +42,7 @@ pelta::Ref<IHostApplication> FrameworkServices::HostApplication() {
 
 int32_t FrameworkServices::MsgBox(const std::string& Text, int32_t Style,
                                   const std::string& Caption, const std::string& Details) {
-    auto agent = currentUserAgent();
-    if (!agent)
-        pelta::raise(pelta::errc::Fail, "No user agent answers the message \"" + Text + "\"",
-                     "FrameworkServices.MsgBox");
-    Prompt p;
-    p.kind = PromptKind::MessageBox;
-    p.text = Text;
-    p.style = Style;
-    p.caption = Caption;
-    p.details = Details;
-    return agent->messageBox(p);
+    return showMessageBox(Text, Style, Caption, Details);
 }
 
 bool FrameworkServices::ShowSelector(pelta::Object* Selector, const std::string& Caption,
@@ -126,13 +116,15 @@ void FrameworkServices::setHostApplication(pelta::Ref<fw::HostApplication> host)
 }
 
 void FrameworkServices::setUserAgent(pelta::Ref<UserAgent> agent) {
-    std::lock_guard lock(mutex_);
-    agent_ = std::move(agent);
+    setProcessUserAgent(std::move(agent));
 }
 
 pelta::Ref<UserAgent> FrameworkServices::userAgent() {
-    std::lock_guard lock(mutex_);
-    return agent_;
+    return processUserAgent();
+}
+
+SettingsStore& FrameworkServices::settings() noexcept {
+    return SettingsStore::shared();
 }
 
 pelta::Ref<fw::RecordDeletion> FrameworkServices::recordDeletion() {
@@ -176,13 +168,13 @@ void FrameworkServices::reset() {
     {
         std::lock_guard lock(mutex_);
         host_ = pelta::makeRef<fw::HostApplication>();
-        agent_.reset();
         deletion_ = pelta::makeRef<fw::RecordDeletion>();
         refused_.clear();
         mousePointer_ = 0;
     }
-    settings_.setFile({});
-    settings_.clear();
+    setProcessUserAgent(nullptr);
+    settings().setFile({});
+    settings().clear();
 }
 
 }  // namespace pelta::fw

@@ -48,11 +48,12 @@ public:
 
     pelta::Ref<fw::HostApplication> host();
     void setHostApplication(pelta::Ref<fw::HostApplication> host);
-    // The agent of threads that set none of their own.
+    // The agent of threads that set none of their own (processUserAgent).
     void setUserAgent(pelta::Ref<UserAgent> agent);
     pelta::Ref<UserAgent> userAgent();
     pelta::Ref<fw::RecordDeletion> recordDeletion();
-    SettingsStore& settings() noexcept { return settings_; }
+    // The screens' settings (SettingsStore::shared()).
+    SettingsStore& settings() noexcept;
 
     // CreateObject answers null for `progId` (a sibling library that is not
     // installed); allowObject undoes it.
@@ -81,9 +82,7 @@ private:
 
     mutable std::mutex mutex_;
     pelta::Ref<fw::HostApplication> host_;
-    pelta::Ref<UserAgent> agent_;
     pelta::Ref<fw::RecordDeletion> deletion_;
-    SettingsStore settings_;
     std::set<std::string> refused_;  // lower-case
     int32_t mousePointer_ = 0;
 };

@@ -12,6 +12,13 @@
 
 namespace pelta::fw {
 
+SettingsStore& SettingsStore::shared() {
+    // Never destroyed, as the framework services: screens may still save
+    // settings while the process ends.
+    static auto* store = new SettingsStore;
+    return *store;
+}
+
 pelta::Variant SettingsStore::get(const std::string& layoutKey, const std::string& name,
                                   const pelta::Variant& defaultValue) const {
     std::lock_guard lock(mutex_);

@@ -13,6 +13,9 @@ namespace pelta::fw {
 
 class SettingsStore {
 public:
+    // The store of the process's screens (FrameworkServices::settings).
+    static SettingsStore& shared();
+
     pelta::Variant get(const std::string& layoutKey, const std::string& name,
                        const pelta::Variant& defaultValue) const;
     void put(const std::string& layoutKey, const std::string& name, pelta::Variant value);
