@@ -1,6 +1,6 @@
 // The smaller extenders: tree, splitter, tab strip, quick filter, footer,
-// preset filter, report and field. Screens set their handlers; hosts and
-// tests raise their events through the public members (click, drag ...).
+// preset filter and report. Screens set their handlers; hosts and tests
+// raise their events through the public members (click, drag ...).
 #pragma once
 
 #include <cstdint>
@@ -199,30 +199,6 @@ private:
     std::string caption_;
     std::string libName_;
     std::string objectName_;
-};
-
-// A field extender over a declared control of a form: its value is the
-// control's value.
-class FieldExtender : public PeltaNom15::IFieldExtender, public ExtenderBase {
-public:
-    ~FieldExtender() override;
-    PeltaNom15::FieldEvents& Events() override { return events_; }
-    // Raises InvalidProcedureCall when the form has no such control.
-    void Init(PeltaNom15::IFormExtender* Form, const std::string& ControlName) override;
-    pelta::Variant Value() override;
-    void SetValue(const pelta::Variant& Value) override;
-
-    const std::string& controlName() const noexcept { return control_; }
-    void raiseChange();
-    void raiseClick();
-    // The user follows a link; False when the screen cancels.
-    bool navigate(const std::string& url);
-
-private:
-    friend class FormExtender;
-    PeltaNom15::FieldEvents events_;
-    pelta::Ref<PeltaNom15::IFormExtender> form_;
-    std::string control_;
 };
 
 }  // namespace pelta::fw

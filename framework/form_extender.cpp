@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "framework/attrib_grid.h"
-#include "framework/extenders.h"
 #include "framework/live_registry.h"
 #include "framework/settings_store.h"
 #include "framework/user_agent.h"
@@ -509,6 +508,53 @@ void FormExtender::attachField(FieldExtender* field) {
 
 void FormExtender::detachField(FieldExtender* field) {
     fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+}
+
+// ---- FieldExtender ------------------------------------------------------------------
+
+FieldExtender::~FieldExtender() {
+    if (auto* form = pelta::query<FormExtender>(form_.get())) form->detachField(this);
+}
+
+void FieldExtender::Init(IFormExtender* Form, const std::string& ControlName) {
+    auto* form = pelta::query<FormExtender>(Form);
+    if (!form)
+        pelta::raise(pelta::errc::ObjectRequired, "A field extender needs a form extender",
+                     "FieldExtender.Init");
+    if (!form->hasControl(ControlName))
+        pelta::raise(pelta::errc::InvalidProcedureCall,
+                     "The form " + form->ObjectName() + " declares no control " + ControlName,
+                     "FieldExtender.Init");
+    if (auto* old = pelta::query<FormExtender>(form_.get())) old->detachField(this);
+    form_ = Form;
+    control_ = ControlName;
+    setOwner(form->owner());
+    form->attachField(this);
+}
+
+pelta::Variant FieldExtender::Value() {
+    if (!form_) return {};
+    return form_->ControlValue(control_);
+}
+
+void FieldExtender::SetValue(const pelta::Variant& Value) {
+    if (!form_)
+        pelta::raise(pelta::errc::ObjectVariableNotSet, "The field extender is not initialised",
+                     "FieldExtender.SetValue");
+    form_->SetControlValue(control_, Value);
+}
+
+void FieldExtender::raiseChange() {
+    raise(events_.Change);
+}
+void FieldExtender::raiseClick() {
+    raise(events_.Click);
+}
+
+bool FieldExtender::navigate(const std::string& url) {
+    bool cancel = false;
+    raise(events_.BeforeNavigate, url, cancel);
+    return !cancel;
 }
 
 }  // namespace pelta::fw

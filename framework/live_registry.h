@@ -49,7 +49,8 @@ public:
     std::vector<T*> ofOwner(const pelta::Object* owner) const {
         if (!owner) return {};
         const auto self = std::this_thread::get_id();
-        return select([&](const Entry& e) { return e.thread == self && e.object->owner() == owner; });
+        return select(
+            [&](const Entry& e) { return e.thread == self && e.object->owner() == owner; });
     }
     // The first object made for `owner` on any thread; null when there is
     // none or `owner` is null.
