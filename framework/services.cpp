@@ -15,8 +15,6 @@ namespace pelta::fw {
 
 using namespace PeltaNom15;
 
-// ---- FrameworkServices --------------------------------------------------------------
-
 FrameworkServices::FrameworkServices()
     : host_(pelta::makeRef<fw::HostApplication>()),
       deletion_(pelta::makeRef<fw::RecordDeletion>()) {}
