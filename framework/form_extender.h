@@ -1,7 +1,8 @@
 // The form extender: a screen's document window. It keeps the menu model,
 // the declared controls and their values, and drives the document cycle
 // (fetch, fill, is-modified, is-correct, upload, save) by raising the
-// screen's events.
+// screen's events. The field extenders over its declared controls live here
+// too: each attaches itself to its form, which raises their events.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,8 @@ struct ControlList {
     std::vector<std::string> shownFields;
 };
 
+// Enters LiveRegistry<FormExtender> while it lives: record deletion finds a
+// list's open detail form among them, a host a screen's form by owner.
 class FormExtender : public PeltaNom15::IFormExtender, public ExtenderBase {
 public:
     FormExtender();
@@ -197,6 +200,30 @@ private:
     std::map<std::string, ControlList> lists_;  // by lower-case name
     std::string focus_;
     std::vector<FieldExtender*> fields_;
+};
+
+// A field extender over a declared control of a form: its value is the
+// control's value.
+class FieldExtender : public PeltaNom15::IFieldExtender, public ExtenderBase {
+public:
+    ~FieldExtender() override;
+    PeltaNom15::FieldEvents& Events() override { return events_; }
+    // Raises InvalidProcedureCall when the form has no such control.
+    void Init(PeltaNom15::IFormExtender* Form, const std::string& ControlName) override;
+    pelta::Variant Value() override;
+    void SetValue(const pelta::Variant& Value) override;
+
+    const std::string& controlName() const noexcept { return control_; }
+    void raiseChange();
+    void raiseClick();
+    // The user follows a link; False when the screen cancels.
+    bool navigate(const std::string& url);
+
+private:
+    friend class FormExtender;
+    PeltaNom15::FieldEvents events_;
+    pelta::Ref<PeltaNom15::IFormExtender> form_;
+    std::string control_;
 };
 
 }  // namespace pelta::fw

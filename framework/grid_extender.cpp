@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/services.h"
+#include "framework/live_registry.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/criteria.h"
@@ -36,11 +36,11 @@ bool showsAllGroups(const pelta::Variant& v) {
 }  // namespace
 
 GridExtender::GridExtender() {
-    services()->addGrid(this);
+    LiveRegistry<GridExtender>::shared().add(this);
 }
 
 GridExtender::~GridExtender() {
-    services()->removeGrid(this);
+    LiveRegistry<GridExtender>::shared().remove(this);
 }
 
 RecordsetRef GridExtender::Rows() {

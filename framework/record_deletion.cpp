@@ -1,7 +1,7 @@
 #include "framework/record_deletion.h"
 
 #include "framework/form_extender.h"
-#include "framework/services.h"
+#include "framework/live_registry.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/propertybag.h"
@@ -110,7 +110,7 @@ pelta::ObjectRef RecordDeletion::FindDetailForm(IFormExtender* ListForm) {
     auto detailClass = ListForm->DetailFormClass();
     if (detailClass.empty()) return nullptr;
     auto site = ListForm->ClientSite();
-    for (auto* form : services()->threadForms()) {
+    for (auto* form : LiveRegistry<FormExtender>::shared().ofThread()) {
         if (form == ListForm || form->closed() || !form->owner()) continue;
         if (!equalsNoCaseAscii(form->ObjectName(), detailClass)) continue;
         if (form->ClientSite().get() != site.get()) continue;
