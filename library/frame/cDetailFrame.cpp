@@ -1,5 +1,6 @@
 #include "library/frame/cDetailFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "library/contracts/Constants.h"
@@ -125,19 +126,22 @@ bool cDetailFrame::ShowFromRecordset(RecordsetRef Rows) {
     }
 }
 
-void cDetailFrame::SetOpener(std::function<void(RecordsetRef)> RowSaved,
-                             std::function<void()> RecordDeleted) {
-    m_fnRowSaved = std::move(RowSaved);
-    m_fnRecordDeleted = std::move(RecordDeleted);
-}
-
 bool cDetailFrame::pvHasRight(int32_t RightFlag) {
     return m_oDetailOpener && m_oDetailOpener->HasRight(RightFlag);
 }
 
 void cDetailFrame::m_oForm_Fetch(int32_t Step, bool& Cancel) {
+    if (Step != 1) return;
+    pvFetch(Cancel);
+    // The record shown stays the one a later save or delete acts on.
+    if (Cancel)
+        m_sKey = m_sShownKey;
+    else
+        m_sShownKey = m_sKey;
+}
+
+void cDetailFrame::pvFetch(bool& Cancel) {
     try {
-        if (Step != 1) return;
         auto request = CreatePropertyBag(m_oForm.get());
         request->writeProperty("ID", pelta::Variant(m_sKey));
         request->writeProperty("Referentials", pelta::Variant(m_oForm->Referentials()));
@@ -248,12 +252,6 @@ bool cDetailFrame::pvModified() {
     m_rsHead->moveFirst();
     for (const auto& c : m_oDef.Controls) {
         if (c.Field.empty() || c.ReadOnly || m_rsHead->fieldIndex(c.Field) < 0) continue;
-        if (!m_oDef.ModifiedFields.empty()) {
-            bool listed = false;
-            for (const auto& f : m_oDef.ModifiedFields)
-                listed = listed || f == c.Field;
-            if (!listed) continue;
-        }
         if (!SameValue(m_oForm->ControlValue(c.Name), m_rsHead->value(c.Field))) return true;
     }
     if (m_oAttribExt && m_oAttribExt->EditState()) return true;
@@ -318,7 +316,8 @@ void cDetailFrame::m_oForm_Save(bool& Cancel) {
             // The verdict ("BllError") is read first; the form's data is
             // replaced only when the save went through, so that a refused
             // save leaves the user's edits where they were.
-            if (response->readProperty("BllError").isEmpty()) break;
+            // A code of 0 or Null is no refusal.
+            if (BllErrorCode(response.get()) == 0) break;
             SaveRefusal what = pvSaveRefused(*response, *request, attempt);
             if (what == SaveRefusal::Retry && attempt < kMaxAttempts) continue;
             if (what != SaveRefusal::Handled) {
@@ -338,18 +337,46 @@ void cDetailFrame::m_oForm_Save(bool& Cancel) {
         m_rsHead = head;
         m_rsHead->moveFirst();
         m_sKey = C2Str(m_rsHead->value(m_oDef.KeyField));
+        m_sShownKey = m_sKey;
         pvTakeResponse(*response, false);
         pvBindAttributes();
-        if (m_fnRowSaved) m_fnRowSaved(listRow);
+        pvTellLists(listRow, false);
     } catch (...) {
         Cancel = true;
         ShowError("m_oForm_Save", m_oDef.ObjectName, m_oDef.Caption);
     }
 }
 
+void cDetailFrame::pvTellLists(const RecordsetRef& ListRow, bool Deleted) {
+    auto services = FrameworkServices();
+    auto deletion = services ? services->RecordDeletion() : nullptr;
+    if (!deletion) return;
+    const std::string names = m_oDef.NeedList.empty() ? m_oDef.ListName : m_oDef.NeedList;
+    std::vector<IDetailList*> told;
+    size_t from = 0;
+    while (from <= names.size()) {
+        const size_t bar = std::min(names.find('|', from), names.size());
+        for (const pelta::ObjectRef& o : deletion->FindLists(names.substr(from, bar - from))) {
+            auto* list = pelta::query<IDetailList>(o.get());
+            if (!list || std::find(told.begin(), told.end(), list) != told.end()) continue;
+            told.push_back(list);
+            if (Deleted)
+                list->DetailDeleted();
+            else
+                list->DetailSaved(ListRow);
+        }
+        from = bar + 1;
+    }
+}
+
 void cDetailFrame::m_oForm_QueryStandalone(bool& Cancel) {
     try {
         if (!TerminateObject(this)) Cancel = true;
+    } catch (const pelta::Error& e) {
+        Cancel = true;
+        // The person kept the form open: no error to log.
+        if (e.number() != kTerminationCanceled)
+            PrintError("m_oForm_QueryStandalone", m_oDef.ObjectName);
     } catch (...) {
         Cancel = true;
         PrintError("m_oForm_QueryStandalone", m_oDef.ObjectName);
@@ -377,10 +404,14 @@ void cDetailFrame::pvDelete() {
     auto services = FrameworkServices();
     if (!services || !services->RecordDeletion()) return;
     if (!services->RecordDeletion()->DeleteRecord(m_oConnection.get(), m_oForm.get(), kBllCallKind,
-                                                  m_oDef.DeleteOperation, m_oDef.KeyField, m_sKey))
+                                                  m_oDef.DeleteOperation, m_oDef.KeyField,
+                                                  m_sKey)) {
+        ShowDeletionRefusal(m_oForm.get());
         return;
-    if (m_fnRecordDeleted) m_fnRecordDeleted();
+    }
+    pvTellLists({}, true);
     m_sKey.clear();
+    m_sShownKey.clear();
     m_rsHead.reset();
     m_oForm->CloseDocument();
 }
@@ -397,8 +428,6 @@ void cDetailFrame::QueryTerminate(bool& Cancel) {
 void cDetailFrame::Terminate() {
     pelta::Ref<cDetailFrame> keepAlive(this);  // leaving Forms may drop the last reference
     try {
-        m_fnRowSaved = nullptr;
-        m_fnRecordDeleted = nullptr;
         for (auto& [name, grid] : m_oGrids)
             grid->Events() = {};
         m_oGrids.clear();

@@ -37,8 +37,6 @@ struct DetailDefinition {
     std::string DeleteOperation;
     std::string KeyField = "ID";
     std::vector<ControlDecl> Controls;
-    // Head fields whose control IsModified compares; empty: every bound field.
-    std::vector<std::string> ModifiedFields;
     // Further head fields edited in an attribute grid of that name, in the
     // numbered groups "1|Основни|2|...".
     std::string AttribGrid;
@@ -60,8 +58,6 @@ public:
     // IDetailForm
     bool frInit(IClientSite* Site) override;
     bool ShowDetails(const std::string& Key) override;
-    void SetOpener(std::function<void(RecordsetRef)> RowSaved,
-                   std::function<void()> RecordDeleted) override;
     IFormExtender* FormExtender() override { return m_oForm.get(); }
 
     // IZonTerminate: refuses while the shown record has unsaved edits.
@@ -161,6 +157,7 @@ protected:
 
 private:
     void m_oForm_Fetch(int32_t Step, bool& Cancel);
+    void pvFetch(bool& Cancel);
     void m_oForm_FillControls();
     void m_oForm_IsModified(bool& Modified);
     void m_oForm_IsCorrect(bool& Cancel);
@@ -170,10 +167,14 @@ private:
     void m_oForm_BeforeExecute(int32_t CommandID, bool& Handled);
     void pvDelete();
     void pvBindAttributes();
+    // Tells the open lists named by the save's "NeedList" the saved row
+    // (`Deleted` false) or that the record was deleted.
+    void pvTellLists(const RecordsetRef& ListRow, bool Deleted);
 
     RecordsetRef m_rsAttribHead;  // the head the attributes are bound to
-    std::function<void(RecordsetRef)> m_fnRowSaved;
-    std::function<void()> m_fnRecordDeleted;
+    // The key of the record shown: a move or an opening whose fetch is
+    // cancelled goes back to it.
+    std::string m_sShownKey;
 };
 
 }  // namespace PeltaNom15

@@ -50,6 +50,9 @@ T Clamp(T V, T Min, T Max) {
 std::string DumpValue(const pelta::Variant& Value);
 
 // ---- termination -------------------------------------------------------------
+// The error TerminateObject raises when the person cancels termination.
+inline constexpr int32_t kTerminationCanceled = static_cast<int32_t>(0x80040000);
+
 // Each element is an object (possibly nothing) or an array of elements (a
 // collection, walked from its last item to its first). Objects that do not
 // implement IZonTerminate are skipped.

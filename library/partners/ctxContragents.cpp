@@ -214,10 +214,9 @@ void ctxContragents::pvWriteFetchRequest(pelta::PropertyBag& Request) {
 }
 
 bool ctxContragents::pvReadFetchResponse(pelta::PropertyBag& Response) {
-    const pelta::Variant refusal = Response.readProperty("BllError");
-    if (!refusal.isEmpty()) {
+    if (const int32_t refusal = BllErrorCode(&Response); refusal != 0) {
         // Without the right to read the list the note stands in the grid's place.
-        if (C2Lng(refusal) == 24)
+        if (refusal == 24)
             m_oForm->SetControlValue("ctxInfoNote1", pelta::Variant(kNoRights));
         else
             ShowBllError(m_oForm.get(), &Response);
@@ -436,10 +435,6 @@ bool ctxContragents::pvOpenForm(const std::string& ClassName, const std::string&
     }
     if (m_oOtherForm && m_oOtherForm != form) TerminateRefs(m_oOtherForm);
     m_oOtherForm = form;
-    form->SetOpener([this](RecordsetRef Row) { pvMergeListRow(Row); },
-                    [this] {
-                        if (m_oForm) m_oForm->Refresh();
-                    });
     return form->ShowDetails(Key);
 }
 
