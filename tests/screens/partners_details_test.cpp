@@ -361,6 +361,59 @@ TEST_F(PartnerDetailsTest, DeleteAsksAndRefreshesTheList) {
     EXPECT_TRUE(f(d)->closed());
 }
 
+TEST_F(PartnerDetailsTest, AFormOpenedThroughTheEntryObjectRefreshesTheOpenList) {
+    const std::string id = partnerId("4");
+    auto dispatcher =
+        pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
+    std::string name = "frmContragentsDetails";
+    auto other = pelta::queryRef<IZonNomDetailForm>(dispatcher->GetForm(name));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Init(site.get()));
+    ASSERT_TRUE(other->ShowDetail(id));
+    auto* f = dynamic_cast<pelta::fw::FormExtender*>(other->Form().get());
+    f->userSetValue("txtName", pelta::Variant("Преименуван ЕООД"));
+    ASSERT_TRUE(f->SaveDocument()) << agent->last().text;
+    auto rows = list->ListRecordset()->clone();
+    ASSERT_TRUE(rows->find("ID = '" + id + "'"));
+    EXPECT_EQ(rows->value("Name"), pelta::Variant("Преименуван ЕООД"));
+
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    f->Execute(kCmdDelete);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", pelta::Variant(id)), 0);
+    EXPECT_FALSE(list->ListRecordset()->clone()->find("ID = '" + id + "'"));
+    pelta::queryRef<IZonTerminate>(pelta::ObjectRef(other))->Terminate();
+}
+
+TEST_F(PartnerDetailsTest, AMoveWhoseFetchFailsLeavesTheShownRecordTheOneDeleted) {
+    auto* d = openPartner("5");
+    ASSERT_NE(d, nullptr);
+    const std::string shown = d->Key();
+    const std::string gone = partnerId("6");
+    exec("DELETE FROM nom_contragents WHERE Code = '6'");
+    EXPECT_FALSE(
+        f(d)->movePosition(pelta::Variant(std::vector<pelta::Variant>{pelta::Variant(gone)})));
+    EXPECT_EQ(agent->last().text,
+              "Номенклатурата не е намерена или недостатъчни права върху данни");
+    EXPECT_EQ(d->Key(), shown);
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    d->FormExtender()->Execute(kCmdDelete);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", pelta::Variant(shown)),
+              0);
+}
+
+TEST_F(PartnerDetailsTest, AFormTerminatedByTheEntryObjectIsReplacedOnTheNextOpening) {
+    auto* first = openPartner("5");
+    ASSERT_NE(first, nullptr);
+    auto dispatcher =
+        pelta::queryRef<IZonTerminate>(pelta::createObject("PeltaNom15.cFormDispatcher"));
+    dispatcher->Terminate();
+    EXPECT_EQ(first->FormExtender(), nullptr);
+    auto* second = openPartner("7");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->Key(), partnerId("7"));
+}
+
 class PartnerDetailsOperatorTest : public PartnerDetailsTest {
 protected:
     void SetUp() override {
@@ -369,6 +422,25 @@ protected:
         openPartners();
     }
 };
+
+TEST_F(PartnerDetailsOperatorTest, ARefusedDeleteIsShownFromTheListAndFromTheForm) {
+    const std::string id = partnerId("5");
+    exec("UPDATE nom_contragents SET IsActive = 0 WHERE Code = '5'");
+    list->FormExtender()->Refresh();
+    ASSERT_TRUE(list->GridExtender()->MoveToRow("Code = '5'"));
+    agent->answer(vbYes, "Желаете ли да изтриете избраните неактивни номенклатури?");
+    list->FormExtender()->Execute(kCmdDeleteInactive);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", pelta::Variant(id)), 1);
+
+    auto* d = openPartner("5");
+    ASSERT_NE(d, nullptr);
+    agent->clear();
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    d->FormExtender()->Execute(kCmdDelete);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_FALSE(f(d)->closed());
+}
 
 TEST_F(PartnerDetailsOperatorTest, AUserWhoMayNotCreateIsToldSo) {
     list->FormExtender()->Execute(kCmdNew);
