@@ -107,6 +107,15 @@ double C2Dbl(const pelta::Variant& Value) {
     }
 }
 
+pelta::Decimal C2Dec(const pelta::Variant& Value) {
+    if (Value.isNull() || Value.isEmpty()) return {};
+    try {
+        return Value.toDecimal();
+    } catch (const pelta::Error&) {
+        return {};
+    }
+}
+
 pelta::Date C2Date(const pelta::Variant& Value) {
     try {
         return Value.toDate();

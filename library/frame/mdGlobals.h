@@ -17,6 +17,8 @@ namespace PeltaNom15 {
 std::string C2Str(const pelta::Variant& Value);
 int32_t C2Lng(const pelta::Variant& Value);
 double C2Dbl(const pelta::Variant& Value);
+// An exact decimal; 0 for Empty, Null and what is no number.
+pelta::Decimal C2Dec(const pelta::Variant& Value);
 pelta::Date C2Date(const pelta::Variant& Value);
 // The texts "True" and "False" are accepted.
 bool C2Bool(const pelta::Variant& Value);

@@ -53,6 +53,8 @@ private:
     bool pvExecute(int32_t CommandID) override;
 
     bool pvCheckHead();
+    // Whether the group (the default item dimension's value) is required.
+    bool pvGroupRequired();
     bool pvCheckLists();
     bool pvCopy();
     std::string pvAttribute(const char* Field);
@@ -87,7 +89,8 @@ private:
     void pvRenameBom();
     void pvCopyBom();
     void pvDeleteBom();
-    void pvBomPrices();
+    void pvBomPrices(bool Components);
+    void pvBomTotals();
     void pvEnableBomCommands();
 
     // The item a copy (318) is made of: its head values and measure facets.

@@ -3,6 +3,7 @@
 // list controls of the suite's other libraries filtered by the item.
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
@@ -253,6 +254,16 @@ std::vector<ControlDecl> ItemListControls() {
     for (const ListNode& n : kListNodes)
         controls.push_back(Control(n.Grid, ControlKind::Grid, n.Key, {}, n.Key));
     controls.push_back(Control("geBomsDetails", ControlKind::Grid, kBomsNode, {}, kBomsNode));
+    // The totals line of the chosen bill.
+    for (auto [name, caption, format] :
+         {std::tuple{"txtBomQuantity", "За к-во", "#,##0.000#####"},
+          std::tuple{"txtBomUnitPrice", "Ед. цена", "#,##0.00######"},
+          std::tuple{"txtBomValue", "Стойност", "#,##0.00######"}}) {
+        ControlDecl c = Control(name, ControlKind::Number, caption, {}, kBomsNode);
+        c.Format = format;
+        c.ReadOnly = true;
+        controls.push_back(std::move(c));
+    }
     return controls;
 }
 
@@ -306,6 +317,17 @@ bool frmItemsDetails::pvCreateLists() {
         if (r->fieldIndex("IsAutoGener") >= 0 && C2Bool(r->value("IsAutoGener")))
             Args.RowStyle = "Inactive";
     };
+    IGridExtender* bomRows = m_oGrids["geBomsDetails"].get();
+    auto totals = [this] {
+        try {
+            pvBomTotals();
+        } catch (...) {
+            PrintError("m_oGridBomsDetails_AfterUpdate", kObjectName);
+        }
+    };
+    bomRows->Events().AfterColUpdate = [totals](const std::string&) { totals(); };
+    bomRows->Events().AfterUpdate = totals;
+    bomRows->Events().AfterDelete = totals;
     m_oGrids["geLotsSaldo"]->Events().RowFormat = [this](RowFormatArgs& Args) {
         auto rows = Rows("ItemLotsSaldo");
         if (!rows) return;
@@ -408,6 +430,7 @@ void frmItemsDetails::pvNodeActivate(const std::string& Key) {
             pvNewBom();
             return;
         }
+        pvBomTotals();
         if (const std::string bom = pvBomOfNode(Key); !bom.empty()) {
             m_sBom = bom;
             auto rows = Rows("BomsDetails");

@@ -577,6 +577,20 @@ namespace {
 // The item editor's barcode preview as the page drives it: the preview is an
 // SVG value of its control, the row the person stands on is drawn, and the
 // saved metafile reaches the page as a download.
+TEST_F(LibraryScreensTest, TheItemsPriceColumnsAreFilledForEveryRowOfAPage) {
+    json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})");
+    const int64_t list = opened["id"];
+    const json d = ok("GET", path(list));
+    const json rows = ok("GET", path(list, "rows"), {}, {{"count", "100"}});
+    ASSERT_EQ(rows["rows"].size(), std::stoul(scalar("SELECT COUNT(*) FROM nom_items")));
+    for (const char* key :
+         {"BasePrice", "BasePriceWithVat", "MeasureCode", "CurrencyCode", "Rate"}) {
+        const size_t at = column(d, key);
+        for (const json& row : rows["rows"])
+            EXPECT_FALSE(row["cells"][at].is_null()) << key << " of row " << row["index"];
+    }
+}
+
 TEST_F(LibraryScreensTest, TheItemsBarcodePreviewFollowsTheChosenRowAndIsSavedAsADownload) {
     json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})");
     int64_t list = opened["id"];
