@@ -8,6 +8,7 @@
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/automation/error.h"
 #include "platform/data/propertybag.h"
@@ -233,6 +234,49 @@ void cDetailFrame::pvShowAttribMessage(const std::string& Field, const std::stri
                                        const std::string& Title, const std::string& Hint) {
     if (m_oAttribExt) m_oAttribExt->Select(Field);
     m_oForm->ShowMessage(m_oDef.AttribGrid, Text, Title, Hint);
+}
+
+std::string cDetailFrame::pvAttributeCaption(const std::string& Field) const {
+    for (const AttribDecl& a : m_oDef.Attributes)
+        if (a.Field == Field) return a.Caption;
+    return {};
+}
+
+bool cDetailFrame::pvPickInSelector(const std::string& Field, pelta::ObjectRef& Selector,
+                                    const std::function<pelta::ObjectRef()>& Create) {
+    if (!MakeSelector(m_oSite.get(), Selector, Create)) return false;
+    pelta::Variant id, name;
+    if (ChooseInSelector(Selector.get(), pvAttributeCaption(Field), id, name) &&
+        m_oAttribExt->UserSetValue(Field, id))
+        m_oAttribExt->SetShownText(Field, C2Str(name));
+    return true;
+}
+
+void cDetailFrame::pvPickByCodeOrName(const std::string& Field, const RecordsetRef& Rows,
+                                      const std::string& Scope, const std::string& NotFound) {
+    const std::string caption = pvAttributeCaption(Field);
+    pelta::Variant typed(m_oAttribExt->ShownText(Field));
+    if (!m_oForm->InputBox("Код или име:", caption, typed)) return;
+    const std::string text = C2Str(typed);
+    if (text.find_first_not_of(' ') == std::string::npos) {
+        m_oAttribExt->UserSetValue(Field, pelta::Variant::null());
+        m_oAttribExt->SetShownText(Field, {});
+        return;
+    }
+    RecordsetRef found;
+    if (Rows && Rows->recordCount() > 0) {
+        found = Rows->clone();
+        const std::string scope = Scope.empty() ? std::string() : Scope + " AND ";
+        found->setFilter("(" + scope + FilterEquals("Code", text) + ") OR (" + scope +
+                         FilterEquals("Name", text) + ")");
+    }
+    if (!found || found->recordCount() == 0) {
+        m_oForm->MsgBox(Printf(NotFound, text), vbExclamation, caption);
+        return;
+    }
+    found->moveFirst();
+    if (m_oAttribExt->UserSetValue(Field, found->value("ID")))
+        m_oAttribExt->SetShownText(Field, C2Str(found->value("Name")));
 }
 
 bool cDetailFrame::SameValue(const pelta::Variant& A, const pelta::Variant& B) {

@@ -132,6 +132,20 @@ protected:
     // A message about an attribute: its row is chosen first.
     void pvShowAttribMessage(const std::string& Field, const std::string& Text,
                              const std::string& Title = {}, const std::string& Hint = {});
+    // The caption of an attribute; empty for a field that is none.
+    std::string pvAttributeCaption(const std::string& Field) const;
+    // A selector attribute chosen in the list of another nomenclature shown
+    // as a selector (made by `Create` on first use and kept in `Selector`
+    // while the form lives): the first chosen row's key goes into the
+    // attribute and its name is shown. False when the list cannot be made.
+    bool pvPickInSelector(const std::string& Field, pelta::ObjectRef& Selector,
+                          const std::function<pelta::ObjectRef()>& Create);
+    // A selector attribute chosen by a code or a name the person types, among
+    // the rows of `Rows` that meet `Scope` (one comparison; empty: all); empty
+    // text clears it. `NotFound` ("Не е намерен ... '%1'.") tells of text
+    // that names no row.
+    void pvPickByCodeOrName(const std::string& Field, const RecordsetRef& Rows,
+                            const std::string& Scope, const std::string& NotFound);
     // A parameter of the site (the connection's application parameters);
     // Empty when there is none of that name.
     pelta::Variant pvParameter(const char* Name);

@@ -227,6 +227,25 @@ bool ShowSelector(pelta::Object* Selector, const std::string& Caption, pelta::Va
     return services->ShowSelector(Selector, Caption, Result);
 }
 
+bool MakeSelector(IClientSite* Site, pelta::ObjectRef& Selector,
+                  const std::function<pelta::ObjectRef()>& Create) {
+    if (Selector) return true;
+    pelta::ObjectRef made = Create();
+    auto* list = pelta::query<IZonListControl>(made.get());
+    if (!list || !pelta::query<IZonSelector>(made.get()) || !list->InitClientSite(Site))
+        return false;
+    Selector = std::move(made);
+    return true;
+}
+
+bool ChooseInSelector(pelta::Object* Selector, const std::string& Caption, pelta::Variant& ID,
+                      pelta::Variant& Name) {
+    pelta::Variant result, item;
+    auto* selector = pelta::query<IZonSelector>(Selector);
+    return selector && ShowSelector(Selector, Caption, result) &&
+           selector->GetNextItem(ID, Name, item);
+}
+
 pelta::ObjectRef CreateFlatSelector(pelta::Object* Owner, int32_t Kind, int32_t Index) {
     return selector(own("ctxFlat"), Index, Owner, std::to_string(Kind), "CreateFlatSelector");
 }

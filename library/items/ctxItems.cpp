@@ -804,21 +804,13 @@ void ctxItems::pvItemCard() {
 // The partners' list shown as a selector (made once, kept while the list
 // lives); the chosen partner's price list is shown in the price columns.
 void ctxItems::pvChooseSupplier() {
-    if (!m_oSupplierSelector) {
-        pelta::ObjectRef made = CreateContragentsSelector(this);
-        auto* list = pelta::query<IZonListControl>(made.get());
-        if (!list || !pelta::query<IZonSelector>(made.get())) {
-            m_oForm->MsgBox(Printf(kCannotCreateForm, "ctxContragents"), vbExclamation);
-            return;
-        }
-        if (!list->InitClientSite(m_oSite.get())) return;
-        m_oSupplierSelector = made;
+    if (!MakeSelector(m_oSite.get(), m_oSupplierSelector,
+                      [this] { return CreateContragentsSelector(this); })) {
+        m_oForm->MsgBox(Printf(kCannotCreateForm, "ctxContragents"), vbExclamation);
+        return;
     }
-    pelta::Variant result;
-    if (!ShowSelector(m_oSupplierSelector.get(), "Доставчик", result)) return;
-    pelta::Variant id, name, item;
-    auto* selector = pelta::query<IZonSelector>(m_oSupplierSelector.get());
-    if (!selector->GetNextItem(id, name, item)) return;
+    pelta::Variant id, name;
+    if (!ChooseInSelector(m_oSupplierSelector.get(), "Доставчик", id, name)) return;
     const std::string chosen = C2Str(id);
     if (!IsGuid(chosen) || chosen == m_oSel.Supplier) return;
     m_oSel.Supplier = chosen;

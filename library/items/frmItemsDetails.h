@@ -71,7 +71,6 @@ private:
     void pvPriceWithVat(IGridExtender& Grid, const std::string& Column);
     void pvPickAttribute(const std::string& Field);
     bool pvPickRecord(const std::string& Field);
-    std::string pvAttributeCaption(const std::string& Field) const;
 
     // the barcode preview (frmItemsDetailsBarcode.cpp)
     bool pvCreateBarCodePreview();
