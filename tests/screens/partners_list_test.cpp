@@ -32,7 +32,7 @@ TEST_F(PartnersListTest, OpensWithEveryPartnerItsColumnsMenuAndTree) {
     std::vector<std::string> roots;
     for (const auto& n : tree->nodes())
         if (n.parentKey.empty()) roots.push_back(n.text);
-    EXPECT_EQ(roots, (std::vector<std::string>{"(Всички)", "Тип", "Дименсии"}));
+    EXPECT_EQ(roots, (std::vector<std::string>{"(Всички)", "Тип", "Дименсии", "Медия дименсии"}));
     EXPECT_EQ(tree->SelectedKey(), "all");
     EXPECT_EQ(list->GetColumnName(0), "Дименсии на контрагенти");
     EXPECT_EQ(list->GetColumnName(1), "Групи");
