@@ -117,6 +117,14 @@ struct SelectorSet {
 };
 SelectorSet CreateSalesRequestSelectors(pelta::Object* Owner, int32_t Index = 0);
 
+// A detail form of a sibling library ("PeltaDma15.frmDmaDetails"), made by
+// its programmatic identifier, started with the site and shown on the record
+// of `Criterion` ("ID='{...}'"; empty: a new record), late-bound. When it
+// cannot be made the person is told "Невъзможно създаване на форма %1";
+// False then.
+bool ShowSiblingDocument(IFormExtender* Form, IClientSite* Site, const std::string& ProgID,
+                         const std::string& Criterion);
+
 // The sibling report of an item's stock ledger, initialised with the site.
 pelta::ObjectRef CreateStoLedgerItemReport(IClientSite* Site);
 

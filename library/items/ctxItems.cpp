@@ -765,15 +765,7 @@ void ctxItems::pvDmaDetails(bool Current) {
         if (!m_oGridExt->HasCurrentRow()) return;
         criterion = "ID=" + pelta::criteriaLiteral(C2Str(m_oGridExt->CurrentValue("ID")));
     }
-    pelta::ObjectRef form = CreateFrameworkObject(kDmaDetails);
-    if (!form) {
-        m_oForm->MsgBox(Printf(kCannotCreateForm, kDmaDetails), vbExclamation);
-        return;
-    }
-    pelta::Variant args[] = {pelta::Variant(pelta::ObjectRef(m_oSite))};
-    form->invoke("InitClientSite", pelta::CallKind::Method, args);
-    pelta::Variant show[] = {pelta::Variant(criterion)};
-    form->invoke("ShowDocument", pelta::CallKind::Method, show);
+    ShowSiblingDocument(m_oForm.get(), m_oSite.get(), kDmaDetails, criterion);
 }
 
 void ctxItems::pvItemCard() {
