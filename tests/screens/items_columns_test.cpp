@@ -38,14 +38,16 @@ protected:
     void giveValue(const std::string& dimension, const std::string& code,
                    const std::string& value) {
         const std::string valueId = pelta::newGuidString();
-        exec("INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName, IsActive) "
-             "SELECT ?1, ?2, '" +
-                 value + "', '" + value + "', 1",
-             Variant(valueId), Variant(dimension));
-        exec("INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) "
-             "SELECT '" +
-                 pelta::newGuidString() + "', ?1, Dimension_ID, ID FROM nom_dimvalues WHERE ID = ?2",
-             Variant(itemId(code)), Variant(valueId));
+        exec(
+            "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName, IsActive) "
+            "SELECT ?1, ?2, '" +
+                value + "', '" + value + "', 1",
+            Variant(valueId), Variant(dimension));
+        exec(
+            "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) "
+            "SELECT '" +
+                pelta::newGuidString() + "', ?1, Dimension_ID, ID FROM nom_dimvalues WHERE ID = ?2",
+            Variant(itemId(code)), Variant(valueId));
     }
 };
 
@@ -78,8 +80,9 @@ TEST_F(ItemsColumnsTest, ThePriceColumnsComeForEveryRowAsAHostAsksForThem) {
     band(items->DiscountsBand())
         ->select(819, Variant(idOf("nom_discountschemas", "Name", "Лоялни клиенти")));
     const std::string discounted =
-        scalar("SELECT i.Code FROM nom_discountitems d JOIN nom_items i ON i.ID = d.Itm_ID "
-               "ORDER BY i.Code LIMIT 1")
+        scalar(
+            "SELECT i.Code FROM nom_discountitems d JOIN nom_items i ON i.ID = d.Itm_ID "
+            "ORDER BY i.Code LIMIT 1")
             .toString();
     auto d = rows->clone();
     ASSERT_TRUE(d->find("Code = '" + discounted + "'"));
@@ -122,12 +125,13 @@ TEST_F(ItemsColumnsTest, TheSupplierIsChosenInThePartnersListAndItsPricesShown) 
     const std::string supplier =
         scalar("SELECT ID FROM nom_contragents WHERE Code = '3'").toString();
     // 1.23 and 1.48 with VAT, kept as integers of hundred-millionths.
-    exec("INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
-         "BasePrice, BasePriceWithVat) SELECT '" +
-             pelta::newGuidString() +
-             "', ?1, ?2, ID, DefCurrency_ID, Measure_ID, 123000000, 148000000 FROM nom_items "
-             "WHERE Code = '0000003'",
-         Variant(supplierType), Variant(supplier));
+    exec(
+        "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+        "BasePrice, BasePriceWithVat) SELECT '" +
+            pelta::newGuidString() +
+            "', ?1, ?2, ID, DefCurrency_ID, Measure_ID, 123000000, 148000000 FROM nom_items "
+            "WHERE Code = '0000003'",
+        Variant(supplierType), Variant(supplier));
 
     agent->answerSelector("Code = '3'", "Доставчик");
     f()->Execute(342);
