@@ -105,6 +105,15 @@ std::string familyFor(const char* family, const char* given) {
     return std::string(family) + (woman ? "а" : "");
 }
 
+// One statement with its parameters bound by position.
+void run(Database& db, const std::string& sql, std::initializer_list<Variant> params) {
+    auto st = db.prepare(sql);
+    int i = 0;
+    for (const Variant& p : params)
+        st->bind(++i, p);
+    st->step();
+}
+
 }  // namespace
 
 void generatePartnersDemo(Database& db, const DemoOptions& o) {
@@ -114,11 +123,7 @@ void generatePartnersDemo(Database& db, const DemoOptions& o) {
     const Variant admin(kAdminId);
 
     auto exec = [&](const std::string& sql, std::initializer_list<Variant> params) {
-        auto st = db.prepare(sql);
-        int i = 0;
-        for (const Variant& p : params)
-            st->bind(++i, p);
-        st->step();
+        run(db, sql, params);
     };
 
     // Types: the default one first.
@@ -319,11 +324,7 @@ void generatePartnerReferencesDemo(Database& db, const DemoOptions& o) {
     const Variant admin(kAdminId);
     const Date stamp = makeDate(2024, 1, 1, 9, 0, 0);
     auto exec = [&](const std::string& sql, std::initializer_list<Variant> params) {
-        auto st = db.prepare(sql);
-        int i = 0;
-        for (const Variant& p : params)
-            st->bind(++i, p);
-        st->step();
+        run(db, sql, params);
     };
 
     struct Country {

@@ -10,53 +10,17 @@ const char* const kCgAttribGroups =
 
 namespace {
 
-using E = AttribEditor;
-
 constexpr const char* kDays = "#,##0";
 constexpr const char* kCostCenters =
     "Използва се за автоматично попълване на центрове на себестойност при продажби на "
     "контрагента.";
 constexpr const char* kDelivery = "Част от адреса за доставка на контрагента.";
 
-CgAttribute A(int32_t Group, const char* Caption, const char* Field, E Editor, const char* Help,
-              const char* Format = "", const char* Reference = "", const char* Values = "",
-              const char* Shown = "") {
-    CgAttribute a;
-    a.Decl.Group = Group;
-    a.Decl.Caption = Caption;
-    a.Decl.Field = Field;
-    a.Decl.Editor = Editor;
-    a.Decl.Format = Format;
-    a.Decl.Values = Values;
-    a.Decl.ShownField = Shown;
-    a.Decl.Help = Help;
-    a.Reference = Reference;
-    return a;
-}
-
-CgAttribute Entry(int32_t Group, const char* Caption, const char* Field, const char* Help,
-                  const char* Format = "") {
-    return A(Group, Caption, Field, E::Entry, Help, Format);
-}
-
-CgAttribute List(int32_t Group, const char* Caption, const char* Field, const char* Reference,
-                 const char* Help) {
-    return A(Group, Caption, Field, E::List, Help, "", Reference);
-}
-
-CgAttribute Fixed(int32_t Group, const char* Caption, const char* Field, const char* Values,
-                  const char* Help) {
-    return A(Group, Caption, Field, E::FixedList, Help, "", "", Values);
-}
-
-CgAttribute Check(int32_t Group, const char* Caption, const char* Field, const char* Help) {
-    return A(Group, Caption, Field, E::CheckBox, Help);
-}
-
-CgAttribute Pick(int32_t Group, const char* Caption, const char* Field, const char* Shown,
-                 const char* Help) {
-    return A(Group, Caption, Field, E::Selector, Help, "", "", "", Shown);
-}
+using attrib::Check;
+using attrib::Entry;
+using attrib::Fixed;
+using attrib::List;
+using attrib::Pick;
 
 std::vector<CgAttribute> Build() {
     return {

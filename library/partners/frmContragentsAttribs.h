@@ -4,17 +4,14 @@
 
 #include <vector>
 
-#include "library/contracts/Extenders.h"
+#include "library/frame/Declarations.h"
 
 namespace PeltaNom15 {
 
 // "1|Основни|2|Адрес на доставка|...": the groups of the attribute grid.
 extern const char* const kCgAttribGroups;
 
-struct CgAttribute {
-    AttribDecl Decl;
-    const char* Reference;  // the reference list a list offers, may be empty
-};
+using CgAttribute = AttributeDef;
 
 const std::vector<CgAttribute>& ContragentAttributes();
 

@@ -483,31 +483,28 @@ protected:
                              {"UpdNomCurrRatiosDetails", "DelNomCurrRatios"});
         openRatios();
     }
+    void SaveAndDeleteGoThrough() {
+        auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
+        ASSERT_TRUE(d->FormExtender()->SaveDocument());
+        const std::string id = d->Key();
+        EXPECT_TRUE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
+        agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+        d->FormExtender()->Execute(kCmdDelete);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
+                  0);
+        EXPECT_TRUE(form(d->FormExtender())->closed()) << "a deletion that went through closes";
+        EXPECT_FALSE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
+    }
 };
 using RatiosZeroCodeTest = RatiosSuccessCodeTest<1>;
 using RatiosNullCodeTest = RatiosSuccessCodeTest<0>;
 
 TEST_F(RatiosZeroCodeTest, ACodeOfZeroIsSuccessForSaveAndDelete) {
-    auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
-    ASSERT_TRUE(d->FormExtender()->SaveDocument());
-    const std::string id = d->Key();
-    EXPECT_TRUE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
-    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
-    d->FormExtender()->Execute(kCmdDelete);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)), 0);
-    EXPECT_TRUE(form(d->FormExtender())->closed()) << "a deletion that went through closes";
-    EXPECT_FALSE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
+    SaveAndDeleteGoThrough();
 }
 
 TEST_F(RatiosNullCodeTest, ANullCodeIsSuccessForSaveAndDelete) {
-    auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
-    ASSERT_TRUE(d->FormExtender()->SaveDocument());
-    const std::string id = d->Key();
-    EXPECT_TRUE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
-    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
-    d->FormExtender()->Execute(kCmdDelete);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)), 0);
-    EXPECT_TRUE(form(d->FormExtender())->closed());
+    SaveAndDeleteGoThrough();
 }
 
 class RatiosOperatorTest : public RatiosTest {
