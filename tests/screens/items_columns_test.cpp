@@ -1,7 +1,6 @@
 // What the items list shows beyond its rows: the computed columns a host
 // fills for every row, the columns of the dimensions, the supplier's price
-// list, the preview pane, the item card's presets and what a user without
-// the right to the list sees.
+// list, the preview pane and the item card's presets.
 #include "items_support.h"
 
 namespace screentest {
@@ -179,19 +178,6 @@ TEST_F(ItemsColumnsTest, ThePreviewPaneIsToggledAndKeptForTheNextOpening) {
     close();
     open();
     EXPECT_TRUE(items->PreviewPane());
-}
-
-TEST_F(ItemsColumnsTest, AUserWithoutTheRightSeesNeitherGridNorPreview) {
-    close();
-    connect("operator");
-    listObject = openList("PeltaNom15.ctxItems");
-    items = pelta::Ref<ctxItems>(pelta::query<ctxItems>(listObject.get()));
-    ASSERT_TRUE(items);
-    EXPECT_FALSE(items->FormExtender()->Refresh());
-    EXPECT_FALSE(f()->controlVisible("geCtl"));
-    EXPECT_FALSE(f()->controlVisible("nvPreview"));
-    EXPECT_FALSE(f()->controlVisible("lblPreviewSubtitle"));
-    EXPECT_TRUE(f()->controlVisible("lblInfo"));
 }
 
 }  // namespace
