@@ -35,6 +35,14 @@ const ListDef kItemsList{
     "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID",
     "i.ID", "i.Code"};
 
+// The active dimensions of items in their order, each with the list's field
+// that holds an item's values of it: the group (?1, the default item
+// dimension) is DimValueName, the others Dim1, Dim2 ... in this order.
+constexpr const char* kDimensionColumns =
+    "SELECT ID, Name, CASE WHEN ID IS ?1 THEN 'DimValueName' ELSE 'Dim' || "
+    "row_number() OVER (PARTITION BY ID IS ?1 ORDER BY Name, ID) END AS FieldName "
+    "FROM nom_dimensions WHERE IsActive = 1 ORDER BY Name, ID";
+
 FieldDef decimalField(const char* name, uint8_t precision, uint8_t scale) {
     FieldDef f;
     f.name = name;
@@ -125,14 +133,42 @@ Ref<Recordset> currencyRatios(Database& db) {
 void getNomItems(OperationContext& ctx) {
     if (ctx.rightsOf(kItemsScreen) == 0) throw Refusal(bllerr::NoRights);
 
-    std::string plType = ctx.text("PriceList");
-    if (plType.empty()) plType = setting(ctx.db, "DefPriceList_ID");
+    // A supplier's prices are those of the supplier price-list type unless
+    // a type is chosen.
     const std::string owner = ctx.text("CgOwner");
+    std::string plType = ctx.text("PriceList");
+    if (plType.empty() && !owner.empty()) plType = setting(ctx.db, "SupplPriceList_ID");
+    if (plType.empty()) plType = setting(ctx.db, "DefPriceList_ID");
     const std::string store = ctx.text("StoreSaldoCgStore");
     const std::string schema = ctx.text("Discount_ID");
     ctx.response.writeProperty("PriceList_ID", Variant(plType));
 
-    answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
+    if (ctx.flag("FetchDimensions")) {
+        // A column per dimension other than the group (which is
+        // DimValueName), named as "Dimensions" names it, with the names of
+        // the item's values of that dimension.
+        std::vector<Variant> dims;
+        std::vector<FieldDef> shapes;
+        std::string columns;
+        auto st = ctx.db.prepare(kDimensionColumns);
+        st->bindText(1, setting(ctx.db, "DefItmDimension_ID"));
+        while (st->step()) {
+            if (std::string_view(st->text(2)) == "DimValueName") continue;
+            dims.emplace_back(std::string(st->text(0)));
+            const std::string name(st->text(2));
+            columns +=
+                ", (SELECT group_concat(v.Name, '; ') FROM nom_itemsdimvalues d "
+                "JOIN nom_dimvalues v ON v.ID = d.ListValue_ID WHERE d.Itm_ID = i.ID AND "
+                "d.Dimension_ID = ?" +
+                std::to_string(dims.size()) + ") AS " + name;
+            shapes.push_back(field(name.c_str(), FieldType::Text));
+        }
+        std::string sql = kItemsList.select;
+        sql.insert(sql.find(" FROM nom_items i"), columns);
+        answerRows(ctx, "List", sql + " ORDER BY " + kItemsList.orderBy, dims, shapes);
+    } else {
+        answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
+    }
 
     const FieldDef ratioFields[] = {guidField("ID")};
     answerRows(ctx, "MeasureRatios",
@@ -207,8 +243,10 @@ void getNomItems(OperationContext& ctx) {
     answer(ctx, "Store", "SELECT ID, Code, Name FROM nom_stores WHERE IsActive = 1 ORDER BY Name");
     answer(ctx, "DiscountSchema",
            "SELECT ID, Name FROM nom_discountschemas WHERE IsActive = 1 ORDER BY Name");
-    answer(ctx, "Dimensions",
-           "SELECT ID, Name FROM nom_dimensions WHERE IsActive = 1 ORDER BY Name");
+    if (wants(ctx, "Dimensions")) {
+        const Variant group[] = {Variant(setting(ctx.db, "DefItmDimension_ID"))};
+        answer(ctx, "Dimensions", kDimensionColumns, group);
+    }
     {
         FieldDef name;
         name.name = "Name";

@@ -438,7 +438,16 @@ void FormExtender::DeclareControls(const std::vector<ControlDecl>& Controls) {
         controls_.push_back(c);
         values_.push_back(c.Kind == ControlKind::CheckBox ? pelta::Variant(false)
                                                           : pelta::Variant());
+        hidden_.push_back(false);
     }
+}
+
+void FormExtender::ShowControl(const std::string& Name, bool Visible) {
+    hidden_[controlIndex(Name)] = !Visible;
+}
+
+bool FormExtender::controlVisible(const std::string& name) const {
+    return !hidden_[controlIndex(name)];
 }
 
 pelta::Variant FormExtender::ControlValue(const std::string& Name) {

@@ -121,6 +121,7 @@ public:
     void SetControlList(const std::string& Name, RecordsetRef Rows, const std::string& KeyField,
                         const std::vector<std::string>& ShownFields) override;
     void SetFocus(const std::string& Name) override;
+    void ShowControl(const std::string& Name, bool Visible) override;
 
     // ---- For hosts and renderers ----------------------------------------------
 
@@ -160,6 +161,8 @@ public:
     // Controls as a renderer reads them.
     const std::vector<PeltaNom15::ControlDecl>& controls() const noexcept { return controls_; }
     bool hasControl(const std::string& name) const;
+    // False while the screen hides the control.
+    bool controlVisible(const std::string& name) const;
     const ControlList* controlList(const std::string& name) const;
     const std::string& focus() const noexcept { return focus_; }
     // The user moves the focus: BeforeControlSetFocus may refuse.
@@ -198,6 +201,7 @@ private:
     std::vector<PeltaNom15::ControlDecl> controls_;
     std::vector<pelta::Variant> values_;
     std::map<std::string, ControlList> lists_;  // by lower-case name
+    std::vector<bool> hidden_;                  // by control, as controls_
     std::string focus_;
     std::vector<FieldExtender*> fields_;
 };

@@ -3,6 +3,7 @@
 #include "library/contracts/Constants.h"
 #include "library/frame/Forms.h"
 #include "library/frame/mdBllCall.h"
+#include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
@@ -177,7 +178,10 @@ pelta::Ref<IDetailForm> cListFrame::pvGetDetailForm() {
         if (auto deletion = services->RecordDeletion())
             form = pelta::queryRef<IDetailForm>(deletion->FindDetailForm(m_oForm.get()));
     }
-    if (!form) form = m_oDetailForm;  // the cached one, its document closed meanwhile
+    // The cached one, its document closed meanwhile, unless it was terminated
+    // since (by the entry object, or when its window closed).
+    if (m_oDetailForm && !m_oDetailForm->FormExtender()) m_oDetailForm.reset();
+    if (!form) form = m_oDetailForm;
     if (!form) {
         form = pelta::queryRef<IDetailForm>(CreateRegisteredClass(m_oDef.DetailFormClass));
         if (!form) return {};
@@ -186,8 +190,6 @@ pelta::Ref<IDetailForm> cListFrame::pvGetDetailForm() {
             return {};
         }
     }
-    form->SetOpener([this](RecordsetRef Row) { pvMergeListRow(Row); },
-                    [this] { pvDetailDeleted(); });
     m_oDetailForm = form;
     return form;
 }
@@ -204,9 +206,10 @@ void cListFrame::pvDeleteInactive() {
     if (m_oForm->MsgBox(kAskDeleteInactive, vbYesNo | vbQuestion) != vbYes) return;
     auto services = FrameworkServices();
     if (!services || !services->RecordDeletion()) return;
-    services->RecordDeletion()->DeleteRecords(m_oConnection.get(), m_oGridExt.get(), m_oForm.get(),
-                                              kBllCallKind, m_oDef.DeleteOperation, m_oDef.KeyField,
-                                              true);
+    if (!services->RecordDeletion()->DeleteRecords(m_oConnection.get(), m_oGridExt.get(),
+                                                   m_oForm.get(), kBllCallKind,
+                                                   m_oDef.DeleteOperation, m_oDef.KeyField, true))
+        ShowDeletionRefusal(m_oForm.get());
 }
 
 void cListFrame::pvMergeListRow(const RecordsetRef& Row) {

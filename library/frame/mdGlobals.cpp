@@ -17,7 +17,6 @@ constexpr std::string_view kPercentStandIn = "\xEE\x86\xB6";  // U+E1B6
 
 constexpr const char* kForceTerminate =
     "Обект ще бъде терминиран, въпреки потребителски отказ или грешка при приключване\r\n\r\n%1";
-constexpr int32_t kTerminationCanceled = static_cast<int32_t>(0x80040000);
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     if (from.empty()) return;
@@ -105,6 +104,15 @@ double C2Dbl(const pelta::Variant& Value) {
         return Value.toDouble();
     } catch (const pelta::Error&) {
         return 0.0;
+    }
+}
+
+pelta::Decimal C2Dec(const pelta::Variant& Value) {
+    if (Value.isNull() || Value.isEmpty()) return {};
+    try {
+        return Value.toDecimal();
+    } catch (const pelta::Error&) {
+        return {};
     }
 }
 

@@ -52,6 +52,7 @@ DetailDefinition ItemsDetails() {
         Control("cboMeasure", ControlKind::Combo, "Мярка:", "Measure_ID", "Общи"),
         Control("cboStore", ControlKind::Combo, "Склад:", "CgStore_ID", "Общи"),
         Control("cboGroup", ControlKind::Combo, "Група:", "DimValue_ID", "Общи"),
+        Control("lblGroupRequired", ControlKind::Label, {}, {}, "Общи"),
         Control("chkIsActive", ControlKind::CheckBox, "Активен", "IsActive", "Общи"),
         Control("chkIsAccQuo", ControlKind::CheckBox, "Счет. отчитане по количество", "IsAccQuo",
                 "Общи"),
@@ -215,7 +216,23 @@ void frmItemsDetails::pvNewRecord() {
 }
 
 void frmItemsDetails::pvFillControls() {
+    m_oForm->SetControlValue(
+        "lblGroupRequired",
+        pelta::Variant(pvGroupRequired() ? "Задължителен реквизит" : std::string()));
     pvBuildTree();
+}
+
+// A list (1) or several-values (7) dimension marked IsRequired.
+bool frmItemsDetails::pvGroupRequired() {
+    const std::string dimension = C2Str(pvParameter("DefItmDimension_ID"));
+    auto dims = Reference("Dimensions");
+    if (dimension.empty() || !dims || dims->recordCount() == 0 ||
+        dims->fieldIndex("IsRequired") < 0)
+        return false;
+    auto d = dims->clone();
+    if (!d->find(FilterEquals("ID", dimension))) return false;
+    const int32_t type = C2Lng(d->value("ValueType"));
+    return (type == 1 || type == 7) && C2Bool(d->value("IsRequired"));
 }
 
 std::string frmItemsDetails::pvAttribute(const char* Field) {
@@ -254,19 +271,9 @@ bool frmItemsDetails::pvCheckHead() {
         return false;
     }
     // The group, when the default item dimension requires a value.
-    const std::string dimension = C2Str(pvParameter("DefItmDimension_ID"));
-    if (auto dims = Reference("Dimensions"); !dimension.empty() && dims &&
-                                             dims->recordCount() > 0 &&
-                                             dims->fieldIndex("IsRequired") >= 0) {
-        auto d = dims->clone();
-        if (d->find(FilterEquals("ID", dimension))) {
-            const int32_t type = C2Lng(d->value("ValueType"));
-            if ((type == 1 || type == 7) && C2Bool(d->value("IsRequired")) &&
-                pvText("cboGroup").empty()) {
-                m_oForm->ShowMessage("cboGroup", "Невалидна дименсия");
-                return false;
-            }
-        }
+    if (pvGroupRequired() && pvText("cboGroup").empty()) {
+        m_oForm->ShowMessage("cboGroup", "Невалидна дименсия");
+        return false;
     }
     // A second measure needs its ratio among the measure facets.
     for (const char* field : {"SecMeasure_ID", "SecMeasure2_ID"}) {

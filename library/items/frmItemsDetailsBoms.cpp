@@ -3,6 +3,7 @@
 // that add, rename, copy and delete them and recalculate their prices.
 #include "library/contracts/Constants.h"
 #include "library/frame/mdBllCall.h"
+#include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
@@ -78,8 +79,10 @@ bool frmItemsDetails::pvBomCommand(int32_t CommandID) {
             pvCopyBom();
             return true;
         case kCmdBomPrices:
+            pvBomPrices(false);
+            return true;
         case kCmdBomPartPrices:
-            pvBomPrices();
+            pvBomPrices(true);
             return true;
         default:
             return false;
@@ -208,17 +211,51 @@ void frmItemsDetails::pvDeleteBom() {
     pvBuildTree();
 }
 
-// The service prices the bills of a saved item: unsaved edits are saved
-// first, and the item is read again afterwards.
-void frmItemsDetails::pvBomPrices() {
+// The service prices the chosen bill of a saved item: its rows' totals from
+// their prices as they stand (340), or its rows priced anew from their
+// components' current prices first (323). Unsaved edits are saved first, and
+// the item is read again afterwards; a refusal is told and reads nothing.
+void frmItemsDetails::pvBomPrices(bool Components) {
     if (Key().empty() || pvModified()) {
         if (!m_oForm->SaveDocument()) return;
     }
-    if (Key().empty()) return;
+    const std::string bom = pvBomOfNode(m_sNode);
+    if (Key().empty() || bom.empty()) return;
     auto request = CreatePropertyBag(m_oForm.get());
     request->writeProperty("Itm_ID", pelta::Variant(Key()));
-    if (!CallBll(m_oForm.get(), m_oConnection.get(), "UpdNomItemsBomPrices", request.get())) return;
+    request->writeProperty("Bom_ID", pelta::Variant(bom));
+    request->writeProperty("Components", pelta::Variant(Components));
+    auto response =
+        CallBll(m_oForm.get(), m_oConnection.get(), "UpdNomItemsBomPrices", request.get());
+    if (!response || ShowBllError(m_oForm.get(), response.get()) != 0) return;
     m_oForm->Refresh();
+}
+
+// The totals line of the chosen bill: its quantity, the value of its rows
+// (quantity times price) and the value of one unit of it.
+void frmItemsDetails::pvBomTotals() {
+    const std::string bom = pvBomOfNode(m_sNode);
+    pelta::Variant quantity, unitPrice, value;
+    auto boms = Rows("Boms");
+    if (!bom.empty() && boms && boms->recordCount() > 0) {
+        auto b = boms->clone();
+        if (b->find(FilterEquals("ID", bom))) {
+            const pelta::Decimal billQuantity = C2Dec(b->value("Quantity"));
+            pelta::Decimal sum;
+            ForLiveRows(
+                Rows("BomsDetails"),
+                [&](pelta::Recordset& r) {
+                    sum = sum + C2Dec(r.value("Quantity")) * C2Dec(r.value("Price"));
+                },
+                FilterEquals("Bom_ID", bom));
+            quantity = pelta::Variant(billQuantity);
+            value = pelta::Variant(sum.round(8));
+            if (!billQuantity.isZero()) unitPrice = pelta::Variant((sum / billQuantity).round(8));
+        }
+    }
+    m_oForm->SetControlValue("txtBomQuantity", quantity);
+    m_oForm->SetControlValue("txtBomUnitPrice", unitPrice);
+    m_oForm->SetControlValue("txtBomValue", value);
 }
 
 }  // namespace PeltaNom15

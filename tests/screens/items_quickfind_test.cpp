@@ -270,9 +270,9 @@ TEST_F(ItemsQuickFindTest, ReusedAsASelectorItTakesTheSitesParameters) {
     EXPECT_TRUE(items->InitMedia("{11111111-1111-1111-1111-111111111111}", "x"));
     EXPECT_TRUE(items->InitDimValue("{22222222-2222-2222-2222-222222222222}", "y"));
     ASSERT_TRUE(pelta::queryRef<IZonListControl>(listObject)->InitClientSite(site.get()));
-    EXPECT_EQ(items->GetColumnName(0), "DimMedia");
-    EXPECT_EQ(items->GetColumnName(1), "Dimensions");
-    EXPECT_EQ(items->GetColumnName(2), "");
+    // The catalogue has no dimension but the group: its column only.
+    EXPECT_EQ(items->GetColumnName(0), "DimValueName");
+    EXPECT_EQ(items->GetColumnName(1), "");
 }
 
 }  // namespace
