@@ -131,7 +131,7 @@ pelta::Ref<pelta::PropertyBag> RecordDeletion::LastRefusal() {
 std::vector<pelta::ObjectRef> RecordDeletion::FindLists(const std::string& ListName) {
     std::vector<pelta::ObjectRef> out;
     if (ListName.empty()) return out;
-    for (auto* form : services()->threadForms()) {
+    for (auto* form : LiveRegistry<FormExtender>::shared().ofThread()) {
         if (!form->owner() || form->documentShown() || form->closed()) continue;
         if (!equalsNoCaseAscii(form->ObjectName(), ListName)) continue;
         out.emplace_back(form->owner());

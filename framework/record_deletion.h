@@ -8,6 +8,7 @@
 
 #include "library/contracts/Extenders.h"
 #include "library/contracts/Framework.h"
+#include "platform/data/propertybag.h"
 
 namespace pelta::fw {
 
