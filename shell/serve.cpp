@@ -14,6 +14,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"
+#include "shell/http_request.h"
 #include "shell/http_server.h"
 #include "shell/library_host.h"
 #include "shell/log.h"
@@ -112,10 +113,6 @@ std::optional<ServeOptions> parseServeOptions(const std::vector<std::string>& ar
     return o;
 }
 
-bool isLoopback(const std::string& a) {
-    return a == "localhost" || a == "::1" || a == "[::1]" || a.rfind("127.", 0) == 0;
-}
-
 std::string defaultDemoDatabase() {
     fs::path base;
     if (std::string x = env("XDG_DATA_HOME"); !x.empty())
@@ -156,7 +153,6 @@ int serve(const ServeOptions& o) {
                   << "\n";
         return 1;
     }
-    apiOptions.database = database;
     logLine("database " + database);
     if (apiOptions.requireLogin) {
         apiOptions.userExists = [database](const std::string& user) {
@@ -183,7 +179,7 @@ int serve(const ServeOptions& o) {
     frameworkOptions.database = database;
     ListAdapterFactory adapter = frameworkListAdapter(frameworkOptions);
     LibraryHost library(o.library);
-    apiOptions.library = library.libraryFile();
+    logLine("library " + library.libraryFile());
     library.setListAdapter(std::move(adapter));
 
     SessionOptions sessionOptions;

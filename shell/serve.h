@@ -36,9 +36,6 @@ struct ServeOptions {
 std::optional<ServeOptions> parseServeOptions(const std::vector<std::string>& args,
                                               std::string& error);
 
-// True for 127.0.0.0/8, ::1 and "localhost".
-bool isLoopback(const std::string& address);
-
 // $XDG_DATA_HOME/pelta/demo.db, else ~/.local/share/pelta/demo.db.
 std::string defaultDemoDatabase();
 
