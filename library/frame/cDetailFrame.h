@@ -172,6 +172,9 @@ private:
     void pvBindAttributes();
 
     RecordsetRef m_rsAttribHead;  // the head the attributes are bound to
+    // The head holds edits uploaded for a save that did not go through: they
+    // stay unsaved until a save succeeds or the record is fetched again.
+    bool m_bUploadPending = false;
     std::function<void(RecordsetRef)> m_fnRowSaved;
     std::function<void()> m_fnRecordDeleted;
 };

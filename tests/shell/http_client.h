@@ -74,14 +74,14 @@ struct Reply {
 };
 
 inline Reply request(int port, const std::string& method, const std::string& path,
-              const std::string& body = {}, const std::string& headers = {}) {
+                     const std::string& body = {}, const std::string& headers = {}) {
     Connection c(port);
     bool typed = body.empty() || headers.find("Content-Type:") != std::string::npos;
     std::string type = typed ? "" : "Content-Type: application/json\r\n";
     // The server's own name unless the test names another.
     std::string host = headers.find("Host:") == std::string::npos ? "Host: 127.0.0.1\r\n" : "";
-    c.send(method + " " + path + " HTTP/1.1\r\n" + host + "Connection: close\r\n" + headers +
-           type + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    c.send(method + " " + path + " HTTP/1.1\r\n" + host + "Connection: close\r\n" + headers + type +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     std::string all = c.readAll();
     Reply r;
     if (all.size() > 12) r.status = std::stoi(all.substr(9, 3));

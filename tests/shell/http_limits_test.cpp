@@ -82,8 +82,9 @@ TEST(HttpLimits, BodiesThatCouldGrowPastTheLimitAreRefusedBeforeTheyAreRead) {
         // Chunks could carry any amount; the length is asked for instead.
         Connection c(s.port);
         std::string chunk(8192, 'x');
-        c.send("POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-               "application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        c.send(
+            "POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+            "application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
         for (int i = 0; i < 64; ++i)
             c.send("2000\r\n" + chunk + "\r\n");
         std::string reply = c.readAll();
@@ -93,9 +94,10 @@ TEST(HttpLimits, BodiesThatCouldGrowPastTheLimitAreRefusedBeforeTheyAreRead) {
     {
         // A small compressed body may unpack to any size.
         Connection c(s.port);
-        c.send("POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-               "application/json\r\nContent-Encoding: gzip\r\nContent-Length: 20\r\n\r\n" +
-               std::string(20, '\x1f'));
+        c.send(
+            "POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+            "application/json\r\nContent-Encoding: gzip\r\nContent-Length: 20\r\n\r\n" +
+            std::string(20, '\x1f'));
         EXPECT_EQ(statusOf(c.readAll()), 415);
     }
     {
@@ -113,8 +115,9 @@ TEST(HttpLimits, BodiesThatCouldGrowPastTheLimitAreRefusedBeforeTheyAreRead) {
     }
     {
         Connection c(s.port);  // two lengths that disagree
-        c.send("POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n"
-               "Content-Length: 20\r\n\r\n{}");
+        c.send(
+            "POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n"
+            "Content-Length: 20\r\n\r\n{}");
         EXPECT_EQ(statusOf(c.readAll()), 400);
     }
     EXPECT_EQ(s.sessions.count(), 0u) << "no refused request started a session";
@@ -126,8 +129,9 @@ TEST(HttpLimits, OnlyThisServersNamesAndItsOwnPageReachTheInterface) {
     // A foreign name rebound to this address: nothing answers it.
     EXPECT_EQ(request(s.port, "GET", "/api/info", "", "Host: attacker.example\r\n").status, 421);
     Connection rebound(s.port);
-    rebound.send("POST /api/session HTTP/1.1\r\nHost: 127.example.com:8080\r\nContent-Type: "
-                 "application/json\r\nContent-Length: 2\r\n\r\n{}");
+    rebound.send(
+        "POST /api/session HTTP/1.1\r\nHost: 127.example.com:8080\r\nContent-Type: "
+        "application/json\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(statusOf(rebound.readAll()), 421);
     EXPECT_EQ(request(s.port, "GET", "/", "", "Host: [::1]:8080\r\n").status, 200);
     EXPECT_EQ(request(s.port, "GET", "/", "", "Host: localhost:8080\r\n").status, 200);
@@ -143,17 +147,17 @@ TEST(HttpLimits, OnlyThisServersNamesAndItsOwnPageReachTheInterface) {
                   .status,
               403)
         << "another port is another origin";
-    EXPECT_EQ(request(s.port, "GET", "/api/navigation", "",
-                      cookie + "Sec-Fetch-Site: same-site\r\n")
-                  .status,
-              403);
+    EXPECT_EQ(
+        request(s.port, "GET", "/api/navigation", "", cookie + "Sec-Fetch-Site: same-site\r\n")
+            .status,
+        403);
     // A form of another site posts text, which is not JSON.
     EXPECT_EQ(request(s.port, "POST", "/api/lists", R"({"id":"fixture.Numbers"})",
                       cookie + "Content-Type: text/plain\r\n")
                   .status,
               415);
-    EXPECT_TRUE(s.sessions.find(id)->ui().call([&] { return s.sessions.find(id)->screens(); })
-                    .empty());
+    EXPECT_TRUE(
+        s.sessions.find(id)->ui().call([&] { return s.sessions.find(id)->screens(); }).empty());
 
     // The page itself.
     Reply own = request(s.port, "POST", "/api/lists", R"({"id":"fixture.Numbers"})",
@@ -203,8 +207,9 @@ TEST(HttpLimits, SlowAndSilentClientsHoldNoWorkerAndTimeOut) {
         silent.push_back(std::make_unique<Connection>(s.port));
     EXPECT_EQ(request(s.port, "GET", "/api/info").status, 200);
     Connection halfBody(s.port);
-    halfBody.send("POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                  "application/json\r\nContent-Length: 100\r\n\r\n{\"pass");
+    halfBody.send(
+        "POST /api/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+        "application/json\r\nContent-Length: 100\r\n\r\n{\"pass");
     EXPECT_EQ(request(s.port, "GET", "/api/info").status, 200);
 
     EXPECT_EQ(statusOf(slow.front()->readAll()), 408);
@@ -235,7 +240,8 @@ TEST(HttpLimits, RequestsBehindAWaitingDialogLeaveRoomForItsAnswer) {
     std::string auth = "X-Pelta-Session: " + id + "\r\n";
     Reply opened = request(s.port, "POST", "/api/lists", R"({"id":"fixture.Numbers"})", auth);
     ASSERT_EQ(opened.status, 200) << opened.body;
-    std::string screen = "/api/screens/" + std::to_string(json::parse(opened.body)["id"].get<int>());
+    std::string screen =
+        "/api/screens/" + std::to_string(json::parse(opened.body)["id"].get<int>());
 
     // The delete asks its question and the session's thread waits for it.
     auto deleting = std::async(std::launch::async, [&] {
@@ -248,9 +254,8 @@ TEST(HttpLimits, RequestsBehindAWaitingDialogLeaveRoomForItsAnswer) {
     // The page keeps asking; past the session's share the requests are told to come back.
     std::vector<std::future<Reply>> asked;
     for (int i = 0; i < 10; ++i)
-        asked.push_back(std::async(std::launch::async, [&] {
-            return request(s.port, "GET", screen, "", auth);
-        }));
+        asked.push_back(std::async(std::launch::async,
+                                   [&] { return request(s.port, "GET", screen, "", auth); }));
     auto answered = [&] {
         return std::count_if(asked.begin(), asked.end(), [](const std::future<Reply>& f) {
             return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
