@@ -110,8 +110,8 @@ ssize_t RequestStream::write(const char* data, size_t size) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ -
-                                                                              Clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
             pollfd p{fd_, POLLOUT, 0};
             if (left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) > 0) continue;
         }
@@ -248,8 +248,7 @@ struct ConnectionLoop::Impl {
             char sink[4096];
             ssize_t n = ::recv(c.fd, sink, sizeof sink, 0);
             c.drained += n > 0 ? static_cast<size_t>(n) : 0;
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR) ||
-                c.drained > (1u << 20))
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR) || c.drained > (1u << 20))
                 close(c.fd);
             return;
         }
@@ -599,8 +598,8 @@ int ConnectionLoop::bind(const std::string& address, int port) {
     }
     ::freeaddrinfo(found);
     if (fd < 0)
-        pelta::raise(pelta::errc::Fail,
-                     "Cannot listen on " + address + ":" + std::to_string(port), "pelta.shell");
+        pelta::raise(pelta::errc::Fail, "Cannot listen on " + address + ":" + std::to_string(port),
+                     "pelta.shell");
     sockaddr_storage a{};
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);

@@ -34,8 +34,8 @@ struct LoopOptions {
     // How often an idle event stream is pinged; a closed tab shows up as a failed ping.
     std::chrono::milliseconds heartbeat{std::chrono::seconds(10)};
     size_t maxStreams = 256;
-    size_t maxStreamsPerSession = 4;     // a further one closes the session's oldest
-    size_t maxStreamBacklog = 1 << 20;   // bytes a stream's reader may fall behind
+    size_t maxStreamsPerSession = 4;    // a further one closes the session's oldest
+    size_t maxStreamBacklog = 1 << 20;  // bytes a stream's reader may fall behind
 };
 
 // One request as it arrived, and its connection for the answer. read() gives

@@ -72,8 +72,7 @@ Framing frameRequest(std::string_view received, const FramingLimits& limits) {
         if (colon == std::string_view::npos) continue;  // the parser refuses it later
         std::string name = lowerAscii(trim(line.substr(0, colon)));
         std::string_view value = trim(line.substr(colon + 1));
-        if (name == "transfer-encoding")
-            return refuse(411, "Send the body with a Content-Length");
+        if (name == "transfer-encoding") return refuse(411, "Send the body with a Content-Length");
         if (name == "content-encoding" && !equalsNoCaseAscii(value, "identity"))
             return refuse(415, "A compressed body is not accepted");
         if (name == "expect" && equalsNoCaseAscii(value, "100-continue")) f.expectContinue = true;
@@ -182,9 +181,8 @@ bool isLoopback(const std::string& a) {
     if (a == "localhost") return true;
     in_addr v4{};
     if (inet_pton(AF_INET, a.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    std::string v6 = a.size() > 2 && a.front() == '[' && a.back() == ']'
-                         ? a.substr(1, a.size() - 2)
-                         : a;
+    std::string v6 =
+        a.size() > 2 && a.front() == '[' && a.back() == ']' ? a.substr(1, a.size() - 2) : a;
     in6_addr six{};
     return inet_pton(AF_INET6, v6.c_str(), &six) == 1 && IN6_IS_ADDR_LOOPBACK(&six);
 }
