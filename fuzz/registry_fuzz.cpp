@@ -14,9 +14,9 @@
 using namespace pelta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                              ("pelta_fuzz_registry_" +
-                                               std::to_string(::getpid()) + ".ini");
+    static const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("pelta_fuzz_registry_" + std::to_string(::getpid()) + ".ini");
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -224,7 +224,8 @@ std::shared_ptr<Session> SessionManager::create(const std::string& user,
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return nullptr;
-        size_t mine = 0;
+        auto starting = starting_.find(client);
+        size_t mine = starting == starting_.end() ? 0 : starting->second;
         Session* stalest = nullptr;
         for (auto& [id, s] : sessions_) {
             if (s->client() != client) continue;
@@ -238,20 +239,36 @@ std::shared_ptr<Session> SessionManager::create(const std::string& user,
             auto it = sessions_.find(stalest->id());
             evicted = std::move(it->second);
             sessions_.erase(it);
-        } else if (sessions_.size() >= options_.maxSessions) {
+        } else if (sessions_.size() + startingTotal_ >= options_.maxSessions) {
             return nullptr;
         }
+        // Counted while it starts, so that a burst of one client cannot pass its share.
+        ++starting_[client];
+        ++startingTotal_;
     }
     if (evicted) {
         logLine("session " + evicted->id().substr(0, 8) + " released: its client opened more");
         evicted->release();
     }
     // Started outside the lock: the library's start runs on the new thread.
-    auto session = std::make_shared<Session>(newSessionId(), provider_, user, client);
+    std::shared_ptr<Session> session;
+    try {
+        session = std::make_shared<Session>(newSessionId(), provider_, user, client);
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        started(client);
+        throw;
+    }
     std::lock_guard lock(mutex_);
+    started(client);
     if (stopping_ || sessions_.size() >= options_.maxSessions) return nullptr;  // releases it
     sessions_.emplace(session->id(), session);
     return session;
+}
+
+void SessionManager::started(const std::string& client) {
+    --startingTotal_;
+    if (--starting_[client] == 0) starting_.erase(client);
 }
 
 std::shared_ptr<Session> SessionManager::find(const std::string& id) {

@@ -133,6 +133,9 @@ private:
     SessionOptions options_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
+    std::map<std::string, size_t> starting_;  // sessions being started, by client
+    size_t startingTotal_ = 0;
+    void started(const std::string& client);  // under the lock
     std::condition_variable stopReaper_;
     bool stopping_ = false;
     std::thread reaper_;

@@ -25,30 +25,30 @@ TEST(FrameRequest, FindsTheEndOfTheHeadAndTheLengthOfTheBody) {
     FramingLimits limits;
     limits.maxBody = 100;
     EXPECT_EQ(frameRequest("GET / HTTP/1.1\r\nHost: a\r\n", limits).state, State::Incomplete);
-    Framing f = frameRequest("POST /x HTTP/1.1\r\nHost: a\r\ncontent-LENGTH:  5 \r\n\r\nhello"
-                             "GET /next",
-                             limits);
+    Framing f = frameRequest(
+        "POST /x HTTP/1.1\r\nHost: a\r\ncontent-LENGTH:  5 \r\n\r\nhello"
+        "GET /next",
+        limits);
     ASSERT_EQ(f.state, State::Complete);
     EXPECT_EQ(f.headLength, 50u);
     EXPECT_EQ(f.bodyLength, 5u);
     EXPECT_FALSE(f.expectContinue);
     // The same length twice is one length; two lengths are no length.
-    EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n",
-                           limits)
-                  .bodyLength,
-              2u);
+    EXPECT_EQ(
+        frameRequest("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n", limits)
+            .bodyLength,
+        2u);
     EXPECT_EQ(
         frameRequest("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n", limits)
             .status,
         400);
     EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", limits).status, 400);
-    EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: 0x10\r\n\r\n", limits).status,
-              400);
+    EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: 0x10\r\n\r\n", limits).status, 400);
     EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: 101\r\n\r\n", limits).status, 413);
     EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n", limits).bodyLength,
               100u);
-    Framing waits =
-        frameRequest("POST / HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 9\r\n\r\n", limits);
+    Framing waits = frameRequest(
+        "POST / HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 9\r\n\r\n", limits);
     EXPECT_TRUE(waits.expectContinue);
     EXPECT_EQ(withoutExpect("POST / HTTP/1.1\r\nExpect: 100-continue\r\nHost: a\r\n\r\n"),
               "POST / HTTP/1.1\r\nHost: a\r\n\r\n");
@@ -58,8 +58,8 @@ TEST(FrameRequest, RefusesWhatCouldGrowPastTheLimits) {
     FramingLimits limits;
     limits.maxHead = 64;
     limits.maxHeaders = 3;
-    EXPECT_EQ(
-        frameRequest("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", limits).status, 411);
+    EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", limits).status,
+              411);
     EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\ntransfer-encoding: identity\r\n\r\n", limits).status,
               411);
     EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Encoding: br\r\n\r\n", limits).status, 415);
@@ -74,9 +74,9 @@ TEST(FrameRequest, RefusesWhatCouldGrowPastTheLimits) {
 
 TEST(KnownHost, AddressLiteralsLocalhostAndTheNamesGivenOnly) {
     const std::vector<std::string> names = {"pelta.firm.bg"};
-    for (const char* host : {"127.0.0.1:8080", "192.168.1.20", "[::1]:8080", "[fe80::1]",
-                             "localhost", "LOCALHOST:80", "localhost.", "pelta.firm.bg:8080",
-                             "Pelta.Firm.BG"})
+    for (const char* host :
+         {"127.0.0.1:8080", "192.168.1.20", "[::1]:8080", "[fe80::1]", "localhost", "LOCALHOST:80",
+          "localhost.", "pelta.firm.bg:8080", "Pelta.Firm.BG"})
         EXPECT_TRUE(knownHost(host, names)) << host;
     for (const char* host :
          {"", "attacker.example", "127.example.com", "127.0.0.1.nip.io", "localhost.attacker",
