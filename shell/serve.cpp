@@ -13,6 +13,7 @@
 #include "bll/service.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
+#include "platform/system/system_facts.h"
 #include "shell/api.h"
 #include "shell/http_request.h"
 #include "shell/http_server.h"
@@ -97,6 +98,13 @@ std::optional<ServeOptions> parseServeOptions(const std::vector<std::string>& ar
             if (!value(o.webRoot)) return std::nullopt;
         } else if (a == "--library") {
             if (!value(o.library)) return std::nullopt;
+        } else if (a == "--host") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty()) {
+                error = "--host is empty";
+                return std::nullopt;
+            }
+            o.hostNames.push_back(v);
         } else if (a == "--session-timeout") {
             if (!value(v)) return std::nullopt;
             if (!parseNumber(v, 1, 86400, o.sessionTimeoutSeconds)) {
@@ -192,6 +200,8 @@ int serve(const ServeOptions& o) {
     httpOptions.port = o.port;
     httpOptions.webRoot = o.webRoot;
     httpOptions.heartbeat = std::chrono::seconds(o.heartbeatSeconds);
+    httpOptions.hostNames = o.hostNames;
+    httpOptions.hostNames.push_back(pelta::hostName());
     HttpServer http(api, httpOptions);
     int port = http.bind();
     std::string host = o.address.find(':') != std::string::npos && o.address.front() != '['

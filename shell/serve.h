@@ -1,7 +1,7 @@
 // `pelta serve`: the library's screens in a web browser.
 //
 //   pelta serve [--db FILE] [--address A] [--port P] [--web DIR]
-//               [--session-timeout SECONDS] [--library FILE]
+//               [--session-timeout SECONDS] [--library FILE] [--host NAME]...
 //
 // Opens the business-logic service over FILE, else over the demo database in
 // the user's data folder, which is created and filled with the demo data when
@@ -28,6 +28,9 @@ struct ServeOptions {
     std::string webRoot;
     std::string library;
     int sessionTimeoutSeconds = 45;
+    // Names the page may be reached under besides address literals,
+    // "localhost" and this machine's name.
+    std::vector<std::string> hostNames;
     int heartbeatSeconds = 10;
 };
 
@@ -44,6 +47,6 @@ int serve(const ServeOptions& options);
 
 inline constexpr const char* kServeUsage =
     "pelta serve [--db FILE] [--address A] [--port P] [--web DIR] [--library FILE]\n"
-    "            [--session-timeout SECONDS]\n";
+    "            [--session-timeout SECONDS] [--host NAME]...\n";
 
 }  // namespace pelta::shell

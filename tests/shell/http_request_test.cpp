@@ -11,6 +11,7 @@
 
 #include "fixture/fixture_screens.h"
 #include "shell/login_throttle.h"
+#include "shell/serve.h"
 #include "shell/session.h"
 #include "shell/static_files.h"
 #include "shell_test_util.h"
@@ -101,6 +102,16 @@ TEST(IsLoopback, AddressesNotNamesThatStartAlike) {
     for (const char* a : {"127.example.com", "127.0.0.1.example.com", "128.0.0.1", "0.0.0.0",
                           "::", "[::2]", "localhost.example", "1270.0.0.1"})
         EXPECT_FALSE(isLoopback(a)) << a;
+}
+
+TEST(ServeOptions, NamesThePageMayBeReachedUnder) {
+    std::string error;
+    auto o = parseServeOptions({"--host", "pelta.firm.bg", "--port", "0", "--host", "erp"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->hostNames, (std::vector<std::string>{"pelta.firm.bg", "erp"}));
+    EXPECT_FALSE(parseServeOptions({"--host"}, error));
+    EXPECT_EQ(error, "--host needs a value");
+    EXPECT_FALSE(parseServeOptions({"--host", ""}, error));
 }
 
 TEST(CookieValue, TheNamedCookieOnly) {
