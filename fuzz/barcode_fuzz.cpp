@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view code(reinterpret_cast<const char*>(data) + 1, size - 1);
     Barcode b = drawBarcode(code, o);
     if (!b.ok()) {
-        if (b.problem == BarcodeProblem::CheckDigit && (b.expectedCheckDigit < '0' ||
-                                                        b.expectedCheckDigit > '9'))
+        if (b.problem == BarcodeProblem::CheckDigit &&
+            (b.expectedCheckDigit < '0' || b.expectedCheckDigit > '9'))
             __builtin_trap();
         return 0;
     }

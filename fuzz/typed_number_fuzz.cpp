@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/data/recordset.h"  // before the grid, which uses it
 #include "framework/attrib_grid.h"
 #include "platform/automation/decimal.h"
 #include "platform/automation/error.h"
 #include "platform/automation/variant.h"
+#include "platform/data/recordset.h"  // before the grid, which uses it
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
