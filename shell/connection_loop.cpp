@@ -376,6 +376,8 @@ struct ConnectionLoop::Impl {
             }
             conn.phase = Phase::Idle;
             conn.deadline = Clock::now() + options.idleTimeout;
+            // An idle connection keeps no room for the large body it carried.
+            if (conn.in.capacity() > 4 * kReadChunk) conn.in.shrink_to_fit();
             watchFd(conn, EPOLLIN | EPOLLRDHUP, true);
             advance(conn);  // a request the client sent right behind the last one
         }
