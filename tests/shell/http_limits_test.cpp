@@ -4,7 +4,11 @@
 // the interface.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -163,6 +167,29 @@ TEST(HttpLimits, OnlyThisServersNamesAndItsOwnPageReachTheInterface) {
     Reply own = request(s.port, "POST", "/api/lists", R"({"id":"fixture.Numbers"})",
                         cookie + "Origin: http://127.0.0.1\r\nSec-Fetch-Site: same-origin\r\n");
     EXPECT_EQ(own.status, 200) << own.body;
+}
+
+TEST(HttpLimits, TheWebFolderServesItsOwnFilesOnly) {
+    namespace fs = std::filesystem;
+    fs::path base = fs::temp_directory_path() / ("pelta_http_web_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "web");
+    std::ofstream(base / "web" / "index.html") << "<!doctype html>";
+    std::ofstream(base / "secret.txt") << "secret";
+    fs::create_symlink(base / "secret.txt", base / "web" / "link.js");
+    HttpOptions o = few(2);
+    o.webRoot = (base / "web").string();
+    {
+        Server s(o);
+        Reply index = request(s.port, "GET", "/");
+        EXPECT_EQ(index.status, 200);
+        EXPECT_EQ(index.body, "<!doctype html>");
+        EXPECT_EQ(request(s.port, "GET", "/index.html%00.js").status, 404);
+        EXPECT_EQ(request(s.port, "GET", "/link.js").status, 404);
+        EXPECT_EQ(request(s.port, "GET", "/%2e%2e/secret.txt").status, 404);
+        EXPECT_EQ(request(s.port, "GET", "/..%2fsecret.txt").status, 404);
+    }
+    fs::remove_all(base);
 }
 
 TEST(HttpLimits, EventStreamsHoldNoWorker) {
