@@ -165,6 +165,7 @@ bool FormExtender::fetchAndFill() {
     raise(events_.Fetch, 1, cancel);
     if (cancel) return false;
     referentials_ = false;
+    uploadPending_ = false;  // the record as stored replaced the edits
     raise(events_.FillControls);
     return true;
 }
@@ -174,6 +175,9 @@ bool FormExtender::Refresh() {
 }
 
 bool FormExtender::isModified() {
+    // Edits uploaded for a save that failed are still to be saved, whatever
+    // the screen's data now says.
+    if (uploadPending_) return true;
     bool modified = true;  // a screen that does not tell is saved every time
     if (events_.IsModified) {
         modified = false;
@@ -188,9 +192,11 @@ bool FormExtender::SaveDocument() {
     raise(events_.IsCorrect, cancel);
     if (cancel) return false;
     raise(events_.Upload);
+    uploadPending_ = true;
     cancel = false;
     raise(events_.Save, cancel);
     if (cancel) return false;
+    uploadPending_ = false;
     // The answer of the save replaced the screen's data: show it.
     raise(events_.FillControls);
     return true;
@@ -217,6 +223,7 @@ bool FormExtender::CloseDocument() {
     raise(events_.QueryClose, cancel);
     if (cancel) return false;
     raise(events_.UnloadDocument);
+    uploadPending_ = false;
     shown_ = false;
     closed_ = true;
     return true;

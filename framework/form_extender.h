@@ -141,7 +141,8 @@ public:
     // The next fetch asks for the reference lists again (cache flushed).
     void resetReferentials() noexcept { referentials_ = true; }
 
-    // IsModified as the screen answers it (True when it does not handle it).
+    // IsModified as the screen answers it (True when it does not handle it),
+    // and True while edits uploaded for a failed save are not saved yet.
     bool isModified();
     // Moves to another record (MovePosition with the bookmark, then fetch
     // and fill); False when the fetch was cancelled.
@@ -196,6 +197,7 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool referentials_ = true;
+    bool uploadPending_ = false;  // uploaded, and the save failed
     int32_t fetches_ = 0;
 
     std::vector<PeltaNom15::ControlDecl> controls_;

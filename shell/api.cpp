@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/automation/error.h"
@@ -54,12 +53,13 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
 // What a handler works with: the request, the session it runs in (none on
 // the routes open to anyone) and what its route read from the path and body.
 struct Call {
-    Call(const ApiRequest& r, SessionManager& s, const ApiOptions& o)
-        : request(r), sessions(s), options(o), path(splitPath(r.path)) {}
+    Call(const ApiRequest& r, SessionManager& s, const ApiOptions& o, LoginThrottle& l)
+        : request(r), sessions(s), options(o), logins(l), path(splitPath(r.path)) {}
 
     const ApiRequest& request;
     SessionManager& sessions;
     const ApiOptions& options;
+    LoginThrottle& logins;
     std::vector<std::string> path;  // the path's segments
     std::shared_ptr<Session> session;
     int64_t screen = 0;   // the path's {screen}
@@ -140,11 +140,9 @@ std::vector<SortKey> parseSort(const std::string& text, const GridInfo& grid) {
 // ---- the program and sessions -------------------------------------------------
 
 ApiResponse info(Call& c) {
-    return ok({{"program", "pelta"},
-               {"version", c.options.version},
-               {"library", c.options.library},
-               {"database", c.options.database},
-               {"login", c.options.requireLogin}});
+    // Anyone may ask: no file names, no host names.
+    return ok(
+        {{"program", "pelta"}, {"version", c.options.version}, {"login", c.options.requireLogin}});
 }
 
 ApiResponse startSession(Call& c) {
@@ -152,16 +150,24 @@ ApiResponse startSession(Call& c) {
     if (c.options.requireLogin) {
         user = stringField(c.body, "user", false);
         std::string password = stringField(c.body, "password", false);
+        auto now = LoginThrottle::Clock::now();
+        if (auto wait = c.logins.wait(c.request.client, user, now); wait.count() > 0) {
+            ApiError refused(
+                429, "Too many failed logins; try again in " + std::to_string(wait.count()) + " s");
+            refused.retryAfter = std::to_string(wait.count());
+            throw refused;
+        }
         bool known = !user.empty() && user.size() <= 100 &&
                      (!c.options.userExists || c.options.userExists(user));
         // Both checks run, so that a wrong user and a wrong password take as long.
         bool right = constantTimeEquals(password, c.options.password);
         if (!known || !right) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // slows guessing
+            c.logins.failed(c.request.client, user, now);
             throw ApiError(401, "Wrong user name or password");
         }
+        c.logins.succeeded(c.request.client, user);
     }
-    auto session = c.sessions.create(user);
+    auto session = c.sessions.create(user, c.request.client);
     if (!session) throw ApiError(503, "Too many sessions");
     ApiResponse resp = ok({{"session", session->id()}}, 201);
     resp.setCookie = "pelta_session=" + session->id() + "; Path=/; HttpOnly; SameSite=Strict";
@@ -493,7 +499,9 @@ ApiResponse Api::handle(const ApiRequest& request) {
     try {
         return route(request);
     } catch (const ApiError& e) {
-        return ApiResponse{e.status, errorBody(e.status, e.what()), {}};
+        ApiResponse refused{e.status, errorBody(e.status, e.what()), {}};
+        refused.retryAfter = e.retryAfter;
+        return refused;
     } catch (const ThreadStopped&) {
         return ApiResponse{410, errorBody(410, "The session has ended"), {}};
     } catch (const pelta::Error& e) {
@@ -515,7 +523,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
 }
 
 ApiResponse Api::route(const ApiRequest& r) {
-    Call c(r, sessions_, options_);
+    Call c(r, sessions_, options_, logins_);
     if (c.path.size() < 2 || c.path[0] != "api") throw ApiError(404, "No such resource");
     const Route* route = nullptr;
     bool known = false;  // some route has this path

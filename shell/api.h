@@ -1,6 +1,6 @@
 // The page's JSON interface, independent of the HTTP server that carries it.
 //
-//   GET    /api/info                           program, library and database
+//   GET    /api/info                           program, version, whether to log in
 //   POST   /api/session        {user?, password?}  a new session (the page's own)
 //   DELETE /api/session                        ends the session
 //   POST   /api/session/close                  the same, for a closing tab's beacon
@@ -39,6 +39,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/login_throttle.h"
+
 namespace pelta::shell {
 
 class SessionManager;
@@ -50,6 +52,7 @@ struct ApiRequest {
     std::map<std::string, std::string> query;
     std::string body;
     std::string sessionId;
+    std::string client = {};  // the address the request came from
 };
 
 struct ApiResponse {
@@ -59,6 +62,7 @@ struct ApiResponse {
     // A body that is not JSON (a download): its type and disposition.
     std::string contentType = {};
     std::string disposition = {};
+    std::string retryAfter = {};  // seconds, when the request is to be made again later
 };
 
 struct ApiOptions {
@@ -68,8 +72,6 @@ struct ApiOptions {
     // accepts any name.
     std::function<bool(const std::string& user)> userExists;
     std::string version;
-    std::string library;     // the library file in use
-    std::string database;    // the database file in use
     int maxPageRows = 1000;  // the most rows one page request returns
 };
 
@@ -91,6 +93,7 @@ private:
 
     SessionManager& sessions_;
     ApiOptions options_;
+    LoginThrottle logins_;
 };
 
 // A JSON error body.

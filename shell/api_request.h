@@ -21,6 +21,7 @@ struct ApiError : std::runtime_error {
     ApiError(int status, const std::string& message)
         : std::runtime_error(message), status(status) {}
     int status;
+    std::string retryAfter = {};  // seconds, for a request to be made again later
 };
 
 // A whole decimal number within [lo, hi]; refused as "Bad <what>" or

@@ -5,6 +5,7 @@
 
 #include "library/contracts/Constants.h"
 #include "platform/automation/error.h"
+#include "platform/system/system_facts.h"
 #include "shell/apartment.h"
 #include "shell/downloads.h"
 #include "shell/event_channel.h"
@@ -43,6 +44,18 @@ const char* iconName(int32_t style) {
     return "";
 }
 
+// The server's own host name (a screen's error names where it happened)
+// stays on the server: the page sees "сървър" instead.
+std::string withoutHostName(std::string text) {
+    static const std::string host = pelta::hostName();
+    static const std::string shown = "сървър";
+    if (host.size() < 2) return text;
+    for (size_t at = text.find(host); at != std::string::npos;
+         at = text.find(host, at + shown.size()))
+        text.replace(at, host.size(), shown);
+    return text;
+}
+
 }  // namespace
 
 std::vector<int32_t> dialogButtons(DialogKind kind, int32_t style) {
@@ -66,9 +79,9 @@ std::string dialogJson(uint64_t id, const DialogRequest& r) {
     nlohmann::json j = {
         {"id", id},
         {"kind", kindName(r.kind)},
-        {"text", r.text},
+        {"text", withoutHostName(r.text)},
         {"caption", r.caption},
-        {"details", r.details},
+        {"details", withoutHostName(r.details)},
         {"style", r.style},
         {"icon", iconName(r.style)},
         {"buttons", buttons},

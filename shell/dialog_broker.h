@@ -56,7 +56,8 @@ struct DialogAnswer {
 std::vector<int32_t> dialogButtons(DialogKind kind, int32_t style);
 // What a dialog answers when nobody can answer it any more.
 int32_t dismissButton(DialogKind kind, int32_t style);
-// The dialog as the page receives it (JSON text).
+// The dialog as the page receives it (JSON text); the server's host name in
+// its text and details (where an error happened) reads "сървър".
 std::string dialogJson(uint64_t id, const DialogRequest& request);
 
 // What the framework asks of its agent that the session's screens answer,

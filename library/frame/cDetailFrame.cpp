@@ -169,6 +169,7 @@ void cDetailFrame::pvFetch(bool& Cancel) {
         }
         // The answer is complete: from here on it replaces the form's data.
         m_rsHead = head;
+        m_bUploadPending = false;
         pvTakeResponse(*response, true);
         if (m_sKey.empty()) {
             const pelta::Date now = pelta::now();
@@ -293,6 +294,7 @@ bool cDetailFrame::SameValue(const pelta::Variant& A, const pelta::Variant& B) {
 
 bool cDetailFrame::pvModified() {
     if (!m_rsHead || m_rsHead->recordCount() == 0) return false;
+    if (m_bUploadPending) return true;
     m_rsHead->moveFirst();
     for (const auto& c : m_oDef.Controls) {
         if (c.Field.empty() || c.ReadOnly || m_rsHead->fieldIndex(c.Field) < 0) continue;
@@ -332,6 +334,7 @@ void cDetailFrame::m_oForm_Upload() {
         if (m_rsHead->fieldIndex("LD") >= 0) m_rsHead->setValue("LD", pelta::Variant(pelta::now()));
         pvUpload();
         m_rsHead->update();
+        m_bUploadPending = true;  // until the save goes through
     } catch (...) {
         RaiseError("m_oForm_Upload", m_oDef.ObjectName);
     }
@@ -379,6 +382,7 @@ void cDetailFrame::m_oForm_Save(bool& Cancel) {
             return;
         }
         m_rsHead = head;
+        m_bUploadPending = false;
         m_rsHead->moveFirst();
         m_sKey = C2Str(m_rsHead->value(m_oDef.KeyField));
         m_sShownKey = m_sKey;

@@ -189,6 +189,9 @@ private:
     // The key of the record shown: a move or an opening whose fetch is
     // cancelled goes back to it.
     std::string m_sShownKey;
+    // The head holds edits uploaded for a save that did not go through: they
+    // stay unsaved until a save succeeds or the record is fetched again.
+    bool m_bUploadPending = false;
 };
 
 }  // namespace PeltaNom15

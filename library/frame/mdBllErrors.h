@@ -26,8 +26,10 @@ struct BllErrorInfo {
 
 struct BllMessage {
     std::string Text;
-    int32_t Style = 0;    // message-box style
-    std::string Details;  // the database's own message for codes 18, 19 and 20
+    int32_t Style = 0;  // message-box style
+    // The database's own message for codes 18, 19 and 20, and for a database
+    // that could not be written (9001 locked, 9002 read-only).
+    std::string Details;
 };
 
 // Reads the refusal's properties from a response bag.

@@ -351,6 +351,29 @@ TEST_F(PartnerDetailsTest, ACopyGetsNewKeysLinkedAsTheSourceAndNoCode) {
         << "the source keeps its own";
 }
 
+// A refused save leaves the edit pending: saving again sends it again
+// instead of finding nothing to save, and closing asks about it.
+TEST_F(PartnerDetailsTest, ARefusedSaveKeepsTheEditPendingUntilOneGoesThrough) {
+    auto* d = openPartner("3");
+    ASSERT_NE(d, nullptr);
+    f(d)->userSetValue("txtName",
+                       pelta::Variant(text("SELECT Name FROM nom_contragents WHERE Code = '2'")));
+    EXPECT_FALSE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(agent->last().text, "Вече съществува контрагент с това име.");
+    EXPECT_TRUE(f(d)->isModified());
+    const size_t shown = agent->prompts().size();
+    EXPECT_FALSE(d->FormExtender()->SaveDocument()) << "sent again, refused again";
+    EXPECT_EQ(agent->prompts().size(), shown + 1);
+    bool cancel = false;
+    list->QueryTerminate(cancel);
+    EXPECT_TRUE(cancel);
+
+    f(d)->userSetValue("txtName", pelta::Variant("Нова Марка ЕООД"));
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(text("SELECT Name FROM nom_contragents WHERE Code = '3'"), "Нова Марка ЕООД");
+    EXPECT_FALSE(f(d)->isModified());
+}
+
 TEST_F(PartnerDetailsTest, DeleteAsksAndRefreshesTheList) {
     auto* d = openPartner("5");
     ASSERT_NE(d, nullptr);

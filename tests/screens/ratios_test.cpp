@@ -507,6 +507,36 @@ TEST_F(RatiosNullCodeTest, ANullCodeIsSuccessForSaveAndDelete) {
     SaveAndDeleteGoThrough();
 }
 
+// A save the service could not write — the database locked by another
+// process — keeps the edit pending: the form says why, still counts as
+// changed, asks before closing, and the next save writes it.
+TEST_F(RatiosTest, ASaveTheLockedDatabaseRefusedKeepsTheEditPending) {
+    const std::string bank = anyBank();
+    auto* d = newRate(bank, day, currencyId("USD"), "1.80");
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    auto* f = form(d->FormExtender());
+    f->userSetValue("dtpDate", pelta::Variant(pelta::Date{day.oa + 3}));
+
+    auto other = pelta::bll::openDatabase(dbFile_);
+    other->begin(true);
+    agent->answer(vbOK, "Базата данни е заключена от друг процес");
+    EXPECT_FALSE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(agent->last().text,
+              "Базата данни е заключена от друг процес\r\n\r\nПромените не са записани. "
+              "Опитайте отново по-късно.");
+    EXPECT_TRUE(f->isModified());
+    bool cancel = false;
+    list->QueryTerminate(cancel);
+    EXPECT_TRUE(cancel) << "closing asks about the unsaved edit";
+
+    other->rollback();
+    EXPECT_EQ(ratesOn(bank, day), 1) << "the stored record is as it was";
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(ratesOn(bank, day), 0);
+    EXPECT_EQ(ratesOn(bank, pelta::Date{day.oa + 3}), 1);
+    EXPECT_FALSE(f->isModified());
+}
+
 class RatiosOperatorTest : public RatiosTest {
 protected:
     void SetUp() override {

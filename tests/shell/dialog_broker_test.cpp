@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "library/contracts/Constants.h"
+#include "platform/system/system_facts.h"
 #include "shell/downloads.h"
 #include "shell/event_channel.h"
 #include "shell/ui_thread.h"
@@ -19,6 +20,17 @@ using testing::inputPrompt;
 using testing::nextEvent;
 using testing::noticeAt;
 using testing::question;
+
+TEST(DialogBroker, AnErrorsPlaceReachesThePageWithoutTheServersHostName) {
+    const std::string host = pelta::hostName();
+    ASSERT_GE(host.size(), 2u);
+    DialogRequest r;
+    r.text = "Грешка 5 в " + host;
+    r.details = "[" + host + ":3] PeltaNom15.frmRatiosDetails.m_oForm_Save(12)";
+    nlohmann::json shown = nlohmann::json::parse(dialogJson(1, r));
+    EXPECT_EQ(shown["text"], "Грешка 5 в сървър");
+    EXPECT_EQ(shown["details"], "[сървър:3] PeltaNom15.frmRatiosDetails.m_oForm_Save(12)");
+}
 
 TEST(DialogBroker, QuestionBlocksTheUiThreadUntilAnswered) {
     EventChannel events;

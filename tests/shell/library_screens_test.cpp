@@ -609,6 +609,29 @@ TEST_F(LibraryScreensTest, TheItemsPriceColumnsAreFilledForEveryRowOfAPage) {
     }
 }
 
+// Text typed into the items' search is text: "%", "_" and quotes find the
+// rows whose name holds them as typed, and only those.
+TEST_F(LibraryScreensTest, TheItemsSearchFindsTypedWildcardsAndQuotesAsText) {
+    auto db = pelta::bll::openDatabase(db_);
+    const char* names[] = {"Сок 100% ябълка",   "Сок 100 ябълка",    "Сок 1000 ябълка",
+                           "Нектар 50%_ябълка", "Нектар 50%xябълка", "Сок O'Brien"};
+    for (int i = 0; i < 6; ++i) {
+        auto st = db->prepare(
+            "UPDATE nom_items SET Name = ?1 WHERE ID = (SELECT ID FROM "
+            "nom_items ORDER BY Code LIMIT 1 OFFSET " +
+            std::to_string(i) + ")");
+        st->bind(1, pelta::Variant(std::string(names[i])));
+        st->step();
+    }
+    db.reset();
+    int64_t list = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})")["id"];
+    EXPECT_EQ(filter(list, "100% ябълка"), 1);
+    EXPECT_EQ(filter(list, "50%_ябълка"), 1);
+    EXPECT_EQ(filter(list, "%_ябълка"), 1);
+    EXPECT_EQ(filter(list, "O'Brien"), 1);
+    EXPECT_EQ(filter(list, "0 ябълка"), 2);
+}
+
 TEST_F(LibraryScreensTest, TheItemsBarcodePreviewFollowsTheChosenRowAndIsSavedAsADownload) {
     json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})");
     int64_t list = opened["id"];
