@@ -18,7 +18,6 @@ namespace PeltaNom15 {
 
 namespace {
 
-constexpr const char* kObjectName = "frmItemsDetails";
 constexpr const char* kBomsNode = "Производство и придобиване";
 constexpr const char* kBomPrefix = "Bom:";
 constexpr const char* kBomTitle = "Рецепта";
