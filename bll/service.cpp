@@ -155,6 +155,18 @@ bool Connection::call(std::string_view operation, std::span<const uint8_t> reque
         }
         response = resp.contents();
         return true;
+    } catch (const DbError& e) {
+        logger_->log(std::string(operation) + " failed: " + e.description());
+        // A database that cannot be written is told to the user, not only logged.
+        if (e.failure() == DbFailure::Busy || e.failure() == DbFailure::ReadOnly) {
+            PropertyBag refused;
+            refused.writeProperty(
+                "BllError", Variant(e.failure() == DbFailure::Busy ? bllerr::DatabaseLocked
+                                                                   : bllerr::DatabaseReadOnly));
+            refused.writeProperty("BllSqlError", Variant(e.description()));
+            response = refused.contents();
+            return true;
+        }
     } catch (const Error& e) {
         logger_->log(std::string(operation) + " failed: " + e.description() + " (" +
                      std::to_string(e.number()) + ", " + e.source() + ")");

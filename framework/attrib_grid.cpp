@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/services.h"
+#include "framework/live_registry.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
@@ -202,11 +202,11 @@ std::optional<pelta::Decimal> parseTypedNumber(std::string_view typed) {
 // ---- the extender -------------------------------------------------------------------
 
 AttribGridExtender::AttribGridExtender() {
-    services()->addAttribGrid(this);
+    LiveRegistry<AttribGridExtender>::shared().add(this);
 }
 
 AttribGridExtender::~AttribGridExtender() {
-    services()->removeAttribGrid(this);
+    LiveRegistry<AttribGridExtender>::shared().remove(this);
 }
 
 void AttribGridExtender::Init(pelta::Object* Owner, const std::string& GridName,

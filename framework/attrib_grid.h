@@ -33,6 +33,8 @@ std::string formatNumber(const pelta::Variant& value, std::string_view format);
 // times separates thousands. Nullopt when the text is not a number.
 std::optional<pelta::Decimal> parseTypedNumber(std::string_view text);
 
+// Enters LiveRegistry<AttribGridExtender> while it lives, so that a host finds
+// the attribute grids of a screen (FrameworkServices::attribGridsOfOwner).
 class AttribGridExtender : public PeltaNom15::IAttribGridExtender, public ExtenderBase {
 public:
     AttribGridExtender();

@@ -4,8 +4,9 @@
 
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
-#include "framework/services.h"
+#include "framework/live_registry.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
 namespace pelta::fw {
@@ -15,11 +16,11 @@ using namespace PeltaNom15;
 // ---- TreeExtender -------------------------------------------------------------------
 
 TreeExtender::TreeExtender() {
-    services()->addTree(this);
+    LiveRegistry<TreeExtender>::shared().add(this);
 }
 
 TreeExtender::~TreeExtender() {
-    services()->removeTree(this);
+    LiveRegistry<TreeExtender>::shared().remove(this);
 }
 
 void TreeExtender::Init(pelta::Object* Owner, const std::string& TreeName, int32_t HelpID) {
@@ -77,7 +78,8 @@ void SplitterExtender::Init(pelta::Object* Owner, const std::string& SettingName
     setOwner(Owner);
     settingName_ = SettingName;
     position_ = Default;
-    if (auto* form = services()->formOfOwner(Owner); form && !SettingName.empty()) {
+    if (auto* form = LiveRegistry<FormExtender>::shared().firstOfOwner(Owner);
+        form && !SettingName.empty()) {
         auto kept = form->GetSetting(SettingName, pelta::Variant(Default));
         if (kept.isNumeric() && !kept.isEmpty()) position_ = kept.toDouble();
     }
@@ -85,7 +87,8 @@ void SplitterExtender::Init(pelta::Object* Owner, const std::string& SettingName
 
 void SplitterExtender::SetPosition(double Position) {
     position_ = Position;
-    if (auto* form = services()->formOfOwner(owner()); form && !settingName_.empty())
+    if (auto* form = LiveRegistry<FormExtender>::shared().firstOfOwner(owner());
+        form && !settingName_.empty())
         form->SaveSetting(settingName_, pelta::Variant(Position));
 }
 
@@ -128,11 +131,11 @@ bool TabExtender::click(int32_t tab) {
 // ---- QuickFilterExtender ------------------------------------------------------------
 
 QuickFilterExtender::QuickFilterExtender() {
-    services()->addQuickFilter(this);
+    LiveRegistry<QuickFilterExtender>::shared().add(this);
 }
 
 QuickFilterExtender::~QuickFilterExtender() {
-    services()->removeQuickFilter(this);
+    LiveRegistry<QuickFilterExtender>::shared().remove(this);
 }
 
 void QuickFilterExtender::Init(pelta::Object* Owner, IGridExtender* Grid, const std::string& Hint) {
@@ -195,17 +198,9 @@ void QuickFilterExtender::Apply() {
         bool handled = false;
         raise(events_.FilterClause, f.id, f.text, clause, handled);
         if (!handled) {
-            // Quotes doubled, wildcards bracketed: the text matches itself.
-            std::string quoted;
-            for (char c : f.text) {
-                if (c == '*' || c == '%' || c == '[')
-                    quoted += std::string("[") + c + "]";
-                else
-                    quoted += c;
-                if (c == '\'') quoted += '\'';
-            }
+            // Any of the fields holds the text itself.
             for (const auto& name : f.fields)
-                clause += (clause.empty() ? "" : " OR ") + name + " LIKE '*" + quoted + "*'";
+                clause += (clause.empty() ? "" : " OR ") + pelta::criteriaLike(name, f.text);
         }
         if (clause.empty()) continue;
         all += (all.empty() ? "(" : " AND (") + clause + ")";
@@ -279,53 +274,6 @@ bool ReportExtender::execute(int32_t commandID) {
 
 void ReportExtender::negotiateMenu() {
     raise(events_.MenuNegotiateEx);
-}
-
-// ---- FieldExtender ------------------------------------------------------------------
-
-FieldExtender::~FieldExtender() {
-    if (auto* form = pelta::query<FormExtender>(form_.get())) form->detachField(this);
-}
-
-void FieldExtender::Init(IFormExtender* Form, const std::string& ControlName) {
-    auto* form = pelta::query<FormExtender>(Form);
-    if (!form)
-        pelta::raise(pelta::errc::ObjectRequired, "A field extender needs a form extender",
-                     "FieldExtender.Init");
-    if (!form->hasControl(ControlName))
-        pelta::raise(pelta::errc::InvalidProcedureCall,
-                     "The form " + form->ObjectName() + " declares no control " + ControlName,
-                     "FieldExtender.Init");
-    if (auto* old = pelta::query<FormExtender>(form_.get())) old->detachField(this);
-    form_ = Form;
-    control_ = ControlName;
-    setOwner(form->owner());
-    form->attachField(this);
-}
-
-pelta::Variant FieldExtender::Value() {
-    if (!form_) return {};
-    return form_->ControlValue(control_);
-}
-
-void FieldExtender::SetValue(const pelta::Variant& Value) {
-    if (!form_)
-        pelta::raise(pelta::errc::ObjectVariableNotSet, "The field extender is not initialised",
-                     "FieldExtender.SetValue");
-    form_->SetControlValue(control_, Value);
-}
-
-void FieldExtender::raiseChange() {
-    raise(events_.Change);
-}
-void FieldExtender::raiseClick() {
-    raise(events_.Click);
-}
-
-bool FieldExtender::navigate(const std::string& url) {
-    bool cancel = false;
-    raise(events_.BeforeNavigate, url, cancel);
-    return !cancel;
 }
 
 }  // namespace pelta::fw

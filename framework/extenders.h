@@ -1,6 +1,6 @@
 // The smaller extenders: tree, splitter, tab strip, quick filter, footer,
-// preset filter, report and field. Screens set their handlers; hosts and
-// tests raise their events through the public members (click, drag ...).
+// preset filter and report. Screens set their handlers; hosts and tests
+// raise their events through the public members (click, drag ...).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ struct TreeNode {
     std::string text;
 };
 
-// Registers itself with the services while it lives, so that a host finds
-// the trees of a screen it did not make (treesOfOwner).
+// Enters LiveRegistry<TreeExtender> while it lives, so that a host finds the
+// trees of a screen it did not make (FrameworkServices::treesOfOwner).
 class TreeExtender : public PeltaNom15::ITreeExtender, public ExtenderBase {
 public:
     TreeExtender();
@@ -101,8 +101,9 @@ private:
 
 // Filters a grid by typed texts. A field whose clause the screen does not
 // build matches rows where any of its fields contains the text.
-// Registers itself with the services while it lives, so that a host finds
-// the quick filters of a screen it did not make (quickFiltersOfOwner).
+// Enters LiveRegistry<QuickFilterExtender> while it lives, so that a host
+// finds the quick filters of a screen it did not make
+// (FrameworkServices::quickFiltersOfOwner).
 class QuickFilterExtender : public PeltaNom15::IQuickFilterExtender, public ExtenderBase {
 public:
     QuickFilterExtender();
@@ -198,30 +199,6 @@ private:
     std::string caption_;
     std::string libName_;
     std::string objectName_;
-};
-
-// A field extender over a declared control of a form: its value is the
-// control's value.
-class FieldExtender : public PeltaNom15::IFieldExtender, public ExtenderBase {
-public:
-    ~FieldExtender() override;
-    PeltaNom15::FieldEvents& Events() override { return events_; }
-    // Raises InvalidProcedureCall when the form has no such control.
-    void Init(PeltaNom15::IFormExtender* Form, const std::string& ControlName) override;
-    pelta::Variant Value() override;
-    void SetValue(const pelta::Variant& Value) override;
-
-    const std::string& controlName() const noexcept { return control_; }
-    void raiseChange();
-    void raiseClick();
-    // The user follows a link; False when the screen cancels.
-    bool navigate(const std::string& url);
-
-private:
-    friend class FormExtender;
-    PeltaNom15::FieldEvents events_;
-    pelta::Ref<PeltaNom15::IFormExtender> form_;
-    std::string control_;
 };
 
 }  // namespace pelta::fw

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "framework/attrib_grid.h"
-#include "framework/extenders.h"
-#include "framework/services.h"
+#include "framework/live_registry.h"
+#include "framework/settings_store.h"
+#include "framework/user_agent.h"
 #include "library/contracts/Constants.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
@@ -45,11 +46,11 @@ std::vector<MenuCommand> standardCommands() {
 }
 
 FormExtender::FormExtender() : menu_(standardCommands()) {
-    services()->addForm(this);
+    LiveRegistry<FormExtender>::shared().add(this);
 }
 
 FormExtender::~FormExtender() {
-    services()->removeForm(this);
+    LiveRegistry<FormExtender>::shared().remove(this);
 }
 
 void FormExtender::Init(pelta::Object* Owner, const std::string& Caption,
@@ -164,6 +165,7 @@ bool FormExtender::fetchAndFill() {
     raise(events_.Fetch, 1, cancel);
     if (cancel) return false;
     referentials_ = false;
+    uploadPending_ = false;  // the record as stored replaced the edits
     raise(events_.FillControls);
     return true;
 }
@@ -173,6 +175,9 @@ bool FormExtender::Refresh() {
 }
 
 bool FormExtender::isModified() {
+    // Edits uploaded for a save that failed are still to be saved, whatever
+    // the screen's data now says.
+    if (uploadPending_) return true;
     bool modified = true;  // a screen that does not tell is saved every time
     if (events_.IsModified) {
         modified = false;
@@ -187,9 +192,11 @@ bool FormExtender::SaveDocument() {
     raise(events_.IsCorrect, cancel);
     if (cancel) return false;
     raise(events_.Upload);
+    uploadPending_ = true;
     cancel = false;
     raise(events_.Save, cancel);
     if (cancel) return false;
+    uploadPending_ = false;
     // The answer of the save replaced the screen's data: show it.
     raise(events_.FillControls);
     return true;
@@ -216,6 +223,7 @@ bool FormExtender::CloseDocument() {
     raise(events_.QueryClose, cancel);
     if (cancel) return false;
     raise(events_.UnloadDocument);
+    uploadPending_ = false;
     shown_ = false;
     closed_ = true;
     return true;
@@ -305,7 +313,7 @@ PropertyBagRef FormExtender::CreatePropertyBag(const pelta::Bytes& Contents, int
 
 int32_t FormExtender::MsgBox(const std::string& Text, int32_t Style, const std::string& Caption,
                              const std::string& Details) {
-    return services()->MsgBox(Text, Style, Caption.empty() ? caption_ : Caption, Details);
+    return showMessageBox(Text, Style, Caption.empty() ? caption_ : Caption, Details);
 }
 
 void FormExtender::ShowMessage(const std::string& ControlName, const std::string& Text,
@@ -314,7 +322,7 @@ void FormExtender::ShowMessage(const std::string& ControlName, const std::string
     // attribute grids (which has chosen the row concerned).
     bool attributes = false;
     if (!ControlName.empty())
-        for (auto* a : services()->attribGridsOfOwner(owner()))
+        for (auto* a : LiveRegistry<AttribGridExtender>::shared().ofOwner(owner()))
             attributes = attributes || a->GridName() == ControlName;
     if (!ControlName.empty() && !attributes) controlIndex(ControlName);
     Prompt p;
@@ -399,11 +407,11 @@ bool FormExtender::SaveFileDialog(const std::string& Title, const std::string& F
 // ---- settings -----------------------------------------------------------------------
 
 pelta::Variant FormExtender::GetSetting(const std::string& Name, const pelta::Variant& Default) {
-    return services()->settings().get(layoutKey(), Name, Default);
+    return SettingsStore::shared().get(layoutKey(), Name, Default);
 }
 
 void FormExtender::SaveSetting(const std::string& Name, const pelta::Variant& Value) {
-    services()->settings().put(layoutKey(), Name, Value);
+    SettingsStore::shared().put(layoutKey(), Name, Value);
 }
 
 // ---- controls -----------------------------------------------------------------------
@@ -437,7 +445,16 @@ void FormExtender::DeclareControls(const std::vector<ControlDecl>& Controls) {
         controls_.push_back(c);
         values_.push_back(c.Kind == ControlKind::CheckBox ? pelta::Variant(false)
                                                           : pelta::Variant());
+        hidden_.push_back(false);
     }
+}
+
+void FormExtender::ShowControl(const std::string& Name, bool Visible) {
+    hidden_[controlIndex(Name)] = !Visible;
+}
+
+bool FormExtender::controlVisible(const std::string& name) const {
+    return !hidden_[controlIndex(name)];
 }
 
 pelta::Variant FormExtender::ControlValue(const std::string& Name) {
@@ -507,6 +524,53 @@ void FormExtender::attachField(FieldExtender* field) {
 
 void FormExtender::detachField(FieldExtender* field) {
     fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+}
+
+// ---- FieldExtender ------------------------------------------------------------------
+
+FieldExtender::~FieldExtender() {
+    if (auto* form = pelta::query<FormExtender>(form_.get())) form->detachField(this);
+}
+
+void FieldExtender::Init(IFormExtender* Form, const std::string& ControlName) {
+    auto* form = pelta::query<FormExtender>(Form);
+    if (!form)
+        pelta::raise(pelta::errc::ObjectRequired, "A field extender needs a form extender",
+                     "FieldExtender.Init");
+    if (!form->hasControl(ControlName))
+        pelta::raise(pelta::errc::InvalidProcedureCall,
+                     "The form " + form->ObjectName() + " declares no control " + ControlName,
+                     "FieldExtender.Init");
+    if (auto* old = pelta::query<FormExtender>(form_.get())) old->detachField(this);
+    form_ = Form;
+    control_ = ControlName;
+    setOwner(form->owner());
+    form->attachField(this);
+}
+
+pelta::Variant FieldExtender::Value() {
+    if (!form_) return {};
+    return form_->ControlValue(control_);
+}
+
+void FieldExtender::SetValue(const pelta::Variant& Value) {
+    if (!form_)
+        pelta::raise(pelta::errc::ObjectVariableNotSet, "The field extender is not initialised",
+                     "FieldExtender.SetValue");
+    form_->SetControlValue(control_, Value);
+}
+
+void FieldExtender::raiseChange() {
+    raise(events_.Change);
+}
+void FieldExtender::raiseClick() {
+    raise(events_.Click);
+}
+
+bool FieldExtender::navigate(const std::string& url) {
+    bool cancel = false;
+    raise(events_.BeforeNavigate, url, cancel);
+    return !cancel;
 }
 
 }  // namespace pelta::fw

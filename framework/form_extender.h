@@ -1,7 +1,8 @@
 // The form extender: a screen's document window. It keeps the menu model,
 // the declared controls and their values, and drives the document cycle
 // (fetch, fill, is-modified, is-correct, upload, save) by raising the
-// screen's events.
+// screen's events. The field extenders over its declared controls live here
+// too: each attaches itself to its form, which raises their events.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,8 @@ struct ControlList {
     std::vector<std::string> shownFields;
 };
 
+// Enters LiveRegistry<FormExtender> while it lives: record deletion finds a
+// list's open detail form among them, a host a screen's form by owner.
 class FormExtender : public PeltaNom15::IFormExtender, public ExtenderBase {
 public:
     FormExtender();
@@ -118,6 +121,7 @@ public:
     void SetControlList(const std::string& Name, RecordsetRef Rows, const std::string& KeyField,
                         const std::vector<std::string>& ShownFields) override;
     void SetFocus(const std::string& Name) override;
+    void ShowControl(const std::string& Name, bool Visible) override;
 
     // ---- For hosts and renderers ----------------------------------------------
 
@@ -137,7 +141,8 @@ public:
     // The next fetch asks for the reference lists again (cache flushed).
     void resetReferentials() noexcept { referentials_ = true; }
 
-    // IsModified as the screen answers it (True when it does not handle it).
+    // IsModified as the screen answers it (True when it does not handle it),
+    // and True while edits uploaded for a failed save are not saved yet.
     bool isModified();
     // Moves to another record (MovePosition with the bookmark, then fetch
     // and fill); False when the fetch was cancelled.
@@ -157,6 +162,8 @@ public:
     // Controls as a renderer reads them.
     const std::vector<PeltaNom15::ControlDecl>& controls() const noexcept { return controls_; }
     bool hasControl(const std::string& name) const;
+    // False while the screen hides the control.
+    bool controlVisible(const std::string& name) const;
     const ControlList* controlList(const std::string& name) const;
     const std::string& focus() const noexcept { return focus_; }
     // The user moves the focus: BeforeControlSetFocus may refuse.
@@ -190,13 +197,39 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool referentials_ = true;
+    bool uploadPending_ = false;  // uploaded, and the save failed
     int32_t fetches_ = 0;
 
     std::vector<PeltaNom15::ControlDecl> controls_;
     std::vector<pelta::Variant> values_;
     std::map<std::string, ControlList> lists_;  // by lower-case name
+    std::vector<bool> hidden_;                  // by control, as controls_
     std::string focus_;
     std::vector<FieldExtender*> fields_;
+};
+
+// A field extender over a declared control of a form: its value is the
+// control's value.
+class FieldExtender : public PeltaNom15::IFieldExtender, public ExtenderBase {
+public:
+    ~FieldExtender() override;
+    PeltaNom15::FieldEvents& Events() override { return events_; }
+    // Raises InvalidProcedureCall when the form has no such control.
+    void Init(PeltaNom15::IFormExtender* Form, const std::string& ControlName) override;
+    pelta::Variant Value() override;
+    void SetValue(const pelta::Variant& Value) override;
+
+    const std::string& controlName() const noexcept { return control_; }
+    void raiseChange();
+    void raiseClick();
+    // The user follows a link; False when the screen cancels.
+    bool navigate(const std::string& url);
+
+private:
+    friend class FormExtender;
+    PeltaNom15::FieldEvents events_;
+    pelta::Ref<PeltaNom15::IFormExtender> form_;
+    std::string control_;
 };
 
 }  // namespace pelta::fw

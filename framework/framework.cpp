@@ -47,6 +47,8 @@ const ClassOf kClasses[] = {
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingForm>(kProgIdDmaDetails)); }},
     {kProgIdStoLedgerItem,
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingReport>(kProgIdStoLedgerItem)); }},
+    {kProgIdEmployeesDetails,
+     [] { return pelta::ObjectRef(pelta::makeRef<SiblingForm>(kProgIdEmployeesDetails)); }},
 };
 
 // Document lists of the sibling libraries, opened filtered by an item.

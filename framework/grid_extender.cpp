@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "framework/services.h"
+#include "framework/live_registry.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
 namespace pelta::fw {
@@ -25,12 +26,7 @@ std::string literal(const pelta::Variant& v) {
         default:
             break;
     }
-    std::string text = v.toString(), out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
+    return pelta::criteriaLiteral(v.toString());
 }
 
 bool showsAllGroups(const pelta::Variant& v) {
@@ -40,11 +36,11 @@ bool showsAllGroups(const pelta::Variant& v) {
 }  // namespace
 
 GridExtender::GridExtender() {
-    services()->addGrid(this);
+    LiveRegistry<GridExtender>::shared().add(this);
 }
 
 GridExtender::~GridExtender() {
-    services()->removeGrid(this);
+    LiveRegistry<GridExtender>::shared().remove(this);
 }
 
 RecordsetRef GridExtender::Rows() {

@@ -21,6 +21,8 @@ using PeltaNom15::RecordsetRef;
 // The group value that shows every group.
 inline constexpr const char* kAllGroups = "(Всички)";
 
+// Enters LiveRegistry<GridExtender> while it lives, so that a host finds the
+// grids of a screen it did not make (FrameworkServices::gridsOfOwner).
 class GridExtender : public PeltaNom15::IGridExtender, public ExtenderBase {
 public:
     GridExtender();

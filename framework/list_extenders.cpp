@@ -2,25 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/recordset.h"
 
 namespace pelta::fw {
 
 using namespace PeltaNom15;
-
-namespace {
-
-bool sameAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto low = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return low(x) == low(y);
-           });
-}
-
-}  // namespace
 
 // ---- FilterBandExtender -------------------------------------------------------------
 
@@ -108,7 +96,7 @@ void CacheDefExtender::Init(pelta::Object* Owner, const std::string& DataSource)
 
 CacheDefExtender::Set* CacheDefExtender::find(const std::string& name) {
     for (auto& s : sets_)
-        if (sameAscii(s.name, name)) return &s;
+        if (equalsNoCaseAscii(s.name, name)) return &s;
     return nullptr;
 }
 
@@ -119,7 +107,7 @@ const CacheDefExtender::Set* CacheDefExtender::set(const std::string& name) cons
 void CacheDefExtender::AddSet(const std::string& Name, int32_t Slot,
                               const std::vector<std::string>& KeyColumns, bool Derived) {
     for (const auto& s : sets_)
-        if (sameAscii(s.name, Name) || s.slot == Slot)
+        if (equalsNoCaseAscii(s.name, Name) || s.slot == Slot)
             pelta::raise(pelta::errc::InvalidProcedureCall,
                          "The cache of " + dataSource_ + " declares " + Name + " (slot " +
                              std::to_string(Slot) + ") twice",

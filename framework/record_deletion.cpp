@@ -1,7 +1,7 @@
 #include "framework/record_deletion.h"
 
 #include "framework/form_extender.h"
-#include "framework/services.h"
+#include "framework/live_registry.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/propertybag.h"
@@ -39,6 +39,7 @@ bool RecordDeletion::DeleteRecords(IBllConnection* Connection, IGridExtender* Gr
                                    const std::string& Operation, const std::string& KeyField,
                                    bool OnlyInactive) {
     refusal_.reset();
+    refusalBag_.reset();
     lastKeys_.clear();
     if (!Connection || !Grid) return false;
     auto rows = Grid->Rows();
@@ -75,6 +76,7 @@ bool RecordDeletion::DeleteRecord(IBllConnection* Connection, IFormExtender* For
                                   const std::string& Operation, const std::string& KeyField,
                                   const std::string& Key) {
     refusal_.reset();
+    refusalBag_.reset();
     lastKeys_.clear();
     if (!Connection || Key.empty()) return false;
     return send(Connection, CallKind, Operation, KeyField, {Key});
@@ -93,8 +95,10 @@ bool RecordDeletion::send(IBllConnection* connection, int32_t callKind,
     request.writeProperty(keyField, pelta::Variant(joined));
     auto response = call(connection, callKind, operation, request);
     if (!response) return false;
+    // A code of 0 (or none) is no refusal.
     auto error = response->readProperty("BllError");
-    if (error.isEmpty() || error.isNull()) return true;
+    if (error.isEmpty() || error.isNull() || (error.isNumeric() && error.toLong() == 0))
+        return true;
     DeletionRefusal r;
     r.code = error.isNumeric() ? error.toLong() : -1;
     r.table = textOf(response->readProperty("BllTable"));
@@ -102,6 +106,7 @@ bool RecordDeletion::send(IBllConnection* connection, int32_t callKind,
     r.sqlError = textOf(response->readProperty("BllSqlError"));
     r.rowID = textOf(response->readProperty("BllRowID"));
     refusal_ = std::move(r);
+    refusalBag_ = std::move(response);
     return false;
 }
 
@@ -110,13 +115,28 @@ pelta::ObjectRef RecordDeletion::FindDetailForm(IFormExtender* ListForm) {
     auto detailClass = ListForm->DetailFormClass();
     if (detailClass.empty()) return nullptr;
     auto site = ListForm->ClientSite();
-    for (auto* form : services()->threadForms()) {
+    for (auto* form : LiveRegistry<FormExtender>::shared().ofThread()) {
         if (form == ListForm || form->closed() || !form->owner()) continue;
         if (!equalsNoCaseAscii(form->ObjectName(), detailClass)) continue;
         if (form->ClientSite().get() != site.get()) continue;
         return pelta::ObjectRef(form->owner());
     }
     return nullptr;
+}
+
+pelta::Ref<pelta::PropertyBag> RecordDeletion::LastRefusal() {
+    return refusalBag_;
+}
+
+std::vector<pelta::ObjectRef> RecordDeletion::FindLists(const std::string& ListName) {
+    std::vector<pelta::ObjectRef> out;
+    if (ListName.empty()) return out;
+    for (auto* form : LiveRegistry<FormExtender>::shared().ofThread()) {
+        if (!form->owner() || form->documentShown() || form->closed()) continue;
+        if (!equalsNoCaseAscii(form->ObjectName(), ListName)) continue;
+        out.emplace_back(form->owner());
+    }
+    return out;
 }
 
 std::optional<DeletionRefusal> RecordDeletion::lastRefusal() const {

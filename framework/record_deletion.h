@@ -8,6 +8,7 @@
 
 #include "library/contracts/Extenders.h"
 #include "library/contracts/Framework.h"
+#include "platform/data/propertybag.h"
 
 namespace pelta::fw {
 
@@ -26,8 +27,9 @@ struct DeletionRefusal {
 
 // Deletes records through a delete operation: the request property named by
 // the key field holds the keys joined by U+0001. A failed call or a
-// "BllError" in the answer counts as failure. After a deletion the list's
-// form extender fetches and fills again, so the list shows what is left.
+// "BllError" other than 0 in the answer counts as failure; the refused
+// answer is kept for the screen to show. After a deletion the list's form
+// extender fetches and fills again, so the list shows what is left.
 class RecordDeletion : public PeltaNom15::IRecordDeletion {
 public:
     bool DeleteRecords(PeltaNom15::IBllConnection* Connection, PeltaNom15::IGridExtender* Grid,
@@ -40,6 +42,10 @@ public:
     // The owner of a live, open form extender whose object name is the list's
     // detail form class and whose client site is the list's.
     pelta::ObjectRef FindDetailForm(PeltaNom15::IFormExtender* ListForm) override;
+    pelta::Ref<pelta::PropertyBag> LastRefusal() override;
+    // The owners of the live form extenders of the calling thread whose object
+    // name is `ListName` (without regard to case) and that show no document.
+    std::vector<pelta::ObjectRef> FindLists(const std::string& ListName) override;
 
     // The refusal of the last deletion, if it was refused by the service.
     std::optional<DeletionRefusal> lastRefusal() const;
@@ -52,6 +58,7 @@ private:
               const std::vector<std::string>& keys);
 
     std::optional<DeletionRefusal> refusal_;
+    pelta::Ref<pelta::PropertyBag> refusalBag_;
     std::vector<std::string> lastKeys_;
 };
 

@@ -55,5 +55,6 @@ private:
 // The identifiers the stand-ins are registered under by registerFramework.
 inline constexpr const char* kProgIdDmaDetails = "PeltaDma15.frmDmaDetails";
 inline constexpr const char* kProgIdStoLedgerItem = "PeltaTrade15.cRepStoLedgerItem";
+inline constexpr const char* kProgIdEmployeesDetails = "PeltaSalaries15.frmEmployeesDetails";
 
 }  // namespace pelta::fw

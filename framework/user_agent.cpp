@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "framework/grid_extender.h"
-#include "framework/services.h"
 #include "library/contracts/Constants.h"
+#include "platform/automation/error.h"
 
 namespace pelta::fw {
 
@@ -226,12 +226,53 @@ void ScriptedUserAgent::clear() {
 }
 
 namespace {
+
 thread_local pelta::Ref<UserAgent> t_agent;
+
+// Never destroyed, as the framework services: screens may still prompt while
+// the process ends.
+struct ProcessAgent {
+    std::mutex mutex;
+    pelta::Ref<UserAgent> agent;
+};
+
+ProcessAgent& processAgent() {
+    static auto* shared = new ProcessAgent;
+    return *shared;
 }
+
+}  // namespace
 
 pelta::Ref<UserAgent> currentUserAgent() {
     if (t_agent) return t_agent;
-    return FrameworkServices::instance()->userAgent();
+    return processUserAgent();
+}
+
+void setProcessUserAgent(pelta::Ref<UserAgent> agent) {
+    auto& process = processAgent();
+    std::lock_guard lock(process.mutex);
+    process.agent = std::move(agent);
+}
+
+pelta::Ref<UserAgent> processUserAgent() {
+    auto& process = processAgent();
+    std::lock_guard lock(process.mutex);
+    return process.agent;
+}
+
+int32_t showMessageBox(const std::string& text, int32_t style, const std::string& caption,
+                       const std::string& details) {
+    auto agent = currentUserAgent();
+    if (!agent)
+        pelta::raise(pelta::errc::Fail, "No user agent answers the message \"" + text + "\"",
+                     "FrameworkServices.MsgBox");
+    Prompt p;
+    p.kind = PromptKind::MessageBox;
+    p.text = text;
+    p.style = style;
+    p.caption = caption;
+    p.details = details;
+    return agent->messageBox(p);
 }
 
 UserAgentScope::UserAgentScope(pelta::Ref<UserAgent> agent) : previous_(std::move(t_agent)) {

@@ -170,9 +170,18 @@ private:
 };
 
 // The agent prompts of the calling thread go to: the thread's own (see
-// UserAgentScope) when set, else the process-wide one of the framework
-// services. Null when neither is set.
+// UserAgentScope) when set, else the process-wide one. Null when neither is
+// set.
 pelta::Ref<UserAgent> currentUserAgent();
+// The process-wide agent, of threads that set none of their own (the
+// framework services' setUserAgent); null for none.
+void setProcessUserAgent(pelta::Ref<UserAgent> agent);
+pelta::Ref<UserAgent> processUserAgent();
+
+// Shows a message box through the calling thread's agent and answers the
+// button pressed; raises when there is no agent.
+int32_t showMessageBox(const std::string& text, int32_t style, const std::string& caption,
+                       const std::string& details);
 
 // Sets the calling thread's agent for the scope's lifetime (a browser
 // session's user-interface thread; a test).

@@ -4,29 +4,21 @@
 #include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
-#include <thread>
+#include <optional>
 #include <vector>
 
-#include "library/contracts/Constants.h"
 #include "platform/automation/error.h"
+#include "shell/api_request.h"
 #include "shell/downloads.h"
 #include "shell/log.h"
+#include "shell/screen_json.h"
 #include "shell/session.h"
-#include "shell/variant_json.h"
 
 namespace pelta::shell {
 
 using json = nlohmann::json;
 
 namespace {
-
-// A refusal of a request, turned into its error response.
-struct ApiError : std::runtime_error {
-    ApiError(int status, const std::string& message)
-        : std::runtime_error(message), status(status) {}
-    int status;
-};
 
 std::string dump(const json& j) {
     // Texts come from screens and the database: invalid UTF-8 is replaced, never thrown.
@@ -49,176 +41,71 @@ std::vector<std::string> splitPath(const std::string& path) {
     return parts;
 }
 
-// A whole decimal number within [lo, hi], or an ApiError naming `what`.
-int64_t parseInteger(const std::string& text, int64_t lo, int64_t hi, const char* what) {
-    if (text.empty() || text.size() > 18) throw ApiError(400, std::string("Bad ") + what);
-    int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') throw ApiError(400, std::string("Bad ") + what);
-        v = v * 10 + (c - '0');
-    }
-    if (v < lo || v > hi) throw ApiError(400, std::string(what) + " out of range");
-    return v;
+bool constantTimeEquals(const std::string& a, const std::string& b) {
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
+    return diff == 0;
 }
 
-json parseBody(const ApiRequest& r) {
-    if (r.body.empty()) return json::object();
-    json j = json::parse(r.body, nullptr, false);
-    if (j.is_discarded()) throw ApiError(400, "The body is not valid JSON");
-    if (!j.is_object()) throw ApiError(400, "The body must be a JSON object");
-    return j;
+// ---- a request on its route ---------------------------------------------------
+
+// What a handler works with: the request, the session it runs in (none on
+// the routes open to anyone) and what its route read from the path and body.
+struct Call {
+    Call(const ApiRequest& r, SessionManager& s, const ApiOptions& o, LoginThrottle& l)
+        : request(r), sessions(s), options(o), logins(l), path(splitPath(r.path)) {}
+
+    const ApiRequest& request;
+    SessionManager& sessions;
+    const ApiOptions& options;
+    LoginThrottle& logins;
+    std::vector<std::string> path;  // the path's segments
+    std::shared_ptr<Session> session;
+    int64_t screen = 0;   // the path's {screen}
+    uint64_t dialog = 0;  // the path's {dialog}
+    json body = json::object();
+};
+
+// Runs `describe(screen)` with the request's screen on the session's thread;
+// its JSON answers. A screen that is gone answers 404.
+template <class F>
+ApiResponse onScreen(Call& c, F describe) {
+    return ok(c.session->ui().call([&] {
+        std::shared_ptr<Screen> screen = c.session->screen(c.screen);
+        if (!screen) throw ApiError(404, "No such screen");
+        return json(describe(*screen));
+    }));
 }
 
-std::string stringField(const json& body, const char* name, bool required) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null()) {
-        if (required) throw ApiError(400, std::string("Missing field \"") + name + "\"");
-        return {};
-    }
-    if (!it->is_string()) throw ApiError(400, std::string("Field \"") + name + "\" must be text");
-    return it->get<std::string>();
+// The grid `name` of the screen (the first when none is named).
+GridInfo gridNamed(Screen& screen, const std::string& name) {
+    std::vector<GridInfo> grids = screen.grids();
+    auto grid = std::find_if(grids.begin(), grids.end(),
+                             [&](const GridInfo& g) { return name.empty() || g.name == name; });
+    if (grid == grids.end()) throw ApiError(400, "Unknown grid");
+    return *grid;
 }
 
-int64_t integerField(const json& body, const char* name, int64_t lo, int64_t hi) {
-    auto it = body.find(name);
-    if (it == body.end()) throw ApiError(400, std::string("Missing field \"") + name + "\"");
-    if (!it->is_number_integer())
-        throw ApiError(400, std::string("Field \"") + name + "\" must be a whole number");
-    // Unsigned values beyond int64 would wrap: check through the unsigned view first.
-    if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(hi))
-        throw ApiError(400, std::string("Field \"") + name + "\" out of range");
-    int64_t v = it->get<int64_t>();
-    if (v < lo || v > hi) throw ApiError(400, std::string("Field \"") + name + "\" out of range");
-    return v;
+GridInfo editableGrid(Screen& screen, const std::string& name) {
+    GridInfo grid = gridNamed(screen, name);
+    if (!grid.editable) throw ApiError(400, "The grid cannot be edited");
+    return grid;
 }
 
-std::string shortcutOf(const CommandInfo& c) {
-    if (!c.shortcut.empty()) return c.shortcut;
-    if (auto tab = c.caption.find('\t'); tab != std::string::npos) return c.caption.substr(tab + 1);
-    switch (c.id) {
-        case PeltaNom15::kCmdNew:
-            return "Ctrl+N";
-        case PeltaNom15::kCmdOpen:
-            return "Ctrl+O";
-        case PeltaNom15::kCmdDeleteInactive:
-            return "Del";
-        case PeltaNom15::kCmdRefresh:
-            return "F5";
-        case PeltaNom15::kCmdSave:
-            return "Ctrl+S";
-    }
-    return {};
-}
-
-json describeOptions(const std::vector<std::pair<std::string, std::string>>& options) {
-    json out = json::array();
-    for (const auto& [key, text] : options)
-        out.push_back({{"key", key}, {"text", text}});
-    return out;
-}
-
-json describeColumns(const std::vector<ColumnInfo>& columns) {
-    json out = json::array();
-    for (const ColumnInfo& c : columns)
-        out.push_back({{"key", c.key},
-                       {"caption", c.caption},
-                       {"field", c.field},
-                       {"visible", c.visible},
-                       {"format", c.format},
-                       {"editor", c.editor},
-                       {"width", c.width},
-                       {"options", describeOptions(c.options)}});
-    return out;
-}
-
-json describeAttributeGrids(const std::vector<AttribGridInfo>& attributeGrids) {
-    json out = json::array();
-    for (const AttribGridInfo& g : attributeGrids) {
-        json groups = json::array();
-        for (const AttribGroupInfo& grp : g.groups)
-            groups.push_back({{"number", grp.number}, {"caption", grp.caption}});
-        json rows = json::array();
-        for (const AttribRowInfo& r : g.rows) {
-            json options = json::array();
-            for (const AttribOption& o : r.options)
-                options.push_back({{"key", o.key}, {"text", o.text}, {"parent", o.parentKey}});
-            rows.push_back({{"group", r.group},
-                            {"field", r.field},
-                            {"caption", r.caption},
-                            {"editor", r.editor},
-                            {"value", toJson(r.value)},
-                            {"text", r.text},
-                            {"style", r.style},
-                            {"options", options},
-                            {"help", r.help}});
-        }
-        out.push_back({{"name", g.name},
-                       {"groups", groups},
-                       {"rows", rows},
-                       {"selected", g.selected},
-                       {"help", g.help}});
-    }
-    return out;
-}
-
-json describeTrees(const std::vector<TreeInfo>& trees) {
-    json out = json::array();
-    for (const TreeInfo& t : trees) {
-        json nodes = json::array();
-        for (const TreeNodeInfo& n : t.nodes)
-            nodes.push_back({{"parent", n.parentKey}, {"key", n.key}, {"text", n.text}});
-        out.push_back({{"name", t.name}, {"nodes", nodes}, {"selected", t.selected}});
-    }
-    return out;
-}
-
-json describeScreen(int64_t id, Screen& s) {
-    json commands = json::array();
-    for (const CommandInfo& c : s.commands()) {
-        std::string caption = c.caption.substr(0, c.caption.find('\t'));
-        commands.push_back({{"id", c.id},
-                            {"caption", caption},
-                            {"tooltip", c.tooltip},
-                            {"shortcut", shortcutOf(c)},
-                            {"enabled", c.enabled}});
-    }
-    json controls = json::array();
-    for (const ControlInfo& c : s.controls()) {
-        controls.push_back({{"name", c.name},
-                            {"kind", c.kind},
-                            {"caption", c.caption},
-                            {"field", c.field},
-                            {"group", c.group},
-                            {"format", c.format},
-                            {"hint", c.hint},
-                            {"prompt", c.prompt},
-                            {"readOnly", c.readOnly},
-                            {"value", toJson(c.value)},
-                            {"options", describeOptions(c.options)}});
-    }
-    json grids = json::array();
-    for (const GridInfo& g : s.grids()) {
-        json filters = json::array();
-        for (const FilterFieldInfo& f : g.filters)
-            filters.push_back({{"id", f.id}, {"caption", f.caption}, {"text", f.text}});
-        grids.push_back({{"name", g.name},
-                         {"columns", describeColumns(g.columns)},
-                         {"rowCount", g.rowCount},
-                         {"editable", g.editable},
-                         {"groupColumn", g.groupColumn},
-                         {"groups", g.groups},
-                         {"group", g.group},
-                         {"filters", filters},
-                         {"filterHint", g.filterHint}});
-    }
-    return {{"id", id},
-            {"kind", s.kind()},
-            {"caption", s.caption()},
-            {"commands", commands},
-            {"controls", controls},
-            {"grids", grids},
-            {"attributeGrids", describeAttributeGrids(s.attributeGrids())},
-            {"trees", describeTrees(s.trees())}};
+// The attribute grid `gridName` (the first when none is named) and its row
+// `field`: the grid's name and the row.
+std::pair<std::string, AttribRowInfo> attributeRow(Screen& screen, const std::string& gridName,
+                                                   const std::string& field) {
+    std::vector<AttribGridInfo> grids = screen.attributeGrids();
+    auto grid = std::find_if(grids.begin(), grids.end(), [&](const AttribGridInfo& g) {
+        return gridName.empty() || g.name == gridName;
+    });
+    if (grid == grids.end()) throw ApiError(400, "Unknown attribute grid");
+    auto row = std::find_if(grid->rows.begin(), grid->rows.end(),
+                            [&](const AttribRowInfo& r) { return r.field == field; });
+    if (row == grid->rows.end()) throw ApiError(400, "Unknown attribute");
+    return {grid->name, *row};
 }
 
 // "Code:asc,Name:desc" against the grid's columns.
@@ -250,16 +137,342 @@ std::vector<SortKey> parseSort(const std::string& text, const GridInfo& grid) {
     return keys;
 }
 
-std::string queryValue(const ApiRequest& r, const char* name) {
-    auto it = r.query.find(name);
-    return it == r.query.end() ? std::string() : it->second;
+// ---- the program and sessions -------------------------------------------------
+
+ApiResponse info(Call& c) {
+    // Anyone may ask: no file names, no host names.
+    return ok(
+        {{"program", "pelta"}, {"version", c.options.version}, {"login", c.options.requireLogin}});
 }
 
-bool constantTimeEquals(const std::string& a, const std::string& b) {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (size_t i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
-    return diff == 0;
+ApiResponse startSession(Call& c) {
+    std::string user;
+    if (c.options.requireLogin) {
+        user = stringField(c.body, "user", false);
+        std::string password = stringField(c.body, "password", false);
+        auto now = LoginThrottle::Clock::now();
+        if (auto wait = c.logins.wait(c.request.client, user, now); wait.count() > 0) {
+            ApiError refused(
+                429, "Too many failed logins; try again in " + std::to_string(wait.count()) + " s");
+            refused.retryAfter = std::to_string(wait.count());
+            throw refused;
+        }
+        bool known = !user.empty() && user.size() <= 100 &&
+                     (!c.options.userExists || c.options.userExists(user));
+        // Both checks run, so that a wrong user and a wrong password take as long.
+        bool right = constantTimeEquals(password, c.options.password);
+        if (!known || !right) {
+            c.logins.failed(c.request.client, user, now);
+            throw ApiError(401, "Wrong user name or password");
+        }
+        c.logins.succeeded(c.request.client, user);
+    }
+    auto session = c.sessions.create(user, c.request.client);
+    if (!session) throw ApiError(503, "Too many sessions");
+    ApiResponse resp = ok({{"session", session->id()}}, 201);
+    resp.setCookie = "pelta_session=" + session->id() + "; Path=/; HttpOnly; SameSite=Strict";
+    return resp;
+}
+
+ApiResponse endSession(Call& c) {
+    c.sessions.release(c.session->id());
+    ApiResponse resp = ok({{"closed", true}});
+    resp.setCookie = "pelta_session=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
+    return resp;
+}
+
+ApiResponse answerDialog(Call& c) {
+    DialogAnswer answer;
+    answer.button = static_cast<int32_t>(integerField(c.body, "button", 1, 7));
+    if (c.body.contains("value")) answer.value = stringField(c.body, "value", false);
+    // A selector's answer: the rows chosen in its list.
+    answer.rows.current = stringField(c.body, "current", false);
+    answer.rows.selected = selectedKeys(c.body);
+    // Answered here, not on the session's thread: that thread is waiting for it.
+    switch (c.session->dialogs().answer(c.dialog, answer)) {
+        case DialogBroker::AnswerResult::Accepted:
+            break;
+        case DialogBroker::AnswerResult::UnknownDialog:
+            throw ApiError(404, "No such dialog is waiting");
+        case DialogBroker::AnswerResult::InvalidButton:
+            throw ApiError(400, "The dialog has no such button");
+    }
+    return ok({{"answered", true}});
+}
+
+ApiResponse download(Call& c) {
+    const std::string& token = c.path[2];
+    // Tokens are the shell's own 128 random bits; nothing else names a file.
+    if (!wellFormedSessionId(token)) throw ApiError(404, "No such download");
+    auto file = c.session->downloads()->take(token);
+    if (!file) throw ApiError(404, "No such download");
+    ApiResponse resp{200, std::move(file->bytes), {}};
+    resp.contentType = "application/octet-stream";
+    resp.disposition = attachmentDisposition(file->name);
+    return resp;
+}
+
+ApiResponse navigation(Call& c) {
+    json lists = json::array();
+    for (const NavigationEntry& e : c.sessions.provider().navigation())
+        lists.push_back({{"id", e.id}, {"caption", e.caption}, {"available", e.available}});
+    return ok({{"lists", lists}});
+}
+
+ApiResponse openList(Call& c) {
+    std::string id = stringField(c.body, "id", true);
+    if (id.empty() || id.size() > 200) throw ApiError(400, "Bad list id");
+    Session& s = *c.session;
+    return ok(s.ui().call([&] {
+        int64_t screen = s.openList(id);
+        return describeScreen(screen, *s.screen(screen));
+    }));
+}
+
+ApiResponse listScreens(Call& c) {
+    Session& s = *c.session;
+    return ok(s.ui().call([&] {
+        json list = json::array();
+        for (auto& [id, screen] : s.screens())
+            list.push_back({{"id", id}, {"kind", screen->kind()}, {"caption", screen->caption()}});
+        return json{{"screens", list}};
+    }));
+}
+
+// ---- a screen -----------------------------------------------------------------
+
+ApiResponse describe(Call& c) {
+    return onScreen(c, [&](Screen& screen) { return describeScreen(c.screen, screen); });
+}
+
+ApiResponse closeScreen(Call& c) {
+    bool force = queryValue(c.request, "force") == "1";
+    return onScreen(c, [&](Screen&) {
+        return json{{"closed", c.session->closeScreen(c.screen, force)}};
+    });
+}
+
+ApiResponse rows(Call& c) {
+    std::string offsetText = queryValue(c.request, "offset");
+    std::string countText = queryValue(c.request, "count");
+    int64_t offset =
+        parseInteger(offsetText.empty() ? "0" : offsetText, 0, INT64_MAX / 2, "offset");
+    int64_t count =
+        parseInteger(countText.empty() ? "100" : countText, 1, c.options.maxPageRows, "count");
+    std::string gridName = queryValue(c.request, "grid");
+    std::string sortText = queryValue(c.request, "sort");
+    return onScreen(c, [&](Screen& screen) {
+        GridInfo grid = gridNamed(screen, gridName);
+        RowsPage page = screen.rows(grid.name, offset, count, parseSort(sortText, grid));
+        return describeRows(grid.name, page);
+    });
+}
+
+ApiResponse execute(Call& c) {
+    auto command = static_cast<int32_t>(integerField(c.body, "command", 1, 65535));
+    CommandTarget target;
+    target.grid = stringField(c.body, "grid", false);
+    target.currentKey = stringField(c.body, "current", false);
+    target.selectedKeys = selectedKeys(c.body);
+    return onScreen(c, [&](Screen& screen) {
+        return json{{"handled", screen.execute(command, target)}};
+    });
+}
+
+ApiResponse setValue(Call& c) {
+    std::string control = stringField(c.body, "control", true);
+    const json& value = plainValue(c.body);
+    return onScreen(c, [&](Screen& screen) {
+        std::vector<ControlInfo> controls = screen.controls();
+        auto info = std::find_if(controls.begin(), controls.end(),
+                                 [&](const ControlInfo& ci) { return ci.name == control; });
+        if (info == controls.end()) throw ApiError(400, "Unknown control");
+        if (info->readOnly) throw ApiError(400, "The control is read-only");
+        screen.setValue(control, typedValue(value, info->kind));
+        return json{{"ok", true}};
+    });
+}
+
+ApiResponse save(Call& c) {
+    return onScreen(c, [&](Screen& screen) {
+        bool saved = screen.save();
+        return json{{"saved", saved}, {"unchanged", screen.savedNothing()}};
+    });
+}
+
+ApiResponse addRow(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    return onScreen(c, [&](Screen& screen) {
+        std::string key = screen.addRow(editableGrid(screen, gridName).name);
+        return json{{"added", !key.empty()}, {"key", key}};
+    });
+}
+
+ApiResponse editCell(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string row = stringField(c.body, "row", true);
+    std::string column = stringField(c.body, "column", true);
+    const json& value = plainValue(c.body);
+    return onScreen(c, [&](Screen& screen) {
+        GridInfo grid = editableGrid(screen, gridName);
+        auto info = std::find_if(grid.columns.begin(), grid.columns.end(),
+                                 [&](const ColumnInfo& ci) { return ci.key == column; });
+        if (info == grid.columns.end()) throw ApiError(400, "Unknown column");
+        if (info->editor.empty()) throw ApiError(400, "The column is read-only");
+        Variant typed = typedValue(value, info->editor);
+        return json{{"ok", screen.editCell(grid.name, row, column, typed)}};
+    });
+}
+
+ApiResponse chooseRow(Call& c) {
+    std::string gridName = stringField(c.body, "grid", true);
+    std::string row = stringField(c.body, "row", true);
+    return onScreen(c, [&](Screen& screen) {
+        return json{{"ok", screen.chooseRow(editableGrid(screen, gridName).name, row)}};
+    });
+}
+
+ApiResponse setGroup(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string value = stringField(c.body, "value", true);
+    return onScreen(c, [&](Screen& screen) {
+        GridInfo grid = gridNamed(screen, gridName);
+        if (std::find(grid.groups.begin(), grid.groups.end(), value) == grid.groups.end())
+            throw ApiError(400, "Unknown group");
+        screen.setGroup(grid.name, value);
+        return json{{"ok", true}};
+    });
+}
+
+ApiResponse setFilter(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    auto field = static_cast<int32_t>(integerField(c.body, "field", INT32_MIN, INT32_MAX));
+    std::string text = stringField(c.body, "text", false);
+    if (text.size() > 1000) throw ApiError(400, "The filter text is too long");
+    return onScreen(c, [&](Screen& screen) {
+        GridInfo grid = gridNamed(screen, gridName);
+        if (std::none_of(grid.filters.begin(), grid.filters.end(),
+                         [&](const FilterFieldInfo& f) { return f.id == field; }))
+            throw ApiError(400, "Unknown filter field");
+        screen.setFilter(grid.name, field, text);
+        return json{{"ok", true}, {"total", screen.rows(grid.name, 0, 1, {}).total}};
+    });
+}
+
+ApiResponse setAttribute(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string field = stringField(c.body, "field", true);
+    const json& value = plainValue(c.body);
+    if (value.is_string() && value.get_ref<const std::string&>().size() > 100000)
+        throw ApiError(400, "The value is too long");
+    return onScreen(c, [&](Screen& screen) {
+        auto [grid, row] = attributeRow(screen, gridName, field);
+        if (row.editor == "selector")
+            throw ApiError(400, "The attribute is chosen through its button");
+        // Numbers stay as typed ("1,5"): the grid reads them.
+        if (row.editor != "check" && value.is_boolean())
+            throw ApiError(400, "Field \"value\" must be text");
+        Variant typed = typedValue(value, row.editor == "check" ? "check" : "text");
+        return json{{"ok", screen.setAttribute(grid, field, typed)}};
+    });
+}
+
+ApiResponse pressAttributeButton(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string field = stringField(c.body, "field", true);
+    return onScreen(c, [&](Screen& screen) {
+        auto [grid, row] = attributeRow(screen, gridName, field);
+        if (row.editor != "selector") throw ApiError(400, "The attribute has no button");
+        screen.attributeButton(grid, field);
+        return json{{"ok", true}};
+    });
+}
+
+ApiResponse selectAttribute(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string field = stringField(c.body, "field", true);
+    return onScreen(c, [&](Screen& screen) {
+        screen.selectAttribute(attributeRow(screen, gridName, field).first, field);
+        return json{{"ok", true}};
+    });
+}
+
+ApiResponse activateNode(Call& c) {
+    std::string treeName = stringField(c.body, "tree", false);
+    std::string key = stringField(c.body, "key", true);
+    return onScreen(c, [&](Screen& screen) {
+        std::vector<TreeInfo> trees = screen.trees();
+        auto tree = std::find_if(trees.begin(), trees.end(), [&](const TreeInfo& t) {
+            return treeName.empty() || t.name == treeName;
+        });
+        if (tree == trees.end()) throw ApiError(400, "Unknown tree");
+        if (std::none_of(tree->nodes.begin(), tree->nodes.end(),
+                         [&](const TreeNodeInfo& n) { return n.key == key; }))
+            throw ApiError(400, "Unknown node");
+        return json{{"ok", screen.activateNode(tree->name, key)}};
+    });
+}
+
+// ---- the routes ---------------------------------------------------------------
+
+enum class Access { Anyone, InSession };
+enum class Body { None, Json };  // whether the route reads a JSON object
+
+struct Route {
+    const char* method;
+    // Segments; "{screen}" and "{dialog}" are ids, "{token}" a download's token.
+    const char* pattern;
+    Access access;
+    Body body;
+    ApiResponse (*handler)(Call&);
+};
+
+using enum Access;
+using enum Body;
+
+const Route kRoutes[] = {
+    {"GET", "/api/info", Anyone, None, info},
+    {"POST", "/api/session", Anyone, Json, startSession},
+    {"DELETE", "/api/session", InSession, None, endSession},
+    {"POST", "/api/session/close", InSession, None, endSession},  // a closing tab's beacon
+    {"POST", "/api/dialog/{dialog}", InSession, Json, answerDialog},
+    {"GET", "/api/downloads/{token}", InSession, None, download},
+    {"GET", "/api/navigation", InSession, None, navigation},
+    {"POST", "/api/lists", InSession, Json, openList},
+    {"GET", "/api/screens", InSession, None, listScreens},
+    {"GET", "/api/screens/{screen}", InSession, None, describe},
+    {"DELETE", "/api/screens/{screen}", InSession, None, closeScreen},
+    {"GET", "/api/screens/{screen}/rows", InSession, None, rows},
+    {"POST", "/api/screens/{screen}/execute", InSession, Json, execute},
+    {"POST", "/api/screens/{screen}/values", InSession, Json, setValue},
+    {"POST", "/api/screens/{screen}/save", InSession, Json, save},
+    {"POST", "/api/screens/{screen}/addrow", InSession, Json, addRow},
+    {"POST", "/api/screens/{screen}/cells", InSession, Json, editCell},
+    {"POST", "/api/screens/{screen}/current", InSession, Json, chooseRow},
+    {"POST", "/api/screens/{screen}/group", InSession, Json, setGroup},
+    {"POST", "/api/screens/{screen}/filter", InSession, Json, setFilter},
+    {"POST", "/api/screens/{screen}/attributes", InSession, Json, setAttribute},
+    {"POST", "/api/screens/{screen}/attributebutton", InSession, Json, pressAttributeButton},
+    {"POST", "/api/screens/{screen}/attributeselect", InSession, Json, selectAttribute},
+    {"POST", "/api/screens/{screen}/activate", InSession, Json, activateNode},
+};
+
+// Whether `path` has the segments of the route's pattern, "{...}" matching any one.
+bool matches(const Route& route, const std::vector<std::string>& path) {
+    std::vector<std::string> segments = splitPath(route.pattern);
+    if (segments.size() != path.size()) return false;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (segments[i].front() != '{' && segments[i] != path[i]) return false;
+    return true;
+}
+
+// The segment of a path the route matched where its pattern has `name`
+// ("{screen}"); null when it has none.
+const std::string* parameter(const Route& route, const std::vector<std::string>& path,
+                             const std::string& name) {
+    std::vector<std::string> segments = splitPath(route.pattern);
+    auto it = std::find(segments.begin(), segments.end(), name);
+    return it == segments.end() ? nullptr : &path[static_cast<size_t>(it - segments.begin())];
 }
 
 }  // namespace
@@ -286,7 +499,9 @@ ApiResponse Api::handle(const ApiRequest& request) {
     try {
         return route(request);
     } catch (const ApiError& e) {
-        return ApiResponse{e.status, errorBody(e.status, e.what()), {}};
+        ApiResponse refused{e.status, errorBody(e.status, e.what()), {}};
+        refused.retryAfter = e.retryAfter;
+        return refused;
     } catch (const ThreadStopped&) {
         return ApiResponse{410, errorBody(410, "The session has ended"), {}};
     } catch (const pelta::Error& e) {
@@ -308,387 +523,39 @@ ApiResponse Api::handle(const ApiRequest& request) {
 }
 
 ApiResponse Api::route(const ApiRequest& r) {
-    std::vector<std::string> p = splitPath(r.path);
-    if (p.size() < 2 || p[0] != "api") throw ApiError(404, "No such resource");
-    const std::string& m = r.method;
-    const std::string& what = p[1];
+    Call c(r, sessions_, options_, logins_);
+    if (c.path.size() < 2 || c.path[0] != "api") throw ApiError(404, "No such resource");
+    const Route* route = nullptr;
+    bool known = false;  // some route has this path
+    bool open = true;    // and every such route is open to anyone
+    for (const Route& candidate : kRoutes) {
+        if (!matches(candidate, c.path)) continue;
+        known = true;
+        open = open && candidate.access == Access::Anyone;
+        if (r.method == candidate.method) route = &candidate;
+    }
+    // A path open to anyone answers without a session, even for a method it
+    // does not take; every other request needs its session first.
+    if (route ? route->access == Access::InSession : !(known && open)) {
+        c.session = sessionOf(r.sessionId);
+        if (!c.session)
+            throw ApiError(401,
+                           options_.requireLogin ? "Log in first" : "No session; start one first");
+    }
+    if (!route)
+        throw known ? ApiError(405, "Method not allowed") : ApiError(404, "No such resource");
 
-    // ---- without a session ----------------------------------------------------
-    if (what == "info" && p.size() == 2) {
-        if (m != "GET") throw ApiError(405, "Method not allowed");
-        return ok({{"program", "pelta"},
-                   {"version", options_.version},
-                   {"library", options_.library},
-                   {"database", options_.database},
-                   {"login", options_.requireLogin}});
+    std::optional<UiTaskTag> tag;
+    if (const std::string* id = parameter(*route, c.path, "{screen}")) {
+        c.screen = parseInteger(*id, 1, INT64_MAX / 2, "screen id");
+        // What is asked of a screen also runs while that screen is shown in
+        // a dialog its thread waits for.
+        tag.emplace(c.screen);
     }
-    if (what == "session" && p.size() == 2 && m == "POST") {
-        json body = parseBody(r);
-        std::string user;
-        if (options_.requireLogin) {
-            user = stringField(body, "user", false);
-            std::string password = stringField(body, "password", false);
-            bool known = !user.empty() && user.size() <= 100 &&
-                         (!options_.userExists || options_.userExists(user));
-            // Both checks run, so that a wrong user and a wrong password take as long.
-            bool right = constantTimeEquals(password, options_.password);
-            if (!known || !right) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // slows guessing
-                throw ApiError(401, "Wrong user name or password");
-            }
-        }
-        auto session = sessions_.create(user);
-        if (!session) throw ApiError(503, "Too many sessions");
-        ApiResponse resp = ok({{"session", session->id()}}, 201);
-        resp.setCookie = "pelta_session=" + session->id() + "; Path=/; HttpOnly; SameSite=Strict";
-        return resp;
-    }
-
-    // ---- within a session -----------------------------------------------------
-    auto session = sessionOf(r.sessionId);
-    if (!session) {
-        throw ApiError(401, options_.requireLogin ? "Log in first" : "No session; start one first");
-    }
-    Session& s = *session;
-
-    if (what == "session") {
-        if ((p.size() == 2 && m == "DELETE") || (p.size() == 3 && p[2] == "close" && m == "POST")) {
-            sessions_.release(s.id());
-            ApiResponse resp = ok({{"closed", true}});
-            resp.setCookie = "pelta_session=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
-            return resp;
-        }
-        throw ApiError(405, "Method not allowed");
-    }
-
-    if (what == "dialog") {
-        if (p.size() != 3) throw ApiError(404, "No such resource");
-        if (m != "POST") throw ApiError(405, "Method not allowed");
-        auto id = static_cast<uint64_t>(parseInteger(p[2], 1, INT64_MAX / 2, "dialog id"));
-        json body = parseBody(r);
-        DialogAnswer answer;
-        answer.button = static_cast<int32_t>(integerField(body, "button", 1, 7));
-        if (body.contains("value")) answer.value = stringField(body, "value", false);
-        // A selector's answer: the rows chosen in its list.
-        answer.rows.current = stringField(body, "current", false);
-        if (auto sel = body.find("selected"); sel != body.end() && !sel->is_null()) {
-            if (!sel->is_array()) throw ApiError(400, "Field \"selected\" must be a list");
-            if (sel->size() > 100000) throw ApiError(400, "Too many selected rows");
-            for (const json& k : *sel) {
-                if (!k.is_string()) throw ApiError(400, "Selected keys must be text");
-                answer.rows.selected.push_back(k.get<std::string>());
-            }
-        }
-        // Answered here, not on the session's thread: that thread is waiting for it.
-        switch (s.dialogs().answer(id, answer)) {
-            case DialogBroker::AnswerResult::Accepted:
-                return ok({{"answered", true}});
-            case DialogBroker::AnswerResult::UnknownDialog:
-                throw ApiError(404, "No such dialog is waiting");
-            case DialogBroker::AnswerResult::InvalidButton:
-                throw ApiError(400, "The dialog has no such button");
-        }
-    }
-
-    if (what == "downloads") {
-        if (p.size() != 3) throw ApiError(404, "No such resource");
-        if (m != "GET") throw ApiError(405, "Method not allowed");
-        // Tokens are the shell's own 128 random bits; nothing else names a file.
-        if (!wellFormedSessionId(p[2])) throw ApiError(404, "No such download");
-        auto file = s.downloads()->take(p[2]);
-        if (!file) throw ApiError(404, "No such download");
-        ApiResponse resp{200, std::move(file->bytes), {}};
-        resp.contentType = "application/octet-stream";
-        resp.disposition = attachmentDisposition(file->name);
-        return resp;
-    }
-
-    if (what == "navigation" && p.size() == 2) {
-        if (m != "GET") throw ApiError(405, "Method not allowed");
-        json lists = json::array();
-        for (const NavigationEntry& e : sessions_.provider().navigation())
-            lists.push_back({{"id", e.id}, {"caption", e.caption}, {"available", e.available}});
-        return ok({{"lists", lists}});
-    }
-
-    if (what == "lists" && p.size() == 2) {
-        if (m != "POST") throw ApiError(405, "Method not allowed");
-        std::string id = stringField(parseBody(r), "id", true);
-        if (id.empty() || id.size() > 200) throw ApiError(400, "Bad list id");
-        return ok(s.ui().call([&] {
-            int64_t screen = s.openList(id);
-            return describeScreen(screen, *s.screen(screen));
-        }));
-    }
-
-    if (what != "screens") throw ApiError(404, "No such resource");
-    if (p.size() == 2) {
-        if (m != "GET") throw ApiError(405, "Method not allowed");
-        return ok(s.ui().call([&] {
-            json list = json::array();
-            for (auto& [id, screen] : s.screens())
-                list.push_back(
-                    {{"id", id}, {"kind", screen->kind()}, {"caption", screen->caption()}});
-            return json{{"screens", list}};
-        }));
-    }
-    int64_t id = parseInteger(p[2], 1, INT64_MAX / 2, "screen id");
-    // What is asked of a screen also runs while that screen is shown in a
-    // dialog its thread waits for.
-    UiTaskTag tag(id);
-    auto needScreen = [&]() -> std::shared_ptr<Screen> {
-        auto screen = s.screen(id);
-        if (!screen) throw ApiError(404, "No such screen");
-        return screen;
-    };
-
-    if (p.size() == 3) {
-        if (m == "GET") return ok(s.ui().call([&] { return describeScreen(id, *needScreen()); }));
-        if (m == "DELETE") {
-            bool force = queryValue(r, "force") == "1";
-            return ok(s.ui().call([&] {
-                needScreen();
-                return json{{"closed", s.closeScreen(id, force)}};
-            }));
-        }
-        throw ApiError(405, "Method not allowed");
-    }
-    if (p.size() != 4) throw ApiError(404, "No such resource");
-    const std::string& action = p[3];
-
-    if (action == "rows") {
-        if (m != "GET") throw ApiError(405, "Method not allowed");
-        int64_t offset =
-            parseInteger(queryValue(r, "offset").empty() ? "0" : queryValue(r, "offset"), 0,
-                         INT64_MAX / 2, "offset");
-        int64_t count =
-            parseInteger(queryValue(r, "count").empty() ? "100" : queryValue(r, "count"), 1,
-                         options_.maxPageRows, "count");
-        std::string gridName = queryValue(r, "grid");
-        std::string sortText = queryValue(r, "sort");
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            std::vector<GridInfo> grids = screen->grids();
-            auto grid = std::find_if(grids.begin(), grids.end(), [&](const GridInfo& g) {
-                return gridName.empty() || g.name == gridName;
-            });
-            if (grid == grids.end()) throw ApiError(400, "Unknown grid");
-            RowsPage page = screen->rows(grid->name, offset, count, parseSort(sortText, *grid));
-            json rows = json::array();
-            for (const Row& row : page.rows) {
-                json cells = json::array();
-                for (const Variant& v : row.cells)
-                    cells.push_back(toJson(v));
-                rows.push_back({{"index", row.index}, {"key", row.key}, {"cells", cells}});
-            }
-            return json{{"grid", grid->name},
-                        {"total", page.total},
-                        {"offset", page.offset},
-                        {"rows", rows}};
-        }));
-    }
-
-    if (m != "POST") throw ApiError(405, "Method not allowed");
-    json body = parseBody(r);
-    auto findGrid = [&](Screen& screen, const std::string& name) {
-        std::vector<GridInfo> grids = screen.grids();
-        auto grid = std::find_if(grids.begin(), grids.end(),
-                                 [&](const GridInfo& g) { return name.empty() || g.name == name; });
-        if (grid == grids.end()) throw ApiError(400, "Unknown grid");
-        return *grid;
-    };
-    if (action == "addrow") {
-        std::string gridName = stringField(body, "grid", false);
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            GridInfo grid = findGrid(*screen, gridName);
-            if (!grid.editable) throw ApiError(400, "The grid cannot be edited");
-            std::string key = screen->addRow(grid.name);
-            return json{{"added", !key.empty()}, {"key", key}};
-        }));
-    }
-    if (action == "cells") {
-        std::string gridName = stringField(body, "grid", false);
-        std::string row = stringField(body, "row", true);
-        std::string column = stringField(body, "column", true);
-        if (!body.contains("value")) throw ApiError(400, "Missing field \"value\"");
-        const json& value = body["value"];
-        if (!value.is_primitive()) throw ApiError(400, "Field \"value\" must be a plain value");
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            GridInfo grid = findGrid(*screen, gridName);
-            if (!grid.editable) throw ApiError(400, "The grid cannot be edited");
-            auto c = std::find_if(grid.columns.begin(), grid.columns.end(),
-                                  [&](const ColumnInfo& ci) { return ci.key == column; });
-            if (c == grid.columns.end()) throw ApiError(400, "Unknown column");
-            if (c->editor.empty()) throw ApiError(400, "The column is read-only");
-            Variant typed;
-            try {
-                typed = fromJson(value, c->editor);
-            } catch (const pelta::Error& e) {
-                throw ApiError(400, e.description());
-            }
-            return json{{"ok", screen->editCell(grid.name, row, column, typed)}};
-        }));
-    }
-    if (action == "group") {
-        std::string gridName = stringField(body, "grid", false);
-        std::string value = stringField(body, "value", true);
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            GridInfo grid = findGrid(*screen, gridName);
-            if (std::find(grid.groups.begin(), grid.groups.end(), value) == grid.groups.end())
-                throw ApiError(400, "Unknown group");
-            screen->setGroup(grid.name, value);
-            return json{{"ok", true}};
-        }));
-    }
-    if (action == "filter") {
-        std::string gridName = stringField(body, "grid", false);
-        auto field = static_cast<int32_t>(integerField(body, "field", INT32_MIN, INT32_MAX));
-        std::string text = stringField(body, "text", false);
-        if (text.size() > 1000) throw ApiError(400, "The filter text is too long");
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            GridInfo grid = findGrid(*screen, gridName);
-            if (std::none_of(grid.filters.begin(), grid.filters.end(),
-                             [&](const FilterFieldInfo& f) { return f.id == field; }))
-                throw ApiError(400, "Unknown filter field");
-            screen->setFilter(grid.name, field, text);
-            return json{{"ok", true}, {"total", screen->rows(grid.name, 0, 1, {}).total}};
-        }));
-    }
-    // The attribute grid named in the body (the first when none is named)
-    // and its row `field`.
-    auto findAttribute = [&](Screen& screen, const std::string& gridName,
-                             const std::string& field) {
-        std::vector<AttribGridInfo> grids = screen.attributeGrids();
-        auto grid = std::find_if(grids.begin(), grids.end(), [&](const AttribGridInfo& g) {
-            return gridName.empty() || g.name == gridName;
-        });
-        if (grid == grids.end()) throw ApiError(400, "Unknown attribute grid");
-        auto row = std::find_if(grid->rows.begin(), grid->rows.end(),
-                                [&](const AttribRowInfo& r) { return r.field == field; });
-        if (row == grid->rows.end()) throw ApiError(400, "Unknown attribute");
-        return std::pair<std::string, AttribRowInfo>(grid->name, *row);
-    };
-    if (action == "attributes") {
-        std::string gridName = stringField(body, "grid", false);
-        std::string field = stringField(body, "field", true);
-        if (!body.contains("value")) throw ApiError(400, "Missing field \"value\"");
-        const json& value = body["value"];
-        if (!value.is_primitive()) throw ApiError(400, "Field \"value\" must be a plain value");
-        if (value.is_string() && value.get_ref<const std::string&>().size() > 100000)
-            throw ApiError(400, "The value is too long");
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            auto [grid, row] = findAttribute(*screen, gridName, field);
-            if (row.editor == "selector")
-                throw ApiError(400, "The attribute is chosen through its button");
-            Variant typed;
-            if (row.editor == "check") {
-                try {
-                    typed = fromJson(value, "check");
-                } catch (const pelta::Error& e) {
-                    throw ApiError(400, e.description());
-                }
-            } else {
-                // Numbers stay as typed ("1,5"): the grid reads them.
-                if (value.is_boolean()) throw ApiError(400, "Field \"value\" must be text");
-                typed = fromJson(value, "text");
-            }
-            return json{{"ok", screen->setAttribute(grid, field, typed)}};
-        }));
-    }
-    if (action == "attributebutton" || action == "attributeselect") {
-        std::string gridName = stringField(body, "grid", false);
-        std::string field = stringField(body, "field", true);
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            auto [grid, row] = findAttribute(*screen, gridName, field);
-            if (action == "attributeselect") {
-                screen->selectAttribute(grid, field);
-                return json{{"ok", true}};
-            }
-            if (row.editor != "selector") throw ApiError(400, "The attribute has no button");
-            screen->attributeButton(grid, field);
-            return json{{"ok", true}};
-        }));
-    }
-    if (action == "activate") {
-        std::string treeName = stringField(body, "tree", false);
-        std::string key = stringField(body, "key", true);
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            std::vector<TreeInfo> trees = screen->trees();
-            auto tree = std::find_if(trees.begin(), trees.end(), [&](const TreeInfo& t) {
-                return treeName.empty() || t.name == treeName;
-            });
-            if (tree == trees.end()) throw ApiError(400, "Unknown tree");
-            if (std::none_of(tree->nodes.begin(), tree->nodes.end(),
-                             [&](const TreeNodeInfo& n) { return n.key == key; }))
-                throw ApiError(400, "Unknown node");
-            return json{{"ok", screen->activateNode(tree->name, key)}};
-        }));
-    }
-    if (action == "current") {
-        std::string gridName = stringField(body, "grid", true);
-        std::string row = stringField(body, "row", true);
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            GridInfo grid = findGrid(*screen, gridName);
-            if (!grid.editable) throw ApiError(400, "The grid cannot be edited");
-            return json{{"ok", screen->chooseRow(grid.name, row)}};
-        }));
-    }
-    if (action == "execute") {
-        auto command = static_cast<int32_t>(integerField(body, "command", 1, 65535));
-        CommandTarget target;
-        target.grid = stringField(body, "grid", false);
-        target.currentKey = stringField(body, "current", false);
-        if (auto sel = body.find("selected"); sel != body.end() && !sel->is_null()) {
-            if (!sel->is_array()) throw ApiError(400, "Field \"selected\" must be a list");
-            if (sel->size() > 100000) throw ApiError(400, "Too many selected rows");
-            for (const json& k : *sel) {
-                if (!k.is_string()) throw ApiError(400, "Selected keys must be text");
-                target.selectedKeys.push_back(k.get<std::string>());
-            }
-        }
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            return json{{"handled", screen->execute(command, target)}};
-        }));
-    }
-    if (action == "values") {
-        std::string control = stringField(body, "control", true);
-        if (!body.contains("value")) throw ApiError(400, "Missing field \"value\"");
-        const json& value = body["value"];
-        if (!value.is_primitive()) throw ApiError(400, "Field \"value\" must be a plain value");
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            std::vector<ControlInfo> controls = screen->controls();
-            auto c = std::find_if(controls.begin(), controls.end(),
-                                  [&](const ControlInfo& ci) { return ci.name == control; });
-            if (c == controls.end()) throw ApiError(400, "Unknown control");
-            if (c->readOnly) throw ApiError(400, "The control is read-only");
-            Variant typed;
-            try {
-                typed = fromJson(value, c->kind);
-            } catch (const pelta::Error& e) {
-                throw ApiError(400, e.description());
-            }
-            screen->setValue(control, typed);
-            return json{{"ok", true}};
-        }));
-    }
-    if (action == "save") {
-        return ok(s.ui().call([&] {
-            auto screen = needScreen();
-            bool saved = screen->save();
-            return json{{"saved", saved}, {"unchanged", screen->savedNothing()}};
-        }));
-    }
-    throw ApiError(404, "No such resource");
+    if (const std::string* id = parameter(*route, c.path, "{dialog}"))
+        c.dialog = static_cast<uint64_t>(parseInteger(*id, 1, INT64_MAX / 2, "dialog id"));
+    if (route->body == Body::Json) c.body = parseBody(r.body);
+    return route->handler(c);
 }
 
 }  // namespace pelta::shell

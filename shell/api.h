@@ -1,6 +1,6 @@
 // The page's JSON interface, independent of the HTTP server that carries it.
 //
-//   GET    /api/info                           program, library and database
+//   GET    /api/info                           program, version, whether to log in
 //   POST   /api/session        {user?, password?}  a new session (the page's own)
 //   DELETE /api/session                        ends the session
 //   POST   /api/session/close                  the same, for a closing tab's beacon
@@ -15,6 +15,7 @@
 //   POST   /api/screens/N/addrow {grid}           a new row in an editable grid
 //   POST   /api/screens/N/cells  {grid, row, column, value}  a cell typed
 //   POST   /api/screens/N/group  {grid, value}    the group a grouped grid shows
+//   POST   /api/screens/N/filter {grid?, field, text}  a quick filter's field typed
 //   POST   /api/screens/N/attributes {grid?, field, value}  an attribute entered
 //   POST   /api/screens/N/attributebutton {grid?, field}  a selector row's button
 //   POST   /api/screens/N/attributeselect {grid?, field}  the chosen attribute row
@@ -28,13 +29,17 @@
 //
 // The session travels in the X-Pelta-Session header, the "session" query
 // parameter (event streams and beacons) or the pelta_session cookie. Errors
-// answer {"error": {"status", "message", ...}} with a 4xx or 5xx status.
+// answer {"error": {"status", "message", ...}} with a 4xx or 5xx status: 404
+// for a path no route has, 405 for a method its routes do not take, 401 for
+// a request without its session (only /api/info and a new session need none).
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+#include "shell/login_throttle.h"
 
 namespace pelta::shell {
 
@@ -47,6 +52,7 @@ struct ApiRequest {
     std::map<std::string, std::string> query;
     std::string body;
     std::string sessionId;
+    std::string client = {};  // the address the request came from
 };
 
 struct ApiResponse {
@@ -56,6 +62,7 @@ struct ApiResponse {
     // A body that is not JSON (a download): its type and disposition.
     std::string contentType = {};
     std::string disposition = {};
+    std::string retryAfter = {};  // seconds, when the request is to be made again later
 };
 
 struct ApiOptions {
@@ -65,8 +72,6 @@ struct ApiOptions {
     // accepts any name.
     std::function<bool(const std::string& user)> userExists;
     std::string version;
-    std::string library;     // the library file in use
-    std::string database;    // the database file in use
     int maxPageRows = 1000;  // the most rows one page request returns
 };
 
@@ -83,10 +88,12 @@ public:
     const ApiOptions& options() const noexcept { return options_; }
 
 private:
+    // Finds the request's route, its session and what the route reads.
     ApiResponse route(const ApiRequest& request);
 
     SessionManager& sessions_;
     ApiOptions options_;
+    LoginThrottle logins_;
 };
 
 // A JSON error body.

@@ -1,11 +1,13 @@
 #include "shell/dialog_broker.h"
 
-#include "shell/apartment.h"
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "library/contracts/Constants.h"
+#include "platform/automation/error.h"
+#include "platform/system/system_facts.h"
+#include "shell/apartment.h"
+#include "shell/downloads.h"
 #include "shell/event_channel.h"
 
 namespace pelta::shell {
@@ -42,24 +44,24 @@ const char* iconName(int32_t style) {
     return "";
 }
 
+// The server's own host name (a screen's error names where it happened)
+// stays on the server: the page sees "сървър" instead.
+std::string withoutHostName(std::string text) {
+    static const std::string host = pelta::hostName();
+    static const std::string shown = "сървър";
+    if (host.size() < 2) return text;
+    for (size_t at = text.find(host); at != std::string::npos;
+         at = text.find(host, at + shown.size()))
+        text.replace(at, host.size(), shown);
+    return text;
+}
+
 }  // namespace
 
 std::vector<int32_t> dialogButtons(DialogKind kind, int32_t style) {
     if (kind == DialogKind::Notice) return {vbOK};
     if (kind == DialogKind::Input || kind == DialogKind::Selector) return {vbOK, vbCancel};
-    switch (style & 7) {
-        case vbOKCancel:
-            return {vbOK, vbCancel};
-        case vbAbortRetryIgnore:
-            return {vbAbort, vbRetry, vbIgnore};
-        case vbYesNoCancel:
-            return {vbYes, vbNo, vbCancel};
-        case vbYesNo:
-            return {vbYes, vbNo};
-        case vbRetryCancel:
-            return {vbRetry, vbCancel};
-    }
-    return {vbOK};
+    return fw::buttonsOfStyle(style);
 }
 
 int32_t dismissButton(DialogKind kind, int32_t style) {
@@ -77,9 +79,9 @@ std::string dialogJson(uint64_t id, const DialogRequest& r) {
     nlohmann::json j = {
         {"id", id},
         {"kind", kindName(r.kind)},
-        {"text", r.text},
+        {"text", withoutHostName(r.text)},
         {"caption", r.caption},
-        {"details", r.details},
+        {"details", withoutHostName(r.details)},
         {"style", r.style},
         {"icon", iconName(r.style)},
         {"buttons", buttons},
@@ -95,7 +97,8 @@ std::string dialogJson(uint64_t id, const DialogRequest& r) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-DialogBroker::DialogBroker(EventChannel& events) : events_(events) {}
+DialogBroker::DialogBroker(EventChannel& events, Downloads* downloads)
+    : events_(events), downloads_(downloads) {}
 
 DialogAnswer DialogBroker::ask(const DialogRequest& request) {
     if (request.kind == DialogKind::Selector && modalWait_) return askModal(request);
@@ -206,28 +209,56 @@ std::optional<uint64_t> DialogBroker::waitingId() const {
     return waiting_.back()->id;
 }
 
-int32_t DialogBroker::messageBox(const std::string& text, int32_t style, const std::string& caption,
-                                 const std::string& details) {
+int32_t DialogBroker::messageBox(const fw::Prompt& p) {
     DialogRequest r;
     r.kind = DialogKind::Message;
-    r.text = text;
-    r.style = style;
-    r.caption = caption;
-    r.details = details;
+    r.text = p.text;
+    r.style = p.style;
+    r.caption = p.caption;
+    r.details = p.details;
     return ask(r).button;
 }
 
-bool DialogBroker::inputBox(const std::string& prompt, const std::string& title,
-                            std::string& value) {
+void DialogBroker::anchoredMessage(const fw::Prompt& p) {
+    DialogRequest r;
+    r.kind = DialogKind::Notice;
+    r.control = p.control;
+    r.text = p.text;
+    r.caption = p.title.empty() ? p.caption : p.title;
+    r.hint = p.hint;
+    ask(r);
+}
+
+std::optional<Variant> DialogBroker::inputBox(const fw::Prompt& p) {
     DialogRequest r;
     r.kind = DialogKind::Input;
-    r.text = prompt;
-    r.caption = title;
-    r.value = value;
+    r.text = p.text;
+    r.caption = p.title.empty() ? p.caption : p.title;
+    if (!p.value.isEmpty() && !p.value.isNull()) {
+        try {
+            r.value = p.value.toString();
+        } catch (const pelta::Error&) {
+            // A default with no text (an object) offers none.
+        }
+    }
     DialogAnswer a = ask(r);
-    if (a.button != vbOK || !a.value) return false;
-    value = *a.value;
-    return true;
+    if (a.button != vbOK || !a.value) return std::nullopt;
+    return Variant(*a.value);
+}
+
+// A file the screen writes for the person: a path of the session's
+// downloads, offered to the page when the action ends.
+std::optional<std::filesystem::path> DialogBroker::saveFile(const fw::Prompt& p) {
+    if (!downloads_) return std::nullopt;
+    return downloads_->reserve(p.fileName);
+}
+
+void DialogBroker::documentShown(fw::FormExtender& form) {
+    if (forms_) forms_->documentShown(form);
+}
+
+bool DialogBroker::chooseFromList(const fw::ListPick& pick) {
+    return forms_ && forms_->chooseFromList(pick);
 }
 
 std::optional<RowsChoice> DialogBroker::chooseRows(int64_t screen, const std::string& caption) {
@@ -238,17 +269,6 @@ std::optional<RowsChoice> DialogBroker::chooseRows(int64_t screen, const std::st
     DialogAnswer a = ask(r);
     if (a.button != vbOK) return std::nullopt;
     return a.rows;
-}
-
-void DialogBroker::showMessage(const std::string& control, const std::string& text,
-                               const std::string& title, const std::string& hint) {
-    DialogRequest r;
-    r.kind = DialogKind::Notice;
-    r.control = control;
-    r.text = text;
-    r.caption = title;
-    r.hint = hint;
-    ask(r);
 }
 
 }  // namespace pelta::shell

@@ -1,8 +1,10 @@
-// The web user agent: a dialog asked on a session's user-interface thread is
-// posted to the page as a "dialog" event, and the thread waits until the
-// person answers it (POST /api/dialog/<id>) or the session ends. A session
-// that ends answers every waiting and later dialog as a closed window would:
-// Cancel, or No when there is no Cancel, so that the screen's code unwinds.
+// The web user agent: the framework's user agent of a session's thread. A
+// dialog asked on that thread is posted to the page as a "dialog" event, and
+// the thread waits until the person answers it (POST /api/dialog/<id>) or the
+// session ends. A session that ends answers every waiting and later dialog as
+// a closed window would: Cancel, or No when there is no Cancel, so that the
+// screen's code unwinds. A file a screen saves is one of the session's
+// downloads; documents shown and selectors' lists go to the session's screens.
 #pragma once
 
 #include <condition_variable>
@@ -13,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/user_agent.h"
+#include "framework/user_agent.h"
 
 namespace pelta::shell {
 
+class Downloads;
 class EventChannel;
 
 // Selector: a list screen shown for choosing rows, answered OK with the
@@ -35,22 +38,42 @@ struct DialogRequest {
     int64_t screen = 0;   // selectors: the screen shown
 };
 
+// The rows chosen in a list shown for choosing: the keys of the row the
+// person stood on and of the rows marked.
+struct RowsChoice {
+    std::string current;
+    std::vector<std::string> selected;
+};
+
 struct DialogAnswer {
     int32_t button = 0;
     std::optional<std::string> value;  // input boxes: the text entered
     RowsChoice rows{};                 // selectors: the rows chosen with OK
 };
 
-// Buttons a message box of this style offers, in order (vbOK, vbCancel ...).
+// Buttons a dialog offers, in order (vbOK, vbCancel ...); a message box's
+// follow its style.
 std::vector<int32_t> dialogButtons(DialogKind kind, int32_t style);
 // What a dialog answers when nobody can answer it any more.
 int32_t dismissButton(DialogKind kind, int32_t style);
-// The dialog as the page receives it (JSON text).
+// The dialog as the page receives it (JSON text); the server's host name in
+// its text and details (where an error happened) reads "сървър".
 std::string dialogJson(uint64_t id, const DialogRequest& request);
 
-class DialogBroker : public UserAgent {
+// What the framework asks of its agent that the session's screens answer,
+// not a dialog: a form showed a document, a selector's list is to be chosen
+// from (see fw::UserAgent).
+class FormRequests {
 public:
-    explicit DialogBroker(EventChannel& events);
+    virtual ~FormRequests() = default;
+    virtual void documentShown(fw::FormExtender& form) = 0;
+    virtual bool chooseFromList(const fw::ListPick& pick) = 0;
+};
+
+class DialogBroker final : public fw::UserAgent {
+public:
+    // Files screens save go to `downloads`; without, saving is cancelled.
+    explicit DialogBroker(EventChannel& events, Downloads* downloads = nullptr);
 
     // Posts the dialog and blocks until it is answered or the broker closes.
     DialogAnswer ask(const DialogRequest& request);
@@ -71,13 +94,24 @@ public:
     using ModalWait = std::function<void(int64_t screen, const std::function<bool()>& done)>;
     void setModalWait(ModalWait wait, std::function<void()> wake);
 
-    // UserAgent
-    int32_t messageBox(const std::string& text, int32_t style, const std::string& caption,
-                       const std::string& details) override;
-    bool inputBox(const std::string& prompt, const std::string& title, std::string& value) override;
-    void showMessage(const std::string& control, const std::string& text, const std::string& title,
-                     const std::string& hint) override;
-    std::optional<RowsChoice> chooseRows(int64_t screen, const std::string& caption) override;
+    // Who answers documents shown and lists to choose from (the session's
+    // framework adapter, while it lives; set and cleared on the session's
+    // thread). Without, documents are not shown and lists are cancelled.
+    void setFormRequests(FormRequests* forms) noexcept { forms_ = forms; }
+
+    // The list screen `screen` shown in a modal dialog for choosing rows. While
+    // the person chooses, the calling thread keeps serving that screen's
+    // requests (its rows, its quick filter). Nothing when cancelled.
+    std::optional<RowsChoice> chooseRows(int64_t screen, const std::string& caption);
+
+    // fw::UserAgent
+    int32_t messageBox(const fw::Prompt& prompt) override;
+    void anchoredMessage(const fw::Prompt& prompt) override;
+    std::optional<Variant> inputBox(const fw::Prompt& prompt) override;
+    std::optional<std::filesystem::path> saveFile(const fw::Prompt& prompt) override;
+    void documentShown(fw::FormExtender& form) override;
+    bool chooseFromList(const fw::ListPick& pick) override;
+    std::string typeName() const override { return "WebUserAgent"; }
 
 private:
     struct Waiting {
@@ -90,6 +124,8 @@ private:
     void wakeModal();
 
     EventChannel& events_;
+    Downloads* downloads_;
+    FormRequests* forms_ = nullptr;
     ModalWait modalWait_;
     std::function<void()> modalWake_;
     mutable std::mutex mutex_;

@@ -13,6 +13,7 @@ void EventChannel::publish(std::string type, std::string data) {
             events_.pop_front();
     }
     changed_.notify_all();
+    notifyWatchers();
 }
 
 std::vector<Event> EventChannel::waitAfter(uint64_t after, std::chrono::milliseconds timeout) {
@@ -30,6 +31,7 @@ void EventChannel::close() {
         closed_ = true;
     }
     changed_.notify_all();
+    notifyWatchers();
 }
 
 bool EventChannel::closed() const {
@@ -55,6 +57,29 @@ void EventChannel::detach() {
 int EventChannel::readers() const {
     std::lock_guard lock(mutex_);
     return readers_;
+}
+
+uint64_t EventChannel::watch(std::function<void()> changed) {
+    std::lock_guard lock(mutex_);
+    uint64_t id = nextWatcher_++;
+    watchers_.emplace(id, std::move(changed));
+    return id;
+}
+
+void EventChannel::unwatch(uint64_t watcher) {
+    std::lock_guard lock(mutex_);
+    watchers_.erase(watcher);
+}
+
+void EventChannel::notifyWatchers() {
+    std::vector<std::function<void()>> watchers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, w] : watchers_)
+            watchers.push_back(w);
+    }
+    for (const auto& w : watchers)
+        w();
 }
 
 std::string formatServerSentEvent(const Event& event) {

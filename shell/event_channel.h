@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +44,11 @@ public:
     void detach();
     int readers() const;
 
+    // Calls `changed` after each publication and after the close, on the
+    // thread that made it; it must not block. Answers what unwatch takes.
+    uint64_t watch(std::function<void()> changed);
+    void unwatch(uint64_t watcher);
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -50,6 +57,10 @@ private:
     uint64_t last_ = 0;
     bool closed_ = false;
     int readers_ = 0;
+    std::map<uint64_t, std::function<void()>> watchers_;
+    uint64_t nextWatcher_ = 1;
+
+    void notifyWatchers();
 };
 
 // Text of one server-sent event: "id:", "event:" and "data:" lines (the data

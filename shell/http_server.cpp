@@ -2,13 +2,16 @@
 
 #include <httplib.h>
 
-#include <atomic>
-#include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "platform/automation/error.h"
 #include "shell/api.h"
+#include "shell/connection_loop.h"
+#include "shell/http_request.h"
 #include "shell/log.h"
 #include "shell/session.h"
+#include "shell/static_files.h"
 
 namespace pelta::shell {
 
@@ -21,39 +24,52 @@ const char* kNoFrontEnd =
     "<p>The front end is not built. Run <code>npm ci &amp;&amp; npm run build</code> in "
     "<code>shell/web</code>, or start pelta with <code>--web DIR</code>.</p>";
 
-std::string cookieValue(const httplib::Request& req, const std::string& name) {
-    std::string cookies = req.get_header_value("Cookie");
-    size_t pos = 0;
-    while (pos < cookies.size()) {
-        size_t end = cookies.find(';', pos);
-        if (end == std::string::npos) end = cookies.size();
-        std::string part = cookies.substr(pos, end - pos);
-        size_t start = part.find_first_not_of(' ');
-        if (start != std::string::npos) part.erase(0, start);
-        if (part.size() > name.size() && part.compare(0, name.size(), name) == 0 &&
-            part[name.size()] == '=')
-            return part.substr(name.size() + 1);
-        pos = end + 1;
+// A request the connection loop read whole, as the HTTP library reads it.
+class SocketStream final : public httplib::Stream {
+public:
+    explicit SocketStream(RequestStream& s) : s_(s) {}
+    bool is_readable() const override { return s_.readable(); }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override { return s_.read(ptr, size); }
+    ssize_t write(const char* ptr, size_t size) override { return s_.write(ptr, size); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = s_.peer();
+        port = s_.peerPort();
     }
-    return {};
-}
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip.clear();
+        port = 0;
+    }
+    socket_t socket() const override { return s_.socket(); }
+
+private:
+    RequestStream& s_;
+};
+
+// The library's parser, router and writer of answers, over requests that
+// arrived whole.
+class Router final : public httplib::Server {
+public:
+    using httplib::Server::process_request;
+};
+
+// Set by the event-stream route on the worker's thread: the connection
+// becomes the session's event stream once its head is written.
+thread_local Answered t_stream;
 
 std::string sessionIdOf(const httplib::Request& req) {
     if (req.has_header("X-Pelta-Session")) return req.get_header_value("X-Pelta-Session");
     if (req.has_param("session")) return req.get_param_value("session");
-    return cookieValue(req, "pelta_session");
+    return cookieValue(req.get_header_value("Cookie"), "pelta_session");
 }
 
-uint64_t lastEventId(const httplib::Request& req) {
-    std::string text = req.has_header("Last-Event-ID") ? req.get_header_value("Last-Event-ID")
-                                                       : req.get_param_value("after");
-    if (text.empty() || text.size() > 18) return 0;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return v;
+void refuse(httplib::Response& res, int status, const std::string& message) {
+    res.status = status;
+    res.set_content(errorBody(status, message), kJson);
+}
+
+bool changesSomething(const std::string& method) {
+    return method != "GET" && method != "HEAD" && method != "OPTIONS";
 }
 
 }  // namespace
@@ -61,10 +77,65 @@ uint64_t lastEventId(const httplib::Request& req) {
 struct HttpServer::Impl {
     Api& api;
     HttpOptions options;
-    httplib::Server server;
-    std::atomic<bool> stopping{false};
+    Router router;
+    ConnectionLoop loop;
+    bool haveWeb = false;
 
-    Impl(Api& a, HttpOptions o) : api(a), options(std::move(o)) {}
+    // Requests waiting for a session's thread, by session and in all.
+    std::mutex waitMutex;
+    std::map<std::string, size_t> waitingBySession;
+    size_t waiting = 0;
+
+    static LoopOptions loopOptions(const HttpOptions& o) {
+        LoopOptions l;
+        l.framing.maxBody = o.maxBody;
+        l.workers = o.threads;
+        l.headTimeout = o.readTimeout;
+        l.bodyTimeout = o.readTimeout * 3;
+        l.idleTimeout = o.idleTimeout;
+        l.heartbeat = o.heartbeat;
+        l.maxStreams = o.maxStreams;
+        return l;
+    }
+
+    Impl(Api& a, HttpOptions o)
+        : api(a),
+          options(std::move(o)),
+          loop(loopOptions(options), [this](RequestStream& s) { return handle(s); }) {}
+
+    Answered handle(RequestStream& s) {
+        SocketStream stream(s);
+        t_stream = Answered{};
+        bool closed = false;
+        bool written = router.process_request(stream, loop.stopping(), closed, nullptr);
+        if (t_stream.next == Answered::Next::EventStream) return std::exchange(t_stream, {});
+        Answered a;
+        a.next = written && !closed ? Answered::Next::KeepAlive : Answered::Next::Close;
+        return a;
+    }
+
+    // A slot among the requests that may wait for the session's thread;
+    // false when the session or the server has none free.
+    bool enter(const std::string& session) {
+        std::lock_guard lock(waitMutex);
+        size_t limit = options.threads > options.reservedThreads
+                           ? options.threads - options.reservedThreads
+                           : 1;
+        size_t& mine = waitingBySession[session];
+        if (mine >= options.maxSessionRequests || waiting >= limit) {
+            if (mine == 0) waitingBySession.erase(session);
+            return false;
+        }
+        ++mine;
+        ++waiting;
+        return true;
+    }
+
+    void leave(const std::string& session) {
+        std::lock_guard lock(waitMutex);
+        --waiting;
+        if (--waitingBySession[session] == 0) waitingBySession.erase(session);
+    }
 
     void forward(const httplib::Request& req, httplib::Response& res) {
         ApiRequest r;
@@ -72,12 +143,33 @@ struct HttpServer::Impl {
         r.path = req.path;
         for (const auto& [k, v] : req.params)
             r.query.emplace(k, v);
-        r.body = req.body;
         r.sessionId = sessionIdOf(req);
-        ApiResponse a = api.handle(r);
+        r.client = req.remote_addr;
+        res.set_header("Cache-Control", "no-store");
+        if (!req.body.empty()) {
+            std::string type = req.get_header_value("Content-Type");
+            if (type.substr(0, type.find(';')) != "application/json")
+                return refuse(res, 415, "The body must be JSON (application/json)");
+        }
+        r.body = req.body;
+        // A dialog's answer never waits for the session's thread: it is what
+        // that thread waits for.
+        bool waits = wellFormedSessionId(r.sessionId) && req.path.rfind("/api/dialog/", 0) != 0;
+        if (waits && !enter(r.sessionId)) {
+            res.set_header("Retry-After", "1");
+            return refuse(res, 503, "The session is busy; try again");
+        }
+        ApiResponse a;
+        try {
+            a = api.handle(r);
+        } catch (...) {
+            if (waits) leave(r.sessionId);
+            throw;
+        }
+        if (waits) leave(r.sessionId);
         res.status = a.status;
         if (!a.setCookie.empty()) res.set_header("Set-Cookie", a.setCookie);
-        res.set_header("Cache-Control", "no-store");
+        if (!a.retryAfter.empty()) res.set_header("Retry-After", a.retryAfter);
         if (!a.disposition.empty()) res.set_header("Content-Disposition", a.disposition);
         res.set_content(a.body, a.contentType.empty() ? kJson : a.contentType.c_str());
     }
@@ -85,83 +177,83 @@ struct HttpServer::Impl {
     void events(const httplib::Request& req, httplib::Response& res) {
         auto session = api.sessionOf(sessionIdOf(req));
         res.set_header("Cache-Control", "no-store");
-        if (!session) {
-            res.status = 401;
-            res.set_content(errorBody(401, "No session; start one first"), kJson);
+        if (!session) return refuse(res, 401, "No session; start one first");
+        if (loop.streams() >= options.maxStreams) {
+            res.set_header("Retry-After", "2");
+            return refuse(res, 503, "Too many event streams");
+        }
+        std::string last = req.has_header("Last-Event-ID") ? req.get_header_value("Last-Event-ID")
+                                                           : req.get_param_value("after");
+        res.set_header("X-Accel-Buffering", "no");
+        // The library writes the head; the connection loop carries the events.
+        res.set_chunked_content_provider("text/event-stream",
+                                         [](size_t, httplib::DataSink&) { return false; });
+        t_stream.next = Answered::Next::EventStream;
+        t_stream.session = std::move(session);
+        t_stream.after = eventNumber(last);
+    }
+
+    void file(const httplib::Request& req, httplib::Response& res) {
+        if (!haveWeb) {
+            if (req.path != "/") return refuse(res, 404, "No such resource");
+            res.set_content(kNoFrontEnd, "text/html; charset=utf-8");
             return;
         }
-        uint64_t after = lastEventId(req);
-        session->events().attach();
-        auto heartbeat = options.heartbeat;
-        res.set_header("X-Accel-Buffering", "no");
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [this, session, after, heartbeat, first = true](size_t,
-                                                            httplib::DataSink& sink) mutable {
-                if (first) {
-                    first = false;
-                    std::string hello = "retry: 2000\n: connected\n\n";
-                    return sink.write(hello.data(), hello.size());
-                }
-                if (stopping) return false;
-                EventChannel& channel = session->events();
-                std::vector<Event> events = channel.waitAfter(after, heartbeat);
-                for (const Event& e : events) {
-                    std::string text = formatServerSentEvent(e);
-                    if (!sink.write(text.data(), text.size())) return false;
-                    after = e.sequence;
-                }
-                if (channel.closed() && channel.lastSequence() <= after) {
-                    sink.done();
-                    return true;
-                }
-                if (events.empty()) {
-                    // A ping: writing to a closed tab fails, which ends the stream.
-                    static const std::string ping = ": ping\n\n";
-                    return sink.write(ping.data(), ping.size());
-                }
-                return true;
-            },
-            [session](bool) {
-                session->events().detach();
-                session->touch();  // the idle time of a closed tab starts now
-            });
+        auto f = readStaticFile(options.webRoot, req.path);
+        if (!f) return refuse(res, 404, "No such resource");
+        res.set_content(std::move(f->bytes), f->contentType.c_str());
+    }
+
+    // Every request names this server and, when it changes something, comes
+    // from its own page; a cross-site request never reaches the interface.
+    httplib::Server::HandlerResponse check(const httplib::Request& req, httplib::Response& res) {
+        using R = httplib::Server::HandlerResponse;
+        std::string host = req.get_header_value("Host");
+        if (!knownHost(host, options.hostNames)) {
+            refuse(res, 421, "Unknown host name");
+            return R::Handled;
+        }
+        std::string site = req.get_header_value("Sec-Fetch-Site");
+        if (req.path.rfind("/api/", 0) == 0 && !site.empty() && site != "same-origin" &&
+            site != "none") {
+            refuse(res, 403, "Requests from other sites are refused");
+            return R::Handled;
+        }
+        if (changesSomething(req.method) && req.has_header("Origin") &&
+            !sameOrigin(req.get_header_value("Origin"), host)) {
+            refuse(res, 403, "Requests from other sites are refused");
+            return R::Handled;
+        }
+        return R::Unhandled;
     }
 
     void setUp() {
-        server.new_task_queue = [n = options.threads] { return new httplib::ThreadPool(n); };
-        server.set_payload_max_length(options.maxBody);
-        server.set_keep_alive_timeout(5);
-        server.set_read_timeout(static_cast<time_t>(options.readTimeout.count()));
-        server.set_write_timeout(10);
-        server.set_default_headers({{"X-Content-Type-Options", "nosniff"},
+        router.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                                     {"Referrer-Policy", "no-referrer"},
                                     {"X-Frame-Options", "DENY"}});
+        // What the answers say of keep-alive; the connection loop keeps it.
+        router.set_keep_alive_timeout(std::max<time_t>(1, options.idleTimeout.count() / 1000));
+        router.set_keep_alive_max_count(1000);
+        router.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            return check(req, res);
+        });
 
-        server.Get("/api/events", [this](const auto& req, auto& res) { events(req, res); });
+        router.Get("/api/events", [this](const auto& req, auto& res) { events(req, res); });
         auto api = [this](const httplib::Request& req, httplib::Response& res) {
             forward(req, res);
         };
-        server.Get("/api/.*", api);
-        server.Post("/api/.*", api);
-        server.Delete("/api/.*", api);
-        server.Put("/api/.*", api);
-        server.Patch("/api/.*", api);
+        router.Get("/api/.*", api);
+        router.Post("/api/.*", api);
+        router.Delete("/api/.*", api);
+        router.Put("/api/.*", api);
+        router.Patch("/api/.*", api);
 
-        bool haveWeb =
-            !options.webRoot.empty() &&
-            std::filesystem::is_regular_file(std::filesystem::path(options.webRoot) / "index.html");
-        if (haveWeb) {
-            server.set_mount_point("/", options.webRoot);
-            server.set_file_extension_and_mimetype_mapping("js", "text/javascript");
-            server.set_file_extension_and_mimetype_mapping("mjs", "text/javascript");
-        } else {
-            logLine("no front end in \"" + options.webRoot + "\": serving a notice page");
-            server.Get("/",
-                       [](const auto&, auto& res) { res.set_content(kNoFrontEnd, "text/html"); });
-        }
+        haveWeb =
+            !options.webRoot.empty() && readStaticFile(options.webRoot, "/index.html").has_value();
+        if (!haveWeb) logLine("no front end in \"" + options.webRoot + "\": serving a notice page");
+        router.Get("/.*", [this](const auto& req, auto& res) { file(req, res); });
 
-        server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        router.set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return;
             std::string message = res.status == 404   ? "No such resource"
                                   : res.status == 413 ? "The request is too large"
@@ -169,7 +261,7 @@ struct HttpServer::Impl {
                                                       : "Request failed";
             res.set_content(errorBody(res.status, message), kJson);
         });
-        server.set_exception_handler([](const auto& req, auto& res, std::exception_ptr) {
+        router.set_exception_handler([](const auto& req, auto& res, std::exception_ptr) {
             logLine("request " + req.method + " " + req.path + " failed");
             res.status = 500;
             res.set_content(errorBody(500, "Internal error"), kJson);
@@ -187,27 +279,19 @@ HttpServer::~HttpServer() {
 }
 
 int HttpServer::bind() {
-    auto& o = impl_->options;
-    int port = o.port;
-    if (port == 0) {
-        port = impl_->server.bind_to_any_port(o.address);
-        if (port < 0) port = 0;
-    } else if (!impl_->server.bind_to_port(o.address, port)) {
-        port = 0;
-    }
-    if (port <= 0)
-        pelta::raise(pelta::errc::Fail,
-                     "Cannot listen on " + o.address + ":" + std::to_string(o.port), "pelta.shell");
-    return port;
+    return impl_->loop.bind(impl_->options.address, impl_->options.port);
 }
 
 void HttpServer::run() {
-    impl_->server.listen_after_bind();
+    impl_->loop.run();
 }
 
 void HttpServer::stop() {
-    impl_->stopping = true;
-    impl_->server.stop();
+    impl_->loop.stop();
+}
+
+size_t HttpServer::streams() const {
+    return impl_->loop.streams();
 }
 
 }  // namespace pelta::shell

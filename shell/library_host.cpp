@@ -39,12 +39,27 @@ void terminateObject(pelta::Object* o) {
 }
 
 // Captions of the lists before they are created (a created list's caption
-// comes from its form extender).
+// comes from its form extender): a list the library cannot make yet is
+// offered under its caption, never under its class name.
 std::string knownCaption(const std::string& objectName) {
     static const std::pair<const char*, const char*> kCaptions[] = {
-        {"ctxRatios", "Валутни курсове"},     {"ctxContragents", "Контрагенти"},
-        {"ctxItems", "Продукти и материали"}, {"ctxItemsReserved", "Запазени количества"},
+        {"ctxItems", "Продукти и материали"},
+        {"ctxFlat", "Референтни номенклатури"},
+        {"ctxDocTypes", "Типове документи"},
+        {"ctxAccAccounts", "Сметкоплан"},
+        {"ctxContragents", "Контрагенти"},
+        {"ctxRatios", "Валутни курсове"},
+        {"ctxPriceLists", "Ценови листи"},
+        {"ctxDimensions", "Потребителски дименсии"},
+        {"ctxDiscounts", "Търговски отстъпки"},
         {"ctxLocks", "Работни периоди"},
+        {"ctxItemsReserved", "Запазени количества"},
+        {"ctxCostCenters", "Центрове на себестойност"},
+        {"ctxBonuses", "Програми за лоялност"},
+        {"ctxRoutes", "Маршрути"},
+        {"ctxFinStruct", "Финансова структура"},
+        {"ctxMedia", "Медия каталог"},
+        {"ctxMachines", "Машини"},
     };
     for (const auto& [name, caption] : kCaptions)
         if (objectName == name) return caption;

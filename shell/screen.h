@@ -17,7 +17,7 @@
 
 namespace pelta::shell {
 
-class UserAgent;
+class DialogBroker;
 class Downloads;
 
 struct ColumnInfo {
@@ -225,7 +225,8 @@ public:
 class ScreenHost {
 public:
     virtual ~ScreenHost() = default;
-    virtual UserAgent& userAgent() = 0;
+    // The person's dialogs; also the framework's user agent of the session's thread.
+    virtual DialogBroker& dialogs() = 0;
     // Where files a screen writes for the person go (downloads of the page);
     // null when the host cannot hand files over.
     virtual Downloads* downloads() { return nullptr; }

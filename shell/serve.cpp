@@ -14,11 +14,13 @@
 #include "bll/store/database.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
+#include "platform/system/system_facts.h"
 #include "shell/api.h"
-#include "shell/framework_screens.h"
+#include "shell/http_request.h"
 #include "shell/http_server.h"
 #include "shell/library_host.h"
 #include "shell/log.h"
+#include "shell/screens/adapter.h"
 #include "shell/session.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +99,13 @@ std::optional<ServeOptions> parseServeOptions(const std::vector<std::string>& ar
             if (!value(o.webRoot)) return std::nullopt;
         } else if (a == "--library") {
             if (!value(o.library)) return std::nullopt;
+        } else if (a == "--host") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty()) {
+                error = "--host is empty";
+                return std::nullopt;
+            }
+            o.hostNames.push_back(v);
         } else if (a == "--session-timeout") {
             if (!value(v)) return std::nullopt;
             if (!parseNumber(v, 1, 86400, o.sessionTimeoutSeconds)) {
@@ -111,10 +120,6 @@ std::optional<ServeOptions> parseServeOptions(const std::vector<std::string>& ar
         }
     }
     return o;
-}
-
-bool isLoopback(const std::string& a) {
-    return a == "localhost" || a == "::1" || a == "[::1]" || a.rfind("127.", 0) == 0;
 }
 
 std::string defaultDemoDatabase() {
@@ -157,7 +162,6 @@ int serve(const ServeOptions& o) {
                   << "\n";
         return 1;
     }
-    apiOptions.database = database;
     logLine("database " + database);
     if (apiOptions.requireLogin) {
         apiOptions.userExists = [database](const std::string& user) {
@@ -184,7 +188,7 @@ int serve(const ServeOptions& o) {
     frameworkOptions.database = database;
     ListAdapterFactory adapter = frameworkListAdapter(frameworkOptions);
     LibraryHost library(o.library);
-    apiOptions.library = library.libraryFile();
+    logLine("library " + library.libraryFile());
     library.setListAdapter(std::move(adapter));
 
     SessionOptions sessionOptions;
@@ -197,6 +201,8 @@ int serve(const ServeOptions& o) {
     httpOptions.port = o.port;
     httpOptions.webRoot = o.webRoot;
     httpOptions.heartbeat = std::chrono::seconds(o.heartbeatSeconds);
+    httpOptions.hostNames = o.hostNames;
+    httpOptions.hostNames.push_back(pelta::hostName());
     HttpServer http(api, httpOptions);
     int port = http.bind();
     std::string host = o.address.find(':') != std::string::npos && o.address.front() != '['

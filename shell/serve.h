@@ -1,7 +1,7 @@
 // `pelta serve`: the library's screens in a web browser.
 //
 //   pelta serve [--db FILE] [--address A] [--port P] [--web DIR]
-//               [--session-timeout SECONDS] [--library FILE]
+//               [--session-timeout SECONDS] [--library FILE] [--host NAME]...
 //
 // Opens the business-logic service over FILE, else over the demo database in
 // the user's data folder, which is created and filled with the demo data when
@@ -28,6 +28,9 @@ struct ServeOptions {
     std::string webRoot;
     std::string library;
     int sessionTimeoutSeconds = 45;
+    // Names the page may be reached under besides address literals,
+    // "localhost" and this machine's name.
+    std::vector<std::string> hostNames;
     int heartbeatSeconds = 10;
 };
 
@@ -35,9 +38,6 @@ struct ServeOptions {
 // they are wrong.
 std::optional<ServeOptions> parseServeOptions(const std::vector<std::string>& args,
                                               std::string& error);
-
-// True for 127.0.0.0/8, ::1 and "localhost".
-bool isLoopback(const std::string& address);
 
 // $XDG_DATA_HOME/pelta/demo.db, else ~/.local/share/pelta/demo.db.
 std::string defaultDemoDatabase();
@@ -47,6 +47,6 @@ int serve(const ServeOptions& options);
 
 inline constexpr const char* kServeUsage =
     "pelta serve [--db FILE] [--address A] [--port P] [--web DIR] [--library FILE]\n"
-    "            [--session-timeout SECONDS]\n";
+    "            [--session-timeout SECONDS] [--host NAME]...\n";
 
 }  // namespace pelta::shell

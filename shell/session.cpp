@@ -46,15 +46,16 @@ std::string newSessionId() {
 
 // ---- Session ------------------------------------------------------------------
 
-Session::Session(std::string id, ScreenProvider& provider, std::string user)
+Session::Session(std::string id, ScreenProvider& provider, std::string user, std::string client)
     : id_(std::move(id)),
       user_(std::move(user)),
+      client_(std::move(client)),
       provider_(provider),
-      dialogs_(events_),
       downloads_(events_),
+      dialogs_(pelta::makeRef<DialogBroker>(events_, &downloads_)),
       lastActivity_(ticks(Clock::now())) {
     // A selector's dialog waits on the thread, serving its own screen's requests.
-    dialogs_.setModalWait(
+    dialogs_->setModalWait(
         [this](int64_t screen, const std::function<bool()>& done) {
             ui_.serveUntil(done, [screen](int64_t tag) { return tag == screen; });
         },
@@ -189,7 +190,7 @@ void Session::release() {
     std::lock_guard lock(releaseMutex_);
     if (released_) return;
     released_ = true;
-    dialogs_.close();  // unblocks a screen waiting for an answer
+    dialogs_->close();  // unblocks a screen waiting for an answer
     try {
         ui_.call([this] { terminateAll(); });
     } catch (const ThreadStopped&) {
@@ -217,17 +218,57 @@ SessionManager::~SessionManager() {
     releaseAll();
 }
 
-std::shared_ptr<Session> SessionManager::create(const std::string& user) {
+std::shared_ptr<Session> SessionManager::create(const std::string& user,
+                                                const std::string& client) {
+    std::shared_ptr<Session> evicted;
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ || sessions_.size() >= options_.maxSessions) return nullptr;
+        if (stopping_) return nullptr;
+        auto starting = starting_.find(client);
+        size_t mine = starting == starting_.end() ? 0 : starting->second;
+        Session* stalest = nullptr;
+        for (auto& [id, s] : sessions_) {
+            if (s->client() != client) continue;
+            ++mine;
+            if (s->events().readers() == 0 &&
+                (!stalest || s->lastActivity() < stalest->lastActivity()))
+                stalest = s.get();
+        }
+        if (mine >= options_.maxPerClient) {
+            if (!stalest) return nullptr;
+            auto it = sessions_.find(stalest->id());
+            evicted = std::move(it->second);
+            sessions_.erase(it);
+        } else if (sessions_.size() + startingTotal_ >= options_.maxSessions) {
+            return nullptr;
+        }
+        // Counted while it starts, so that a burst of one client cannot pass its share.
+        ++starting_[client];
+        ++startingTotal_;
+    }
+    if (evicted) {
+        logLine("session " + evicted->id().substr(0, 8) + " released: its client opened more");
+        evicted->release();
     }
     // Started outside the lock: the library's start runs on the new thread.
-    auto session = std::make_shared<Session>(newSessionId(), provider_, user);
+    std::shared_ptr<Session> session;
+    try {
+        session = std::make_shared<Session>(newSessionId(), provider_, user, client);
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        started(client);
+        throw;
+    }
     std::lock_guard lock(mutex_);
+    started(client);
     if (stopping_ || sessions_.size() >= options_.maxSessions) return nullptr;  // releases it
     sessions_.emplace(session->id(), session);
     return session;
+}
+
+void SessionManager::started(const std::string& client) {
+    --startingTotal_;
+    if (--starting_[client] == 0) starting_.erase(client);
 }
 
 std::shared_ptr<Session> SessionManager::find(const std::string& id) {

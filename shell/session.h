@@ -28,13 +28,15 @@ using Clock = std::chrono::steady_clock;
 
 class Session : public ScreenHost {
 public:
-    // `user`: the login name of the person (empty on loopback without login).
-    Session(std::string id, ScreenProvider& provider, std::string user = {});
+    // `user`: the login name of the person (empty on loopback without login);
+    // `client`: the address it came from.
+    Session(std::string id, ScreenProvider& provider, std::string user = {},
+            std::string client = {});
     ~Session() override;
 
     const std::string& id() const noexcept { return id_; }
+    const std::string& client() const noexcept { return client_; }
     EventChannel& events() noexcept { return events_; }
-    DialogBroker& dialogs() noexcept { return dialogs_; }
     UiThread& ui() noexcept { return ui_; }
 
     // ---- on the user-interface thread --------------------------------------
@@ -46,7 +48,7 @@ public:
     bool closeScreen(int64_t id, bool force);
 
     // ScreenHost
-    UserAgent& userAgent() override { return dialogs_; }
+    DialogBroker& dialogs() noexcept override { return *dialogs_; }
     Downloads* downloads() override { return &downloads_; }
     std::string userName() const override { return user_; }
     int64_t openScreen(std::shared_ptr<Screen> screen) override;
@@ -73,10 +75,11 @@ private:
 
     std::string id_;
     std::string user_;
+    std::string client_;
     ScreenProvider& provider_;
     EventChannel events_;
-    DialogBroker dialogs_;
     Downloads downloads_;
+    pelta::Ref<DialogBroker> dialogs_;  // also held by the framework, as its agent
     std::atomic<int64_t> lastActivity_;
     std::atomic<bool> released_{false};
     std::mutex releaseMutex_;
@@ -94,7 +97,12 @@ struct SessionOptions {
     // A session none of whose pages listens for this long is released.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(45)};
     std::chrono::milliseconds reapInterval{std::chrono::seconds(1)};
-    size_t maxSessions = 64;
+    // Below the server's workers, so that sessions never use them all up.
+    size_t maxSessions = 48;
+    // Sessions of one client address. A client past it loses its own session
+    // that no page listens to and that was idle longest, so that it can lock
+    // out nobody but itself.
+    size_t maxPerClient = 8;
 };
 
 class SessionManager {
@@ -104,8 +112,8 @@ public:
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
 
-    // A new session of `user`; null when the limit is reached.
-    std::shared_ptr<Session> create(const std::string& user = {});
+    // A new session of `user` from `client`; null when the limit is reached.
+    std::shared_ptr<Session> create(const std::string& user = {}, const std::string& client = {});
     // The live session with this id, marked active; null when there is none.
     std::shared_ptr<Session> find(const std::string& id);
     bool release(const std::string& id);
@@ -125,6 +133,9 @@ private:
     SessionOptions options_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
+    std::map<std::string, size_t> starting_;  // sessions being started, by client
+    size_t startingTotal_ = 0;
+    void started(const std::string& client);  // under the lock
     std::condition_variable stopReaper_;
     bool stopping_ = false;
     std::thread reaper_;

@@ -173,6 +173,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generatePartnersDemo(db, o);
     generateDemoItems(db, DemoItemsContext{currencyIds}, std::clamp(o.items, 0, 1000000), o.seed);
     generateDemoItemDetails(db, o.seed, o.generatedPrices);
+    generatePartnerReferencesDemo(db, o);
     tx.commit();
 }
 

@@ -76,6 +76,15 @@ std::string familyFor(const char* family, const char* given) {
     return std::string(family) + (woman ? "а" : "");
 }
 
+// One statement with its parameters bound by position.
+void run(Database& db, const std::string& sql, std::initializer_list<Variant> params) {
+    auto st = db.prepare(sql);
+    int i = 0;
+    for (const Variant& p : params)
+        st->bind(++i, p);
+    st->step();
+}
+
 }  // namespace
 
 void generatePartnersDemo(Database& db, const DemoOptions& o) {
@@ -85,11 +94,7 @@ void generatePartnersDemo(Database& db, const DemoOptions& o) {
     const Variant admin(kDemoAdminId);
 
     auto exec = [&](const std::string& sql, std::initializer_list<Variant> params) {
-        auto st = db.prepare(sql);
-        int i = 0;
-        for (const Variant& p : params)
-            st->bind(++i, p);
-        st->step();
+        run(db, sql, params);
     };
 
     // Types: the default one first.
@@ -282,6 +287,142 @@ void generatePartnersDemo(Database& db, const DemoOptions& o) {
         "INSERT INTO sec_grouprights (Group_ID, Screen, Rights) "
         "SELECT ID, 'ctxContragents', ?1 FROM sec_groups WHERE Name = 'Operators'",
         {Variant(rights::OpenDetails)});
+}
+
+void generatePartnerReferencesDemo(Database& db, const DemoOptions& o) {
+    DemoSequence seq(o.seed ^ 0x5EEDull);
+    const ColumnType guid = ColumnType::parse("GUID").value();
+    const Variant admin(kDemoAdminId);
+    const Date stamp = makeDate(2024, 1, 1, 9, 0, 0);
+    auto exec = [&](const std::string& sql, std::initializer_list<Variant> params) {
+        run(db, sql, params);
+    };
+
+    struct Country {
+        const char* code;
+        const char* name;
+        bool eu;
+    };
+    std::string bulgaria;
+    for (const Country& c : {Country{"BG", "България", true}, Country{"GR", "Гърция", true},
+                             Country{"RO", "Румъния", true}, Country{"RS", "Сърбия", false}}) {
+        const std::string id = seq.key();
+        if (bulgaria.empty()) bulgaria = id;
+        exec(
+            "INSERT INTO nom_countries (ID, Code, Name, IsEuMember, IsDef, CU, CD) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+            {Variant(id), Variant(c.code), Variant(c.name), Variant(c.eu), Variant(id == bulgaria),
+             admin, Variant(stamp)});
+    }
+    static const char* const kPostal[] = {"1000", "4000", "9000", "8000", "7000"};
+    std::vector<std::string> cities;
+    for (size_t c = 0; c < std::size(kCities); ++c) {
+        cities.push_back(seq.key());
+        exec(
+            "INSERT INTO nom_cities (ID, Code, NamePrefix, Name, Municipality, Region, PostalCode, "
+            "SettlementType, Country_ID) VALUES (?1, ?2, 'гр.', ?3, ?3, ?3, ?4, 2, ?5)",
+            {Variant(cities.back()), Variant(std::to_string(c + 1)), Variant(kCities[c]),
+             Variant(kPostal[c]), Variant(bulgaria)});
+        for (size_t s = 0; s < std::size(kStreets); ++s)
+            exec(
+                "INSERT INTO nom_streets (ID, Code, NamePrefix, Name, City_ID) "
+                "VALUES (?1, ?2, 'ул.', ?3, ?4)",
+                {Variant(seq.key()), Variant(std::to_string(c * 10 + s + 1)), Variant(kStreets[s]),
+                 Variant(cities.back())});
+    }
+    int n = 0;
+    for (const char* position : {"Управител", "Счетоводител", "Търговски представител"})
+        exec("INSERT INTO nom_positions (ID, Code, Name) VALUES (?1, ?2, ?3)",
+             {Variant(seq.key()), Variant(std::to_string(++n)), Variant(position)});
+
+    struct Programme {
+        const char* code;
+        const char* name;
+        int type;
+        std::string id;
+    };
+    Programme programmes[] = {{"LOY", "Точки за отстъпка", 1, {}},
+                              {"CAT", "Точки за продукти по каталог", 2, {}},
+                              {"VOU", "Ваучери за отстъпка", 3, {}}};
+    for (Programme& p : programmes) {
+        p.id = seq.key();
+        exec(
+            "INSERT INTO nom_bonuses (ID, Code, Name, BonusType, CU, CD) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+            {Variant(p.id), Variant(p.code), Variant(p.name), Variant(p.type), admin,
+             Variant(stamp)});
+    }
+    exec("UPDATE nom_discountschemas SET Code = CAST(rowid AS TEXT) WHERE Code IS NULL", {});
+
+    // The first partner is the own company; its persons are the own persons.
+    exec(
+        "UPDATE sys_settings SET Value = (SELECT ID FROM nom_contragents WHERE Code = '1') "
+        "WHERE Name = 'OwnCg_ID'",
+        {});
+    // Country and settlement of the address; clients buy by the default
+    // price list, every fourth with the discount schema, every fifth in the
+    // first programme with points.
+    auto partner = db.prepare(
+        "UPDATE nom_contragents SET Country_ID = ?2, City_ID = ?3, PriceList_ID = ?4, "
+        "Disc_ID = ?5, Bonus_ID = ?6 WHERE Code = ?1");
+    const Variant priceList = [&] {
+        auto st = db.prepare("SELECT Value FROM sys_settings WHERE Name = 'DefPriceList_ID'");
+        return st->step() && !st->isNull(0) ? Variant(std::string(st->text(0))) : Variant::null();
+    }();
+    const Variant schema = [&] {
+        auto st = db.prepare("SELECT ID FROM nom_discountschemas ORDER BY rowid LIMIT 1");
+        return st->step() ? Variant(std::string(st->text(0))) : Variant::null();
+    }();
+    auto points = db.prepare(
+        "INSERT INTO nom_cgbonuses (ID, Cg_ID, Bonus_ID, Points, CU, CD) "
+        "SELECT ?1, ID, ?2, ?3, ?4, ?5 FROM nom_contragents WHERE Code = ?6");
+    auto attachment = db.prepare(
+        "INSERT INTO nom_cgattachments (ID, Cg_ID, SeqNo, MediaFileUrl, MediaFileName, FolderName, "
+        "MediaThumbData, IsDef, CU, CD) SELECT ?1, ID, ?2, ?3, ?4, 'Договори', ?5, ?6, ?7, ?8 "
+        "FROM nom_contragents WHERE Code = ?9");
+    const int count = std::max(0, o.partners);
+    for (int i = 0; i < count; ++i) {
+        const std::string code = std::to_string(i + 1);
+        const bool client = i % 10 < 6 && i % 20 != 19;
+        partner->reset();
+        partner->bindText(1, code);
+        partner->bind(2, Variant(bulgaria), guid);
+        partner->bind(3, Variant(cities[static_cast<size_t>(i % 5)]), guid);
+        partner->bind(4, client ? priceList : Variant::null(), guid);
+        partner->bind(5, client && i % 4 == 0 ? schema : Variant::null(), guid);
+        partner->bind(6, client && i % 5 == 0 ? Variant(programmes[0].id) : Variant::null(), guid);
+        partner->step();
+        if (client && i % 5 == 0) {
+            points->reset();
+            points->bind(1, Variant(seq.key()), guid);
+            points->bind(2, Variant(programmes[0].id), guid);
+            points->bind(3, Variant(Decimal(10 * (i + 1))),
+                         ColumnType::parse("DECIMAL(18,4)").value());
+            points->bind(4, admin, guid);
+            points->bind(5, Variant(stamp));
+            points->bindText(6, code);
+            points->step();
+        }
+        // Contracts of every sixth partner: the default one carries a
+        // thumbnail.
+        for (int a = 0; i % 6 == 1 && a < 2; ++a) {
+            attachment->reset();
+            attachment->bind(1, Variant(seq.key()), guid);
+            attachment->bindInt64(2, a + 1);
+            const std::string file = "dogovor-" + code + "-" + std::to_string(a + 1) + ".pdf";
+            attachment->bindText(3, "https://files.example.bg/" + file);
+            attachment->bindText(4, file);
+            if (a == 0)
+                attachment->bind(5, Variant(Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+            else
+                attachment->bindNull(5);
+            attachment->bindInt64(6, a == 0 ? 1 : 0);
+            attachment->bind(7, admin, guid);
+            attachment->bind(8, Variant(stamp));
+            attachment->bindText(9, code);
+            attachment->step();
+        }
+    }
 }
 
 }  // namespace pelta::bll

@@ -35,6 +35,13 @@ const ListDef kItemsList{
     "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID",
     "i.ID", "i.Code"};
 
+// The dimensions of items with the list's field that holds an item's values
+// of each: the group (?1, the default item dimension) is DimValueName, the
+// others Dim1, Dim2 ... in the order of their names.
+constexpr const char* kDimensionFields =
+    "ID, Name, CASE WHEN ID IS ?1 THEN 'DimValueName' ELSE 'Dim' || "
+    "row_number() OVER (PARTITION BY ID IS ?1 ORDER BY Name, ID) END AS FieldName";
+
 // Whether the request asks for `set`: "Sets" lists the wanted result
 // properties separated by ";"; without it every set is sent.
 bool wants(const OperationContext& ctx, std::string_view set) {
@@ -76,7 +83,11 @@ const ReferenceList kListReferentials[] = {
      .columns = "ID, Name",
      .from = "nom_discountschemas",
      .orderBy = "Name"},
-    {.property = "Dimensions", .columns = "ID, Name", .from = "nom_dimensions", .orderBy = "Name"},
+    {.property = "Dimensions",
+     .columns = kDimensionFields,
+     .from = "nom_dimensions",
+     .orderBy = "Name, ID",
+     .param = "DefItmDimension_ID"},
     {.property = "CustomFormats",
      .fields = {field("Name", FieldType::Text), field("Format", FieldType::Text)}},
 };
@@ -121,14 +132,43 @@ Ref<Recordset> currencyRatios(Database& db) {
 void getNomItems(OperationContext& ctx) {
     if (ctx.rightsOf(kItemsScreen) == 0) throw Refusal(bllerr::NoRights);
 
-    std::string plType = ctx.text("PriceList");
-    if (plType.empty()) plType = setting(ctx.db, "DefPriceList_ID");
+    // A supplier's prices are those of the supplier price-list type unless
+    // a type is chosen.
     const std::string owner = ctx.text("CgOwner");
+    std::string plType = ctx.text("PriceList");
+    if (plType.empty() && !owner.empty()) plType = setting(ctx.db, "SupplPriceList_ID");
+    if (plType.empty()) plType = setting(ctx.db, "DefPriceList_ID");
     const std::string store = ctx.text("StoreSaldoCgStore");
     const std::string schema = ctx.text("Discount_ID");
     ctx.response.writeProperty("PriceList_ID", Variant(plType));
 
-    answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
+    if (ctx.flag("FetchDimensions")) {
+        // A column per dimension other than the group (which is
+        // DimValueName), named as "Dimensions" names it, with the names of
+        // the item's values of that dimension.
+        std::vector<Variant> dims;
+        std::vector<FieldDef> shapes;
+        std::string columns;
+        auto st = ctx.db.prepare(std::string("SELECT ") + kDimensionFields +
+                                 " FROM nom_dimensions WHERE IsActive = 1 ORDER BY Name, ID");
+        st->bindText(1, setting(ctx.db, "DefItmDimension_ID"));
+        while (st->step()) {
+            if (std::string_view(st->text(2)) == "DimValueName") continue;
+            dims.emplace_back(std::string(st->text(0)));
+            const std::string name(st->text(2));
+            columns +=
+                ", (SELECT group_concat(v.Name, '; ') FROM nom_itemsdimvalues d "
+                "JOIN nom_dimvalues v ON v.ID = d.ListValue_ID WHERE d.Itm_ID = i.ID AND "
+                "d.Dimension_ID = ?" +
+                std::to_string(dims.size()) + ") AS " + name;
+            shapes.push_back(field(name.c_str(), FieldType::Text));
+        }
+        std::string sql = kItemsList.select;
+        sql.insert(sql.find(" FROM nom_items i"), columns);
+        answerRows(ctx, "List", sql + " ORDER BY " + kItemsList.orderBy, dims, shapes);
+    } else {
+        answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
+    }
 
     const FieldDef ratioFields[] = {field("ID", FieldType::Guid)};
     answerRows(ctx, "MeasureRatios",

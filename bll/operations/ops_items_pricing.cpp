@@ -244,14 +244,18 @@ void getNomItemPlProposal(OperationContext& ctx) {
 }
 
 // Prices the bills of materials of the items "Itm_ID" (keys joined by
-// U+0001) anew (see recalcBomPrices).
+// U+0001) anew (see recalcBomPrices): only the bill "Bom_ID" when given;
+// "Components" False keeps the rows' prices and counts their totals again.
 void updNomItemsBomPrices(OperationContext& ctx) {
     ctx.require(kScreen, rights::Edit);
     std::vector<std::string> ids = splitKeys(ctx.text("Itm_ID"));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const std::string bom = ctx.text("Bom_ID");
+    const Variant components = ctx.request.readProperty("Components");
+    const bool fromComponents = isBlank(components) || components.toBool();
     for (const std::string& id : ids)
-        recalcBomPrices(ctx.db, id, ctx.userId, ctx.now);
+        recalcBomPrices(ctx.db, id, ctx.userId, ctx.now, bom, fromComponents);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 
+#include "bll/operations/items.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "platform/automation/guid.h"
@@ -23,10 +24,6 @@ constexpr int32_t kDuplicateTaxNo = 8109;
 // At most this many partner types restrict a list.
 constexpr size_t kMaxTypes = 200;
 
-Ref<Recordset> emptySubList() {
-    return emptyList({field("ID", FieldType::Guid), field("Cg_ID", FieldType::Guid)});
-}
-
 // A key kept as an application parameter; Null when there is none.
 Variant settingKey(Database& db, const char* name) {
     const std::string key = setting(db, name);
@@ -40,6 +37,8 @@ struct Restrictions {
     std::vector<std::string> types2;  // a second set the type must also be in
     std::string dimension;            // a dimension value the partner has
     std::string dimValue;
+    std::string media;  // a value of a dimension of media the partner has
+    std::string mediaValue;
 };
 
 std::vector<std::string> splitList(std::string_view text) {
@@ -66,30 +65,42 @@ Restrictions readRestrictions(const OperationContext& ctx) {
     r.types2 = splitList(ctx.text("CgTypes2"));
     r.dimension = ctx.text("Dimension_ID");
     r.dimValue = ctx.text("DimValue_ID");
+    r.media = ctx.text("Media");
+    r.mediaValue = ctx.text("MediaValue");
     return r;
 }
 
 constexpr const char* kListSelect =
     "SELECT c.ID, c.Code, c.Name, c.CgType_ID, t.Name AS CgTypeName, c.TaxNo, c.Bulstat, "
-    "c.DvskNo, c.Address, c.CorrespAddress, NULL AS CountryName, NULL AS CityName, "
+    "c.DvskNo, c.Address, c.CorrespAddress, co.Name AS CountryName, ci.Name AS CityName, "
     "c.PostalCode, a.Name AS DeliveryAddress, c.CreditLimitation, c.InvDaysPostponePmt, "
     "c.SupDaysPostponePmt, c.Phone, c.Fax, c.Email, c.WebAddress, po.Name AS PrsOspName, "
-    "NULL AS PriceListName, NULL AS DiscountName, NULL AS BonusName, NULL AS FltCategories, "
+    "pl.Name AS PriceListName, ds.Name AS DiscountName, bo.Name AS BonusName, "
+    "(SELECT group_concat(v.Name, '; ') FROM nom_cgdimlinks l "
+    "JOIN nom_cgdimvalues v ON v.ID = l.DimValue_ID WHERE l.Cg_ID = c.ID) AS FltCategories, "
     "io.Name AS InvCgOwnName, dm.Name AS DefMolName, dm.Egn AS DefMolEgn, "
     "(c.CgType_ID IS ?1) AS IsEmployee, c.WayOfPayment, ct.Name AS ContactName, "
     "ct.Email AS ContactEmail, ct.PhoneWork AS ContactPhoneWork, "
-    "ct.PhoneMobile AS ContactPhoneMobile, 0 AS NumAttachments, c.MaxDaysInArrears, "
-    "c.License, c.LicenseMi, c.PosCards, c.Name2, c.Note, c.IsActive, "
+    "ct.PhoneMobile AS ContactPhoneMobile, "
+    "(SELECT COUNT(*) FROM nom_cgattachments at WHERE at.Cg_ID = c.ID) AS NumAttachments, "
+    "c.MaxDaysInArrears, c.License, c.LicenseMi, c.PosCards, c.Name2, c.Note, c.IsActive, "
     "(SELECT group_concat(v.Name, '; ') FROM nom_cgdimlinks l "
     "JOIN nom_cgdimvalues v ON v.ID = l.DimValue_ID "
     "WHERE l.Cg_ID = c.ID AND l.Dimension_ID = ?2) AS DimValueName, "
-    "c.CU, c.CD, c.LU, c.LD, c.NoteRtf, NULL AS MediaThumbData";
+    "c.CU, c.CD, c.LU, c.LD, c.NoteRtf, "
+    "(SELECT at.MediaThumbData FROM nom_cgattachments at WHERE at.Cg_ID = c.ID "
+    "ORDER BY at.IsDef DESC, at.SeqNo, at.rowid LIMIT 1) AS MediaThumbData";
 
 constexpr const char* kListFrom =
     " FROM nom_contragents c JOIN nom_cgtypes t ON t.ID = c.CgType_ID "
     "LEFT JOIN nom_cgaddresses a ON a.ID = c.DeliveryAddress_ID "
     "LEFT JOIN nom_cgpersons po ON po.ID = c.PrsOsp_ID "
     "LEFT JOIN nom_contragents io ON io.ID = c.InvCgOwn_ID "
+    "LEFT JOIN nom_countries co ON co.ID = c.Country_ID "
+    "LEFT JOIN nom_cities ci ON ci.ID = c.City_ID "
+    "LEFT JOIN nom_pricelisttypes pl ON pl.ID = c.PriceList_ID "
+    "LEFT JOIN nom_discountschemas ds ON ds.ID = c.Disc_ID "
+    "LEFT JOIN nom_bonuses bo ON bo.ID = c.Bonus_ID "
     "LEFT JOIN nom_cgpersons dm ON dm.ID = (SELECT p.ID FROM nom_cgpersons p "
     "WHERE p.Cg_ID = c.ID AND p.IsDefMol = 1 ORDER BY p.Name LIMIT 1) "
     "LEFT JOIN nom_cgpersons ct ON ct.ID = (SELECT p.ID FROM nom_cgpersons p "
@@ -197,12 +208,15 @@ Ref<Recordset> readPartners(Database& db, const Restrictions& r, const std::stri
             in += (in.empty() ? "" : ", ") + next(Variant(t));
         where.push_back("c.CgType_ID IN (" + in + ")");
     }
-    if (!r.dimValue.empty()) {
+    // A dimension's value, and a media dimension's value, the partner has.
+    for (const auto& [dimension, value] :
+         {std::pair{&r.dimension, &r.dimValue}, std::pair{&r.media, &r.mediaValue}}) {
+        if (value->empty()) continue;
         std::string cond =
             "EXISTS (SELECT 1 FROM nom_cgdimlinks l WHERE l.Cg_ID = c.ID AND "
             "l.DimValue_ID = " +
-            next(Variant(r.dimValue));
-        if (!r.dimension.empty()) cond += " AND l.Dimension_ID = " + next(Variant(r.dimension));
+            next(Variant(*value));
+        if (!dimension->empty()) cond += " AND l.Dimension_ID = " + next(Variant(*dimension));
         where.push_back(cond + ")");
     }
     for (size_t i = 0; i < where.size(); ++i)
@@ -235,6 +249,8 @@ const ReferenceList kListReferentials[] = {
     {.property = "CustomFormats",
      .fields = {field("ID", FieldType::Guid), field("Name", FieldType::Text),
                 field("Format", FieldType::Text)}},
+    // Dimensions whose values are media: partners' dimensions are lists only.
+    {.property = "DimMedia"},
 };
 
 void getNomContragents(OperationContext& ctx) {
@@ -245,72 +261,176 @@ void getNomContragents(OperationContext& ctx) {
 
 // --- One partner --------------------------------------------------------------
 
+#define PELTA_AUDIT(t) t ".CU, " t ".CD, " t ".LU, " t ".LD"
+
+// A list kept with the partner: read by `select` (?1 the partner), written
+// into `table` with the partner's key, only over the partner's own rows.
 struct SubList {
     const char* property;
-    const char* table;  // null: kept by another part of the system
+    const char* table;
     const char* select;
     bool audit;
+    std::vector<std::pair<std::string, std::string>> columnOf = {};
 };
 
-const SubList kSubLists[] = {
-    {"PriceList", nullptr, nullptr, false},
-    {"Person", "nom_cgpersons", "SELECT * FROM nom_cgpersons WHERE Cg_ID = ?1 ORDER BY Name", true},
-    {"BankAcc", "nom_cgbankaccounts",
-     "SELECT * FROM nom_cgbankaccounts WHERE Cg_ID = ?1 ORDER BY Name", false},
-    {"Departments", "nom_cgdepartments",
-     "SELECT * FROM nom_cgdepartments WHERE Cg_ID = ?1 ORDER BY Name", false},
-    {"ItemsCodes", nullptr, nullptr, false},
-    {"SupplCodes", nullptr, nullptr, false},
-    {"CgBonuses", nullptr, nullptr, false},
-    {"CgMinQuo", nullptr, nullptr, false},
-    {"DealersDeps", nullptr, nullptr, false},
-    {"CgCodes", nullptr, nullptr, false},
-    {"CgDimensions", "nom_cgdimlinks",
-     "SELECT l.ID, l.Cg_ID, l.Dimension_ID, l.DimValue_ID, v.Name AS DimValueName "
-     "FROM nom_cgdimlinks l JOIN nom_cgdimvalues v ON v.ID = l.DimValue_ID "
-     "WHERE l.Cg_ID = ?1 ORDER BY v.Name",
-     false},
-    {"CgAttachments", nullptr, nullptr, false},
-    {"CgAddresses", "nom_cgaddresses",
-     "SELECT * FROM nom_cgaddresses WHERE Cg_ID = ?1 ORDER BY IsDefault DESC, Name", false},
-};
+const std::vector<SubList>& subLists() {
+    static const std::vector<SubList> lists = {
+        // Purchase prices: the price table's rows with the partner as Cg_ID.
+        {"PriceList",
+         "nom_prices",
+         "SELECT p.ID, p.Cg_ID, p.PlType_ID AS PriceList_ID, p.Itm_ID, i.Name AS ItemName, "
+         "i.Code, (SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = i.ID "
+         "ORDER BY b.rowid LIMIT 1) AS BarCode1, v.Name AS DimValueName, i.Categories, "
+         "p.Measure_ID, p.Currency_ID, p.BasePrice, p.BasePriceWithVat, p.IsVat, "
+         "i.Vat AS ItemVat, p.Note, " PELTA_AUDIT("p") " FROM nom_prices p "
+                                                       "JOIN nom_items i ON i.ID = p.Itm_ID "
+                                                       "LEFT JOIN nom_dimvalues v ON v.ID = "
+                                                       "i.DimValue_ID WHERE p.Cg_ID = ?1 "
+                                                       "ORDER BY i.Name, p.rowid",
+         true,
+         {{"PriceList_ID", "PlType_ID"}}},
+        {"Person", "nom_cgpersons", "SELECT * FROM nom_cgpersons WHERE Cg_ID = ?1 ORDER BY Name",
+         true},
+        {"BankAcc", "nom_cgbankaccounts",
+         "SELECT * FROM nom_cgbankaccounts WHERE Cg_ID = ?1 ORDER BY Name", false},
+        {"Departments", "nom_cgdepartments",
+         "SELECT * FROM nom_cgdepartments WHERE Cg_ID = ?1 ORDER BY Name", false},
+        {"ItemsCodes", "nom_cgitemscodes",
+         "SELECT c.ID, c.Cg_ID, c.Itm_ID, i.Code AS ItemCode, i.Name AS ItemName, c.Measure_ID, "
+         "c.Code, c.Name, " PELTA_AUDIT("c") " FROM nom_cgitemscodes c JOIN nom_items i ON i.ID "
+                                             "= c.Itm_ID WHERE c.Cg_ID = ?1 ORDER BY i.Name",
+         true},
+        // Its vendor codes of items: the items' supplier codes.
+        {"SupplCodes", "nom_itemssupplcodes",
+         "SELECT s.ID, s.Cg_ID, s.Itm_ID, i.Code AS ItemCode, i.Name AS ItemName, s.Code, "
+         "s.Name, s.Measure_ID, s.IsDef, " PELTA_AUDIT("s") " FROM nom_itemssupplcodes s JOIN "
+                                                            "nom_items i ON i.ID = s.Itm_ID WHERE "
+                                                            "s.Cg_ID = ?1 ORDER BY i.Name, s.rowid",
+         true},
+        {"CgBonuses", "nom_cgbonuses",
+         "SELECT b.ID, b.Cg_ID, b.Bonus_ID, p.Name AS BonusName, b.Points, b.Note, " PELTA_AUDIT(
+             "b") " FROM nom_cgbonuses b JOIN nom_bonuses p ON p.ID = b.Bonus_ID "
+                  "WHERE b.Cg_ID = ?1 ORDER BY p.Name",
+         true},
+        {"CgMinQuo", "nom_cgminquo",
+         "SELECT q.ID, q.Cg_ID, q.Itm_ID, i.Code AS ItemCode, i.Name AS ItemName, q.CgStore_ID, "
+         "q.MinQuantity, q.MaxQuantity, " PELTA_AUDIT("q") " FROM nom_cgminquo q JOIN nom_items "
+                                                           "i ON i.ID = q.Itm_ID WHERE q.Cg_ID = "
+                                                           "?1 ORDER BY i.Name, q.rowid",
+         true},
+        {"DealersDeps", "nom_cgdealers",
+         "SELECT d.ID, d.Cg_ID, d.Dealer_ID, p.Name AS DealerName, d.Dep_ID, dp.Name AS DepName, "
+         "" PELTA_AUDIT("d") " FROM nom_cgdealers d JOIN nom_cgpersons p ON p.ID = d.Dealer_ID "
+                             "LEFT JOIN nom_cgdepartments dp ON dp.ID = d.Dep_ID "
+                             "WHERE d.Cg_ID = ?1 ORDER BY p.Name, d.rowid",
+         true},
+        {"CgCodes", "nom_cgcodes",
+         "SELECT c.ID, c.Cg_ID, c.OwnCg_ID, o.Name AS OwnCgName, c.Code, c.IsDef, " PELTA_AUDIT(
+             "c") " FROM nom_cgcodes c JOIN nom_contragents o ON o.ID = c.OwnCg_ID "
+                  "WHERE c.Cg_ID = ?1 ORDER BY o.Name, c.rowid",
+         true},
+        {"CgDimensions", "nom_cgdimlinks",
+         "SELECT l.ID, l.Cg_ID, l.Dimension_ID, l.DimValue_ID, v.Name AS DimValueName "
+         "FROM nom_cgdimlinks l JOIN nom_cgdimvalues v ON v.ID = l.DimValue_ID "
+         "WHERE l.Cg_ID = ?1 ORDER BY v.Name",
+         false},
+        {"CgAttachments", "nom_cgattachments",
+         "SELECT ID, Cg_ID, SeqNo, MediaFileUrl, MediaFile_ID, MediaFileName, FolderName, "
+         "MediaThumbData, Note, IsDef, CU, CD, LU, LD FROM nom_cgattachments WHERE Cg_ID = ?1 "
+         "ORDER BY SeqNo, rowid",
+         true},
+        {"CgAddresses", "nom_cgaddresses",
+         "SELECT * FROM nom_cgaddresses WHERE Cg_ID = ?1 ORDER BY IsDefault DESC, Name", false},
+    };
+    return lists;
+}
+
+// The head with the names its links are shown by.
+constexpr const char* kHead =
+    "SELECT c.*, co.Name AS CountryName, ci.Name AS CityName, "
+    "trim(COALESCE(st.NamePrefix || ' ', '') || st.Name) AS StreetName, "
+    "io.Name AS InvCgOwnName, fi.Name AS CgForInvoiceName, cs.Name AS StructureName, "
+    "cp.Name AS ProjectName, cx.Name AS OtherName "
+    "FROM nom_contragents c LEFT JOIN nom_countries co ON co.ID = c.Country_ID "
+    "LEFT JOIN nom_cities ci ON ci.ID = c.City_ID "
+    "LEFT JOIN nom_streets st ON st.ID = c.Street_ID "
+    "LEFT JOIN nom_contragents io ON io.ID = c.InvCgOwn_ID "
+    "LEFT JOIN nom_contragents fi ON fi.ID = c.CgForInvoice_ID "
+    "LEFT JOIN nom_costcenters cs ON cs.ID = c.CcStruct_ID "
+    "LEFT JOIN nom_costcenters cp ON cp.ID = c.CcProject_ID "
+    "LEFT JOIN nom_costcenters cx ON cx.ID = c.CcOther_ID WHERE c.ID = ?1";
 
 void answerPartner(OperationContext& ctx, const std::string& id) {
     Variant key[] = {Variant(id)};
-    auto head = readRecordset(ctx.db, "SELECT * FROM nom_contragents WHERE ID = ?1", key);
+    const FieldDef shapes[] = {field("StreetName", FieldType::Text)};
+    auto head = readRecordset(ctx.db, kHead, key, shapes);
     ctx.response.writeProperty("Head", Variant(head));
-    for (const SubList& s : kSubLists) {
-        Ref<Recordset> rows = s.select ? readRecordset(ctx.db, s.select, key) : emptySubList();
-        ctx.response.writeProperty(s.property, Variant(rows));
-    }
+    for (const SubList& s : subLists())
+        ctx.response.writeProperty(s.property, Variant(readRecordset(ctx.db, s.select, key)));
     ctx.response.writeProperty("Count", Variant(static_cast<int32_t>(head->recordCount())));
 }
 
 // What the partner's form chooses from. Lists kept by other parts of the
-// system are answered empty.
+// system (accounts, object types, custom formats, pay reasons) are answered
+// empty.
 const ReferenceList kReferentials[] = {
     {.property = "ContragentType",
      .columns = "ID, Code, Name, IsDef",
      .from = "nom_cgtypes",
      .orderBy = "Name"},
-    {.property = "PriceListType"},
+    {.property = "PriceListType",
+     .columns = "ID, Code, Name, IsPromo, IsActive",
+     .from = "nom_pricelisttypes",
+     .orderBy = "Name"},
     {.property = "Currency",
      .columns = "ID, Code, Name",
      .from = "nom_currencies",
      .where = "",
      .orderBy = "Code"},
-    {.property = "PersonPosition"},
-    {.property = "Measures"},
-    {.property = "DiscountSchema"},
-    {.property = "Osp"},
-    {.property = "OwnPersons"},
+    {.property = "PersonPosition",
+     .columns = "ID, Code, Name",
+     .from = "nom_positions",
+     .orderBy = "Name"},
+    {.property = "Measures",
+     .columns = "ID, Code, Name",
+     .from = "nom_measures",
+     .orderBy = "Code"},
+    {.property = "DiscountSchema",
+     .columns = "ID, Code, Name",
+     .from = "nom_discountschemas",
+     .orderBy = "Name"},
+    // Persons of the own company: receiving persons (dealers) and all of them.
+    {.property = "Osp",
+     .columns = "ID, Code, Name",
+     .from = "nom_cgpersons",
+     .where = "Cg_ID = ?1 AND IsActive = 1 AND IsOsp = 1",
+     .orderBy = "Name",
+     .param = "OwnCg_ID"},
+    {.property = "OwnPersons",
+     .columns = "ID, Code, Name, IsMol, IsOsp",
+     .from = "nom_cgpersons",
+     .where = "Cg_ID = ?1 AND IsActive = 1",
+     .orderBy = "Name",
+     .param = "OwnCg_ID"},
     {.property = "Accounts"},
-    {.property = "ItmDimensions"},
-    {.property = "ItmDimValues"},
-    {.property = "Countries"},
+    {.property = "ItmDimensions",
+     .columns = "ID, Name, ValueType, IsRequired",
+     .from = "nom_dimensions",
+     .orderBy = "Name"},
+    {.property = "ItmDimValues",
+     .columns = "ID, Dimension_ID, Name, FullName",
+     .from = "nom_dimvalues",
+     .orderBy = "FullName"},
+    {.property = "Countries",
+     .columns = "ID, Code, Name, IsEuMember, IsDef",
+     .from = "nom_countries",
+     .orderBy = "Name"},
+    // Every programme: the form offers the current one even when inactive.
     {.property = "Bonuses",
-     .fields = {field("ID", FieldType::Guid), field("Code", FieldType::Text),
-                field("Name", FieldType::Text), field("BonusType", FieldType::Long)}},
+     .columns = "ID, Code, Name, BonusType, IsActive",
+     .from = "nom_bonuses",
+     .where = "",
+     .orderBy = "Name"},
     {.property = "ObjectType"},
     {.property = "Dimensions",
      .columns = "ID, Code, Name, ValueType, IsRequired",
@@ -320,14 +440,25 @@ const ReferenceList kReferentials[] = {
      .columns = "ID, Dimension_ID, Code, Name",
      .from = "nom_cgdimvalues",
      .orderBy = "Name"},
-    {.property = "CgStore"},
+    {.property = "CgStore", .columns = "ID, Code, Name", .from = "nom_stores", .orderBy = "Name"},
     {.property = "CustomFormats"},
     {.property = "Cities",
-     .fields = {field("ID", FieldType::Guid), field("Country_ID", FieldType::Guid),
-                field("NamePrefix", FieldType::Text), field("Name", FieldType::Text),
-                field("NameAndPostalCode", FieldType::Text), field("Municipality", FieldType::Text),
-                field("Region", FieldType::Text), field("PostalCode", FieldType::Text)}},
+     .columns = "ID, Country_ID, NamePrefix, Name, Name || CASE WHEN PostalCode IS NULL THEN '' "
+                "ELSE ' [' || PostalCode || ']' END AS NameAndPostalCode, Municipality, Region, "
+                "PostalCode",
+     .from = "nom_cities",
+     .orderBy = "Name, Municipality",
+     .fields = {field("NameAndPostalCode", FieldType::Text)}},
     {.property = "PayReasons"},
+    // What the attributes picked by code or name look among.
+    {.property = "Streets",
+     .columns = "ID, City_ID, Code, NamePrefix, Name",
+     .from = "nom_streets",
+     .orderBy = "Name"},
+    {.property = "CostCenter",
+     .columns = "ID, Type, Code, Name",
+     .from = "nom_costcenters",
+     .orderBy = "Code"},
 };
 
 void getNomContragentsDetails(OperationContext& ctx) {
@@ -393,6 +524,16 @@ void checkDuplicates(OperationContext& ctx, Recordset& head, const std::string& 
         if (auto name = other("TaxNo", taxNo))
             throw Refusal(kDuplicateTaxNo).with("BllContragent", Variant(*name));
     }
+}
+
+// The items the partner has supplier codes of.
+std::vector<std::string> itemsWithSupplCodes(Database& db, const std::string& id) {
+    std::vector<std::string> out;
+    auto st = db.prepare("SELECT DISTINCT Itm_ID FROM nom_itemssupplcodes WHERE Cg_ID = ?1");
+    st->bindText(1, id);
+    while (st->step())
+        out.emplace_back(st->text(0));
+    return out;
 }
 
 std::string partnerName(Database& db, const std::string& id) {
@@ -495,9 +636,8 @@ void updNomContragentsDetails(OperationContext& ctx) {
     headSpec.checkLastChange = true;
 
     bool subChanged = false;
-    for (const SubList& s : kSubLists)
-        if (s.table)
-            if (auto rows = ctx.recordset(s.property)) subChanged = subChanged || hasPending(*rows);
+    for (const SubList& s : subLists())
+        if (auto rows = ctx.recordset(s.property)) subChanged = subChanged || hasPending(*rows);
 
     if (head->status() != RowStatus::Unmodified) {
         try {
@@ -517,20 +657,50 @@ void updNomContragentsDetails(OperationContext& ctx) {
         touchRow(ctx, *head, headSpec);
     }
 
-    for (const SubList& s : kSubLists) {
-        if (!s.table) continue;
+    // Dealers of departments leave before their departments do (which would
+    // take them along) and come after new departments.
+    auto spec = [&](const SubList& s, const Recordset& rows) {
+        TableWrite w;
+        w.table = s.table;
+        w.audit = s.audit;
+        w.columnOf = s.columnOf;
+        w.fixed = {{"Cg_ID", Variant(id)}};
+        w.scope = "Cg_ID = {}";
+        w.scopeValue = Variant(id);
+        // Persons and departments are told by their code when it repeats.
+        if (s.table == std::string_view("nom_cgpersons") ||
+            s.table == std::string_view("nom_cgdepartments"))
+            w.rowIdField = rows.fieldIndex("Code") >= 0 ? "Code" : "";
+        return w;
+    };
+    const SubList* dealers = nullptr;
+    for (const SubList& s : subLists())
+        if (s.property == std::string_view("DealersDeps")) dealers = &s;
+    if (Ref<Recordset> rows = ctx.recordset("DealersDeps"); rows && hasPending(*rows)) {
+        TableWrite w = spec(*dealers, *rows);
+        w.updates = w.inserts = false;
+        writeRows(ctx, *rows, w);
+    }
+    // The items whose supplier codes change have their code lists refreshed.
+    std::vector<std::string> codedItems = itemsWithSupplCodes(ctx.db, id);
+    for (const SubList& s : subLists()) {
         Ref<Recordset> rows = ctx.recordset(s.property);
         if (!rows || !hasPending(*rows)) continue;
-        nullBlankCodes(*rows);
-        TableWrite spec;
-        spec.table = s.table;
-        spec.audit = s.audit;
-        spec.fixed = {{"Cg_ID", Variant(id)}};
-        if (rows->fieldIndex("Code") >= 0) spec.rowIdField = "Code";
+        TableWrite w = spec(s, *rows);
+        if (!w.rowIdField.empty()) nullBlankCodes(*rows);
+        if (&s == dealers) w.deletes = false;
         try {
-            writeRows(ctx, *rows, spec);
+            writeRows(ctx, *rows, w);
         } catch (const Refusal& r) {
             throw ownedDuplicate(ctx, s, r, *rows);
+        }
+        if (s.property == std::string_view("SupplCodes")) {
+            for (std::string& item : itemsWithSupplCodes(ctx.db, id))
+                codedItems.push_back(std::move(item));
+            std::sort(codedItems.begin(), codedItems.end());
+            codedItems.erase(std::unique(codedItems.begin(), codedItems.end()), codedItems.end());
+            for (const std::string& item : codedItems)
+                refreshItemCodeLists(ctx.db, item);
         }
     }
 

@@ -101,7 +101,8 @@ std::optional<Decimal> componentPrice(Database& db, const std::string& itemId,
     return (*total * ratio / *quantity).round(8);
 }
 
-void recalcBomPrices(Database& db, const std::string& itemId, const std::string& userId, Date now) {
+void recalcBomPrices(Database& db, const std::string& itemId, const std::string& userId, Date now,
+                     const std::string& bomId, bool fromComponents) {
     auto item = db.prepare("SELECT Vat, VatPriceScale FROM nom_items WHERE ID = ?1");
     item->bindText(1, itemId);
     if (!item->step()) return;
@@ -116,8 +117,9 @@ void recalcBomPrices(Database& db, const std::string& itemId, const std::string&
     auto bomSt = db.prepare("SELECT ID, Quantity FROM nom_boms WHERE Itm_ID = ?1");
     bomSt->bindText(1, itemId);
     while (bomSt->step())
-        bills.push_back(
-            {std::string(bomSt->text(0)), bomSt->value(1, types().quantity).toDecimal()});
+        if (bomId.empty() || bomSt->text(0) == bomId)
+            bills.push_back(
+                {std::string(bomSt->text(0)), bomSt->value(1, types().quantity).toDecimal()});
 
     struct Row {
         std::string id, component, measure;
@@ -146,7 +148,8 @@ void recalcBomPrices(Database& db, const std::string& itemId, const std::string&
                             std::string(rowsSt->text(2)), decimalAt(*rowsSt, 3, types().quantity),
                             decimalAt(*rowsSt, 4, types().price)});
         for (Row& r : rows) {
-            if (auto current = componentPrice(db, r.component, r.measure)) r.price = current;
+            if (fromComponents)
+                if (auto current = componentPrice(db, r.component, r.measure)) r.price = current;
             std::optional<Decimal> withVat, total, totalWithVat, unitQuantity, unitSum;
             if (r.price) withVat = (*r.price * factor).round(vatScale);
             if (r.quantity && r.price) {
@@ -171,9 +174,10 @@ void recalcBomPrices(Database& db, const std::string& itemId, const std::string&
         }
     }
     refreshBomTotals(db, ids);
-    if (!ids.empty()) {
-        auto stamp = db.prepare("UPDATE nom_boms SET LU = ?2, LD = ?3 WHERE Itm_ID = ?1");
-        stamp->bindText(1, itemId);
+    auto stamp = db.prepare("UPDATE nom_boms SET LU = ?2, LD = ?3 WHERE ID = ?1");
+    for (const std::string& id : ids) {
+        stamp->reset();
+        stamp->bindText(1, id);
         stamp->bind(2, Variant(userId), types().guid);
         stamp->bind(3, Variant(now), types().stamp);
         stamp->step();

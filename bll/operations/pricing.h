@@ -37,12 +37,14 @@ Decimal roundFormedPrice(const Decimal& price, const RoundType& round, const Dec
 std::optional<Decimal> componentPrice(Database& db, const std::string& itemId,
                                       const std::string& measureId);
 
-// Prices every row of every bill of materials of `itemId` anew from its
-// component's current price (a row whose component has none keeps its
-// price), then the row's totals and its values per unit of the bill, and the
-// bill's count of rows and totals. Stamps what it changes with `userId` and
-// `now`.
-void recalcBomPrices(Database& db, const std::string& itemId, const std::string& userId, Date now);
+// Prices every row of every bill of materials of `itemId` (only the bill
+// `bomId` when given) anew from its component's current price (a row whose
+// component has none keeps its price; without `fromComponents` every row
+// keeps its price), then the row's totals and its values per unit of the
+// bill, and the bill's count of rows and totals. Stamps what it changes with
+// `userId` and `now`.
+void recalcBomPrices(Database& db, const std::string& itemId, const std::string& userId, Date now,
+                     const std::string& bomId = {}, bool fromComponents = true);
 
 // Recounts the rows of the bills and sums their totals.
 void refreshBomTotals(Database& db, const std::vector<std::string>& bomIds);

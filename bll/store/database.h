@@ -54,7 +54,8 @@ enum class DbFailure : uint8_t {
     ForeignKey,  // a FOREIGN KEY constraint
     NotNull,
     Check,
-    Busy,  // locked by another connection beyond the wait time
+    Busy,      // locked by another connection beyond the wait time
+    ReadOnly,  // the database may only be read (its file, its folder or its mode)
 };
 
 // A failed database call. Number errc::Fail, source "Database"; the

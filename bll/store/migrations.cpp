@@ -998,6 +998,208 @@ INSERT OR IGNORE INTO sys_settings (Name, Kind, Value) VALUES
     ('SupplPriceList_ID', 'Guid', NULL);
 )sql";
 
+// What the partner's form refers to and keeps beyond its own record.
+// Reference lists that later screens edit: countries, settlements and streets
+// (flat nomenclatures), positions of persons, loyalty programmes, and the
+// rest of a trade discount schema's head. The partner's lists: codes of items
+// in its own system, its codes in the systems of own companies, bonus
+// points, minimum and maximum quantities, dealers and attachments; its
+// purchase prices are rows of the price table with the partner as Cg_ID, its
+// vendor codes of items the items' supplier codes. "OwnCg_ID" is the partner
+// that is the own company.
+constexpr const char* kMigration7 = R"sql(
+INSERT OR IGNORE INTO sys_settings (Name, Kind, Value) VALUES ('OwnCg_ID', 'Guid', NULL);
+
+CREATE TABLE nom_countries (
+    ID GUID NOT NULL PRIMARY KEY,
+    Code VARCHAR(10) NOT NULL UNIQUE,
+    Name VARCHAR(100) NOT NULL,
+    Name2 VARCHAR(100),
+    IsEuMember BOOLEAN NOT NULL DEFAULT 0,
+    IsActive BOOLEAN NOT NULL DEFAULT 1,
+    IsDef BOOLEAN NOT NULL DEFAULT 0,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME
+);
+
+-- Settlements: `SettlementType` 2 for a town ("гр."), 1 for any other.
+CREATE TABLE nom_cities (
+    ID GUID NOT NULL PRIMARY KEY,
+    Code VARCHAR(20),
+    NamePrefix VARCHAR(20),
+    Name VARCHAR(100) NOT NULL,
+    Municipality VARCHAR(100),
+    Region VARCHAR(100),
+    PostalCode VARCHAR(20),
+    SettlementType INTEGER NOT NULL DEFAULT 1,
+    IsActive BOOLEAN NOT NULL DEFAULT 1,
+    Country_ID GUID REFERENCES nom_countries (ID) ON DELETE SET NULL,
+    Parent_ID GUID REFERENCES nom_cities (ID) ON DELETE SET NULL,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME,
+    UNIQUE (Name, NamePrefix, Municipality, Region, Country_ID)
+);
+CREATE INDEX ix_nom_cities_country ON nom_cities (Country_ID);
+
+CREATE TABLE nom_streets (
+    ID GUID NOT NULL PRIMARY KEY,
+    Code VARCHAR(20),
+    NamePrefix VARCHAR(20),
+    Name VARCHAR(100) NOT NULL,
+    IsActive BOOLEAN NOT NULL DEFAULT 1,
+    City_ID GUID REFERENCES nom_cities (ID) ON DELETE CASCADE,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME,
+    UNIQUE (Name, NamePrefix, City_ID)
+);
+CREATE INDEX ix_nom_streets_city ON nom_streets (City_ID);
+
+CREATE TABLE nom_positions (
+    ID GUID NOT NULL PRIMARY KEY,
+    Code VARCHAR(20) NOT NULL UNIQUE,
+    Name VARCHAR(100) NOT NULL,
+    IsActive BOOLEAN NOT NULL DEFAULT 1,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME
+);
+
+-- Loyalty programmes: `BonusType` 1 points for a trade discount, 2 points
+-- for catalogue products, 3 vouchers for a trade discount, 4 vouchers for a
+-- promotional product, 5 an extra discount schema by the document's content.
+CREATE TABLE nom_bonuses (
+    ID GUID NOT NULL PRIMARY KEY,
+    Code VARCHAR(20) NOT NULL UNIQUE,
+    Name VARCHAR(100) NOT NULL UNIQUE,
+    IsActive BOOLEAN NOT NULL DEFAULT 1,
+    BonusType INTEGER NOT NULL DEFAULT 1 CHECK (BonusType BETWEEN 1 AND 5),
+    Note VARCHAR(1000),
+    NoteRtf LONGTEXT,
+    GrpDocType_ID GUID,
+    BonusItm_ID GUID REFERENCES nom_items (ID) ON DELETE SET NULL,
+    IsActiveWhenConsumed BOOLEAN NOT NULL DEFAULT 1,
+    Dimension_ID GUID REFERENCES nom_dimensions (ID) ON DELETE SET NULL,
+    FD DATE,
+    TD DATE,
+    PointsValidDate DATE,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME
+);
+
+ALTER TABLE nom_discountschemas ADD COLUMN Code VARCHAR(20);
+ALTER TABLE nom_discountschemas ADD COLUMN Note VARCHAR(1000);
+ALTER TABLE nom_discountschemas ADD COLUMN NoteRtf LONGTEXT;
+ALTER TABLE nom_discountschemas ADD COLUMN Categories VARCHAR(255);
+ALTER TABLE nom_discountschemas ADD COLUMN CU GUID REFERENCES sec_users (ID);
+ALTER TABLE nom_discountschemas ADD COLUMN CD DATETIME;
+ALTER TABLE nom_discountschemas ADD COLUMN LU GUID REFERENCES sec_users (ID);
+ALTER TABLE nom_discountschemas ADD COLUMN LD DATETIME;
+CREATE UNIQUE INDEX ux_nom_discountschemas_code ON nom_discountschemas (Code);
+
+-- At most one code of an item per supplier is the one chosen.
+ALTER TABLE nom_itemssupplcodes ADD COLUMN IsDef BOOLEAN NOT NULL DEFAULT 0;
+CREATE INDEX ix_nom_itemssupplcodes_cg ON nom_itemssupplcodes (Cg_ID) WHERE Cg_ID IS NOT NULL;
+CREATE INDEX ix_nom_prices_cg ON nom_prices (Cg_ID) WHERE Cg_ID IS NOT NULL;
+
+CREATE TABLE nom_cgitemscodes (
+    ID GUID NOT NULL PRIMARY KEY,
+    Cg_ID GUID NOT NULL REFERENCES nom_contragents (ID) ON DELETE CASCADE,
+    Itm_ID GUID NOT NULL REFERENCES nom_items (ID) ON DELETE CASCADE,
+    Measure_ID GUID REFERENCES nom_measures (ID),
+    Code VARCHAR(50) NOT NULL,
+    Name VARCHAR(250),
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME,
+    UNIQUE (Cg_ID, Itm_ID, Measure_ID)
+);
+
+CREATE TABLE nom_cgcodes (
+    ID GUID NOT NULL PRIMARY KEY,
+    Cg_ID GUID NOT NULL REFERENCES nom_contragents (ID) ON DELETE CASCADE,
+    OwnCg_ID GUID NOT NULL REFERENCES nom_contragents (ID) ON DELETE CASCADE,
+    Code VARCHAR(50) NOT NULL,
+    IsDef BOOLEAN NOT NULL DEFAULT 0,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME
+);
+CREATE INDEX ix_nom_cgcodes_cg ON nom_cgcodes (Cg_ID);
+CREATE INDEX ix_nom_cgcodes_own ON nom_cgcodes (OwnCg_ID);
+
+CREATE TABLE nom_cgbonuses (
+    ID GUID NOT NULL PRIMARY KEY,
+    Cg_ID GUID NOT NULL REFERENCES nom_contragents (ID) ON DELETE CASCADE,
+    Bonus_ID GUID NOT NULL REFERENCES nom_bonuses (ID) ON DELETE CASCADE,
+    Points DECIMAL(18,4) NOT NULL DEFAULT 0,
+    Note VARCHAR(255),
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME,
+    UNIQUE (Cg_ID, Bonus_ID)
+);
+CREATE INDEX ix_nom_cgbonuses_bonus ON nom_cgbonuses (Bonus_ID);
+
+CREATE TABLE nom_cgminquo (
+    ID GUID NOT NULL PRIMARY KEY,
+    Cg_ID GUID NOT NULL REFERENCES nom_contragents (ID) ON DELETE CASCADE,
+    Itm_ID GUID NOT NULL REFERENCES nom_items (ID) ON DELETE CASCADE,
+    CgStore_ID GUID REFERENCES nom_stores (ID) ON DELETE SET NULL,
+    MinQuantity DECIMAL(18,6),
+    MaxQuantity DECIMAL(18,6),
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME
+);
+CREATE INDEX ix_nom_cgminquo_cg ON nom_cgminquo (Cg_ID);
+CREATE INDEX ix_nom_cgminquo_item ON nom_cgminquo (Itm_ID);
+
+-- Dealers (own persons) of the partner, per department or for all of it.
+CREATE TABLE nom_cgdealers (
+    ID GUID NOT NULL PRIMARY KEY,
+    Cg_ID GUID NOT NULL REFERENCES nom_contragents (ID) ON DELETE CASCADE,
+    Dealer_ID GUID NOT NULL REFERENCES nom_cgpersons (ID) ON DELETE CASCADE,
+    Dep_ID GUID REFERENCES nom_cgdepartments (ID) ON DELETE CASCADE,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME
+);
+CREATE INDEX ix_nom_cgdealers_cg ON nom_cgdealers (Cg_ID);
+CREATE INDEX ix_nom_cgdealers_dealer ON nom_cgdealers (Dealer_ID);
+
+CREATE TABLE nom_cgattachments (
+    ID GUID NOT NULL PRIMARY KEY,
+    Cg_ID GUID NOT NULL REFERENCES nom_contragents (ID) ON DELETE CASCADE,
+    SeqNo INTEGER,
+    MediaFileUrl VARCHAR(1000),
+    MediaFile_ID GUID,
+    MediaFileName VARCHAR(255),
+    FolderName VARCHAR(255),
+    MediaThumbData BLOB,
+    Note VARCHAR(255),
+    IsDef BOOLEAN NOT NULL DEFAULT 0,
+    CU GUID REFERENCES sec_users (ID),
+    CD DATETIME,
+    LU GUID REFERENCES sec_users (ID),
+    LD DATETIME
+);
+CREATE INDEX ix_nom_cgattachments_cg ON nom_cgattachments (Cg_ID);
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "users, groups, rights and settings", kMigration1},
     {2, "currencies, banks and currency rates", kMigration2},
@@ -1006,6 +1208,10 @@ constexpr Migration kMigrations[] = {
     {5, "item details: defaults, scales and store", kMigration5},
     {6, "item details: every attribute and sub-list, bills of materials, lots, generated prices",
      kMigration6},
+    {7,
+     "partner details: countries, settlements, streets, positions, loyalty programmes and the "
+     "partner's lists",
+     kMigration7},
 };
 
 int currentVersion(Database& db) {

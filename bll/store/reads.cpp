@@ -166,7 +166,10 @@ Ref<Recordset> readReferenceList(Database& db, const ReferenceList& list) {
     std::string sql = std::string("SELECT ") + list.columns + " FROM " + list.from;
     if (*list.where) sql += std::string(" WHERE ") + list.where;
     sql += std::string(" ORDER BY ") + list.orderBy;
-    return readRecordset(db, sql, {}, list.fields);
+    if (!list.param) return readRecordset(db, sql, {}, list.fields);
+    const std::string value = setting(db, list.param);
+    const Variant params[] = {value.empty() ? Variant::null() : Variant(value)};
+    return readRecordset(db, sql, params, list.fields);
 }
 
 std::string setting(Database& db, std::string_view name) {

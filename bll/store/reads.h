@@ -76,6 +76,9 @@ struct ReferenceList {
     const char* where = "IsActive = 1";  // "": every row
     const char* orderBy = nullptr;
     std::vector<FieldDef> fields = {};
+    // An application parameter bound to ?1 of the columns or the condition
+    // (Null when it is not set).
+    const char* param = nullptr;
 };
 Ref<Recordset> readReferenceList(Database& db, const ReferenceList& list);
 

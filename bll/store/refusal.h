@@ -21,6 +21,11 @@ inline constexpr int32_t ConcurrentChange = 18;
 inline constexpr int32_t ExistingLinks = 19;
 inline constexpr int32_t DuplicateValues = 20;
 inline constexpr int32_t NoRights = 24;
+// The database could not be written: locked by another process past the
+// wait, or open for reading only. Nothing was written; "BllSqlError" has
+// the engine's message.
+inline constexpr int32_t DatabaseLocked = 9001;
+inline constexpr int32_t DatabaseReadOnly = 9002;
 }  // namespace bllerr
 
 class Refusal : public std::exception {

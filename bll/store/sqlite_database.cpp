@@ -71,6 +71,7 @@ DbFailure failureOf(int extended) noexcept {
     }
     if ((extended & 0xFF) == SQLITE_BUSY || (extended & 0xFF) == SQLITE_LOCKED)
         return DbFailure::Busy;
+    if ((extended & 0xFF) == SQLITE_READONLY) return DbFailure::ReadOnly;
     return DbFailure::Other;
 }
 

@@ -144,6 +144,8 @@ public:
                                 const std::string& KeyField,
                                 const std::vector<std::string>& ShownFields) = 0;
     virtual void SetFocus(const std::string& Name) = 0;
+    // Shows or hides a declared control (every control starts shown).
+    virtual void ShowControl(const std::string& Name, bool Visible) { (void)Name, (void)Visible; }
 };
 
 // ---- grid extender ------------------------------------------------------------

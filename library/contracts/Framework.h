@@ -5,10 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "library/contracts/Bll.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
+
+namespace pelta {
+class PropertyBag;
+}
 
 namespace PeltaNom15 {
 
@@ -108,6 +113,14 @@ public:
                               const std::string& Key) = 0;
     // The detail form already open for the list whose form extender is given.
     virtual pelta::ObjectRef FindDetailForm(IFormExtender* ListForm) = 0;
+    // The answer of the last deletion when the service refused it ("BllError"
+    // and the texts that came with it); null after a deletion that went
+    // through or was never sent.
+    virtual pelta::Ref<pelta::PropertyBag> LastRefusal() = 0;
+    // The lists of the calling thread whose object name is `ListName`
+    // ("ctxRatios"), as the screens that own them: a detail form tells them
+    // what it saved or deleted, however it was opened.
+    virtual std::vector<pelta::ObjectRef> FindLists(const std::string& ListName) = 0;
 };
 
 // One per list: the rights of the current user on the list's details.

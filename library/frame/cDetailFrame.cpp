@@ -1,5 +1,6 @@
 #include "library/frame/cDetailFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "library/contracts/Constants.h"
@@ -7,6 +8,7 @@
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/automation/error.h"
 #include "platform/data/propertybag.h"
@@ -125,19 +127,22 @@ bool cDetailFrame::ShowFromRecordset(RecordsetRef Rows) {
     }
 }
 
-void cDetailFrame::SetOpener(std::function<void(RecordsetRef)> RowSaved,
-                             std::function<void()> RecordDeleted) {
-    m_fnRowSaved = std::move(RowSaved);
-    m_fnRecordDeleted = std::move(RecordDeleted);
-}
-
 bool cDetailFrame::pvHasRight(int32_t RightFlag) {
     return m_oDetailOpener && m_oDetailOpener->HasRight(RightFlag);
 }
 
 void cDetailFrame::m_oForm_Fetch(int32_t Step, bool& Cancel) {
+    if (Step != 1) return;
+    pvFetch(Cancel);
+    // The record shown stays the one a later save or delete acts on.
+    if (Cancel)
+        m_sKey = m_sShownKey;
+    else
+        m_sShownKey = m_sKey;
+}
+
+void cDetailFrame::pvFetch(bool& Cancel) {
     try {
-        if (Step != 1) return;
         auto request = CreatePropertyBag(m_oForm.get());
         request->writeProperty("ID", pelta::Variant(m_sKey));
         request->writeProperty("Referentials", pelta::Variant(m_oForm->Referentials()));
@@ -164,6 +169,7 @@ void cDetailFrame::m_oForm_Fetch(int32_t Step, bool& Cancel) {
         }
         // The answer is complete: from here on it replaces the form's data.
         m_rsHead = head;
+        m_bUploadPending = false;
         pvTakeResponse(*response, true);
         if (m_sKey.empty()) {
             const pelta::Date now = pelta::now();
@@ -231,6 +237,49 @@ void cDetailFrame::pvShowAttribMessage(const std::string& Field, const std::stri
     m_oForm->ShowMessage(m_oDef.AttribGrid, Text, Title, Hint);
 }
 
+std::string cDetailFrame::pvAttributeCaption(const std::string& Field) const {
+    for (const AttribDecl& a : m_oDef.Attributes)
+        if (a.Field == Field) return a.Caption;
+    return {};
+}
+
+bool cDetailFrame::pvPickInSelector(const std::string& Field, pelta::ObjectRef& Selector,
+                                    const std::function<pelta::ObjectRef()>& Create) {
+    if (!MakeSelector(m_oSite.get(), Selector, Create)) return false;
+    pelta::Variant id, name;
+    if (ChooseInSelector(Selector.get(), pvAttributeCaption(Field), id, name) &&
+        m_oAttribExt->UserSetValue(Field, id))
+        m_oAttribExt->SetShownText(Field, C2Str(name));
+    return true;
+}
+
+void cDetailFrame::pvPickByCodeOrName(const std::string& Field, const RecordsetRef& Rows,
+                                      const std::string& Scope, const std::string& NotFound) {
+    const std::string caption = pvAttributeCaption(Field);
+    pelta::Variant typed(m_oAttribExt->ShownText(Field));
+    if (!m_oForm->InputBox("Код или име:", caption, typed)) return;
+    const std::string text = C2Str(typed);
+    if (text.find_first_not_of(' ') == std::string::npos) {
+        m_oAttribExt->UserSetValue(Field, pelta::Variant::null());
+        m_oAttribExt->SetShownText(Field, {});
+        return;
+    }
+    RecordsetRef found;
+    if (Rows && Rows->recordCount() > 0) {
+        found = Rows->clone();
+        const std::string scope = Scope.empty() ? std::string() : Scope + " AND ";
+        found->setFilter("(" + scope + FilterEquals("Code", text) + ") OR (" + scope +
+                         FilterEquals("Name", text) + ")");
+    }
+    if (!found || found->recordCount() == 0) {
+        m_oForm->MsgBox(Printf(NotFound, text), vbExclamation, caption);
+        return;
+    }
+    found->moveFirst();
+    if (m_oAttribExt->UserSetValue(Field, found->value("ID")))
+        m_oAttribExt->SetShownText(Field, C2Str(found->value("Name")));
+}
+
 bool cDetailFrame::SameValue(const pelta::Variant& A, const pelta::Variant& B) {
     auto blank = [](const pelta::Variant& v) {
         return v.isEmpty() || v.isNull() || (v.isString() && v.str().empty());
@@ -245,15 +294,10 @@ bool cDetailFrame::SameValue(const pelta::Variant& A, const pelta::Variant& B) {
 
 bool cDetailFrame::pvModified() {
     if (!m_rsHead || m_rsHead->recordCount() == 0) return false;
+    if (m_bUploadPending) return true;
     m_rsHead->moveFirst();
     for (const auto& c : m_oDef.Controls) {
         if (c.Field.empty() || c.ReadOnly || m_rsHead->fieldIndex(c.Field) < 0) continue;
-        if (!m_oDef.ModifiedFields.empty()) {
-            bool listed = false;
-            for (const auto& f : m_oDef.ModifiedFields)
-                listed = listed || f == c.Field;
-            if (!listed) continue;
-        }
         if (!SameValue(m_oForm->ControlValue(c.Name), m_rsHead->value(c.Field))) return true;
     }
     if (m_oAttribExt && m_oAttribExt->EditState()) return true;
@@ -290,6 +334,7 @@ void cDetailFrame::m_oForm_Upload() {
         if (m_rsHead->fieldIndex("LD") >= 0) m_rsHead->setValue("LD", pelta::Variant(pelta::now()));
         pvUpload();
         m_rsHead->update();
+        m_bUploadPending = true;  // until the save goes through
     } catch (...) {
         RaiseError("m_oForm_Upload", m_oDef.ObjectName);
     }
@@ -315,10 +360,11 @@ void cDetailFrame::m_oForm_Save(bool& Cancel) {
                 Cancel = true;
                 return;
             }
-            if (response->readProperty("BllError").isEmpty()) break;
-            // Everything the answer carries is read before its verdict; the
-            // form's data is replaced only when the save went through, so
-            // that a refused save leaves the user's edits where they were.
+            // The verdict ("BllError") is read first; the form's data is
+            // replaced only when the save went through, so that a refused
+            // save leaves the user's edits where they were.
+            // A code of 0 or Null is no refusal.
+            if (BllErrorCode(response.get()) == 0) break;
             SaveRefusal what = pvSaveRefused(*response, *request, attempt);
             if (what == SaveRefusal::Retry && attempt < kMaxAttempts) continue;
             if (what != SaveRefusal::Handled) {
@@ -336,20 +382,49 @@ void cDetailFrame::m_oForm_Save(bool& Cancel) {
             return;
         }
         m_rsHead = head;
+        m_bUploadPending = false;
         m_rsHead->moveFirst();
         m_sKey = C2Str(m_rsHead->value(m_oDef.KeyField));
+        m_sShownKey = m_sKey;
         pvTakeResponse(*response, false);
         pvBindAttributes();
-        if (m_fnRowSaved) m_fnRowSaved(listRow);
+        pvTellLists(listRow, false);
     } catch (...) {
         Cancel = true;
         ShowError("m_oForm_Save", m_oDef.ObjectName, m_oDef.Caption);
     }
 }
 
+void cDetailFrame::pvTellLists(const RecordsetRef& ListRow, bool Deleted) {
+    auto services = FrameworkServices();
+    auto deletion = services ? services->RecordDeletion() : nullptr;
+    if (!deletion) return;
+    const std::string names = m_oDef.NeedList.empty() ? m_oDef.ListName : m_oDef.NeedList;
+    std::vector<IDetailList*> told;
+    size_t from = 0;
+    while (from <= names.size()) {
+        const size_t bar = std::min(names.find('|', from), names.size());
+        for (const pelta::ObjectRef& o : deletion->FindLists(names.substr(from, bar - from))) {
+            auto* list = pelta::query<IDetailList>(o.get());
+            if (!list || std::find(told.begin(), told.end(), list) != told.end()) continue;
+            told.push_back(list);
+            if (Deleted)
+                list->DetailDeleted();
+            else
+                list->DetailSaved(ListRow);
+        }
+        from = bar + 1;
+    }
+}
+
 void cDetailFrame::m_oForm_QueryStandalone(bool& Cancel) {
     try {
         if (!TerminateObject(this)) Cancel = true;
+    } catch (const pelta::Error& e) {
+        Cancel = true;
+        // The person kept the form open: no error to log.
+        if (e.number() != kTerminationCanceled)
+            PrintError("m_oForm_QueryStandalone", m_oDef.ObjectName);
     } catch (...) {
         Cancel = true;
         PrintError("m_oForm_QueryStandalone", m_oDef.ObjectName);
@@ -377,10 +452,14 @@ void cDetailFrame::pvDelete() {
     auto services = FrameworkServices();
     if (!services || !services->RecordDeletion()) return;
     if (!services->RecordDeletion()->DeleteRecord(m_oConnection.get(), m_oForm.get(), kBllCallKind,
-                                                  m_oDef.DeleteOperation, m_oDef.KeyField, m_sKey))
+                                                  m_oDef.DeleteOperation, m_oDef.KeyField,
+                                                  m_sKey)) {
+        ShowDeletionRefusal(m_oForm.get());
         return;
-    if (m_fnRecordDeleted) m_fnRecordDeleted();
+    }
+    pvTellLists({}, true);
     m_sKey.clear();
+    m_sShownKey.clear();
     m_rsHead.reset();
     m_oForm->CloseDocument();
 }
@@ -397,8 +476,6 @@ void cDetailFrame::QueryTerminate(bool& Cancel) {
 void cDetailFrame::Terminate() {
     pelta::Ref<cDetailFrame> keepAlive(this);  // leaving Forms may drop the last reference
     try {
-        m_fnRowSaved = nullptr;
-        m_fnRecordDeleted = nullptr;
         for (auto& [name, grid] : m_oGrids)
             grid->Events() = {};
         m_oGrids.clear();

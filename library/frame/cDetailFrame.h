@@ -37,8 +37,6 @@ struct DetailDefinition {
     std::string DeleteOperation;
     std::string KeyField = "ID";
     std::vector<ControlDecl> Controls;
-    // Head fields whose control IsModified compares; empty: every bound field.
-    std::vector<std::string> ModifiedFields;
     // Further head fields edited in an attribute grid of that name, in the
     // numbered groups "1|Основни|2|...".
     std::string AttribGrid;
@@ -60,8 +58,6 @@ public:
     // IDetailForm
     bool frInit(IClientSite* Site) override;
     bool ShowDetails(const std::string& Key) override;
-    void SetOpener(std::function<void(RecordsetRef)> RowSaved,
-                   std::function<void()> RecordDeleted) override;
     IFormExtender* FormExtender() override { return m_oForm.get(); }
 
     // IZonTerminate: refuses while the shown record has unsaved edits.
@@ -136,6 +132,20 @@ protected:
     // A message about an attribute: its row is chosen first.
     void pvShowAttribMessage(const std::string& Field, const std::string& Text,
                              const std::string& Title = {}, const std::string& Hint = {});
+    // The caption of an attribute; empty for a field that is none.
+    std::string pvAttributeCaption(const std::string& Field) const;
+    // A selector attribute chosen in the list of another nomenclature shown
+    // as a selector (made by `Create` on first use and kept in `Selector`
+    // while the form lives): the first chosen row's key goes into the
+    // attribute and its name is shown. False when the list cannot be made.
+    bool pvPickInSelector(const std::string& Field, pelta::ObjectRef& Selector,
+                          const std::function<pelta::ObjectRef()>& Create);
+    // A selector attribute chosen by a code or a name the person types, among
+    // the rows of `Rows` that meet `Scope` (one comparison; empty: all); empty
+    // text clears it. `NotFound` ("Не е намерен ... '%1'.") tells of text
+    // that names no row.
+    void pvPickByCodeOrName(const std::string& Field, const RecordsetRef& Rows,
+                            const std::string& Scope, const std::string& NotFound);
     // A parameter of the site (the connection's application parameters);
     // Empty when there is none of that name.
     pelta::Variant pvParameter(const char* Name);
@@ -161,6 +171,7 @@ protected:
 
 private:
     void m_oForm_Fetch(int32_t Step, bool& Cancel);
+    void pvFetch(bool& Cancel);
     void m_oForm_FillControls();
     void m_oForm_IsModified(bool& Modified);
     void m_oForm_IsCorrect(bool& Cancel);
@@ -170,10 +181,17 @@ private:
     void m_oForm_BeforeExecute(int32_t CommandID, bool& Handled);
     void pvDelete();
     void pvBindAttributes();
+    // Tells the open lists named by the save's "NeedList" the saved row
+    // (`Deleted` false) or that the record was deleted.
+    void pvTellLists(const RecordsetRef& ListRow, bool Deleted);
 
     RecordsetRef m_rsAttribHead;  // the head the attributes are bound to
-    std::function<void(RecordsetRef)> m_fnRowSaved;
-    std::function<void()> m_fnRecordDeleted;
+    // The key of the record shown: a move or an opening whose fetch is
+    // cancelled goes back to it.
+    std::string m_sShownKey;
+    // The head holds edits uploaded for a save that did not go through: they
+    // stay unsaved until a save succeeds or the record is fetched again.
+    bool m_bUploadPending = false;
 };
 
 }  // namespace PeltaNom15

@@ -3,8 +3,10 @@
 #include "library/contracts/Constants.h"
 #include "library/frame/Forms.h"
 #include "library/frame/mdBllCall.h"
+#include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -176,7 +178,10 @@ pelta::Ref<IDetailForm> cListFrame::pvGetDetailForm() {
         if (auto deletion = services->RecordDeletion())
             form = pelta::queryRef<IDetailForm>(deletion->FindDetailForm(m_oForm.get()));
     }
-    if (!form) form = m_oDetailForm;  // the cached one, its document closed meanwhile
+    // The cached one, its document closed meanwhile, unless it was terminated
+    // since (by the entry object, or when its window closed).
+    if (m_oDetailForm && !m_oDetailForm->FormExtender()) m_oDetailForm.reset();
+    if (!form) form = m_oDetailForm;
     if (!form) {
         form = pelta::queryRef<IDetailForm>(CreateRegisteredClass(m_oDef.DetailFormClass));
         if (!form) return {};
@@ -185,8 +190,6 @@ pelta::Ref<IDetailForm> cListFrame::pvGetDetailForm() {
             return {};
         }
     }
-    form->SetOpener([this](RecordsetRef Row) { pvMergeListRow(Row); },
-                    [this] { pvDetailDeleted(); });
     m_oDetailForm = form;
     return form;
 }
@@ -203,9 +206,10 @@ void cListFrame::pvDeleteInactive() {
     if (m_oForm->MsgBox(kAskDeleteInactive, vbYesNo | vbQuestion) != vbYes) return;
     auto services = FrameworkServices();
     if (!services || !services->RecordDeletion()) return;
-    services->RecordDeletion()->DeleteRecords(m_oConnection.get(), m_oGridExt.get(), m_oForm.get(),
-                                              kBllCallKind, m_oDef.DeleteOperation, m_oDef.KeyField,
-                                              true);
+    if (!services->RecordDeletion()->DeleteRecords(m_oConnection.get(), m_oGridExt.get(),
+                                                   m_oForm.get(), kBllCallKind,
+                                                   m_oDef.DeleteOperation, m_oDef.KeyField, true))
+        ShowDeletionRefusal(m_oForm.get());
 }
 
 void cListFrame::pvMergeListRow(const RecordsetRef& Row) {
@@ -214,7 +218,7 @@ void cListFrame::pvMergeListRow(const RecordsetRef& Row) {
         Row->moveFirst();
         const std::string key = C2Str(Row->value(m_oDef.KeyField));
         if (key.empty()) return;
-        const std::string criterion = m_oDef.KeyField + "='" + SqlQuote(key) + "'";
+        const std::string criterion = FilterEquals(m_oDef.KeyField, key);
         auto rows = m_rsList->clone();
         if (!rows->find(criterion)) rows->addNew();
         for (size_t i = 0; i < Row->fieldCount(); ++i) {

@@ -44,10 +44,17 @@ struct ListDefinition {
     std::vector<ColumnDecl> Columns;
 };
 
-class cListFrame : public LibObject, public IZonListControl, public IZonTerminate {
+class cListFrame : public LibObject,
+                   public IZonListControl,
+                   public IZonTerminate,
+                   public IDetailList {
 public:
     // IZonListControl
     bool InitClientSite(IClientSite* Site) override;
+    // IDetailList: a row saved in a detail form is merged into the list; a
+    // deletion reads the list again (pvDetailDeleted).
+    void DetailSaved(RecordsetRef ListRow) override { pvMergeListRow(ListRow); }
+    void DetailDeleted() override { pvDetailDeleted(); }
     // IZonTerminate: the cached detail form, then the form extender.
     void QueryTerminate(bool& Cancel) override;
     void Terminate() override;
@@ -81,8 +88,9 @@ protected:
     virtual void m_oGridExt_BeforeDelete(bool& Cancel) { Cancel = true; }
 
     // ---- shared steps ----
-    // The list's detail form: found open, or created and initialised; null
-    // when the user may not open details or the form cannot start.
+    // The list's detail form: found open, or the cached one while it lives,
+    // or created and initialised; null when the user may not open details or
+    // the form cannot start.
     pelta::Ref<IDetailForm> pvGetDetailForm();
     void pvShowDetails(const std::string& Key);
     void pvDeleteInactive();

@@ -26,8 +26,10 @@ struct BllErrorInfo {
 
 struct BllMessage {
     std::string Text;
-    int32_t Style = 0;    // message-box style
-    std::string Details;  // the database's own message for codes 18, 19 and 20
+    int32_t Style = 0;  // message-box style
+    // The database's own message for codes 18, 19 and 20, and for a database
+    // that could not be written (9001 locked, 9002 read-only).
+    std::string Details;
 };
 
 // Reads the refusal's properties from a response bag.
@@ -38,6 +40,13 @@ BllMessage ComposeBllError(const BllErrorInfo& Error);
 // returns vbCancel (2); callers stop the failed operation. Shows nothing and
 // returns 0 when the response carries no code.
 int32_t ShowBllError(IFormExtender* Form, pelta::PropertyBag* Response);
+// The code of a response's refusal: 0 when "BllError" is absent, Null or 0,
+// which all mean success.
+int32_t BllErrorCode(pelta::PropertyBag* Response);
+// Shows the refusal of the last deletion through the framework's
+// record-deletion service, if the service refused it; vbCancel when shown,
+// else 0.
+int32_t ShowDeletionRefusal(IFormExtender* Form);
 
 // A table named in a refusal as a phrase ("с 'Продукти'").
 std::string BllTableName(const std::string& Table);

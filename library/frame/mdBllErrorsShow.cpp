@@ -24,6 +24,17 @@ BllErrorInfo ReadBllError(pelta::PropertyBag* Response) {
     return e;
 }
 
+int32_t BllErrorCode(pelta::PropertyBag* Response) {
+    return Response ? C2Lng(Response->readProperty("BllError")) : 0;
+}
+
+int32_t ShowDeletionRefusal(IFormExtender* Form) {
+    auto services = FrameworkServices();
+    auto deletion = services ? services->RecordDeletion() : nullptr;
+    auto refusal = deletion ? deletion->LastRefusal() : nullptr;
+    return refusal ? ShowBllError(Form, refusal.get()) : 0;
+}
+
 int32_t ShowBllError(IFormExtender* Form, pelta::PropertyBag* Response) {
     const BllErrorInfo error = ReadBllError(Response);
     if (error.Code == 0) return 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "library/contracts/Constants.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdGlobals.h"
 #include "library/frame/mdNomGlobals.h"
 #include "platform/automation/registry.h"
 
@@ -225,6 +227,39 @@ bool ShowSelector(pelta::Object* Selector, const std::string& Caption, pelta::Va
     auto services = FrameworkServices();
     if (!services || !Selector) return false;
     return services->ShowSelector(Selector, Caption, Result);
+}
+
+bool MakeSelector(IClientSite* Site, pelta::ObjectRef& Selector,
+                  const std::function<pelta::ObjectRef()>& Create) {
+    if (Selector) return true;
+    pelta::ObjectRef made = Create();
+    auto* list = pelta::query<IZonListControl>(made.get());
+    if (!list || !pelta::query<IZonSelector>(made.get()) || !list->InitClientSite(Site))
+        return false;
+    Selector = std::move(made);
+    return true;
+}
+
+bool ChooseInSelector(pelta::Object* Selector, const std::string& Caption, pelta::Variant& ID,
+                      pelta::Variant& Name) {
+    pelta::Variant result, item;
+    auto* selector = pelta::query<IZonSelector>(Selector);
+    return selector && ShowSelector(Selector, Caption, result) &&
+           selector->GetNextItem(ID, Name, item);
+}
+
+bool ShowSiblingDocument(IFormExtender* Form, IClientSite* Site, const std::string& ProgID,
+                         const std::string& Criterion) {
+    pelta::ObjectRef form = CreateFrameworkObject(ProgID);
+    if (!form) {
+        if (Form) Form->MsgBox(Printf("Невъзможно създаване на форма %1", ProgID), vbExclamation);
+        return false;
+    }
+    pelta::Variant site[] = {pelta::Variant(pelta::ObjectRef(Site))};
+    form->invoke("InitClientSite", pelta::CallKind::Method, site);
+    pelta::Variant show[] = {pelta::Variant(Criterion)};
+    form->invoke("ShowDocument", pelta::CallKind::Method, show);
+    return true;
 }
 
 pelta::ObjectRef CreateFlatSelector(pelta::Object* Owner, int32_t Kind, int32_t Index) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,15 @@ pelta::ObjectRef CreateContragentsSelector(pelta::Object* Owner, int32_t Index =
 // through the framework; False when cancelled, when nothing was chosen or
 // when there is no framework. `Result` is the selector's answer.
 bool ShowSelector(pelta::Object* Selector, const std::string& Caption, pelta::Variant& Result);
+// A list control kept as a selector: made by `Create` while `Selector` holds
+// none (a selector of this library above) and started with the site. False
+// when it cannot be made or started; `Selector` then stays empty.
+bool MakeSelector(IClientSite* Site, pelta::ObjectRef& Selector,
+                  const std::function<pelta::ObjectRef()>& Create);
+// Shows a selector made so and answers the key and name of the first row
+// chosen; False when nothing was chosen.
+bool ChooseInSelector(pelta::Object* Selector, const std::string& Caption, pelta::Variant& ID,
+                      pelta::Variant& Name);
 // `Kind` is the flat nomenclature's kind number, passed as text.
 pelta::ObjectRef CreateFlatSelector(pelta::Object* Owner, int32_t Kind, int32_t Index = 0);
 pelta::ObjectRef CreateMediaSelector(pelta::Object* Owner, int32_t Index = 0);
@@ -106,6 +116,14 @@ struct SelectorSet {
     std::vector<pelta::ObjectRef> Selectors;
 };
 SelectorSet CreateSalesRequestSelectors(pelta::Object* Owner, int32_t Index = 0);
+
+// A detail form of a sibling library ("PeltaDma15.frmDmaDetails"), made by
+// its programmatic identifier, started with the site and shown on the record
+// of `Criterion` ("ID='{...}'"; empty: a new record), late-bound. When it
+// cannot be made the person is told "Невъзможно създаване на форма %1";
+// False then.
+bool ShowSiblingDocument(IFormExtender* Form, IClientSite* Site, const std::string& ProgID,
+                         const std::string& Criterion);
 
 // The sibling report of an item's stock ledger, initialised with the site.
 pelta::ObjectRef CreateStoLedgerItemReport(IClientSite* Site);

@@ -1,8 +1,6 @@
 #include "library/frame/mdErrorHandling.h"
 
 #include <dlfcn.h>
-#include <sys/resource.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <sstream>
@@ -23,6 +20,7 @@
 #include "library/frame/mdNomGlobals.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
+#include "platform/system/system_facts.h"
 
 namespace PeltaNom15 {
 namespace mdErrorHandling {
@@ -119,80 +117,10 @@ std::string libraryPath() {
     return {};
 }
 
-std::string readFirstLine(const fs::path& p) {
-    std::ifstream in(p);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    return line;
-}
-
-std::string collapseSpaces(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        if (c == '\t') c = ' ';
-        if (c == ' ' && (r.empty() || r.back() == ' ')) continue;
-        r += c;
-    }
-    while (!r.empty() && r.back() == ' ')
-        r.pop_back();
-    return r;
-}
-
-// "key: value" of a /proc file.
-std::string procValue(const char* file, const std::string& key) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, key.size(), key) == 0) {
-            auto colon = line.find(':');
-            if (colon != std::string::npos) return collapseSpaces(line.substr(colon + 1));
-        }
-    }
-    return {};
-}
-
 std::string fixed2(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
-}
-
-// One line of system facts: operating system, processor, memory, machine,
-// and this process's memory and processor time.
-std::string systemFacts() {
-    std::string os;
-    {
-        std::ifstream in("/etc/os-release");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (startsWith(line, "PRETTY_NAME=")) {
-                os = line.substr(12);
-                if (os.size() >= 2 && os.front() == '"') os = os.substr(1, os.size() - 2);
-            }
-        }
-    }
-    utsname u{};
-    if (uname(&u) == 0) {
-        if (os.empty()) os = u.sysname;
-        os += std::string(" ") + u.release;
-    }
-    std::string cpu = procValue("/proc/cpuinfo", "model name");
-    double totalKb = std::atof(procValue("/proc/meminfo", "MemTotal").c_str());
-    std::string maker = readFirstLine("/sys/class/dmi/id/sys_vendor");
-    std::string model = readFirstLine("/sys/class/dmi/id/product_name");
-    double rssKb = std::atof(procValue("/proc/self/status", "VmRSS").c_str());
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    double user = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6;
-    double kernel = ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
-    std::string r = os + ", " + cpu + ", " + fixed2(totalKb / 1024.0 / 1024.0) + " GB, " +
-                    collapseSpaces(maker + " " + model) + ", Mem " + fixed2(rssKb / 1024.0) +
-                    " MB, User " + fixed2(user) + ", Kernel " + fixed2(kernel);
-    // The process has no graphics or window objects of its own here.
-    r += ", GUI 0/0";
-    return r;
 }
 
 std::string buildLine() {
@@ -271,20 +199,16 @@ const ErrorInfo& SavedError() {
     return t_oSaved;
 }
 
+std::string SystemFactsLine(const pelta::SystemFacts& Facts) {
+    // The process has no graphics or window objects of its own here.
+    return Facts.os + ", " + Facts.processor + ", " + fixed2(Facts.memoryKb / 1024.0 / 1024.0) +
+           " GB, " + Facts.machine + ", Mem " + fixed2(Facts.residentKb / 1024.0) + " MB, User " +
+           fixed2(Facts.userSeconds) + ", Kernel " + fixed2(Facts.kernelSeconds) + ", GUI 0/0";
+}
+
 std::string ComputerName(bool WithSession) {
-    static const std::string s_host = [] {
-        char buf[256] = {};
-        if (gethostname(buf, sizeof buf - 1) != 0) return std::string("localhost");
-        return std::string(buf);
-    }();
-    static const std::string s_session = []() -> std::string {
-        const char* ssh = std::getenv("SSH_CONNECTION");
-        if (!ssh || !*ssh) ssh = std::getenv("SSH_CLIENT");
-        if (!ssh || !*ssh) return {};
-        const char* id = std::getenv("XDG_SESSION_ID");
-        if (id && *id) return id;
-        return std::to_string(static_cast<long>(getsid(0)));
-    }();
+    static const std::string s_host = pelta::hostName();
+    static const std::string s_session = pelta::remoteSessionId();
     if (WithSession && !s_session.empty()) return s_host + ":" + s_session;
     return s_host;
 }
@@ -376,7 +300,7 @@ LogFileHandle LogFileOpen(const std::string& FileName, bool Unexpected) {
         if (h && LogFileLOF(h) == 0) {
             LogFilePrint(h, "Logging started on " + formatTm(localNow().tm, "%Y.%m.%d %H:%M:%S"));
             LogFilePrint(h, buildLine());
-            LogFilePrint(h, systemFacts());
+            LogFilePrint(h, SystemFactsLine(pelta::readSystemFacts()));
         }
     } catch (...) {
     }

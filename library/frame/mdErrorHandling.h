@@ -32,6 +32,7 @@
 #include <string>
 
 #include "library/contracts/Framework.h"
+#include "platform/system/system_facts.h"
 
 namespace PeltaNom15 {
 
@@ -94,6 +95,10 @@ void LogError(int32_t Number, const std::string& Description, const std::string&
 // "[" computer "] PeltaNom15." object ["." procedure] ["(" line ")"].
 std::string FormatLocation(const std::string& Object, const std::string& Procedure = {},
                            int32_t Line = 0);
+
+// The log header's line of system facts: "os, processor, 15.55 GB, machine,
+// Mem 12.30 MB, User 0.12, Kernel 0.03, GUI 0/0".
+std::string SystemFactsLine(const pelta::SystemFacts& Facts);
 
 // The computer's host name (at most 255 characters). In a remote login
 // session (SSH_CONNECTION or SSH_CLIENT set) the name used in locations is

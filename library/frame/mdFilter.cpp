@@ -1,52 +1,37 @@
 #include "library/frame/mdFilter.h"
 
+#include "platform/data/criteria.h"
+#include "platform/data/recordset.h"
+
 namespace PeltaNom15 {
 
-namespace {
-
-std::string FieldName(std::string_view Field) {
-    return "[" + std::string(Field) + "]";
-}
-
-}  // namespace
-
-std::string FilterLiteral(std::string_view Text) {
-    std::string out = "'";
-    for (char c : Text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
-std::string LikeEscape(std::string_view Text) {
-    std::string out;
-    for (char c : Text) {
-        switch (c) {
-            case '\'':
-                out += "''";
-                break;
-            case '*':
-            case '%':
-            case '[':
-                out += '[';
-                out += c;
-                out += ']';
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
-    return out;
-}
-
 std::string FilterEquals(std::string_view Field, std::string_view Text) {
-    return FieldName(Field) + " = " + FilterLiteral(Text);
+    return pelta::criteriaEquals(Field, Text);
 }
 
 std::string FilterLike(std::string_view Field, std::string_view Text, bool Anywhere) {
-    return FieldName(Field) + " LIKE '" + (Anywhere ? "*" : "") + LikeEscape(Text) + "*'";
+    return pelta::criteriaLike(Field, Text, Anywhere);
+}
+
+pelta::Ref<pelta::Recordset> RowsWhere(const pelta::Ref<pelta::Recordset>& Rows,
+                                       std::string_view Criteria) {
+    auto out = pelta::makeRef<pelta::Recordset>();
+    if (!Rows) return out;
+    for (size_t i = 0; i < Rows->fieldCount(); ++i)
+        out->appendField(Rows->fieldDef(i));
+    out->open();
+    auto r = Rows->clone();
+    r->setFilter(Criteria);
+    if (r->recordCount() > 0) {
+        for (r->moveFirst(); !r->eof(); r->moveNext()) {
+            out->addNew();
+            for (size_t i = 0; i < r->fieldCount(); ++i)
+                out->setValue(i, r->value(i));
+            out->update();
+        }
+    }
+    out->updateBatch();
+    return out;
 }
 
 size_t CharCount(std::string_view Text) {

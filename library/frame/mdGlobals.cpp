@@ -6,6 +6,7 @@
 #include "library/contracts/IZonTerminate.h"
 #include "library/frame/mdClassFactory.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 
 namespace PeltaNom15 {
 
@@ -16,7 +17,6 @@ constexpr std::string_view kPercentStandIn = "\xEE\x86\xB6";  // U+E1B6
 
 constexpr const char* kForceTerminate =
     "Обект ще бъде терминиран, въпреки потребителски отказ или грешка при приключване\r\n\r\n%1";
-constexpr int32_t kTerminationCanceled = static_cast<int32_t>(0x80040000);
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     if (from.empty()) return;
@@ -107,6 +107,15 @@ double C2Dbl(const pelta::Variant& Value) {
     }
 }
 
+pelta::Decimal C2Dec(const pelta::Variant& Value) {
+    if (Value.isNull() || Value.isEmpty()) return {};
+    try {
+        return Value.toDecimal();
+    } catch (const pelta::Error&) {
+        return {};
+    }
+}
+
 pelta::Date C2Date(const pelta::Variant& Value) {
     try {
         return Value.toDate();
@@ -155,9 +164,7 @@ std::string PrintfArgs(std::string_view Template, std::span<const pelta::Variant
 }
 
 std::string SqlQuote(std::string_view Text) {
-    std::string r(Text);
-    replaceAll(r, "'", "''");
-    return r;
+    return pelta::criteriaQuote(Text);
 }
 
 bool IsGuid(std::string_view Text) {

@@ -17,6 +17,8 @@ namespace PeltaNom15 {
 std::string C2Str(const pelta::Variant& Value);
 int32_t C2Lng(const pelta::Variant& Value);
 double C2Dbl(const pelta::Variant& Value);
+// An exact decimal; 0 for Empty, Null and what is no number.
+pelta::Decimal C2Dec(const pelta::Variant& Value);
 pelta::Date C2Date(const pelta::Variant& Value);
 // The texts "True" and "False" are accepted.
 bool C2Bool(const pelta::Variant& Value);
@@ -50,6 +52,9 @@ T Clamp(T V, T Min, T Max) {
 std::string DumpValue(const pelta::Variant& Value);
 
 // ---- termination -------------------------------------------------------------
+// The error TerminateObject raises when the person cancels termination.
+inline constexpr int32_t kTerminationCanceled = static_cast<int32_t>(0x80040000);
+
 // Each element is an object (possibly nothing) or an array of elements (a
 // collection, walked from its last item to its first). Objects that do not
 // implement IZonTerminate are skipped.

@@ -8,9 +8,11 @@
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/ctxItemsQuickFind.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
@@ -28,6 +30,7 @@ constexpr const char* kQuickFindHint =
     "(префикс '/' за код, '//' за баркод, '///' за код на доставчик)";
 constexpr const char* kNullGuid = "{00000000-0000-0000-0000-000000000000}";
 constexpr const char* kDmaDetails = "PeltaDma15.frmDmaDetails";
+constexpr const char* kGroupColumn = "DimValueName";
 
 constexpr const char* kPriceFormat = "#,##0.00######";
 constexpr const char* kQuantityFormat = "#,##0.000#####";
@@ -46,6 +49,7 @@ enum : int32_t {
     kCmdCostCenters = 363,
     kCmdOtherAssets = 701,
     kCmdRefreshStock = 895,
+    kCmdPreview = 1110,
     kFltQuickFind = 802,
     kFltStore = 807,
     kFltType = 808,
@@ -70,12 +74,12 @@ std::vector<ColumnDecl> ItemColumns() {
         Computed("StoreSaldoSecMeasure", "Наличност на склад доп. мярка", true, kQuantityFormat),
         Bound("SecMeasureCode", "Доп. мярка"),
         Computed("StoreReserved", "Запазени кол.", true, kQuantityFormat),
-        Bound("StoreAvgPrice", "Среднопрет. цена", true, kPriceFormat),
-        Bound("BasePrice", "Цена", true, kPriceFormat),
-        Bound("BasePriceWithVat", "Цена с ДДС", true, kPriceFormat),
-        Bound("MeasureCode", "Мярка"),
-        Bound("CurrencyCode", "Валута"),
-        Bound("Rate", "Курс", true, kPriceFormat),
+        Computed("StoreAvgPrice", "Среднопрет. цена", true, kPriceFormat),
+        Computed("BasePrice", "Цена", true, kPriceFormat),
+        Computed("BasePriceWithVat", "Цена с ДДС", true, kPriceFormat),
+        Computed("MeasureCode", "Мярка"),
+        Computed("CurrencyCode", "Валута"),
+        Computed("Rate", "Курс", true, kPriceFormat),
         Computed("AdditionalPrices", "Доп. цени с ДДС"),
         Bound("DimValueName", "Група"),
         Bound("AltValueName", "Алт. дименсия"),
@@ -83,7 +87,7 @@ std::vector<ColumnDecl> ItemColumns() {
         Computed("IsPromo", "Промоционална цена"),
         Computed("PromoPlType_ID", "Промоционална ц. листа"),
         Bound("IsVatAllowed", "Разрешено вкл. ДДС в цената"),
-        Bound("Discount", "ТО%", true, kPriceFormat),
+        Computed("Discount", "ТО%", true, kPriceFormat),
         Computed("PriceWithDiscount", "Крайна цена с ТО", true, kPriceFormat),
         Computed("PriceWithVatDiscount", "Крайна цена с ТО и ДДС", true, kPriceFormat),
         Bound("CgStoreName", "Склад по подразбиране"),
@@ -210,6 +214,10 @@ void ctxItems::pvInitList() {
                      "ctxItems.pvInitList");
     pvInitCache();
     m_oPricing = std::make_unique<cItemsPricing>(m_oCacheDef.get(), m_oSel);
+    // A host may show the price list of a supplier from the start.
+    if (const std::string supplier = C2Str(m_oSite->Parameter("SupplPriceList_ID"));
+        IsGuid(supplier))
+        m_oSel.Supplier = supplier;
 
     // The preview pane, its subtitle and the list's information note.
     ControlDecl note;
@@ -230,7 +238,8 @@ void ctxItems::pvInitList() {
         };
     m_oSplitterExt = CreateSplitterExtender(this, "SplitterPos", 0.6);
     m_lPreviewTab = 0;
-    (void)m_oForm->GetSetting("PreviewPane", pelta::Variant(true));
+    m_bPreviewPane = C2Lng(m_oForm->GetSetting("PreviewPane", pelta::Variant(1))) != 0;
+    pvShowPanes(true);
 
     // Menu: the list's commands and the band of the other assets.
     m_oForm->AddCommand(kCmdOtherAssets, "Други средства", "Други средства");
@@ -243,6 +252,7 @@ void ctxItems::pvInitList() {
     m_oForm->AddCommand(kCmdCostCenters, "Генериране центрове на себестойност тип Обект/Проект",
                         "tools");
     m_oForm->AddCommand(kCmdRefreshStock, "Актуализация количества от склада", "grid");
+    m_oForm->AddCommand(kCmdPreview, "Панел за преглед", "view");
     m_oForm->EnableCommand(kCmdBomPrices, false);
 
     pvInitFilters();
@@ -395,22 +405,25 @@ void ctxItems::pvReinit(IClientSite* Site) {
     const std::string text = C2Str(param("QuickFindText"));
     if (m_oQuickFilterExt && !text.empty() && !IsGuid(text))
         m_oQuickFilterExt->SetText(kFltQuickFind, text);
+    const std::string supplier = C2Str(param("SupplPriceList_ID"));
+    if (IsGuid(supplier) && supplier != m_oSel.Supplier) {
+        m_oSel.Supplier = supplier;
+        pvDropPrices();
+    }
     if (m_bMediaChanged) {
-        // The extra dimension columns follow the pairs given.
-        m_vDimColumns.clear();
-        if (!m_sMediaType.empty()) m_vDimColumns.push_back("DimMedia");
-        if (!m_sDimension.empty()) m_vDimColumns.push_back("Dimensions");
+        // The extra dimension columns follow the pairs given: read again.
+        m_oCacheDef->Drop("Dimensions");
         m_bMediaChanged = false;
     }
     m_oForm->Refresh();
     if (m_oQuickFilterExt && !text.empty() && !IsGuid(text)) m_oQuickFilterExt->Apply();
     const std::string current = C2Str(param("CurrentValue"));
-    if (IsGuid(current)) m_oGridExt->MoveToRow("ID = '" + SqlQuote(current) + "'");
+    if (IsGuid(current)) m_oGridExt->MoveToRow(FilterEquals("ID", current));
 }
 
 void ctxItems::QueryTerminate(bool& Cancel) {
     try {
-        if (m_oForm) m_oForm->SaveSetting("PreviewPane", pelta::Variant(m_lPreviewTab >= 0));
+        if (m_oForm) m_oForm->SaveSetting("PreviewPane", pelta::Variant(m_bPreviewPane ? 1 : 0));
     } catch (...) {
         PrintError("IZonTerminate_QueryTerminate", kObject);
     }
@@ -433,6 +446,7 @@ void ctxItems::Terminate() {
     m_rsSelection.reset();
     m_rsReader.reset();
     m_oQuickFind->Invalidate();
+    TerminateRefs(m_oSupplierSelector);
     cListFrame::Terminate();
 }
 
@@ -454,8 +468,12 @@ void ctxItems::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     Request.writeProperty("StoreSaldoCgStore", pelta::Variant(m_oSel.Store));
     Request.writeProperty("Discount_ID", pelta::Variant(m_oSel.DiscountSchema));
     if (m_bFullRefresh) Request.writeProperty("FlushCache", pelta::Variant(true));
+    const auto missing = m_oCacheDef->Missing();
+    // The list comes with a column per dimension of items.
+    if (std::find(missing.begin(), missing.end(), itemsets::List) != missing.end())
+        Request.writeProperty("FetchDimensions", pelta::Variant(true));
     std::vector<std::string> sets;
-    for (const auto& name : m_oCacheDef->Missing()) {
+    for (const auto& name : missing) {
         bool later = false;
         for (const auto& call : PerItemCalls())
             if (std::find(call.begin(), call.end(), name) != call.end()) later = true;
@@ -490,6 +508,7 @@ bool ctxItems::pvReadFetchResponse(pelta::PropertyBag& Response) {
     if (!m_rsList) return false;
     m_bFullRefresh = false;
     m_oForm->SetControlValue("lblInfo", pelta::Variant(""));
+    pvShowPanes(true);
     return true;
 }
 
@@ -499,7 +518,9 @@ bool ctxItems::pvStoreSets(pelta::PropertyBag& Response) {
             // No right to the list: neither rows nor preview, only the note.
             m_oForm->SetControlValue("lblInfo", pelta::Variant(kNoRights));
             m_oForm->SetControlValue("nvPreview", pelta::Variant(""));
+            m_oForm->SetControlValue("lblPreviewSubtitle", pelta::Variant(""));
             m_oForm->ShowCommand(kCmdNew, false);
+            pvShowPanes(false);
         } else {
             ShowBllError(m_oForm.get(), &Response);
         }
@@ -530,7 +551,34 @@ bool ctxItems::pvStoreSets(pelta::PropertyBag& Response) {
         }
     }
     if (references) pvFillFilterLists();
+    if (Response.hasProperty("Dimensions")) pvDeclareDimColumns();
     return true;
+}
+
+// A column per dimension of items after the list's own, named by the field
+// that "Dimensions" gives it; the group's values are the column "Група".
+void ctxItems::pvDeclareDimColumns() {
+    m_vDimColumns.clear();
+    auto columns = ItemColumns();
+    auto dims = pelta::Ref<pelta::Recordset>(
+        pelta::query<pelta::Recordset>(m_oCacheDef->Item("Dimensions").object()));
+    if (dims && dims->recordCount() > 0 && dims->fieldIndex("FieldName") >= 0) {
+        auto d = dims->clone();
+        for (d->moveFirst(); !d->eof(); d->moveNext()) {
+            const std::string field = C2Str(d->value("FieldName"));
+            if (field.empty() || field == kGroupColumn) continue;
+            m_vDimColumns.push_back(field);
+            columns.push_back(Bound(field, C2Str(d->value("Name"))));
+        }
+    }
+    m_oGridExt->DeclareColumns(columns);
+}
+
+void ctxItems::pvShowPanes(bool Allowed) {
+    m_bListAllowed = Allowed;
+    m_oForm->ShowControl("geCtl", Allowed);
+    m_oForm->ShowControl("nvPreview", Allowed && m_bPreviewPane);
+    m_oForm->ShowControl("lblPreviewSubtitle", Allowed && m_bPreviewPane);
 }
 
 void ctxItems::pvBindList() {
@@ -623,6 +671,11 @@ bool ctxItems::pvExecute(int32_t CommandID) {
             pvDropStore();
             pvRefresh(false);
             return true;
+        case kCmdPreview:
+            m_bPreviewPane = !m_bPreviewPane;
+            m_oForm->SaveSetting("PreviewPane", pelta::Variant(m_bPreviewPane ? 1 : 0));
+            pvShowPanes(m_bListAllowed);
+            return true;
         default:
             return false;
     }
@@ -710,17 +763,9 @@ void ctxItems::pvDmaDetails(bool Current) {
     std::string criterion;
     if (Current) {
         if (!m_oGridExt->HasCurrentRow()) return;
-        criterion = "ID='" + SqlQuote(C2Str(m_oGridExt->CurrentValue("ID"))) + "'";
+        criterion = "ID=" + pelta::criteriaLiteral(C2Str(m_oGridExt->CurrentValue("ID")));
     }
-    pelta::ObjectRef form = CreateFrameworkObject(kDmaDetails);
-    if (!form) {
-        m_oForm->MsgBox(Printf(kCannotCreateForm, kDmaDetails), vbExclamation);
-        return;
-    }
-    pelta::Variant args[] = {pelta::Variant(pelta::ObjectRef(m_oSite))};
-    form->invoke("InitClientSite", pelta::CallKind::Method, args);
-    pelta::Variant show[] = {pelta::Variant(criterion)};
-    form->invoke("ShowDocument", pelta::CallKind::Method, show);
+    ShowSiblingDocument(m_oForm.get(), m_oSite.get(), kDmaDetails, criterion);
 }
 
 void ctxItems::pvItemCard() {
@@ -731,9 +776,13 @@ void ctxItems::pvItemCard() {
         pelta::Variant args[] = {pelta::Variant(caption), pelta::Variant(name), value};
         report->invoke("PresetFilter", pelta::CallKind::Method, args);
     };
-    preset("Мярка", "Measures", m_oGridExt->CurrentValue("Measure_ID"));
-    preset("Валута", "Currencies", m_oGridExt->CurrentValue("Currency_ID"));
-    preset("Продукт", "Items", m_oGridExt->CurrentValue("ID"));
+    // The item's own base measure and default currency, not those its
+    // price is shown in.
+    auto& item = pvReader();
+    item.setBookmark(m_oGridExt->CurrentBookmark());
+    preset("Мярка", "Measures", item.value("Measure_ID"));
+    preset("Валута", "Currencies", item.value("DefCurrency_ID"));
+    preset("Продукт", "Items", item.value("ID"));
     preset("Склад", "Store", pelta::Variant(m_oSel.Store));
     pelta::Variant choices[] = {
         pelta::Variant("Type"),
@@ -744,13 +793,16 @@ void ctxItems::pvItemCard() {
     report->ShowReport(pelta::Variant(pelta::ObjectRef(m_oSite)));
 }
 
+// The partners' list shown as a selector (made once, kept while the list
+// lives); the chosen partner's price list is shown in the price columns.
 void ctxItems::pvChooseSupplier() {
-    auto selector = pelta::queryRef<IZonSelector>(CreateContragentsSelector(this));
-    if (!selector) return;
-    pelta::Variant current(m_oSel.Supplier), search, result;
-    if (!selector->ShowSelect(current, search, result)) return;
-    pelta::Variant id, name, item;
-    if (!selector->GetNextItem(id, name, item)) return;
+    if (!MakeSelector(m_oSite.get(), m_oSupplierSelector,
+                      [this] { return CreateContragentsSelector(this); })) {
+        m_oForm->MsgBox(Printf(kCannotCreateForm, "ctxContragents"), vbExclamation);
+        return;
+    }
+    pelta::Variant id, name;
+    if (!ChooseInSelector(m_oSupplierSelector.get(), "Доставчик", id, name)) return;
     const std::string chosen = C2Str(id);
     if (!IsGuid(chosen) || chosen == m_oSel.Supplier) return;
     m_oSel.Supplier = chosen;
@@ -806,7 +858,7 @@ void ctxItems::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::strin
             break;
         }
         case kFltType:
-            if (IsGuid(Text)) Clause = "ItmType_ID = '" + SqlQuote(Text) + "'";
+            if (IsGuid(Text)) Clause = FilterEquals("ItmType_ID", Text);
             break;
         case kFltCategory: {
             // A value by its ID, or by the last segment of its path.
@@ -818,12 +870,12 @@ void ctxItems::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::strin
                     pelta::query<pelta::Recordset>(m_oCacheDef->Item("DimValues").object()));
                 if (values && !name.empty()) {
                     auto rs = values->clone();
-                    if (rs->recordCount() > 0 && rs->find("Name = '" + SqlQuote(name) + "'"))
+                    if (rs->recordCount() > 0 && rs->find(FilterEquals("Name", name)))
                         id = C2Str(rs->value("ID"));
                 }
             }
             Clause = id.empty() ? "Categories = NULL AND Categories <> NULL"
-                                : "Categories LIKE '*\x7F" + SqlQuote(id) + "\x7F*'";
+                                : "Categories LIKE '*\x7F" + pelta::likeEscape(id) + "\x7F*'";
             break;
         }
         default:
@@ -940,9 +992,11 @@ std::string ctxItems::PriceListType() {
     return m_oSel.PriceListType;
 }
 
+// 0 is the group's column, 1... the columns of the other dimensions.
 std::string ctxItems::GetColumnName(int32_t Index) {
-    if (Index < 0 || static_cast<size_t>(Index) >= m_vDimColumns.size()) return {};
-    return m_vDimColumns[static_cast<size_t>(Index)];
+    if (Index == 0) return kGroupColumn;
+    if (Index < 0 || static_cast<size_t>(Index) > m_vDimColumns.size()) return {};
+    return m_vDimColumns[static_cast<size_t>(Index) - 1];
 }
 
 }  // namespace PeltaNom15

@@ -59,6 +59,7 @@ public:
     IFilterBandExtender* DiscountsBand() const noexcept { return m_oDiscountsExt.get(); }
     ICacheDefExtender* CacheDef() const noexcept { return m_oCacheDef.get(); }
     IFieldExtender* PreviewNote() const noexcept { return m_oNoteExt.get(); }
+    bool PreviewPane() const noexcept { return m_bPreviewPane; }
     // The selection state in use.
     const cItemsSelection& Selection() const noexcept { return m_oSel; }
     // The preview pane's markup and subtitle of the current row.
@@ -107,6 +108,10 @@ private:
     void pvItemCard();
     void pvChooseSupplier();
     void pvUpdateCommands();
+    // Shows the grid and (as the setting says) the preview, or hides both
+    // from a user without the right to the list.
+    void pvShowPanes(bool Allowed);
+    void pvDeclareDimColumns();
 
     // ---- events ----
     void m_oGridExt_FetchData(const pelta::Variant& Bookmark, const std::string& Column,
@@ -140,8 +145,11 @@ private:
     bool m_bFullRefresh = true;
     bool m_bMediaChanged = false;
     std::string m_sMediaType, m_sMediaValue, m_sDimension, m_sDimValue;
-    std::vector<std::string> m_vDimColumns;
+    std::vector<std::string> m_vDimColumns;  // fields of the dimension columns
     int32_t m_lPreviewTab = 0;
+    bool m_bPreviewPane = true;            // the setting "PreviewPane"
+    bool m_bListAllowed = true;            // the user may read the list
+    pelta::ObjectRef m_oSupplierSelector;  // command 342
 
     std::unique_ptr<cItemsPricing> m_oPricing;
     RecordsetRef m_rsReader;  // reads list rows by bookmark; made again per list

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
+#include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/recordset.h"
 
@@ -110,13 +112,6 @@ std::optional<Decimal> DecimalOf(const pelta::Variant& v) {
     }
 }
 
-bool SameKey(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 // ---- texts -----------------------------------------------------------------------------
@@ -179,7 +174,7 @@ std::string cItemsPricing::CodeOf(const char* Set, const std::string& ID) {
     auto rs = CachedSet(m_oCache, Set);
     if (!rs || ID.empty()) return {};
     auto c = rs->clone();
-    if (c->recordCount() == 0 || !c->find("ID = '" + SqlQuote(ID) + "'")) return {};
+    if (c->recordCount() == 0 || !c->find(FilterEquals("ID", ID))) return {};
     return C2Str(c->value("Code"));
 }
 
@@ -193,7 +188,7 @@ std::optional<Decimal> cItemsPricing::CurrencyRate(const std::string& Currency) 
     auto rates = CachedSet(m_oCache, itemsets::CurrencyRatios);
     if (!rates || Currency.empty()) return std::nullopt;
     auto rs = rates->clone();
-    if (rs->recordCount() == 0 || !rs->find("Currency_ID = '" + SqlQuote(Currency) + "'"))
+    if (rs->recordCount() == 0 || !rs->find(FilterEquals("Currency_ID", Currency)))
         return std::nullopt;
     auto rate = DecimalOf(rs->value("Rate"));
     Decimal units(1);
@@ -209,10 +204,10 @@ std::optional<Decimal> cItemsPricing::CurrencyRate(const std::string& Currency) 
 std::optional<Decimal> cItemsPricing::MeasureRatio(const std::string& ItemID,
                                                    const std::string& BaseMeasure,
                                                    const std::string& Measure) {
-    if (Measure.empty() || SameKey(Measure, BaseMeasure)) return Decimal(1);
+    if (Measure.empty() || pelta::equalsNoCaseAscii(Measure, BaseMeasure)) return Decimal(1);
     for (int64_t p : ItemRows(itemsets::MeasureRatios, itemsets::MeasureRatiosBmks, ItemID)) {
         auto rs = SetAt(itemsets::MeasureRatios, itemsets::MeasureRatiosBmks, p);
-        if (!SameKey(C2Str(rs->value("Measure_ID")), Measure)) continue;
+        if (!pelta::equalsNoCaseAscii(C2Str(rs->value("Measure_ID")), Measure)) continue;
         auto ratio = DecimalOf(rs->value("Ratio"));
         if (!ratio || ratio->isZero()) return std::nullopt;
         return ratio;
@@ -249,12 +244,15 @@ cItemPrice cItemsPricing::Price(const std::string& ItemID, const std::string& De
     const Candidate* source = nullptr;
     int best = 0;
     for (const auto& c : rows) {
-        const bool cur = SameKey(c.currency, wantCur), meas = SameKey(c.measure, wantMeas);
-        const int score = cur && meas                                                           ? 5
-                          : cur                                                                 ? 4
-                          : meas                                                                ? 3
-                          : SameKey(c.currency, DefCurrency) && SameKey(c.measure, BaseMeasure) ? 2
-                                                                                                : 1;
+        const bool cur = pelta::equalsNoCaseAscii(c.currency, wantCur),
+                   meas = pelta::equalsNoCaseAscii(c.measure, wantMeas);
+        const int score = cur && meas ? 5
+                          : cur       ? 4
+                          : meas      ? 3
+                          : pelta::equalsNoCaseAscii(c.currency, DefCurrency) &&
+                                  pelta::equalsNoCaseAscii(c.measure, BaseMeasure)
+                              ? 2
+                              : 1;
         if (score > best) best = score, source = &c;
     }
     if (source) {
@@ -263,14 +261,14 @@ cItemPrice cItemsPricing::Price(const std::string& ItemID, const std::string& De
         auto withVat = DecimalOf(rs->value("BasePriceWithVat"));
         bool ok = price.has_value();
         Decimal factor(1);
-        if (ok && !SameKey(source->measure, wantMeas)) {
+        if (ok && !pelta::equalsNoCaseAscii(source->measure, wantMeas)) {
             // Per wanted measure: per source measure times their ratio.
             auto to = MeasureRatio(ItemID, BaseMeasure, wantMeas);
             auto from = MeasureRatio(ItemID, BaseMeasure, source->measure);
             ok = to && from;
             if (ok) factor = factor * *to / *from;
         }
-        if (ok && !SameKey(source->currency, wantCur)) {
+        if (ok && !pelta::equalsNoCaseAscii(source->currency, wantCur)) {
             // Through the national currency: both rates and their units.
             auto from = CurrencyRate(source->currency);
             ok = from && out.Rate;
@@ -290,7 +288,7 @@ cItemPrice cItemsPricing::Price(const std::string& ItemID, const std::string& De
     if (auto types = CachedSet(m_oCache, "PriceListType");
         types && !m_oSel.PriceListInUse.empty()) {
         auto t = types->clone();
-        if (t->recordCount() > 0 && t->find("ID = '" + SqlQuote(m_oSel.PriceListInUse) + "'") &&
+        if (t->recordCount() > 0 && t->find(FilterEquals("ID", m_oSel.PriceListInUse)) &&
             C2Bool(t->value("IsPromo"))) {
             out.IsPromo = true;
             out.PromoType = m_oSel.PriceListInUse;
@@ -314,7 +312,7 @@ cItemStock cItemsPricing::Stock(const std::string& ItemID, const std::string& Ba
     out.TotalSum = DecimalOf(rs->value("TotalSum")).value_or(Decimal());
     out.MinQuantity = DecimalOf(rs->value("MinQuantity"));
     out.MeasureID = BaseMeasure;
-    if (!measure.empty() && !SameKey(measure, BaseMeasure)) {
+    if (!measure.empty() && !pelta::equalsNoCaseAscii(measure, BaseMeasure)) {
         out.OtherMeasure = true;
         out.MeasureID = measure;
         auto ratio = MeasureRatio(ItemID, BaseMeasure, measure);
@@ -354,7 +352,8 @@ std::string cItemsPricing::AdditionalPrices(const std::string& ItemID, const cIt
         auto rs = SetAt(itemsets::PriceList, itemsets::PriceListBmks, p);
         const std::string cur = C2Str(rs->value("Currency_ID"));
         const std::string meas = C2Str(rs->value("Measure_ID"));
-        if (Shown.Available && SameKey(cur, Shown.CurrencyID) && SameKey(meas, Shown.MeasureID))
+        if (Shown.Available && pelta::equalsNoCaseAscii(cur, Shown.CurrencyID) &&
+            pelta::equalsNoCaseAscii(meas, Shown.MeasureID))
             continue;
         auto price = DecimalOf(rs->value("BasePriceWithVat"));
         if (!price) continue;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "library/frame/mdClassFactory.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/data/collation.h"
 #include "platform/data/recordset.h"
@@ -114,7 +115,7 @@ cWeightCode DecodeWeightCode(std::string_view Template, std::string_view Code) {
 std::string LikeClause(const std::string& Field, const std::string& Text, bool BeginsWith) {
     const bool codeList = Field == "BarCodes" || Field == "BarPrefixes" || Field == "SupplCodes";
     const bool anywhere = codeList || !BeginsWith;
-    return "(" + Field + " LIKE '" + (anywhere ? "*" : "") + SqlQuote(Text) + "*')";
+    return "(" + FilterLike(Field, Text, anywhere) + ")";
 }
 
 // ---- indexes ----------------------------------------------------------------------------
@@ -306,7 +307,7 @@ bool cItemsQuickFind::Find(const RecordsetRef& List, const std::string& Text, pe
     pvBuild(List);
     bool ok = false;
     if (IsGuid(Text)) {
-        ok = pvOne(pvFilter("ID = '" + SqlQuote(Text) + "'", 1), Found);
+        ok = pvOne(pvFilter(FilterEquals("ID", Text), 1), Found);
     } else if (StartsWith(Text, "///")) {
         if (Text.size() < 4) return false;
         ok = pvCodeList("SupplCodes", "SupplMeasures", m_oSupplCodes, Text.substr(3), Found, State);
@@ -336,11 +337,11 @@ bool cItemsQuickFind::Find(const RecordsetRef& List, const std::string& Text, pe
         ok = pvExactCode(value, Found) ||
              pvOne(pvFilter(LikeClause("Code", value, MatchBeginsWith())), Found);
     } else if (!SearchByCodeFirst()) {
-        ok = pvOne(pvFilter("Name = '" + SqlQuote(Text) + "'"), Found) ||
+        ok = pvOne(pvFilter(FilterEquals("Name", Text)), Found) ||
              pvOne(pvFilter(LikeClause("Name", Text, MatchBeginsWith())), Found);
     } else {
         const bool begins = MatchBeginsWith();
-        ok = pvExactCode(Text, Found) || pvOne(pvFilter("Name = '" + SqlQuote(Text) + "'"), Found);
+        ok = pvExactCode(Text, Found) || pvOne(pvFilter(FilterEquals("Name", Text)), Found);
         if (!ok) ok = pvCodeList("BarCodes", "BarMeasures", m_oBarCodes, Text, Found, State);
         if (!ok) {
             State = {};

@@ -1,6 +1,7 @@
 // The items list as the suite's item selector: the selection record, the
 // walk over it, the quick find and the item information.
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/ctxItems.h"
 #include "library/items/ctxItemsQuickFind.h"
@@ -186,7 +187,7 @@ bool ctxItems::GetNextItem(pelta::Variant& ID, pelta::Variant& Name, pelta::Vari
         ID = m_rsSelection->value("ID");
         Name = m_rsSelection->value("Name");
         Item = pelta::Variant(pelta::ObjectRef(m_rsSelection));
-        m_oGridExt->MoveToRow("ID = '" + SqlQuote(C2Str(ID)) + "'");
+        m_oGridExt->MoveToRow(FilterEquals("ID", C2Str(ID)));
         m_rsSelection->moveNext();
         return true;
     } catch (...) {
@@ -226,8 +227,8 @@ bool ctxItems::GetItemInfo(const std::string& ID, pelta::Ref<pelta::Recordset>& 
         MeasureRatios.reset();
         if (!m_rsList || !IsGuid(ID)) return false;
         auto probe = m_rsList->clone();
-        if (probe->recordCount() == 0 || !probe->find("ID = '" + SqlQuote(ID) + "'")) return false;
-        const std::string criterion = "Itm_ID = '" + SqlQuote(ID) + "'";
+        if (probe->recordCount() == 0 || !probe->find(FilterEquals("ID", ID))) return false;
+        const std::string criterion = FilterEquals("Itm_ID", ID);
         auto filtered = [&](const char* name) -> RecordsetRef {
             auto set = pelta::Ref<pelta::Recordset>(
                 pelta::query<pelta::Recordset>(m_oCacheDef->Item(name).object()));

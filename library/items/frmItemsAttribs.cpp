@@ -21,45 +21,11 @@ constexpr const char* kSalePrint = "Използва се при печат на
 constexpr const char* kCostCenters =
     "Използва се за автоматично попълване на центрове на себестойност при продажби.";
 
-ItemAttribute A(int32_t Group, const char* Caption, const char* Field, E Editor, const char* Help,
-                const char* Format = "", const char* Reference = "", const char* Values = "",
-                const char* Shown = "") {
-    ItemAttribute a;
-    a.Decl.Group = Group;
-    a.Decl.Caption = Caption;
-    a.Decl.Field = Field;
-    a.Decl.Editor = Editor;
-    a.Decl.Format = Format;
-    a.Decl.Values = Values;
-    a.Decl.ShownField = Shown;
-    a.Decl.Help = Help;
-    a.Reference = Reference;
-    return a;
-}
-
-ItemAttribute Entry(int32_t Group, const char* Caption, const char* Field, const char* Help,
-                    const char* Format = "") {
-    return A(Group, Caption, Field, E::Entry, Help, Format);
-}
-
-ItemAttribute List(int32_t Group, const char* Caption, const char* Field, const char* Reference,
-                   const char* Help) {
-    return A(Group, Caption, Field, E::List, Help, "", Reference);
-}
-
-ItemAttribute Fixed(int32_t Group, const char* Caption, const char* Field, const char* Values,
-                    const char* Help) {
-    return A(Group, Caption, Field, E::FixedList, Help, "", "", Values);
-}
-
-ItemAttribute Check(int32_t Group, const char* Caption, const char* Field, const char* Help) {
-    return A(Group, Caption, Field, E::CheckBox, Help);
-}
-
-ItemAttribute Pick(int32_t Group, const char* Caption, const char* Field, const char* Shown,
-                   const char* Help) {
-    return A(Group, Caption, Field, E::Selector, Help, "", "", "", Shown);
-}
+using attrib::Check;
+using attrib::Entry;
+using attrib::Fixed;
+using attrib::List;
+using attrib::Pick;
 
 std::vector<ItemAttribute> Build() {
     return {
@@ -181,8 +147,9 @@ std::vector<ItemAttribute> Build() {
         Pick(10, "Структурен център на себестойност", "CcStruct_ID", "StructureName", kCostCenters),
         Pick(10, "Обект/проект", "CcProject_ID", "ProjectName", kCostCenters),
         Pick(10, "Друг център на себестойност", "CcOther_ID", "OtherName", kCostCenters),
-        A(10, "Направление", "FinStruct_ID", E::TreeList,
-          "Финансово направление. Могат да се избират само крайни разклонения.", "", "FinStruct"),
+        attrib::Any(10, "Направление", "FinStruct_ID", E::TreeList,
+                    "Финансово направление. Могат да се избират само крайни разклонения.", "",
+                    "FinStruct"),
         // 99 Други
         Entry(99, "Минимално кол. за заявка", "MinOrderQuo",
               "Минимално количество в заявките към доставчици и в справката за минимални и "

@@ -4,17 +4,14 @@
 
 #include <vector>
 
-#include "library/contracts/Extenders.h"
+#include "library/frame/Declarations.h"
 
 namespace PeltaNom15 {
 
 // "1|Основни|2|Мерки|...": the groups of the attribute grid in their order.
 extern const char* const kItemAttribGroups;
 
-struct ItemAttribute {
-    AttribDecl Decl;
-    const char* Reference;  // the reference list a list or tree list offers, may be empty
-};
+using ItemAttribute = AttributeDef;
 
 const std::vector<ItemAttribute>& ItemAttributes();
 

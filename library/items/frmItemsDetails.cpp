@@ -8,6 +8,7 @@
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/frmItemsAttribs.h"
 #include "library/items/mdLiveRows.h"
@@ -51,6 +52,7 @@ DetailDefinition ItemsDetails() {
         Control("cboMeasure", ControlKind::Combo, "Мярка:", "Measure_ID", "Общи"),
         Control("cboStore", ControlKind::Combo, "Склад:", "CgStore_ID", "Общи"),
         Control("cboGroup", ControlKind::Combo, "Група:", "DimValue_ID", "Общи"),
+        Control("lblGroupRequired", ControlKind::Label, {}, {}, "Общи"),
         Control("chkIsActive", ControlKind::CheckBox, "Активен", "IsActive", "Общи"),
         Control("chkIsAccQuo", ControlKind::CheckBox, "Счет. отчитане по количество", "IsAccQuo",
                 "Общи"),
@@ -199,7 +201,7 @@ void frmItemsDetails::pvNewRecord() {
     set("ItmType_ID", type);
     if (!type.isEmpty()) {
         auto t = Reference("ItemType")->clone();
-        if (t->find("ID = '" + SqlQuote(C2Str(type)) + "'") && t->fieldIndex("IsService") >= 0)
+        if (t->find(FilterEquals("ID", C2Str(type))) && t->fieldIndex("IsService") >= 0)
             set("IsService", pelta::Variant(C2Bool(t->value("IsService"))));
     }
     set("Measure_ID", pvDefault("Measure"));
@@ -214,7 +216,23 @@ void frmItemsDetails::pvNewRecord() {
 }
 
 void frmItemsDetails::pvFillControls() {
+    m_oForm->SetControlValue(
+        "lblGroupRequired",
+        pelta::Variant(pvGroupRequired() ? "Задължителен реквизит" : std::string()));
     pvBuildTree();
+}
+
+// A list (1) or several-values (7) dimension marked IsRequired.
+bool frmItemsDetails::pvGroupRequired() {
+    const std::string dimension = C2Str(pvParameter("DefItmDimension_ID"));
+    auto dims = Reference("Dimensions");
+    if (dimension.empty() || !dims || dims->recordCount() == 0 ||
+        dims->fieldIndex("IsRequired") < 0)
+        return false;
+    auto d = dims->clone();
+    if (!d->find(FilterEquals("ID", dimension))) return false;
+    const int32_t type = C2Lng(d->value("ValueType"));
+    return (type == 1 || type == 7) && C2Bool(d->value("IsRequired"));
 }
 
 std::string frmItemsDetails::pvAttribute(const char* Field) {
@@ -253,19 +271,9 @@ bool frmItemsDetails::pvCheckHead() {
         return false;
     }
     // The group, when the default item dimension requires a value.
-    const std::string dimension = C2Str(pvParameter("DefItmDimension_ID"));
-    if (auto dims = Reference("Dimensions"); !dimension.empty() && dims &&
-                                             dims->recordCount() > 0 &&
-                                             dims->fieldIndex("IsRequired") >= 0) {
-        auto d = dims->clone();
-        if (d->find("ID = '" + SqlQuote(dimension) + "'")) {
-            const int32_t type = C2Lng(d->value("ValueType"));
-            if ((type == 1 || type == 7) && C2Bool(d->value("IsRequired")) &&
-                pvText("cboGroup").empty()) {
-                m_oForm->ShowMessage("cboGroup", "Невалидна дименсия");
-                return false;
-            }
-        }
+    if (pvGroupRequired() && pvText("cboGroup").empty()) {
+        m_oForm->ShowMessage("cboGroup", "Невалидна дименсия");
+        return false;
     }
     // A second measure needs its ratio among the measure facets.
     for (const char* field : {"SecMeasure_ID", "SecMeasure2_ID"}) {
@@ -308,7 +316,7 @@ bool frmItemsDetails::pvCheckHead() {
     const std::string direction = pvAttribute("FinStruct_ID");
     if (auto fin = Reference("FinStruct"); !direction.empty() && fin && fin->recordCount() > 0) {
         auto f = fin->clone();
-        if (f->find("P_ID = '" + SqlQuote(direction) + "'")) {
+        if (f->find(FilterEquals("P_ID", direction))) {
             pvShowAttribMessage("FinStruct_ID",
                                 "Могат да се избират само крайни разклонения от списъка. "
                                 "Междинните възли в структурата не са позволени за избор.",
@@ -334,7 +342,7 @@ bool frmItemsDetails::pvCheckLists() {
         std::string code = base;
         if (auto m = Reference("Measure"); m && m->recordCount() > 0) {
             auto r = m->clone();
-            if (r->find("ID = '" + SqlQuote(base) + "'")) code = C2Str(r->value("Code"));
+            if (r->find(FilterEquals("ID", base))) code = C2Str(r->value("Code"));
         }
         m_oForm->ShowMessage(
             "geMeasures", Printf("За основната мярка '%1' не може да бъде дефиниран фасет.", code),
@@ -382,8 +390,7 @@ void frmItemsDetails::pvUpload() {
     if (auto types = Reference("ItemType");
         types && types->recordCount() > 0 && m_rsHead->fieldIndex("IsService") >= 0) {
         auto t = types->clone();
-        if (t->find("ID = '" + SqlQuote(pvText("cboItmType")) + "'") &&
-            t->fieldIndex("IsService") >= 0 &&
+        if (t->find(FilterEquals("ID", pvText("cboItmType"))) && t->fieldIndex("IsService") >= 0 &&
             !SameValue(t->value("IsService"), m_rsHead->value("IsService")))
             m_rsHead->setValue("IsService", pelta::Variant(C2Bool(t->value("IsService"))));
     }
@@ -421,7 +428,7 @@ frmItemsDetails::SaveRefusal frmItemsDetails::pvSaveRefused(pelta::PropertyBag& 
         case 10:
             if (!C2Str(Response.readProperty("BllBarCode_ID")).empty()) {
                 const std::string row = C2Str(Response.readProperty("BllRowID"));
-                if (!row.empty()) m_oGrids["geBarCodes"]->MoveToRow("ID='" + SqlQuote(row) + "'");
+                if (!row.empty()) m_oGrids["geBarCodes"]->MoveToRow(FilterEquals("ID", row));
                 m_oForm->ShowMessage(
                     "geBarCodes",
                     Printf("Вече съществува баркод на продукт '%1' с този код.", item),

@@ -53,6 +53,8 @@ private:
     bool pvExecute(int32_t CommandID) override;
 
     bool pvCheckHead();
+    // Whether the group (the default item dimension's value) is required.
+    bool pvGroupRequired();
     bool pvCheckLists();
     bool pvCopy();
     std::string pvAttribute(const char* Field);
@@ -69,7 +71,6 @@ private:
     void pvPriceWithVat(IGridExtender& Grid, const std::string& Column);
     void pvPickAttribute(const std::string& Field);
     bool pvPickRecord(const std::string& Field);
-    std::string pvAttributeCaption(const std::string& Field) const;
 
     // the barcode preview (frmItemsDetailsBarcode.cpp)
     bool pvCreateBarCodePreview();
@@ -87,7 +88,8 @@ private:
     void pvRenameBom();
     void pvCopyBom();
     void pvDeleteBom();
-    void pvBomPrices();
+    void pvBomPrices(bool Components);
+    void pvBomTotals();
     void pvEnableBomCommands();
 
     // The item a copy (318) is made of: its head values and measure facets.

@@ -3,8 +3,10 @@
 // that add, rename, copy and delete them and recalculate their prices.
 #include "library/contracts/Constants.h"
 #include "library/frame/mdBllCall.h"
+#include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/frmItemsDetails.h"
 #include "library/items/mdLiveRows.h"
@@ -16,7 +18,6 @@ namespace PeltaNom15 {
 
 namespace {
 
-constexpr const char* kObjectName = "frmItemsDetails";
 constexpr const char* kBomsNode = "Производство и придобиване";
 constexpr const char* kBomPrefix = "Bom:";
 constexpr const char* kBomTitle = "Рецепта";
@@ -37,7 +38,7 @@ bool frmItemsDetails::BomNameTaken(const RecordsetRef& Boms, const std::string& 
     bool taken = false;
     ForLiveRows(
         Boms, [&](pelta::Recordset& b) { taken = taken || C2Str(b.value("ID")) != Except; },
-        "Name='" + SqlQuote(Name) + "'");
+        FilterEquals("Name", Name));
     return taken;
 }
 
@@ -77,8 +78,10 @@ bool frmItemsDetails::pvBomCommand(int32_t CommandID) {
             pvCopyBom();
             return true;
         case kCmdBomPrices:
+            pvBomPrices(false);
+            return true;
         case kCmdBomPartPrices:
-            pvBomPrices();
+            pvBomPrices(true);
             return true;
         default:
             return false;
@@ -137,7 +140,7 @@ void frmItemsDetails::pvRenameBom() {
     auto boms = Rows("Boms");
     if (bom.empty() || !boms) return;
     auto b = boms->clone();
-    if (!b->find("ID='" + SqlQuote(bom) + "'")) return;
+    if (!b->find(FilterEquals("ID", bom))) return;
     const std::string name = AskBomName(*m_oForm, boms, C2Str(b->value("Name")), bom);
     if (name.empty() || name == C2Str(b->value("Name"))) return;
     b->setValue("Name", pelta::Variant(name));
@@ -151,7 +154,7 @@ void frmItemsDetails::pvCopyBom() {
     auto boms = Rows("Boms");
     if (bom.empty() || !boms) return;
     auto source = boms->clone();
-    if (!source->find("ID='" + SqlQuote(bom) + "'")) return;
+    if (!source->find(FilterEquals("ID", bom))) return;
     const std::string name = AskBomName(*m_oForm, boms, C2Str(source->value("Name")) + " (2)", {});
     if (name.empty()) return;
     const std::string id = pelta::newGuidString();
@@ -170,8 +173,7 @@ void frmItemsDetails::pvCopyBom() {
     boms->update();
     if (auto details = Rows("BomsDetails"); details && details->fieldIndex("Bom_ID") >= 0) {
         auto d = details->clone();
-        for (const pelta::Variant& mark :
-             LiveBookmarks(details, "Bom_ID='" + SqlQuote(bom) + "'")) {
+        for (const pelta::Variant& mark : LiveBookmarks(details, FilterEquals("Bom_ID", bom))) {
             d->setBookmark(mark);
             details->addNew();
             for (size_t i = 0; i < details->fieldCount(); ++i) {
@@ -192,13 +194,12 @@ void frmItemsDetails::pvDeleteBom() {
     auto boms = Rows("Boms");
     if (bom.empty() || !boms) return;
     auto b = boms->clone();
-    if (!b->find("ID='" + SqlQuote(bom) + "'")) return;
+    if (!b->find(FilterEquals("ID", bom))) return;
     if (m_oForm->AskYesNo(Printf("Желаете ли да изтриете '%1'?", C2Str(b->value("Name")))) != vbYes)
         return;
     if (auto details = Rows("BomsDetails"); details && details->fieldIndex("Bom_ID") >= 0) {
         auto d = details->clone();
-        for (const pelta::Variant& mark :
-             LiveBookmarks(details, "Bom_ID='" + SqlQuote(bom) + "'")) {
+        for (const pelta::Variant& mark : LiveBookmarks(details, FilterEquals("Bom_ID", bom))) {
             d->setBookmark(mark);
             d->deleteRecord();
         }
@@ -209,17 +210,51 @@ void frmItemsDetails::pvDeleteBom() {
     pvBuildTree();
 }
 
-// The service prices the bills of a saved item: unsaved edits are saved
-// first, and the item is read again afterwards.
-void frmItemsDetails::pvBomPrices() {
+// The service prices the chosen bill of a saved item: its rows' totals from
+// their prices as they stand (340), or its rows priced anew from their
+// components' current prices first (323). Unsaved edits are saved first, and
+// the item is read again afterwards; a refusal is told and reads nothing.
+void frmItemsDetails::pvBomPrices(bool Components) {
     if (Key().empty() || pvModified()) {
         if (!m_oForm->SaveDocument()) return;
     }
-    if (Key().empty()) return;
+    const std::string bom = pvBomOfNode(m_sNode);
+    if (Key().empty() || bom.empty()) return;
     auto request = CreatePropertyBag(m_oForm.get());
     request->writeProperty("Itm_ID", pelta::Variant(Key()));
-    if (!CallBll(m_oForm.get(), m_oConnection.get(), "UpdNomItemsBomPrices", request.get())) return;
+    request->writeProperty("Bom_ID", pelta::Variant(bom));
+    request->writeProperty("Components", pelta::Variant(Components));
+    auto response =
+        CallBll(m_oForm.get(), m_oConnection.get(), "UpdNomItemsBomPrices", request.get());
+    if (!response || ShowBllError(m_oForm.get(), response.get()) != 0) return;
     m_oForm->Refresh();
+}
+
+// The totals line of the chosen bill: its quantity, the value of its rows
+// (quantity times price) and the value of one unit of it.
+void frmItemsDetails::pvBomTotals() {
+    const std::string bom = pvBomOfNode(m_sNode);
+    pelta::Variant quantity, unitPrice, value;
+    auto boms = Rows("Boms");
+    if (!bom.empty() && boms && boms->recordCount() > 0) {
+        auto b = boms->clone();
+        if (b->find(FilterEquals("ID", bom))) {
+            const pelta::Decimal billQuantity = C2Dec(b->value("Quantity"));
+            pelta::Decimal sum;
+            ForLiveRows(
+                Rows("BomsDetails"),
+                [&](pelta::Recordset& r) {
+                    sum = sum + C2Dec(r.value("Quantity")) * C2Dec(r.value("Price"));
+                },
+                FilterEquals("Bom_ID", bom));
+            quantity = pelta::Variant(billQuantity);
+            value = pelta::Variant(sum.round(8));
+            if (!billQuantity.isZero()) unitPrice = pelta::Variant((sum / billQuantity).round(8));
+        }
+    }
+    m_oForm->SetControlValue("txtBomQuantity", quantity);
+    m_oForm->SetControlValue("txtBomUnitPrice", unitPrice);
+    m_oForm->SetControlValue("txtBomValue", value);
 }
 
 }  // namespace PeltaNom15

@@ -3,16 +3,19 @@
 // list controls of the suite's other libraries filtered by the item.
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/items/frmItemsDetails.h"
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
+#include "platform/data/criteria.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
@@ -251,6 +254,16 @@ std::vector<ControlDecl> ItemListControls() {
     for (const ListNode& n : kListNodes)
         controls.push_back(Control(n.Grid, ControlKind::Grid, n.Key, {}, n.Key));
     controls.push_back(Control("geBomsDetails", ControlKind::Grid, kBomsNode, {}, kBomsNode));
+    // The totals line of the chosen bill.
+    for (auto [name, caption, format] :
+         {std::tuple{"txtBomQuantity", "За к-во", "#,##0.000#####"},
+          std::tuple{"txtBomUnitPrice", "Ед. цена", "#,##0.00######"},
+          std::tuple{"txtBomValue", "Стойност", "#,##0.00######"}}) {
+        ControlDecl c = Control(name, ControlKind::Number, caption, {}, kBomsNode);
+        c.Format = format;
+        c.ReadOnly = true;
+        controls.push_back(std::move(c));
+    }
     return controls;
 }
 
@@ -304,6 +317,17 @@ bool frmItemsDetails::pvCreateLists() {
         if (r->fieldIndex("IsAutoGener") >= 0 && C2Bool(r->value("IsAutoGener")))
             Args.RowStyle = "Inactive";
     };
+    IGridExtender* bomRows = m_oGrids["geBomsDetails"].get();
+    auto totals = [this] {
+        try {
+            pvBomTotals();
+        } catch (...) {
+            PrintError("m_oGridBomsDetails_AfterUpdate", kObjectName);
+        }
+    };
+    bomRows->Events().AfterColUpdate = [totals](const std::string&) { totals(); };
+    bomRows->Events().AfterUpdate = totals;
+    bomRows->Events().AfterDelete = totals;
     m_oGrids["geLotsSaldo"]->Events().RowFormat = [this](RowFormatArgs& Args) {
         auto rows = Rows("ItemLotsSaldo");
         if (!rows) return;
@@ -406,6 +430,7 @@ void frmItemsDetails::pvNodeActivate(const std::string& Key) {
             pvNewBom();
             return;
         }
+        pvBomTotals();
         if (const std::string bom = pvBomOfNode(Key); !bom.empty()) {
             m_sBom = bom;
             auto rows = Rows("BomsDetails");
@@ -465,8 +490,9 @@ void frmItemsDetails::pvOpenDocuments(const std::string& NodeKey) {
             if (!control->InitClientSite(m_oSite.get())) return;
         m_oDocs[NodeKey] = list;
     }
-    // Production planning is filtered by the chosen bill of materials.
-    std::string filter = "Itm_ID='" + SqlQuote(Key()) + "'";
+    // The other library reads the criterion as written here. Production
+    // planning is filtered by the chosen bill of materials.
+    std::string filter = "Itm_ID=" + pelta::criteriaLiteral(Key());
     if (std::string_view(node->ProgID) == "PeltaCrm15.ctxMrpDocuments") {
         std::string bom = m_sBom;
         if (auto boms = Rows("Boms"); bom.empty() && boms && boms->recordCount() > 0) {
@@ -474,7 +500,7 @@ void frmItemsDetails::pvOpenDocuments(const std::string& NodeKey) {
             if (b->find("IsDefault = True") || (b->moveFirst(), !b->eof()))
                 bom = C2Str(b->value("ID"));
         }
-        filter = "Bom_ID='" + SqlQuote(bom) + "'";
+        filter = "Bom_ID=" + pelta::criteriaLiteral(bom);
     }
     pelta::Variant args[] = {pelta::Variant(filter)};
     list->invoke("InitFilter", pelta::CallKind::Method, args);
@@ -490,39 +516,12 @@ namespace PeltaNom15 {
 // text clearing the attribute.
 void frmItemsDetails::pvPickAttribute(const std::string& Field) {
     if (pvPickRecord(Field)) return;
-    struct Kind {
-        const char* Field;
-        int32_t Type;
-    };
-    static const Kind kKinds[] = {{"CcStruct_ID", 0}, {"CcProject_ID", 1}, {"CcOther_ID", 2}};
-    const Kind* kind = nullptr;
-    for (const Kind& k : kKinds)
-        if (Field == k.Field) kind = &k;
-    if (!kind) return;
-    const std::string caption = pvAttributeCaption(Field);
-    pelta::Variant typed(m_oAttribExt->ShownText(Field));
-    if (!m_oForm->InputBox("Код или име:", caption, typed)) return;
-    const std::string text = C2Str(typed);
-    if (text.find_first_not_of(' ') == std::string::npos) {
-        m_oAttribExt->UserSetValue(Field, pelta::Variant::null());
-        m_oAttribExt->SetShownText(Field, {});
-        return;
-    }
-    auto centres = Reference("CostCenter");
-    if (!centres || centres->recordCount() == 0) return;
-    auto c = centres->clone();
-    const std::string quoted = SqlQuote(text);
-    const std::string type = "Type = " + std::to_string(kind->Type);
-    c->setFilter("(" + type + " AND Code = '" + quoted + "') OR (" + type + " AND Name = '" +
-                 quoted + "')");
-    if (c->recordCount() == 0) {
-        m_oForm->MsgBox(Printf("Не е намерен център на себестойност '%1'.", text), vbExclamation,
-                        caption);
-        return;
-    }
-    c->moveFirst();
-    if (m_oAttribExt->UserSetValue(Field, c->value("ID")))
-        m_oAttribExt->SetShownText(Field, C2Str(c->value("Name")));
+    static const std::pair<const char*, int32_t> kKinds[] = {
+        {"CcStruct_ID", 0}, {"CcProject_ID", 1}, {"CcOther_ID", 2}};
+    for (const auto& [field, type] : kKinds)
+        if (Field == field)
+            pvPickByCodeOrName(Field, Reference("CostCenter"), "Type = " + std::to_string(type),
+                               "Не е намерен център на себестойност '%1'.");
 }
 
 // The price with VAT follows the price (and the price the price with VAT) by
@@ -579,7 +578,7 @@ void frmItemsDetails::pvProposePrices() {
     for (proposed->moveFirst(); !proposed->eof(); proposed->moveNext()) {
         const std::string generated = C2Str(proposed->value("PriceList_ID"));
         auto row = prices->clone();
-        row->setFilter("PriceList_ID = '" + SqlQuote(generated) + "' AND IsAutoGener = True");
+        row->setFilter(FilterEquals("PriceList_ID", generated) + " AND IsAutoGener = True");
         const std::string measure = C2Str(proposed->value("Measure_ID"));
         if (row->recordCount() > 0) row->moveFirst();
         while (!row->eof() && (row->status() == pelta::RowStatus::Deleted ||
@@ -600,12 +599,6 @@ void frmItemsDetails::pvProposePrices() {
     grid->Refresh();
 }
 
-std::string frmItemsDetails::pvAttributeCaption(const std::string& Field) const {
-    for (const AttribDecl& a : m_oDef.Attributes)
-        if (a.Field == Field) return a.Caption;
-    return {};
-}
-
 // The item and partner attributes are chosen in the items' and the partners'
 // lists, shown as selectors; each selector is made when first needed and
 // kept while the form lives. The first chosen row is taken.
@@ -618,24 +611,14 @@ bool frmItemsDetails::pvPickRecord(const std::string& Field) {
     const bool partner = std::find(std::begin(kPartnerFields), std::end(kPartnerFields), Field) !=
                          std::end(kPartnerFields);
     if (!item && !partner) return false;
-    pelta::ObjectRef& selector = item ? m_oItemsSelector : m_oPartnersSelector;
-    if (!selector) {
-        pelta::ObjectRef made = item ? CreateItemsSelector(this) : CreateContragentsSelector(this);
-        auto* list = pelta::query<IZonListControl>(made.get());
-        if (!list || !pelta::query<IZonSelector>(made.get())) {
-            m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1",
-                                   std::string(item ? "ctxItems" : "ctxContragents")),
-                            vbExclamation);
-            return true;
-        }
-        if (!list->InitClientSite(m_oSite.get())) return true;
-        selector = made;
-    }
-    pelta::Variant result;
-    if (!ShowSelector(selector.get(), pvAttributeCaption(Field), result)) return true;
-    pelta::Variant id, name, row;
-    if (!pelta::query<IZonSelector>(selector.get())->GetNextItem(id, name, row)) return true;
-    if (m_oAttribExt->UserSetValue(Field, id)) m_oAttribExt->SetShownText(Field, C2Str(name));
+    const bool made = item ? pvPickInSelector(Field, m_oItemsSelector,
+                                              [this] { return CreateItemsSelector(this); })
+                           : pvPickInSelector(Field, m_oPartnersSelector,
+                                              [this] { return CreateContragentsSelector(this); });
+    if (!made)
+        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1",
+                               std::string(item ? "ctxItems" : "ctxContragents")),
+                        vbExclamation);
     return true;
 }
 

@@ -26,7 +26,8 @@ void ForLiveRows(const RecordsetRef& Rows, F&& Visit, std::string_view Criteria 
 inline std::vector<pelta::Variant> LiveBookmarks(const RecordsetRef& Rows,
                                                  std::string_view Criteria = {}) {
     std::vector<pelta::Variant> marks;
-    ForLiveRows(Rows, [&](pelta::Recordset& r) { marks.push_back(r.bookmark()); }, Criteria);
+    ForLiveRows(
+        Rows, [&](pelta::Recordset& r) { marks.push_back(r.bookmark()); }, Criteria);
     return marks;
 }
 

@@ -10,6 +10,7 @@
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
@@ -214,10 +215,9 @@ void ctxContragents::pvWriteFetchRequest(pelta::PropertyBag& Request) {
 }
 
 bool ctxContragents::pvReadFetchResponse(pelta::PropertyBag& Response) {
-    const pelta::Variant refusal = Response.readProperty("BllError");
-    if (!refusal.isEmpty()) {
+    if (const int32_t refusal = BllErrorCode(&Response); refusal != 0) {
         // Without the right to read the list the note stands in the grid's place.
-        if (C2Lng(refusal) == 24)
+        if (refusal == 24)
             m_oForm->SetControlValue("ctxInfoNote1", pelta::Variant(kNoRights));
         else
             ShowBllError(m_oForm.get(), &Response);
@@ -298,7 +298,7 @@ void ctxContragents::m_oTreeExt_NodeActivate(const std::string& Key) {
         if (Key.rfind("type:", 0) == 0) type = Key.substr(5);
         if (Key.rfind("val:", 0) == 0 && m_rsDimValues) {
             auto v = m_rsDimValues->clone();
-            if (v->recordCount() > 0 && v->find("ID = " + FilterLiteral(Key.substr(4))))
+            if (v->recordCount() > 0 && v->find(FilterEquals("ID", Key.substr(4))))
                 values = C2Str(v->value("Name"));
         }
         m_oQuickFilterExt->SetText(kFilterType, type);
@@ -331,7 +331,9 @@ void ctxContragents::m_oGridExt_FetchData(const pelta::Variant& Bookmark, const 
             const bool active = C2Bool(m_rsRow->value("IsActive"));
             Value = pelta::Variant(!active ? "inactive" : employee ? "employee" : "contragent");
         } else if (Column == "MediaThumbPreview") {
-            Value = pelta::Variant();
+            // The picture of the partner's default attachment.
+            Value = m_rsRow->fieldIndex("MediaThumbData") >= 0 ? m_rsRow->value("MediaThumbData")
+                                                               : pelta::Variant();
         }
     } catch (...) {
         PrintError("m_oGridExt_FetchData", kObjectName);
@@ -411,7 +413,7 @@ void ctxContragents::pvOpen() {
     }
     // Employees are edited in the salaries' own editor.
     auto row = m_rsList->clone();
-    if (row->find("ID = " + FilterLiteral(keys.front())) && C2Bool(row->value("IsEmployee"))) {
+    if (row->find(FilterEquals("ID", keys.front())) && C2Bool(row->value("IsEmployee"))) {
         pvOpenEmployee(keys.front());
         return;
     }
@@ -421,10 +423,7 @@ void ctxContragents::pvOpen() {
 bool ctxContragents::pvOpenForm(const std::string& ClassName, const std::string& Key) {
     if (m_oDetailOpener && !m_oDetailOpener->HasRight(kRightOpenDetails)) return false;
     pelta::ObjectRef created;
-    if (ClassName.find('.') != std::string::npos)
-        created = CreateFrameworkObject(ClassName);
-    else if (IsClassRegistered(ClassName))
-        created = CreateRegisteredClass(ClassName);
+    if (IsClassRegistered(ClassName)) created = CreateRegisteredClass(ClassName);
     auto form = pelta::queryRef<IDetailForm>(created);
     if (!form) {
         m_oForm->MsgBox(Printf(kCannotCreate, ClassName), vbExclamation);
@@ -436,15 +435,14 @@ bool ctxContragents::pvOpenForm(const std::string& ClassName, const std::string&
     }
     if (m_oOtherForm && m_oOtherForm != form) TerminateRefs(m_oOtherForm);
     m_oOtherForm = form;
-    form->SetOpener([this](RecordsetRef Row) { pvMergeListRow(Row); },
-                    [this] {
-                        if (m_oForm) m_oForm->Refresh();
-                    });
     return form->ShowDetails(Key);
 }
 
+// The salaries library's own editor, on the partner's row or a new one.
 void ctxContragents::pvOpenEmployee(const std::string& Key) {
-    pvOpenForm(kEmployeeForm, Key);
+    if (m_oDetailOpener && !m_oDetailOpener->HasRight(kRightOpenDetails)) return;
+    ShowSiblingDocument(m_oForm.get(), m_oSite.get(), kEmployeeForm,
+                        Key.empty() ? std::string() : "ID=" + pelta::criteriaLiteral(Key));
 }
 
 std::string ctxContragents::GetColumnName(int32_t Index) {

@@ -7,6 +7,7 @@
 #include "library/frame/mdGlobals.h"
 #include "library/partners/ctxContragents.h"
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
 namespace PeltaNom15 {
@@ -56,7 +57,8 @@ std::string ctxContragents::pvAddressClause(const std::string& Text) {
         const std::string_view f = field;
         if (f == "PosCards" && Text.size() >= 2 && Text[0] == '*') {
             // "*number": one whole card, between its separators.
-            parts.push_back("[PosCards] LIKE '*\x7F" + LikeEscape(Text.substr(1)) + "\x7F*'");
+            parts.push_back("[PosCards] LIKE '*\x7F" + pelta::likeEscape(Text.substr(1)) +
+                            "\x7F*'");
             continue;
         }
         parts.push_back(FilterLike(field, Text, !FromStart(field)));
@@ -84,15 +86,14 @@ std::string ctxContragents::GroupClause(const std::string& Values) {
             value = value.substr(slash + 1);
         if (value.empty() || !m_rsDimValues || !m_rsDimensions) continue;
         auto v = m_rsDimValues->clone();
-        if (v->recordCount() == 0 || !v->find("Name = " + FilterLiteral(value))) continue;
+        if (v->recordCount() == 0 || !v->find(FilterEquals("Name", value))) continue;
         auto d = m_rsDimensions->clone();
-        if (d->recordCount() == 0 ||
-            !d->find("ID = " + FilterLiteral(C2Str(v->value("Dimension_ID")))))
+        if (d->recordCount() == 0 || !d->find(FilterEquals("ID", C2Str(v->value("Dimension_ID")))))
             continue;
         const std::string code = C2Str(d->value("Code"));
         if (code.empty() || !m_rsList || m_rsList->fieldIndex(code) < 0) continue;
         // The column holds the partner's values joined by "; ".
-        const std::string e = LikeEscape(value), f = "[" + code + "]";
+        const std::string e = pelta::likeEscape(value), f = "[" + code + "]";
         parts.push_back("(" + FilterEquals(code, value) + " OR " + f + " LIKE '" + e + "; *' OR " +
                         f + " LIKE '*; " + e + "' OR " + f + " LIKE '*; " + e + "; *')");
         captions.push_back(value + " (" + code + ")");
@@ -113,7 +114,7 @@ void ctxContragents::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std:
                 Clause = GroupClause(Text);
                 break;
             case kFilterType:
-                Clause = IsGuid(Text) ? "CgType_ID = " + FilterLiteral(Text) : std::string();
+                Clause = IsGuid(Text) ? FilterEquals("CgType_ID", Text) : std::string();
                 break;
             default:
                 Handled = false;
@@ -148,7 +149,7 @@ bool ctxContragents::QuickFind(const std::string& Text, pelta::Variant& Result) 
         if (Text.empty() || !pvEnsureList()) return false;
         std::vector<std::string> steps;
         if (IsGuid(Text)) {
-            steps.push_back("ID = " + FilterLiteral(Text));
+            steps.push_back(FilterEquals("ID", Text));
         } else if (Text.rfind("//", 0) == 0) {
             if (CharCount(Text) >= 3) steps.push_back(pvAddressClause(Text.substr(2)));
         } else if (Text.rfind("/", 0) == 0) {
@@ -200,7 +201,7 @@ bool ctxContragents::ShowSelect(pelta::Variant& CurrentValue, pelta::Variant& Se
             m_oQuickFilterExt->Apply();
         }
         const std::string current = C2Str(CurrentValue);
-        if (IsGuid(current)) m_oGridExt->MoveToRow("ID = " + FilterLiteral(current));
+        if (IsGuid(current)) m_oGridExt->MoveToRow(FilterEquals("ID", current));
         // The rows the person marked (else the one the grid stands on) are chosen.
         m_vChosen = m_oGridExt->SelectedBookmarks();
         if (m_vChosen.empty() && m_oGridExt->HasCurrentRow())

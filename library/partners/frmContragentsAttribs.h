@@ -1,25 +1,18 @@
-// The partner's attribute panel, declared once.
+// The further fields of a partner edited in the partner editor's attribute
+// grid, declared once with their groups, editors and help texts.
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "library/contracts/Controls.h"
+#include "library/frame/Declarations.h"
 
 namespace PeltaNom15 {
 
-struct AttributeDecl {
-    const char* Group;    // "Основни"
-    const char* Caption;  // "Ценова листа"
-    const char* Field;    // "PriceList_ID"; the control is "att" + Field
-    ControlKind Kind;
-    const char* Format;     // number format, may be empty
-    const char* Values;     // fixed choices "0|Име|1|Име...", may be empty
-    const char* Reference;  // the reference list a combo offers, may be empty
-};
+// "1|Основни|2|Адрес на доставка|...": the groups of the attribute grid.
+extern const char* const kCgAttribGroups;
 
-// "1|Основни|2|Адрес на доставка|...": group numbers and captions.
-extern const char* const kAttributeGroups;
-const std::vector<AttributeDecl>& ContragentAttributes();
+using CgAttribute = AttributeDef;
+
+const std::vector<CgAttribute>& ContragentAttributes();
 
 }  // namespace PeltaNom15

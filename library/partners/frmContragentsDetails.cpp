@@ -18,6 +18,10 @@ namespace {
 
 constexpr const char* kObjectName = "frmContragentsDetails";
 constexpr const char* kLayoutKey = "{8A2D6C14-0F3E-4B7A-B5D9-1E7C3F64A922}";
+// The flat nomenclature of streets, and the kind of loyalty programme of
+// bonus points a partner takes part in.
+constexpr int32_t kStreetsKind = 53;
+constexpr int32_t kPointsProgramme = 1;
 constexpr const char* kLists =
     "Списъци<|Адреси на доставка|Банкови сметки|Поделения|Доставни цени|Кодове на %1 в ИС на "
     "контрагенти|Вендор кодове на продукти|Вендор кодове на контрагенти|Бонус точки|Мин/Макс "
@@ -56,36 +60,11 @@ DetailDefinition ContragentsDetails() {
         Control("txtNote", ControlKind::Note, "Забележка", "Note"),
         Control("rchNoteRtf", ControlKind::RichText, "Забележка", "NoteRtf"),
     };
-    for (const AttributeDecl& a : ContragentAttributes()) {
-        ControlDecl c = Control(std::string("att") + a.Field, a.Kind, a.Caption, a.Field, a.Group);
-        c.Format = a.Format;
-        d.Controls.push_back(std::move(c));
-    }
+    d.AttribGrid = "geAttribs";
+    d.AttribGroups = kCgAttribGroups;
+    for (const CgAttribute& a : ContragentAttributes())
+        d.Attributes.push_back(a.Decl);
     return d;
-}
-
-// A fixed choice list "0|Име|1|Име..." as rows of ID and Name.
-RecordsetRef ValueList(const std::string& Values) {
-    auto rs = pelta::makeRef<pelta::Recordset>();
-    rs->appendField("ID", pelta::FieldType::Long);
-    rs->appendField("Name", pelta::FieldType::Text);
-    rs->open();
-    size_t from = 0;
-    std::vector<std::string> parts;
-    while (from <= Values.size()) {
-        size_t at = Values.find('|', from);
-        if (at == std::string::npos) at = Values.size();
-        parts.push_back(Values.substr(from, at - from));
-        from = at + 1;
-    }
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        rs->addNew();
-        rs->setValue("ID", pelta::Variant(C2Lng(pelta::Variant(parts[i]))));
-        rs->setValue("Name", pelta::Variant(parts[i + 1]));
-        rs->update();
-    }
-    rs->updateBatch();
-    return rs;
 }
 
 const ClassCreator s_oReplaced = RegisterFormClass(
@@ -179,11 +158,13 @@ bool frmContragentsDetails::pvInitForm() {
     };
     m_oSplitterTreeExt = CreateSplitterExtender(this, "#1", 0.25);
 
-    for (const AttributeDecl& a : ContragentAttributes())
-        if (*a.Values)
-            m_oForm->SetControlList(std::string("att") + a.Field, ValueList(a.Values), "ID",
-                                    {"Name"});
-
+    m_oAttribExt->Events().ButtonClick = [this](const std::string& Field) {
+        try {
+            pvPickAttribute(Field);
+        } catch (...) {
+            ShowError("m_oAttribExt_ButtonClick", kObjectName, m_oDef.Caption);
+        }
+    };
     m_oTypeFieldExt = CreateFieldExtender(m_oForm.get(), "cboCgType");
     m_oNameFieldExt = CreateFieldExtender(m_oForm.get(), "txtName");
     if (!m_oTypeFieldExt || !m_oNameFieldExt) return false;
@@ -199,7 +180,8 @@ void frmContragentsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fe
         "ContragentType", "PriceListType", "Currency",      "PersonPosition", "Measures",
         "DiscountSchema", "Osp",           "OwnPersons",    "Accounts",       "ItmDimensions",
         "ItmDimValues",   "Countries",     "Bonuses",       "ObjectType",     "Dimensions",
-        "DimValues",      "CgStore",       "CustomFormats", "Cities",         "PayReasons"};
+        "DimValues",      "CgStore",       "CustomFormats", "Cities",         "PayReasons",
+        "Streets",        "CostCenter"};
     bool any = false;
     for (const char* name : kReferences)
         if (auto rs = RecordsetProperty(&Response, name)) {
@@ -213,8 +195,14 @@ void frmContragentsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fe
                 m_oForm->SetControlList(control, rs, "ID", {"Name"});
         };
         list("cboCgType", "ContragentType");
-        for (const AttributeDecl& a : ContragentAttributes())
-            if (*a.Reference) list((std::string("att") + a.Field).c_str(), a.Reference);
+        for (const CgAttribute& a : ContragentAttributes()) {
+            auto rs = *a.Reference ? Reference(a.Reference) : RecordsetRef();
+            if (!rs || rs->fieldIndex("ID") < 0 || rs->fieldIndex("Name") < 0) continue;
+            // The person responsible for the store is one of the own persons
+            // who may be.
+            if (a.Decl.Field == "OwnPrsMol_ID") rs = RowsWhere(rs, "IsMol = True");
+            m_oAttribExt->SetList(a.Decl.Field, rs, "ID", "Name");
+        }
     }
     if (auto persons = Rows("Person"))
         if (persons->fieldIndex("Name") >= 0)
@@ -239,6 +227,7 @@ void frmContragentsDetails::pvNewRecord() {
 }
 
 void frmContragentsDetails::pvFillControls() {
+    pvBonusList();
     for (const auto& [control, rows] :
          std::map<std::string, std::string>{{"gePersons", "Person"},
                                             {"geAddresses", "CgAddresses"},
@@ -343,6 +332,58 @@ frmContragentsDetails::SaveRefusal frmContragentsDetails::pvSaveRefused(
     }
 }
 
+// The programmes of bonus points offered, and the partner's own programme
+// whatever it is.
+void frmContragentsDetails::pvBonusList() {
+    auto bonuses = Reference("Bonuses");
+    if (!bonuses || bonuses->fieldIndex("BonusType") < 0 || !m_rsHead ||
+        m_rsHead->recordCount() == 0)
+        return;
+    m_rsHead->moveFirst();
+    const std::string current = C2Str(m_rsHead->value("Bonus_ID"));
+    std::string criteria = "BonusType = " + std::to_string(kPointsProgramme);
+    if (IsGuid(current)) criteria += " OR " + FilterEquals("ID", current);
+    m_oAttribExt->SetList("Bonus_ID", RowsWhere(bonuses, criteria), "ID", "Name");
+}
+
+// The button of a selector attribute: partners are chosen in the partners'
+// list; a street and the cost centres in their lists when the system has
+// them, else by a code or a name typed (a street among those of the chosen
+// settlement).
+void frmContragentsDetails::pvPickAttribute(const std::string& Field) {
+    if (Field == "InvCgOwn_ID" || Field == "CgForInvoice_ID") {
+        if (!pvPickInSelector(Field, m_oPartnersSelector,
+                              [this] { return CreateContragentsSelector(this); }))
+            m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", "ctxContragents"),
+                            vbExclamation);
+        return;
+    }
+    if (Field == "Street_ID") {
+        if (pvPickInSelector(Field, m_oStreetsSelector,
+                             [this] { return CreateFlatSelector(this, kStreetsKind); }))
+            return;
+        const std::string city = C2Str(m_oAttribExt->Value("City_ID"));
+        pvPickByCodeOrName(Field, Reference("Streets"),
+                           IsGuid(city) ? FilterEquals("City_ID", city) : std::string(),
+                           "Не е намерена улица '%1'.");
+        return;
+    }
+    static const std::tuple<const char*, const char*, int32_t> kCentres[] = {
+        {"CcStruct_ID", "StructureCC_ID", 0},
+        {"CcProject_ID", "ProjectCC_ID", 1},
+        {"CcOther_ID", "OtherCC_ID", 2}};
+    for (size_t i = 0; i < std::size(kCentres); ++i) {
+        const auto& [field, filter, type] = kCentres[i];
+        if (Field != field) continue;
+        const std::string by = filter;
+        if (pvPickInSelector(Field, m_oCentresSelectors[i],
+                             [this, by] { return CreateCostCentersSelector(this, by); }))
+            return;
+        pvPickByCodeOrName(Field, Reference("CostCenter"), "Type = " + std::to_string(type),
+                           "Не е намерен център на себестойност '%1'.");
+    }
+}
+
 bool frmContragentsDetails::pvExecute(int32_t CommandID) {
     if (CommandID != kCmdCopy) return false;
     pvCaptureCopy();
@@ -365,6 +406,8 @@ void frmContragentsDetails::Terminate() {
     m_oNameFieldExt.reset();
     m_rsDimChoice.reset();
     m_oCopy.reset();
+    TerminateRefs(m_oPartnersSelector, m_oStreetsSelector, m_oCentresSelectors[0],
+                  m_oCentresSelectors[1], m_oCentresSelectors[2]);
     cDetailFrame::Terminate();
 }
 

@@ -51,12 +51,18 @@ private:
     RecordsetRef pvDefaultDimension();
 
     bool pvIsNaturalPersonType(const std::string& TypeID);
+    void pvBonusList();
+    void pvPickAttribute(const std::string& Field);
 
     pelta::Ref<ITreeExtender> m_oTreeListsExt;
     pelta::Ref<ISplitterExtender> m_oSplitterTreeExt;
     pelta::Ref<IFieldExtender> m_oTypeFieldExt;
     pelta::Ref<IFieldExtender> m_oNameFieldExt;
     RecordsetRef m_rsDimChoice;  // values of a several-values dimension
+    // The lists the selector attributes are chosen in, made on first use.
+    pelta::ObjectRef m_oPartnersSelector;
+    pelta::ObjectRef m_oStreetsSelector;
+    pelta::ObjectRef m_oCentresSelectors[3];
 
     // The partner a copy (318) is made of: its head values and sub-lists.
     struct CopySource {

@@ -162,13 +162,13 @@ bool frmContragentsDetails::pvIsCorrect() {
             "подразбиране ще излиза автоматично на всички документи при избор на контрагента.");
         return false;
     }
-    if (C2Bool(m_oForm->ControlValue("attIsDepRequired")) && LiveRows(Rows("Departments")) == 0) {
-        m_oForm->ShowMessage("attIsDepRequired",
-                             "Невъзможно изискване на задължително поделение при продажба, защото "
-                             "липсват поделения на контрагента.",
-                             "Невалидна стойност",
-                             "Използвайте списък Поделения за да добавите поне едно поделение на "
-                             "контрагента.");
+    if (C2Bool(m_oAttribExt->Value("IsDepRequired")) && LiveRows(Rows("Departments")) == 0) {
+        pvShowAttribMessage("IsDepRequired",
+                            "Невъзможно изискване на задължително поделение при продажба, защото "
+                            "липсват поделения на контрагента.",
+                            "Невалидна стойност",
+                            "Използвайте списък Поделения за да добавите поне едно поделение на "
+                            "контрагента.");
         return false;
     }
     for (const char* grid : {"gePersons", "geAddresses", "geBankAcc", "geDepartments"})
@@ -183,7 +183,7 @@ RecordsetRef frmContragentsDetails::pvDefaultDimension() {
     auto dims = Reference("Dimensions");
     if (id.empty() || !dims || dims->recordCount() == 0) return {};
     auto d = dims->clone();
-    if (!d->find("ID = " + FilterLiteral(id))) return {};
+    if (!d->find(FilterEquals("ID", id))) return {};
     return d;
 }
 
@@ -234,7 +234,7 @@ void frmContragentsDetails::pvBindDimension() {
     }
     if (values) {
         auto own = values->clone();
-        own->setFilter("Dimension_ID = " + FilterLiteral(id));
+        own->setFilter(FilterEquals("Dimension_ID", id));
         m_oForm->SetControlList("cboCgDimension", own, "ID", {"Name"});
     }
     m_oForm->SetControlValue("cboCgDimension",

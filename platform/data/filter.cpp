@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
 #include "platform/data/collation.h"
@@ -23,7 +24,7 @@ struct FoldTable {
     uint8_t lower[256];
     constexpr FoldTable() : lower() {
         for (int i = 0; i < 256; ++i)
-            lower[i] = static_cast<uint8_t>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+            lower[i] = static_cast<uint8_t>(lowerAscii(static_cast<char>(i)));
     }
 };
 constexpr FoldTable kFold;

@@ -36,6 +36,7 @@
 // as an empty bag (a request without parameters).
 #include "platform/data/propertybag.h"
 
+#include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/variant_bytes.h"
 
@@ -45,10 +46,6 @@ namespace {
 
 constexpr std::string_view kMagic = "PBAG";
 constexpr uint8_t kVersion = 1;
-
-char foldAscii(char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
 
 [[maybe_unused]] const bool g_registered = [] {
     registerPersistLoader(PropertyBag::kTag, &PropertyBag::load);
@@ -69,7 +66,7 @@ size_t PropertyBag::FoldHash::operator()(std::string_view s) const noexcept {
     // FNV-1a over the folded bytes.
     uint64_t h = 1469598103934665603ull;
     for (char c : s) {
-        h ^= static_cast<uint8_t>(foldAscii(c));
+        h ^= static_cast<uint8_t>(lowerAscii(c));
         h *= 1099511628211ull;
     }
     return static_cast<size_t>(h);

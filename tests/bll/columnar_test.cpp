@@ -38,10 +38,11 @@ protected:
 
     // One row; a Null Variant leaves the column Null.
     void insert(std::initializer_list<Variant> values) {
-        static const char* kTypes[] = {"GUID",    "VARCHAR(10)", "TEXT",          "LONGTEXT",
-                                       "INTEGER", "BOOLEAN",     "DATE",          "DATETIME",
-                                       "DECIMAL(18,4)", "DOUBLE", "BLOB"};
-        auto st = db_->prepare("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        static const char* kTypes[] = {"GUID",          "VARCHAR(10)", "TEXT", "LONGTEXT",
+                                       "INTEGER",       "BOOLEAN",     "DATE", "DATETIME",
+                                       "DECIMAL(18,4)", "DOUBLE",      "BLOB"};
+        auto st =
+            db_->prepare("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
         int i = 0;
         for (const Variant& v : values) {
             st->bind(i + 1, v, pelta::bll::ColumnType::parse(kTypes[i]).value());

@@ -300,5 +300,144 @@ TEST_F(PartnersTest, DeletingAPartnerTakesItsSubListsAlong) {
             << t;
 }
 
+TEST_F(PartnersTest, TheReferenceListsOfTheFormAreFilledFromTheirTables) {
+    Reply r = details(partnerId("1"), true);
+    // The demo's own counts: four countries, five towns, three programmes,
+    // three positions, two stores; the own company (partner 1) has one
+    // person, responsible and receiving.
+    EXPECT_EQ(r.rs("Countries")->recordCount(), 4);
+    EXPECT_EQ(r.rs("Cities")->recordCount(), 5);
+    EXPECT_EQ(r.rs("Bonuses")->recordCount(), 3);
+    EXPECT_EQ(r.rs("PersonPosition")->recordCount(), 3);
+    EXPECT_EQ(r.rs("CgStore")->recordCount(), 2);
+    EXPECT_EQ(r.rs("OwnPersons")->recordCount(), 1);
+    EXPECT_EQ(r.rs("Osp")->recordCount(), 1);
+    EXPECT_EQ(r.rs("Streets")->recordCount(), 25);
+    for (const char* ref :
+         {"PriceListType", "DiscountSchema", "Measures", "ItmDimensions", "ItmDimValues"})
+        EXPECT_GT(r.rs(ref)->recordCount(), 0) << ref;
+    EXPECT_TRUE(r.rs("CostCenter"));
+    auto cities = r.rs("Cities");
+    ASSERT_TRUE(cities->find("Name = 'Варна'"));
+    EXPECT_EQ(cities->value("NameAndPostalCode").toString(), "Варна [9000]");
+    auto bonuses = r.rs("Bonuses");
+    ASSERT_TRUE(bonuses->find("Code = 'CAT'"));
+    EXPECT_EQ(bonuses->value("BonusType").toLong(), 2);
+}
+
+TEST_F(PartnersTest, TheListNamesWhatEachPartnerRefersTo) {
+    auto rows = list().rs("List");
+    // Partner 1: a client in Sofia with the default price list, the schema and the
+    // points programme; partner 2 has two contracts attached.
+    ASSERT_TRUE(rows->find("Code = '1'"));
+    EXPECT_EQ(rows->value("CountryName").toString(), "България");
+    EXPECT_EQ(rows->value("CityName").toString(), "София");
+    EXPECT_EQ(rows->value("PriceListName").toString(),
+              scalar("SELECT t.Name FROM nom_pricelisttypes t JOIN sys_settings s ON s.Value = "
+                     "t.ID WHERE s.Name = 'DefPriceList_ID'")
+                  .toString());
+    EXPECT_EQ(rows->value("DiscountName").toString(), "Лоялни клиенти");
+    EXPECT_EQ(rows->value("BonusName").toString(), "Точки за отстъпка");
+    const std::string categories = rows->value("FltCategories").toString();
+    for (const char* v : {"София", "Търговци на едро", "Ключови клиенти"})
+        EXPECT_NE(categories.find(v), std::string::npos) << categories;
+    EXPECT_EQ(rows->value("NumAttachments").toLong(), 0);
+    rows->moveFirst();
+    ASSERT_TRUE(rows->find("Code = '2'"));
+    EXPECT_EQ(rows->value("NumAttachments").toLong(), 2);
+    EXPECT_EQ(rows->value("MediaThumbData").bytes().size(), 8u);
+    EXPECT_TRUE(rows->value("DiscountName").isNull()) << "partner 2 has no schema";
+
+    // The media restriction keeps the partners having the value.
+    const std::string region =
+        scalar("SELECT ID FROM nom_cgdimensions WHERE Code = 'REG'").toString();
+    const std::string varna =
+        scalar("SELECT ID FROM nom_cgdimvalues WHERE Name = 'Варна'").toString();
+    auto inVarna = list({{"Media", Variant(region)}, {"MediaValue", Variant(varna)}}).rs("List");
+    EXPECT_EQ(inVarna->recordCount(),
+              scalar("SELECT COUNT(*) FROM nom_cgdimlinks WHERE DimValue_ID = ?1", {Variant(varna)})
+                  .toInt64());
+    for (inVarna->moveFirst(); !inVarna->eof(); inVarna->moveNext())
+        EXPECT_EQ(inVarna->value("REG").toString(), "Варна");
+}
+
+TEST_F(PartnersTest, EverySubListSentIsKeptAndOnlyThePartnersRowsAreReached) {
+    const std::string id = partnerId("4");
+    Reply r = details(id);
+    const std::string item = scalar("SELECT ID FROM nom_items ORDER BY Code LIMIT 1").toString();
+    const std::string measure =
+        scalar("SELECT Measure_ID FROM nom_items WHERE ID = ?1", {Variant(item)}).toString();
+    const std::string currency =
+        scalar("SELECT Value FROM sys_settings WHERE Name = 'DefCurrency_ID'").toString();
+    const std::string type =
+        scalar("SELECT Value FROM sys_settings WHERE Name = 'DefPriceList_ID'").toString();
+    const std::string own = partnerId("1");
+    const std::string dealer =
+        scalar("SELECT ID FROM nom_cgpersons WHERE Cg_ID = ?1", {Variant(own)}).toString();
+    const std::string programme =
+        scalar("SELECT ID FROM nom_bonuses WHERE Code = 'CAT'").toString();
+    auto add = [&](const char* list, std::vector<std::pair<const char*, Variant>> values) {
+        auto rows = r.rs(list);
+        rows->addNew();
+        rows->setValue("ID", Variant(pelta::newGuidString()));
+        for (const auto& [field, value] : values)
+            rows->setValue(field, value);
+        rows->update();
+    };
+    add("PriceList", {{"PriceList_ID", Variant(type)},
+                      {"Itm_ID", Variant(item)},
+                      {"Measure_ID", Variant(measure)},
+                      {"Currency_ID", Variant(currency)},
+                      {"BasePrice", Variant(*pelta::Decimal::parse("2.5"))},
+                      {"BasePriceWithVat", Variant(*pelta::Decimal::parse("3"))}});
+    add("ItemsCodes",
+        {{"Itm_ID", Variant(item)}, {"Measure_ID", Variant(measure)}, {"Code", Variant("K-77")}});
+    add("SupplCodes",
+        {{"Itm_ID", Variant(item)}, {"Code", Variant("VND-9")}, {"IsDef", Variant(true)}});
+    add("CgBonuses", {{"Bonus_ID", Variant(programme)}, {"Points", Variant(15)}});
+    add("CgMinQuo",
+        {{"Itm_ID", Variant(item)}, {"MinQuantity", Variant(2)}, {"MaxQuantity", Variant(8)}});
+    add("DealersDeps", {{"Dealer_ID", Variant(dealer)}});
+    add("CgCodes", {{"OwnCg_ID", Variant(own)}, {"Code", Variant("C-4")}});
+    add("CgAttachments", {{"MediaFileName", Variant("оферта.pdf")}, {"IsDef", Variant(true)}});
+    Reply saved = save(r);
+    ASSERT_EQ(saved.bllError(), 0)
+        << saved.get("BllSqlError").toString() << saved.get("BllTable").toString();
+
+    auto one = [&](const std::string& sql) { return scalar(sql, {Variant(id)}); };
+    EXPECT_EQ(one("SELECT BasePrice FROM nom_prices WHERE Cg_ID = ?1").toInt64(), 250000000);
+    EXPECT_EQ(one("SELECT PlType_ID FROM nom_prices WHERE Cg_ID = ?1").toString(), type);
+    EXPECT_EQ(one("SELECT Code FROM nom_cgitemscodes WHERE Cg_ID = ?1").toString(), "K-77");
+    EXPECT_EQ(one("SELECT Code FROM nom_itemssupplcodes WHERE Cg_ID = ?1").toString(), "VND-9");
+    EXPECT_EQ(one("SELECT Points FROM nom_cgbonuses WHERE Cg_ID = ?1").toInt64(), 150000);
+    EXPECT_EQ(one("SELECT MaxQuantity FROM nom_cgminquo WHERE Cg_ID = ?1").toInt64(), 8000000);
+    EXPECT_EQ(one("SELECT Dealer_ID FROM nom_cgdealers WHERE Cg_ID = ?1").toString(), dealer);
+    EXPECT_EQ(one("SELECT Code FROM nom_cgcodes WHERE Cg_ID = ?1").toString(), "C-4");
+    EXPECT_EQ(one("SELECT MediaFileName FROM nom_cgattachments WHERE Cg_ID = ?1").toString(),
+              "оферта.pdf");
+    // The item's list of supplier codes carries the new code.
+    EXPECT_NE(scalar("SELECT SupplCodes FROM nom_items WHERE ID = ?1", {Variant(item)})
+                  .toString()
+                  .find("\x7FVND-9\x7F"),
+              std::string::npos);
+    // The answer carries them back, with the names they show.
+    EXPECT_EQ(saved.rs("PriceList")->recordCount(), 1);
+    EXPECT_EQ(saved.rs("CgBonuses")->value("BonusName").toString(), "Точки за продукти по каталог");
+
+    // A row of another partner sent as this one's changes nothing of it.
+    Reply other = details(partnerId("5"));
+    auto codes = saved.rs("CgCodes");
+    codes->moveFirst();
+    codes->deleteRecord();
+    PropertyBag req;
+    req.writeProperty("ID", Variant(partnerId("5")));
+    req.writeProperty("Head", Variant(other.rs("Head")));
+    req.writeProperty("CgCodes", Variant(codes));
+    req.writeProperty("NeedFetch", Variant(false));
+    Reply refused = call(*admin_, "UpdNomContragentsDetails", &req);
+    EXPECT_EQ(refused.bllError(), 18);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM nom_cgcodes WHERE Cg_ID = ?1").toInt64(), 1);
+}
+
 }  // namespace
 }  // namespace bll_test

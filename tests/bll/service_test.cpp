@@ -134,3 +134,38 @@ TEST_F(ServiceTest, DemoDataIsDeterministic) {
 
 }  // namespace
 }  // namespace bll_test
+
+namespace bll_test {
+namespace {
+
+// A write the database cannot take is a refusal the library can tell the
+// user about, not a bare failure: locked by another process past the wait,
+// or open for reading only. Nothing is written either way.
+TEST_F(ServiceTest, ADatabaseThatCannotBeWrittenAnswersItsOwnRefusal) {
+    PropertyBag del;
+    del.writeProperty("ID", Variant(scalar("SELECT ID FROM nom_currratios LIMIT 1").toString()));
+    const int64_t rates = scalar("SELECT COUNT(*) FROM nom_currratios").toLong();
+
+    auto other = pelta::bll::openDatabase(path_);
+    other->begin(true);  // another process holds the write lock
+    admin_->database().execute("PRAGMA busy_timeout = 50");
+    Reply locked = call(*admin_, "DelNomCurrRatios", &del);
+    ASSERT_TRUE(locked.success);
+    EXPECT_EQ(locked.bllError(), 9001);
+    EXPECT_NE(locked.get("BllSqlError").toString().find("locked"), std::string::npos);
+    other->rollback();
+
+    admin_->database().execute("PRAGMA query_only = 1");
+    Reply readOnly = call(*admin_, "DelNomCurrRatios", &del);
+    ASSERT_TRUE(readOnly.success);
+    EXPECT_EQ(readOnly.bllError(), 9002);
+    EXPECT_NE(readOnly.get("BllSqlError").toString().find("readonly"), std::string::npos);
+    admin_->database().execute("PRAGMA query_only = 0");
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_currratios").toLong(), rates);
+    EXPECT_EQ(call(*admin_, "DelNomCurrRatios", &del).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_currratios").toLong(), rates - 1);
+}
+
+}  // namespace
+}  // namespace bll_test

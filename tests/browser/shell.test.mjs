@@ -228,6 +228,32 @@ describe('pelta serve', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-items.png') });
   });
 
+  test('the items list shows the price, measure, currency and rate of every row', async () => {
+    const items = page.locator('section.screen[data-kind=list]:not([hidden])');
+    // Wide and tall enough for every row and the first columns at once.
+    const size = page.viewportSize();
+    await page.setViewportSize({ width: 3200, height: 2400 });
+    try {
+      const rows = items.locator('.ag-row');
+      await items.locator('.ag-row[row-index="39"] .ag-cell[col-id="BasePrice"]').waitFor();
+      assert.equal(await rows.count(), 40);
+      for (let i = 0; i < 40; i++) {
+        const row = items.locator(`.ag-row[row-index="${i}"]`);
+        for (const column of ['BasePrice', 'BasePriceWithVat', 'Rate']) {
+          const text = (await row.locator(`.ag-cell[col-id="${column}"]`).textContent()).trim();
+          assert.match(text, /^[0-9]/, `row ${i} ${column}: "${text}"`);
+        }
+        for (const column of ['MeasureCode', 'CurrencyCode']) {
+          const text = (await row.locator(`.ag-cell[col-id="${column}"]`).textContent()).trim();
+          assert.ok(text.length > 0, `row ${i} ${column} is empty`);
+        }
+      }
+      await page.screenshot({ path: path.join(shotDir, 'pelta-items-prices.png') });
+    } finally {
+      await page.setViewportSize(size);
+    }
+  });
+
   test('an item is opened from the list, changed, saved and found by its new second name', async () => {
     const items = page.locator('section.screen[data-kind=list]:not([hidden])');
     const search = items.locator('.quick-filter input[name=filter-802]');
@@ -467,7 +493,9 @@ describe('pelta serve: partners', () => {
     await form().waitFor();
     assert.equal(await form().locator('[data-control=txtName]').inputValue(), name);
     await page.screenshot({ path: path.join(shotDir, 'pelta-partner-form.png'), fullPage: true });
-    await form().locator('[data-control=attPhone]').fill('+359 2 9876543');
+    const phone = form().locator('input[name=Phone]');
+    await phone.fill('+359 2 9876543');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/attributes')), phone.press('Enter')]);
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
 

@@ -35,6 +35,18 @@ TEST(BllErrors, SingleText) {
               "от валутата на редовете");
 }
 
+TEST(BllErrors, ADatabaseThatCannotBeWrittenIsToldAsSuchWithTheEnginesWords) {
+    auto locked = compose(9001, {.SqlError = "database is locked"});
+    EXPECT_EQ(locked.Text,
+              "Базата данни е заключена от друг процес\r\n\r\nПромените не са записани. "
+              "Опитайте отново по-късно.");
+    EXPECT_EQ(locked.Style, vbExclamation);
+    EXPECT_EQ(locked.Details, "database is locked");
+    auto readOnly = compose(9002, {.SqlError = "attempt to write a readonly database"});
+    EXPECT_EQ(readOnly.Text, "Базата данни е само за четене\r\n\r\nПромените не са записани.");
+    EXPECT_EQ(readOnly.Details, "attempt to write a readonly database");
+}
+
 TEST(BllErrors, EmptyTextForAPlaceholderReadsNone) {
     EXPECT_EQ(compose(14).Text, Printf("Документ '%1' не е в състояние редакция", kNone));
     EXPECT_EQ(compose(14, {.DocText = "ПР 12"}).Text,
@@ -153,7 +165,7 @@ TEST(BllErrors, EveryKnownCodeFillsEveryPlaceholder) {
         EXPECT_FALSE(std::regex_search(m.Text, placeholder)) << code << ": " << m.Text;
         EXPECT_EQ(m.Text.find(kNone), std::string::npos) << code;
     }
-    EXPECT_EQ(known, 122);
+    EXPECT_EQ(known, 124);  // 122 of the business logic, 2 of a database it cannot write
 }
 
 TEST(BllTableName, DocumentGroups) {

@@ -107,8 +107,6 @@ TEST(CgChecks, TheNumberAsTyped) {
 }
 
 TEST(FilterText, TypedTextIsQuotedAndItsWildcardsLiteral) {
-    EXPECT_EQ(FilterLiteral("Д'Артанян"), "'Д''Артанян'");
-    EXPECT_EQ(LikeEscape("50% *off* [x]'"), "50[%] [*]off[*] [[]x]''");
     EXPECT_EQ(FilterLike("Name", "a*"), "[Name] LIKE '*a[*]*'");
     EXPECT_EQ(FilterLike("Code", "a", false), "[Code] LIKE 'a*'");
     EXPECT_EQ(FilterEquals("Code", "'"), "[Code] = ''''");

@@ -179,6 +179,22 @@ TEST(ErrorHandling, ErrorHookAnswerRetryMeansNeitherLogNorRaise) {
     EXPECT_TRUE(scratch.logFiles().empty());
 }
 
+TEST(ErrorHandling, SystemFactsMakeOneHeaderLine) {
+    pelta::SystemFacts f;
+    f.os = "Debian GNU/Linux 12 (bookworm) 6.1.0";
+    f.processor = "Intel X";
+    f.memoryKb = 16307200;  // 15.552 GB
+    f.machine = "Dell Inc. OptiPlex 7010";
+    f.residentKb = 12595;  // 12.2998 MB
+    f.userSeconds = 1.5;
+    f.kernelSeconds = 0.25;
+    EXPECT_EQ(eh::SystemFactsLine(f),
+              "Debian GNU/Linux 12 (bookworm) 6.1.0, Intel X, 15.55 GB, Dell Inc. OptiPlex 7010, "
+              "Mem 12.30 MB, User 1.50, Kernel 0.25, GUI 0/0");
+    EXPECT_EQ(eh::SystemFactsLine(pelta::SystemFacts{}),
+              ", , 0.00 GB, , Mem 0.00 MB, User 0.00, Kernel 0.00, GUI 0/0");
+}
+
 TEST(ErrorHandling, LogEntryLayoutAndHeaderReadBack) {
     ScratchFolder scratch(false);
     eh::LogError(0x1234, "First line\nsecond line", loc("ctxRatios", "pvInit"),
@@ -189,6 +205,7 @@ TEST(ErrorHandling, LogEntryLayoutAndHeaderReadBack) {
     EXPECT_EQ(l[0].rfind("Logging started on ", 0), 0u);
     EXPECT_NE(l[1].find(" Build "), std::string::npos);
     EXPECT_NE(l[1].find('('), std::string::npos);
+    EXPECT_EQ(l[2].rfind(pelta::readSystemFacts().os + ", ", 0), 0u) << l[2];
     EXPECT_NE(l[2].find(" GB"), std::string::npos);
     EXPECT_NE(l[2].find(", GUI "), std::string::npos);
     // The entry.

@@ -157,6 +157,108 @@ TEST_F(ItemListsTest, TheBillsArePricedByTheServiceAfterUnsavedEditsAreSaved) {
     EXPECT_EQ(liveRows(d->Rows("Boms")), 1);
 }
 
+TEST_F(ItemListsTest, TheTotalsLineShowsTheChosenBillsQuantityValueAndUnitPrice) {
+    auto* d = savedItem("Продукт с итог на рецепта");
+    ASSERT_NE(d, nullptr);
+    agent->answerInput(pelta::Variant("Основна"));
+    d->FormExtender()->Execute(117);
+    auto* rows = grid(d->Grid("geBomsDetails"));
+    auto addRow = [&](const char* quantity, const char* price) {
+        rows->addRow();
+        rows->editCell("Itm_ID", pelta::Variant(itemId(firstCode())));
+        rows->editCell("Quantity", pelta::Variant(D(quantity)));
+        rows->editCell("Price", pelta::Variant(D(price)));
+        ASSERT_TRUE(rows->commitRow());
+    };
+    auto totals = [&] {
+        return std::vector<pelta::Variant>{norm(f(d)->ControlValue("txtBomQuantity")),
+                                           norm(f(d)->ControlValue("txtBomUnitPrice")),
+                                           norm(f(d)->ControlValue("txtBomValue"))};
+    };
+    addRow("2", "1.5");
+    EXPECT_EQ(totals(), (std::vector<pelta::Variant>{norm(D("1")), norm(D("3")), norm(D("3"))}));
+    addRow("3", "0.25");
+    EXPECT_EQ(totals(),
+              (std::vector<pelta::Variant>{norm(D("1")), norm(D("3.75")), norm(D("3.75"))}));
+    // For two of the product the unit price is half the value.
+    auto boms = d->Rows("Boms")->clone();
+    boms->moveFirst();
+    boms->setValue("Quantity", pelta::Variant(D("2")));
+    boms->update();
+    ASSERT_TRUE(tree(d)->SelectNode("Производство и придобиване"));
+    EXPECT_TRUE(f(d)->ControlValue("txtBomValue").isEmpty()) << "no bill chosen";
+    ASSERT_TRUE(tree(d)->SelectNode(bomNode(d, "Основна")));
+    EXPECT_EQ(totals(),
+              (std::vector<pelta::Variant>{norm(D("2")), norm(D("1.875")), norm(D("3.75"))}));
+}
+
+TEST_F(ItemListsTest, ABillsPricesComeFromItsRowsOrFromItsComponentsOnlyForThatBill) {
+    auto* d = savedItem("Продукт с две рецепти");
+    ASSERT_NE(d, nullptr);
+    const std::string component = itemId(firstCode());
+    auto* rows = grid(d->Grid("geBomsDetails"));
+    for (const char* name : {"Резервна", "Основна"}) {
+        agent->answerInput(pelta::Variant(name));
+        d->FormExtender()->Execute(117);
+        rows->addRow();
+        rows->editCell("Itm_ID", pelta::Variant(component));
+        rows->editCell("Quantity", pelta::Variant(D("2")));
+        rows->editCell("Price", pelta::Variant(D("1.5")));
+        ASSERT_TRUE(rows->commitRow());
+    }
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    // The component's standard price is 4 from now on.
+    exec("UPDATE nom_items SET RatePrice = 400000000 WHERE ID = ?1", pelta::Variant(component));
+    auto total = [&](const char* bill) {
+        return dec("SELECT TotalSum FROM nom_boms WHERE Itm_ID = ?1 AND Name = '" +
+                       std::string(bill) + "'",
+                   8, pelta::Variant(d->Key()));
+    };
+    auto price = [&](const char* bill) {
+        return dec(
+            "SELECT r.Price FROM nom_bomsdetails r JOIN nom_boms b ON b.ID = r.Bom_ID "
+            "WHERE b.Itm_ID = ?1 AND b.Name = '" +
+                std::string(bill) + "'",
+            8, pelta::Variant(d->Key()));
+    };
+
+    ASSERT_TRUE(tree(d)->SelectNode(bomNode(d, "Основна")));
+    d->FormExtender()->Execute(340);  // the bill's prices: its rows as they are
+    EXPECT_EQ(price("Основна"), D("1.5"));
+    EXPECT_EQ(total("Основна"), D("3"));
+    ASSERT_TRUE(tree(d)->SelectNode(bomNode(d, "Основна")));
+    d->FormExtender()->Execute(323);  // its components' prices first
+    EXPECT_EQ(price("Основна"), D("4"));
+    EXPECT_EQ(total("Основна"), D("8"));
+    EXPECT_EQ(price("Резервна"), D("1.5")) << "the other bill is left as it was";
+    EXPECT_TRUE(scalar("SELECT TotalSum FROM nom_boms WHERE Itm_ID = ?1 AND Name = 'Резервна'",
+                       pelta::Variant(d->Key()))
+                    .isNull());
+}
+
+TEST_F(ItemListsTest, ARefusedPricingOfABillIsTold) {
+    exec(
+        "INSERT INTO sec_grouprights (Group_ID, Screen, Rights) SELECT ID, 'ctxItems', 4 "
+        "FROM sec_groups WHERE Name = 'Operators'");
+    const std::string code = text(
+        "SELECT i.Code FROM nom_boms b JOIN nom_items i ON i.ID = b.Itm_ID ORDER BY i.Code "
+        "LIMIT 1");
+    ASSERT_FALSE(code.empty());
+    close();
+    connect("operator");
+    open();
+    auto* d = openItem(code);
+    ASSERT_NE(d, nullptr);
+    auto boms = d->Rows("Boms")->clone();
+    boms->moveFirst();
+    ASSERT_TRUE(tree(d)->SelectNode("Bom:" + C2Str(boms->value("ID"))));
+    const int reads = connection->calls["GetNomItemsDetails"];
+    agent->clear();
+    d->FormExtender()->Execute(340);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_EQ(connection->calls["GetNomItemsDetails"], reads) << "nothing to read again";
+}
+
 TEST_F(ItemListsTest, APriceOfABaseTypeBringsTheRowsOfTheListsGeneratedFromIt) {
     const std::string base = text("SELECT ID FROM nom_pricelisttypes ORDER BY Code LIMIT 1");
     const std::string online = pelta::newGuidString();

@@ -362,5 +362,20 @@ TEST(ItemBomNames, NamesWithQuotesAreFoundNotParsed) {
     EXPECT_FALSE(frmItemsDetails::BomNameTaken({}, "Рецепта"));
 }
 
+TEST_F(ItemDetailsTest, TheGroupIsMarkedRequiredWhenItsDimensionIs) {
+    auto* d = openItem(firstCode());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(f(d)->ControlValue("lblGroupRequired"), pelta::Variant(""));
+    exec(
+        "UPDATE nom_dimensions SET IsRequired = 1 WHERE ID = (SELECT Value FROM sys_settings "
+        "WHERE Name = 'DefItmDimension_ID')");
+    details.reset();
+    close();
+    open();
+    d = openItem(firstCode());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(f(d)->ControlValue("lblGroupRequired"), pelta::Variant("Задължителен реквизит"));
+}
+
 }  // namespace
 }  // namespace screentest

@@ -43,9 +43,11 @@ TEST(ItemsWeightCode, TemplateBecomesAPatternAndDecodesWeightLotAndThirdValue) {
     EXPECT_EQ(l.Lot, "987");
     EXPECT_EQ(l.Weight, "1.23");
     EXPECT_EQ(l.Third, "4.5");
-    // Filter clauses quote what they are given; code lists match anywhere.
-    EXPECT_EQ(LikeClause("Name", "O'B", true), "(Name LIKE 'O''B*')");
-    EXPECT_EQ(LikeClause("BarCodes", "12", true), "(BarCodes LIKE '*12*')");
+    // Filter clauses quote and escape what they are given; code lists match
+    // anywhere.
+    EXPECT_EQ(LikeClause("Name", "O'B", true), "([Name] LIKE 'O''B*')");
+    EXPECT_EQ(LikeClause("Name", "M8*40", false), "([Name] LIKE '*M8[*]40*')");
+    EXPECT_EQ(LikeClause("BarCodes", "12", true), "([BarCodes] LIKE '*12*')");
 }
 
 TEST_F(ItemsQuickFindTest, EveryPrefixFindsExactlyOneItem) {
@@ -268,9 +270,9 @@ TEST_F(ItemsQuickFindTest, ReusedAsASelectorItTakesTheSitesParameters) {
     EXPECT_TRUE(items->InitMedia("{11111111-1111-1111-1111-111111111111}", "x"));
     EXPECT_TRUE(items->InitDimValue("{22222222-2222-2222-2222-222222222222}", "y"));
     ASSERT_TRUE(pelta::queryRef<IZonListControl>(listObject)->InitClientSite(site.get()));
-    EXPECT_EQ(items->GetColumnName(0), "DimMedia");
-    EXPECT_EQ(items->GetColumnName(1), "Dimensions");
-    EXPECT_EQ(items->GetColumnName(2), "");
+    // The catalogue has no dimension but the group: its column only.
+    EXPECT_EQ(items->GetColumnName(0), "DimValueName");
+    EXPECT_EQ(items->GetColumnName(1), "");
 }
 
 }  // namespace

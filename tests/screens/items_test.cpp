@@ -233,6 +233,11 @@ TEST_F(ItemsTest, AUserWithoutRightsToTheListSeesOnlyTheNote) {
     EXPECT_EQ(items->FormExtender()->ControlValue("lblInfo"),
               Variant("Недостатъчни права за извършване на операция"));
     EXPECT_EQ(g()->rowCount(), 0);
+    // Neither the grid nor the preview is shown, only the note.
+    EXPECT_FALSE(f()->controlVisible("geCtl"));
+    EXPECT_FALSE(f()->controlVisible("nvPreview"));
+    EXPECT_FALSE(f()->controlVisible("lblPreviewSubtitle"));
+    EXPECT_TRUE(f()->controlVisible("lblInfo"));
 }
 
 TEST_F(ItemsTest, PreviewPaneSwitchesTabsThroughItsLinks) {

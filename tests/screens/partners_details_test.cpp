@@ -1,6 +1,7 @@
 // The partner editor driven as the framework drives it: new partners with
 // their defaults and default person, the checks in their order, the
 // identification numbers, the duplicate questions, the copy and the delete.
+#include "framework/attrib_grid.h"
 #include "partners_support.h"
 
 namespace screentest {
@@ -51,6 +52,9 @@ protected:
         return d;
     }
     pelta::fw::FormExtender* f(frmContragentsDetails* d) { return form(d->FormExtender()); }
+    pelta::fw::AttribGridExtender* attribs(frmContragentsDetails* d) {
+        return dynamic_cast<pelta::fw::AttribGridExtender*>(d->Attributes());
+    }
     // Anchored messages and message boxes shown, by title or text.
     std::string lastTitle() { return agent->last().title; }
 };
@@ -68,8 +72,7 @@ TEST_F(PartnerDetailsTest, ANewPartnerStartsWithItsDefaults) {
     // The reference lists arrived with the first record.
     EXPECT_TRUE(d->Reference("ContragentType"));
     EXPECT_NE(f(d)->controlList("cboCgType"), nullptr);
-    EXPECT_NE(f(d)->controlList("attWayOfPayment"), nullptr);
-    EXPECT_EQ(f(d)->controlList("attWayOfPayment")->rows->recordCount(), 9);
+    EXPECT_EQ(attribs(d)->choices("WayOfPayment").size(), 9u);
 }
 
 TEST_F(PartnerDetailsTest, ANaturalPersonGetsADefaultPersonThatFollowsTheName) {
@@ -149,14 +152,15 @@ TEST_F(PartnerDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
     pg->editCell("Name", pelta::Variant("Лице"));
     ASSERT_TRUE(pg->commitRow());
 
-    f(d)->userSetValue("attIsDepRequired", pelta::Variant(true));
-    auto deps = attempt("attIsDepRequired");
+    ASSERT_TRUE(attribs(d)->UserSetValue("IsDepRequired", pelta::Variant(true)));
+    auto deps = attempt("geAttribs");
+    EXPECT_EQ(attribs(d)->SelectedField(), "IsDepRequired");
     EXPECT_EQ(deps.title, "Невалидна стойност");
     EXPECT_EQ(deps.hint,
               "Използвайте списък Поделения за да добавите поне едно поделение на контрагента.");
     EXPECT_EQ(connection->calls["UpdNomContragentsDetails"], 0);
 
-    f(d)->userSetValue("attIsDepRequired", pelta::Variant(false));
+    ASSERT_TRUE(attribs(d)->UserSetValue("IsDepRequired", pelta::Variant(false)));
     agent->clear();
     ASSERT_TRUE(d->FormExtender()->SaveDocument());
     EXPECT_EQ(text("SELECT v.Name FROM nom_cgdimlinks l JOIN nom_cgdimvalues v ON "
@@ -347,6 +351,29 @@ TEST_F(PartnerDetailsTest, ACopyGetsNewKeysLinkedAsTheSourceAndNoCode) {
         << "the source keeps its own";
 }
 
+// A refused save leaves the edit pending: saving again sends it again
+// instead of finding nothing to save, and closing asks about it.
+TEST_F(PartnerDetailsTest, ARefusedSaveKeepsTheEditPendingUntilOneGoesThrough) {
+    auto* d = openPartner("3");
+    ASSERT_NE(d, nullptr);
+    f(d)->userSetValue("txtName",
+                       pelta::Variant(text("SELECT Name FROM nom_contragents WHERE Code = '2'")));
+    EXPECT_FALSE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(agent->last().text, "Вече съществува контрагент с това име.");
+    EXPECT_TRUE(f(d)->isModified());
+    const size_t shown = agent->prompts().size();
+    EXPECT_FALSE(d->FormExtender()->SaveDocument()) << "sent again, refused again";
+    EXPECT_EQ(agent->prompts().size(), shown + 1);
+    bool cancel = false;
+    list->QueryTerminate(cancel);
+    EXPECT_TRUE(cancel);
+
+    f(d)->userSetValue("txtName", pelta::Variant("Нова Марка ЕООД"));
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(text("SELECT Name FROM nom_contragents WHERE Code = '3'"), "Нова Марка ЕООД");
+    EXPECT_FALSE(f(d)->isModified());
+}
+
 TEST_F(PartnerDetailsTest, DeleteAsksAndRefreshesTheList) {
     auto* d = openPartner("5");
     ASSERT_NE(d, nullptr);
@@ -361,6 +388,137 @@ TEST_F(PartnerDetailsTest, DeleteAsksAndRefreshesTheList) {
     EXPECT_TRUE(f(d)->closed());
 }
 
+TEST_F(PartnerDetailsTest, AFormOpenedThroughTheEntryObjectRefreshesTheOpenList) {
+    const std::string id = partnerId("4");
+    auto dispatcher =
+        pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
+    std::string name = "frmContragentsDetails";
+    auto other = pelta::queryRef<IZonNomDetailForm>(dispatcher->GetForm(name));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Init(site.get()));
+    ASSERT_TRUE(other->ShowDetail(id));
+    auto* f = dynamic_cast<pelta::fw::FormExtender*>(other->Form().get());
+    f->userSetValue("txtName", pelta::Variant("Преименуван ЕООД"));
+    ASSERT_TRUE(f->SaveDocument()) << agent->last().text;
+    auto rows = list->ListRecordset()->clone();
+    ASSERT_TRUE(rows->find("ID = '" + id + "'"));
+    EXPECT_EQ(rows->value("Name"), pelta::Variant("Преименуван ЕООД"));
+
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    f->Execute(kCmdDelete);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", pelta::Variant(id)), 0);
+    EXPECT_FALSE(list->ListRecordset()->clone()->find("ID = '" + id + "'"));
+    pelta::queryRef<IZonTerminate>(pelta::ObjectRef(other))->Terminate();
+}
+
+TEST_F(PartnerDetailsTest, AMoveWhoseFetchFailsLeavesTheShownRecordTheOneDeleted) {
+    auto* d = openPartner("5");
+    ASSERT_NE(d, nullptr);
+    const std::string shown = d->Key();
+    const std::string gone = partnerId("6");
+    exec("DELETE FROM nom_contragents WHERE Code = '6'");
+    EXPECT_FALSE(
+        f(d)->movePosition(pelta::Variant(std::vector<pelta::Variant>{pelta::Variant(gone)})));
+    EXPECT_EQ(agent->last().text,
+              "Номенклатурата не е намерена или недостатъчни права върху данни");
+    EXPECT_EQ(d->Key(), shown);
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    d->FormExtender()->Execute(kCmdDelete);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", pelta::Variant(shown)),
+              0);
+}
+
+TEST_F(PartnerDetailsTest, AFormTerminatedByTheEntryObjectIsReplacedOnTheNextOpening) {
+    auto* first = openPartner("5");
+    ASSERT_NE(first, nullptr);
+    auto dispatcher =
+        pelta::queryRef<IZonTerminate>(pelta::createObject("PeltaNom15.cFormDispatcher"));
+    dispatcher->Terminate();
+    EXPECT_EQ(first->FormExtender(), nullptr);
+    auto* second = openPartner("7");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->Key(), partnerId("7"));
+}
+
+TEST_F(PartnerDetailsTest, AttributesOfferTheirListsAndTellWhatTheyAreFor) {
+    auto* d = openPartner("1");
+    ASSERT_NE(d, nullptr);
+    auto* a = attribs(d);
+    auto texts = [&](const char* field) {
+        std::vector<std::string> out;
+        for (const auto& c : a->choices(field))
+            out.push_back(c.text);
+        return out;
+    };
+    EXPECT_EQ(texts("Country_ID"),
+              (std::vector<std::string>{"България", "Гърция", "Румъния", "Сърбия"}));
+    EXPECT_EQ(texts("City_ID").size(), 5u);
+    // The person responsible comes from the own company's persons who may be.
+    EXPECT_EQ(texts("OwnPrsMol_ID"),
+              (std::vector<std::string>{
+                  text("SELECT Name FROM nom_cgpersons WHERE Cg_ID = ?1 AND IsMol = 1",
+                       pelta::Variant(partnerId("1")))}));
+    // Programmes of points for a discount, and the partner's own.
+    EXPECT_EQ(texts("Bonus_ID"), (std::vector<std::string>{"Точки за отстъпка"}));
+    a->Select("Bonus_ID");
+    EXPECT_EQ(a->HelpText(),
+              "Програма за лоялност с бонус точки, в която участва контрагентът. Използва се от "
+              "програмата за търговски обекти.");
+    a->Select("Disc_ID");
+    EXPECT_EQ(a->HelpText(),
+              "Схема търговски отстъпки, която се прилага в документите за продажба на "
+              "контрагента.");
+    for (const AttribDecl& decl : a->Attributes())
+        EXPECT_FALSE(decl.Help.empty()) << decl.Field << " has no help text";
+
+    exec(
+        "UPDATE nom_contragents SET Bonus_ID = (SELECT ID FROM nom_bonuses WHERE Code = 'CAT') "
+        "WHERE Code = '3'");
+    d = openPartner("3");
+    EXPECT_EQ(texts("Bonus_ID"),
+              (std::vector<std::string>{"Точки за отстъпка", "Точки за продукти по каталог"}));
+}
+
+TEST_F(PartnerDetailsTest, SelectorAttributesArePickedAndSaved) {
+    exec(
+        "INSERT INTO nom_costcenters (ID, Type, Code, Name) VALUES "
+        "('{C0000000-0000-4000-8000-000000000001}', 1, 'P-1', 'Проект едно'), "
+        "('{C0000000-0000-4000-8000-000000000002}', 0, 'P-1', 'Структура едно')");
+    auto* d = openPartner("6");
+    ASSERT_NE(d, nullptr);
+    auto* a = attribs(d);
+    // The invoice partner in the partners' list.
+    agent->answerSelector("Code = '2'", "Контрагент за фактуриране");
+    a->buttonClick("CgForInvoice_ID");
+    EXPECT_EQ(C2Str(a->Value("CgForInvoice_ID")), partnerId("2"));
+    EXPECT_EQ(a->ShownText("CgForInvoice_ID"),
+              text("SELECT Name FROM nom_contragents WHERE Code = '2'"));
+    // A street by its name among those of the settlement chosen.
+    const std::string varna = text("SELECT ID FROM nom_cities WHERE Name = 'Варна'");
+    ASSERT_TRUE(a->UserSetValue("City_ID", pelta::Variant(varna)));
+    agent->answerInput(pelta::Variant("Шипка"), "Код или име:");
+    a->buttonClick("Street_ID");
+    EXPECT_EQ(C2Str(a->Value("Street_ID")),
+              text("SELECT ID FROM nom_streets WHERE Name = 'Шипка' AND City_ID = ?1",
+                   pelta::Variant(varna)));
+    agent->answerInput(pelta::Variant("Несъществуваща"), "Код или име:");
+    a->buttonClick("Street_ID");
+    EXPECT_EQ(agent->last().text, "Не е намерена улица 'Несъществуваща'.");
+    // A cost centre by its code, of the attribute's kind.
+    agent->answerInput(pelta::Variant("P-1"), "Код или име:");
+    a->buttonClick("CcProject_ID");
+    EXPECT_EQ(a->ShownText("CcProject_ID"), "Проект едно");
+
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    const std::string id = partnerId("6");
+    EXPECT_EQ(text("SELECT CgForInvoice_ID FROM nom_contragents WHERE ID = ?1", pelta::Variant(id)),
+              partnerId("2"));
+    EXPECT_EQ(text("SELECT CcProject_ID FROM nom_contragents WHERE ID = ?1", pelta::Variant(id)),
+              "{C0000000-0000-4000-8000-000000000001}");
+    EXPECT_EQ(a->ShownText("Street_ID"), "ул. Шипка") << "the saved street, with its prefix";
+}
+
 class PartnerDetailsOperatorTest : public PartnerDetailsTest {
 protected:
     void SetUp() override {
@@ -369,6 +527,25 @@ protected:
         openPartners();
     }
 };
+
+TEST_F(PartnerDetailsOperatorTest, ARefusedDeleteIsShownFromTheListAndFromTheForm) {
+    const std::string id = partnerId("5");
+    exec("UPDATE nom_contragents SET IsActive = 0 WHERE Code = '5'");
+    list->FormExtender()->Refresh();
+    ASSERT_TRUE(list->GridExtender()->MoveToRow("Code = '5'"));
+    agent->answer(vbYes, "Желаете ли да изтриете избраните неактивни номенклатури?");
+    list->FormExtender()->Execute(kCmdDeleteInactive);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", pelta::Variant(id)), 1);
+
+    auto* d = openPartner("5");
+    ASSERT_NE(d, nullptr);
+    agent->clear();
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    d->FormExtender()->Execute(kCmdDelete);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_FALSE(f(d)->closed());
+}
 
 TEST_F(PartnerDetailsOperatorTest, AUserWhoMayNotCreateIsToldSo) {
     list->FormExtender()->Execute(kCmdNew);

@@ -1,6 +1,7 @@
 // The partners' list as a host and a document screen use it: its grid, the
 // filter tree, the quick filter with typed text of any kind, the selector
 // contract, and the commands that open other editors.
+#include "framework/siblings.h"
 #include "partners_support.h"
 
 namespace screentest {
@@ -32,7 +33,7 @@ TEST_F(PartnersListTest, OpensWithEveryPartnerItsColumnsMenuAndTree) {
     std::vector<std::string> roots;
     for (const auto& n : tree->nodes())
         if (n.parentKey.empty()) roots.push_back(n.text);
-    EXPECT_EQ(roots, (std::vector<std::string>{"(Всички)", "Тип", "Дименсии"}));
+    EXPECT_EQ(roots, (std::vector<std::string>{"(Всички)", "Тип", "Дименсии", "Медия дименсии"}));
     EXPECT_EQ(tree->SelectedKey(), "all");
     EXPECT_EQ(list->GetColumnName(0), "Дименсии на контрагенти");
     EXPECT_EQ(list->GetColumnName(1), "Групи");
@@ -207,6 +208,28 @@ TEST_F(PartnersListTest, RestrictionsRefetchOnlyWhenTheyChange) {
         EXPECT_EQ(rows->value("REG").toString(), "Варна");
     EXPECT_TRUE(list->InitMedia("{00000000-0000-0000-0000-000000000001}", "x"));
     EXPECT_TRUE(list->NeedsRefetch());
+
+    // A media dimension's value restricts the list as well: no partner has
+    // that one; partners of Ruse have the region's value.
+    EXPECT_TRUE(list->InitDimValue({}, {}));
+    EXPECT_FALSE(list->ShowSelect(current, search, result)) << "nothing to choose";
+    EXPECT_EQ(list->ListRecordset()->recordCount(), 0);
+    const std::string region = text("SELECT ID FROM nom_cgdimensions WHERE Code = 'REG'");
+    const std::string ruse = text("SELECT ID FROM nom_cgdimvalues WHERE Name = 'Русе'");
+    EXPECT_TRUE(list->InitMedia(region, ruse));
+    ASSERT_TRUE(list->ShowSelect(current, search, result));
+    EXPECT_EQ(
+        list->ListRecordset()->recordCount(),
+        count("SELECT COUNT(*) FROM nom_cgdimlinks WHERE DimValue_ID = ?1", pelta::Variant(ruse)));
+}
+
+TEST_F(PartnersListTest, TheThumbnailIsThePictureOfTheDefaultAttachment) {
+    auto* g = listGrid();
+    ASSERT_TRUE(g->MoveToRow("Code = '2'"));
+    EXPECT_EQ(g->fetchData(g->CurrentBookmark(), "MediaThumbPreview").bytes().size(), 8u);
+    EXPECT_EQ(g->CurrentValue("NumAttachments").toLong(), 2);
+    ASSERT_TRUE(g->MoveToRow("Code = '3'"));
+    EXPECT_TRUE(g->fetchData(g->CurrentBookmark(), "MediaThumbPreview").isNull());
 }
 
 TEST_F(PartnersListTest, ShowSelectAnswersTheFoundOrTheChosenRows) {
@@ -237,7 +260,7 @@ TEST_F(PartnersListTest, ShowSelectAnswersTheFoundOrTheChosenRows) {
     EXPECT_FALSE(list->GetNextItem(id, name, item));
 }
 
-TEST_F(PartnersListTest, OtherEditorsThatCannotBeCreatedAreNamed) {
+TEST_F(PartnersListTest, EmployeesOpenInTheSalariesEditorAndWhatCannotBeMadeIsNamed) {
     auto* g = list->GridExtender();
     std::vector<pelta::Variant> marks;
     for (const char* code : {"2", "3"}) {
@@ -248,12 +271,26 @@ TEST_F(PartnersListTest, OtherEditorsThatCannotBeCreatedAreNamed) {
     list->FormExtender()->Execute(kCmdOpen);
     EXPECT_EQ(agent->last().text, "Невъзможно създаване на форма frmContragentsMultiDetails");
 
-    // An employee's row opens the salaries' editor.
+    // An employee's row, command 124 on a partner and 126 open the salaries'
+    // editor: on the row's record, on a new one.
+    pelta::fw::clearSiblingCalls();
     g->SetSelectedBookmarks({});
     ASSERT_TRUE(g->MoveToRow("CgType_ID = '" + typeId("EM") + "'"));
+    const std::string employee = C2Str(g->CurrentValue("ID"));
     list->FormExtender()->Execute(kCmdOpen);
-    EXPECT_EQ(agent->last().text,
-              "Невъзможно създаване на форма PeltaSalaries15.frmEmployeesDetails");
+    ASSERT_TRUE(g->MoveToRow("Code = '4'"));
+    list->FormExtender()->Execute(ctxContragents::kCmdEditEmployee);
+    list->FormExtender()->Execute(ctxContragents::kCmdNewEmployee);
+    std::vector<std::string> shown;
+    for (const auto& c : pelta::fw::siblingCalls()) {
+        EXPECT_EQ(c.progId, "PeltaSalaries15.frmEmployeesDetails");
+        if (c.member == "ShowDocument") shown.push_back(C2Str(c.args.at(0)));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"ID='" + employee + "'",
+                                               "ID='" + partnerId("4") + "'", ""}));
+
+    // Without the salaries library the user is told.
+    pelta::fw::services()->refuseObject("PeltaSalaries15.frmEmployeesDetails");
     agent->clear();
     list->FormExtender()->Execute(ctxContragents::kCmdNewEmployee);
     EXPECT_EQ(agent->last().text,

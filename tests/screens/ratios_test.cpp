@@ -4,7 +4,7 @@
 
 #include "library/contracts/Constants.h"
 #include "library/frame/cListFrame.h"
-#include "library/other/frmRatiosDetails.h"
+#include "library/rates/frmRatiosDetails.h"
 #include "screen_support.h"
 
 namespace screentest {
@@ -306,6 +306,237 @@ TEST_F(RatiosTest, TerminationIsRefusedWhileEditsAreUnsaved) {
     EXPECT_EQ(LibObject::liveObjects(), 0) << "every screen released";
 }
 
+TEST_F(RatiosTest, ANoteAloneIsAChangeAndIsSaved) {
+    auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    const std::string id = d->Key();
+    const int saves = connection->calls["UpdNomCurrRatiosDetails"];
+
+    form(d->FormExtender())->userSetValue("txtNote", pelta::Variant("курс по договор"));
+    EXPECT_TRUE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(connection->calls["UpdNomCurrRatiosDetails"], saves + 1);
+    EXPECT_EQ(scalar("SELECT Note FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
+              pelta::Variant("курс по договор"));
+    // The list row shows the note without reading the list again.
+    auto rows = list->ListRecordset()->clone();
+    ASSERT_TRUE(rows->find("ID='" + id + "'"));
+    EXPECT_EQ(rows->value("Note"), pelta::Variant("курс по договор"));
+}
+
+TEST_F(RatiosTest, ARowRefusedForAnotherReasonIsTheBusinessLogicsMessageOnTheRow) {
+    // A currency that is not there (removed by someone meanwhile).
+    const std::string gone = "{0BADC0DE-0000-4000-8000-000000000001}";
+    auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
+    auto* g = grid(d->RowsGrid());
+    g->addRow();
+    g->editCell("Currency_ID", pelta::Variant(gone));
+    g->editCell("Units", pelta::Variant(1));
+    g->editCell("Rate", pelta::Variant(*pelta::Decimal::parse("2.5")));
+    ASSERT_TRUE(g->commitRow());
+    ASSERT_TRUE(g->MoveToRow("Currency_ID='" + currencyId("USD") + "'"));
+    agent->clear();
+    EXPECT_FALSE(d->FormExtender()->SaveDocument());
+
+    EXPECT_EQ(g->CurrentValue("Currency_ID").toString(), gone) << "the grid stands on the row";
+    const auto shown = agent->last();
+    EXPECT_EQ(shown.text,
+              "Отказана модификация заради некоректна връзка към таблица 'nom_currencies'");
+    EXPECT_EQ(shown.style, vbExclamation);
+    EXPECT_EQ(agent->texts().size(), 1u) << "one message, not the duplicate's";
+}
+
+TEST_F(RatiosTest, ARowChangedMeanwhileIsTheConcurrentAccessMessage) {
+    auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    const std::string id = d->Key();
+    execute("DELETE FROM nom_currratiosdetails WHERE CurrRatio_ID = ?1", pelta::Variant(id));
+
+    auto* g = grid(d->RowsGrid());
+    ASSERT_TRUE(g->MoveToRow("Currency_ID='" + currencyId("USD") + "'"));
+    g->editCell("Rate", pelta::Variant(*pelta::Decimal::parse("1.99")));
+    ASSERT_TRUE(g->commitRow());
+    agent->clear();
+    EXPECT_FALSE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(agent->last().text, "Конкурентен достъп до таблица 'nom_currratiosdetails'");
+    EXPECT_EQ(g->CurrentValue("Currency_ID").toString(), currencyId("USD"));
+}
+
+TEST_F(RatiosTest, TheBankIsFoundByNameOrAfterASlashByDescription) {
+    list->FormExtender()->Execute(kCmdNew);
+    auto* d = openedDetails();
+    ASSERT_NE(d, nullptr);
+    auto* f = form(d->FormExtender());
+    f->userSetValue("cboBank", pelta::Variant("/търговска"));
+    EXPECT_EQ(f->ControlValue("cboBank").toString(), bankId("Банка 1"));
+    f->userSetValue("cboBank", pelta::Variant("/НАРОДНА"));
+    EXPECT_EQ(f->ControlValue("cboBank").toString(), bankId("БНБ"));
+    // Without the prefix the name is searched: no bank is named so.
+    f->userSetValue("cboBank", pelta::Variant("народна"));
+    EXPECT_TRUE(f->ControlValue("cboBank").isNull());
+    f->userSetValue("cboBank", pelta::Variant("бнб"));
+    EXPECT_EQ(f->ControlValue("cboBank").toString(), bankId("БНБ"));
+    // A bank chosen from the list stays as chosen.
+    f->userSetValue("cboBank", pelta::Variant(bankId("Банка 1")));
+    EXPECT_EQ(f->ControlValue("cboBank").toString(), bankId("Банка 1"));
+    EXPECT_TRUE(agent->texts().empty());
+}
+
+TEST_F(RatiosTest, AFormTerminatedElsewhereIsReplacedOnTheNextOpening) {
+    auto* first = newRate(anyBank(), day, currencyId("USD"), "1.80");
+    ASSERT_TRUE(first->FormExtender()->SaveDocument());
+    const std::string id = first->Key();
+    // The host closes the document window: the form terminates itself.
+    ASSERT_TRUE(form(first->FormExtender())->queryStandalone());
+    EXPECT_EQ(first->FormExtender(), nullptr);
+
+    ASSERT_TRUE(list->GridExtender()->MoveToRow("ID='" + id + "'"));
+    list->FormExtender()->Execute(kCmdOpen);
+    auto* second = openedDetails();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->Key(), id);
+
+    // The entry object terminates every loaded form.
+    auto dispatcher =
+        pelta::queryRef<IZonTerminate>(pelta::createObject("PeltaNom15.cFormDispatcher"));
+    ASSERT_TRUE(dispatcher);
+    dispatcher->Terminate();
+    EXPECT_EQ(second->FormExtender(), nullptr);
+    list->FormExtender()->Execute(kCmdNew);
+    auto* third = openedDetails();
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, second);
+    EXPECT_TRUE(third->Key().empty());
+}
+
+TEST_F(RatiosTest, CancellingTheForcedTerminationKeepsTheFormAndLogsNothing) {
+    auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
+    agent->answer(vbCancel, "Обект ще бъде терминиран");
+    EXPECT_FALSE(form(d->FormExtender())->queryStandalone());
+    EXPECT_NE(d->FormExtender(), nullptr) << "the form lives on with its edits";
+    EXPECT_EQ(logText(), "");
+    agent->answer(vbOK, "Обект ще бъде терминиран");
+    EXPECT_TRUE(form(d->FormExtender())->queryStandalone());
+    EXPECT_EQ(logText(), "");
+}
+
+TEST_F(RatiosTest, AFormOpenedThroughTheEntryObjectRefreshesTheOpenList) {
+    auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    const std::string id = d->Key();
+
+    auto dispatcher =
+        pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
+    std::string name = "frmRatiosDetails";
+    auto other = pelta::queryRef<IZonNomDetailForm>(dispatcher->GetForm(name));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Init(site.get()));
+    ASSERT_TRUE(other->ShowDetail(id));
+    auto* f = dynamic_cast<pelta::fw::FormExtender*>(other->Form().get());
+    f->userSetValue("txtNote", pelta::Variant("от другаде"));
+    ASSERT_TRUE(f->SaveDocument());
+    auto rows = list->ListRecordset()->clone();
+    ASSERT_TRUE(rows->find("ID='" + id + "'"));
+    EXPECT_EQ(rows->value("Note"), pelta::Variant("от другаде"));
+
+    const int reads = connection->calls["GetNomCurrRatios"];
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    f->Execute(kCmdDelete);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)), 0);
+    EXPECT_EQ(connection->calls["GetNomCurrRatios"], reads + 1);
+    EXPECT_FALSE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
+    pelta::queryRef<IZonTerminate>(pelta::ObjectRef(other))->Terminate();
+}
+
+TEST_F(RatiosTest, AnOpeningWhoseFetchFailsLeavesTheShownRecordTheOneDeleted) {
+    auto* a = newRate(anyBank(), day, currencyId("USD"), "1.80");
+    ASSERT_TRUE(a->FormExtender()->SaveDocument());
+    const std::string shown = a->Key();
+    auto* b = newRate(anyBank(1), day, currencyId("USD"), "1.81");
+    ASSERT_TRUE(b->FormExtender()->SaveDocument());
+    const std::string gone = b->Key();
+    ASSERT_TRUE(list->GridExtender()->MoveToRow("ID='" + shown + "'"));
+    list->FormExtender()->Execute(kCmdOpen);
+    ASSERT_EQ(openedDetails()->Key(), shown);
+
+    // The other rate goes meanwhile; opening it fails and the first stays.
+    execute("DELETE FROM nom_currratios WHERE ID = ?1", pelta::Variant(gone));
+    ASSERT_TRUE(list->GridExtender()->MoveToRow("ID='" + gone + "'"));
+    list->FormExtender()->Execute(kCmdOpen);
+    EXPECT_EQ(agent->last().text,
+              "Номенклатурата не е намерена или недостатъчни права върху данни");
+    EXPECT_EQ(details->Key(), shown);
+
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    details->FormExtender()->Execute(kCmdDelete);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(shown)), 0)
+        << "the record on screen is the one deleted";
+}
+
+// A service that answers "BllError" 0 or Null with every save and delete.
+template <int Zero>
+class RatiosSuccessCodeTest : public RatiosTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        connectAnsweringCode(Zero ? pelta::Variant(0) : pelta::Variant::null(),
+                             {"UpdNomCurrRatiosDetails", "DelNomCurrRatios"});
+        openRatios();
+    }
+    void SaveAndDeleteGoThrough() {
+        auto* d = newRate(anyBank(), day, currencyId("USD"), "1.80");
+        ASSERT_TRUE(d->FormExtender()->SaveDocument());
+        const std::string id = d->Key();
+        EXPECT_TRUE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
+        agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+        d->FormExtender()->Execute(kCmdDelete);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
+                  0);
+        EXPECT_TRUE(form(d->FormExtender())->closed()) << "a deletion that went through closes";
+        EXPECT_FALSE(list->ListRecordset()->clone()->find("ID='" + id + "'"));
+    }
+};
+using RatiosZeroCodeTest = RatiosSuccessCodeTest<1>;
+using RatiosNullCodeTest = RatiosSuccessCodeTest<0>;
+
+TEST_F(RatiosZeroCodeTest, ACodeOfZeroIsSuccessForSaveAndDelete) {
+    SaveAndDeleteGoThrough();
+}
+
+TEST_F(RatiosNullCodeTest, ANullCodeIsSuccessForSaveAndDelete) {
+    SaveAndDeleteGoThrough();
+}
+
+// A save the service could not write — the database locked by another
+// process — keeps the edit pending: the form says why, still counts as
+// changed, asks before closing, and the next save writes it.
+TEST_F(RatiosTest, ASaveTheLockedDatabaseRefusedKeepsTheEditPending) {
+    const std::string bank = anyBank();
+    auto* d = newRate(bank, day, currencyId("USD"), "1.80");
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    auto* f = form(d->FormExtender());
+    f->userSetValue("dtpDate", pelta::Variant(pelta::Date{day.oa + 3}));
+
+    auto other = pelta::bll::openDatabase(dbFile_);
+    other->begin(true);
+    agent->answer(vbOK, "Базата данни е заключена от друг процес");
+    EXPECT_FALSE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(agent->last().text,
+              "Базата данни е заключена от друг процес\r\n\r\nПромените не са записани. "
+              "Опитайте отново по-късно.");
+    EXPECT_TRUE(f->isModified());
+    bool cancel = false;
+    list->QueryTerminate(cancel);
+    EXPECT_TRUE(cancel) << "closing asks about the unsaved edit";
+
+    other->rollback();
+    EXPECT_EQ(ratesOn(bank, day), 1) << "the stored record is as it was";
+    ASSERT_TRUE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(ratesOn(bank, day), 0);
+    EXPECT_EQ(ratesOn(bank, pelta::Date{day.oa + 3}), 1);
+    EXPECT_FALSE(f->isModified());
+}
+
 class RatiosOperatorTest : public RatiosTest {
 protected:
     void SetUp() override {
@@ -314,6 +545,29 @@ protected:
         openRatios();
     }
 };
+
+TEST_F(RatiosOperatorTest, ARefusedDeleteIsShownFromTheListAndFromTheForm) {
+    const std::string id = scalar("SELECT ID FROM nom_currratios ORDER BY Date LIMIT 1").toString();
+    execute("UPDATE nom_currratios SET IsActive = 0 WHERE ID = ?1", pelta::Variant(id));
+    list->FormExtender()->Refresh();
+    ASSERT_TRUE(list->GridExtender()->MoveToRow("ID='" + id + "'"));
+    agent->answer(vbYes, "Желаете ли да изтриете избраните неактивни номенклатури?");
+    list->FormExtender()->Execute(kCmdDeleteInactive);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_EQ(agent->last().style, vbExclamation);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)), 1);
+
+    list->FormExtender()->Execute(kCmdOpen);
+    auto* d = openedDetails();
+    ASSERT_NE(d, nullptr);
+    agent->clear();
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    d->FormExtender()->Execute(kCmdDelete);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)), 1);
+    EXPECT_FALSE(form(d->FormExtender())->closed()) << "the refused record stays shown";
+    EXPECT_EQ(d->Key(), id);
+}
 
 TEST_F(RatiosOperatorTest, AUserWhoMayNotCreateIsToldSo) {
     list->FormExtender()->Execute(kCmdNew);

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "library/frame/LibObject.h"
 #include "library/frame/mdClassFactory.h"
 #include "platform/automation/registry.h"
+#include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
 namespace screentest {
@@ -49,6 +52,35 @@ public:
 
 private:
     pelta::Ref<IBllConnection> inner_;
+};
+
+// Passes calls to the real service and writes "BllError" with a value that
+// means success (0 or Null) into the answers of the operations named, as a
+// service may that always answers a code.
+class SuccessCodeConnection final : public IBllConnection {
+public:
+    SuccessCodeConnection(pelta::Ref<IBllConnection> inner, pelta::Variant code,
+                          std::vector<std::string> operations)
+        : inner_(std::move(inner)), code_(std::move(code)), operations_(std::move(operations)) {}
+    void Call(int32_t CallKind, const std::string& Operation, const pelta::Bytes& Request,
+              pelta::Bytes& Response, int32_t Reserved, pelta::ObjectRef& Context,
+              const std::string& Options, bool& Success) override {
+        inner_->Call(CallKind, Operation, Request, Response, Reserved, Context, Options, Success);
+        if (!Success ||
+            std::find(operations_.begin(), operations_.end(), Operation) == operations_.end())
+            return;
+        auto bag = pelta::PropertyBag::fromContents(Response);
+        if (!bag->hasProperty("BllError")) bag->writeProperty("BllError", code_);
+        Response = bag->contents();
+    }
+    pelta::Ref<IAppParameters> AppParameters() override { return inner_->AppParameters(); }
+    std::string CurrentUserID() override { return inner_->CurrentUserID(); }
+    std::string CurrentUserName() override { return inner_->CurrentUserName(); }
+
+private:
+    pelta::Ref<IBllConnection> inner_;
+    pelta::Variant code_;
+    std::vector<std::string> operations_;
 };
 
 class ScreenTest : public ::testing::Test {
@@ -94,6 +126,30 @@ protected:
         connection =
             pelta::makeRef<CountingConnection>(pelta::bll::Connection::open(dbFile_, user));
         site = pelta::makeRef<pelta::fw::ClientSite>(connection);
+    }
+    // The screens opened next answer "BllError" `code` from `operations`.
+    void connectAnsweringCode(const pelta::Variant& code, std::vector<std::string> operations) {
+        connection = pelta::makeRef<CountingConnection>(pelta::makeRef<SuccessCodeConnection>(
+            pelta::bll::Connection::open(dbFile_, "admin"), code, std::move(operations)));
+        site = pelta::makeRef<pelta::fw::ClientSite>(connection);
+    }
+
+    // Every line of the error logs written so far.
+    std::string logText() const {
+        std::string out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir_ / "logs", ec)) {
+            std::ifstream in(e.path());
+            out += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return out;
+    }
+    // Runs a statement on the database, as another user would meanwhile.
+    void execute(const std::string& sql, const pelta::Variant& p1 = {}) {
+        auto db = pelta::bll::openDatabase(dbFile_);
+        auto st = db->prepare(sql);
+        if (!p1.isEmpty()) st->bind(1, p1);
+        st->step();
     }
 
     // A list control as the host makes it: by programmatic identifier, then

@@ -45,8 +45,8 @@ TEST(Apartment, ASessionWaitingForAnAnswerLetsOthersRun) {
     UiThread asking, other;
     auto answer = std::async(std::launch::async, [&] {
         return asking.call([&] {
-            return broker.messageBox("Желаете ли да изтриете номенклатурата?", vbYesNo | vbQuestion,
-                                     "", "");
+            return broker.messageBox(
+                testing::question("Желаете ли да изтриете номенклатурата?", vbYesNo | vbQuestion));
         });
     });
     uint64_t seen = 0;

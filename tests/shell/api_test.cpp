@@ -141,6 +141,33 @@ TEST_F(ApiTest, ALoginIsAskedWhenTheServerRequiresOne) {
     EXPECT_EQ(json::parse(guarded.handle({"GET", "/api/info", {}, "", {}}).body)["login"], true);
 }
 
+TEST_F(ApiTest, GuessingIsRefusedAtOnceAfterAFewFailuresAndOthersGoOn) {
+    ApiOptions o;
+    o.requireLogin = true;
+    o.password = "дълга парола";
+    Api guarded(sessions, o);
+    auto login = [&](const std::string& client, const std::string& user,
+                     const std::string& password) {
+        ApiRequest r{
+            "POST", "/api/session", {}, json{{"user", user}, {"password", password}}.dump(), {}};
+        r.client = client;
+        return guarded.handle(r);
+    };
+    for (int i = 0; i < 6; ++i)  // five free failures, and the one that starts the wait
+        EXPECT_EQ(login("10.0.0.9", "admin", "guess").status, 401);
+    ApiResponse slowed = login("10.0.0.9", "admin", "дълга парола");
+    EXPECT_EQ(slowed.status, 429) << "even the right password waits its turn";
+    EXPECT_EQ(slowed.retryAfter, "1");
+    EXPECT_EQ(json::parse(slowed.body)["error"]["message"],
+              "Too many failed logins; try again in 1 s");
+    EXPECT_EQ(login("10.0.0.9", "operator", "guess").status, 429) << "the client waits";
+    EXPECT_EQ(login("10.0.0.7", "admin", "дълга парола").status, 429) << "the name waits";
+    EXPECT_EQ(login("10.0.0.7", "operator", "дълга парола").status, 201);
+    EXPECT_EQ(json::parse(guarded.handle({"GET", "/api/info", {}, "", {}}).body),
+              (json{{"program", "pelta"}, {"version", ""}, {"login", true}}))
+        << "no file names for anyone";
+}
+
 TEST_F(ApiTest, RowsTravelOnePageAtATimeInTheAskedOrder) {
     start();
     int64_t list = openList();

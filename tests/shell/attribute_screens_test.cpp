@@ -18,7 +18,7 @@
 #include "platform/automation/registry.h"
 #include "platform/data/recordset.h"
 #include "shell/api.h"
-#include "shell/framework_screens.h"
+#include "shell/screens/adapter.h"
 #include "shell/session.h"
 #include "shell_test_util.h"
 

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "library/contracts/Constants.h"
+#include "platform/system/system_facts.h"
+#include "shell/downloads.h"
 #include "shell/event_channel.h"
 #include "shell/ui_thread.h"
 #include "shell_test_util.h"
@@ -14,7 +16,21 @@ namespace pelta::shell {
 namespace {
 
 using namespace PeltaNom15;
+using testing::inputPrompt;
 using testing::nextEvent;
+using testing::noticeAt;
+using testing::question;
+
+TEST(DialogBroker, AnErrorsPlaceReachesThePageWithoutTheServersHostName) {
+    const std::string host = pelta::hostName();
+    ASSERT_GE(host.size(), 2u);
+    DialogRequest r;
+    r.text = "Грешка 5 в " + host;
+    r.details = "[" + host + ":3] PeltaNom15.frmRatiosDetails.m_oForm_Save(12)";
+    nlohmann::json shown = nlohmann::json::parse(dialogJson(1, r));
+    EXPECT_EQ(shown["text"], "Грешка 5 в сървър");
+    EXPECT_EQ(shown["details"], "[сървър:3] PeltaNom15.frmRatiosDetails.m_oForm_Save(12)");
+}
 
 TEST(DialogBroker, QuestionBlocksTheUiThreadUntilAnswered) {
     EventChannel events;
@@ -24,8 +40,9 @@ TEST(DialogBroker, QuestionBlocksTheUiThreadUntilAnswered) {
 
     auto answer = std::async(std::launch::async, [&] {
         return ui.call([&] {
-            return broker.messageBox("Желаете ли да изтриете избраните неактивни номенклатури?",
-                                     vbYesNo | vbQuestion, "Валутни курсове", "");
+            return broker.messageBox(
+                question("Желаете ли да изтриете избраните неактивни номенклатури?",
+                         vbYesNo | vbQuestion, "Валутни курсове"));
         });
     });
     uint64_t seen = 0;
@@ -58,31 +75,89 @@ TEST(DialogBroker, QuestionBlocksTheUiThreadUntilAnswered) {
     EXPECT_FALSE(broker.waitingId());
 }
 
+// The text an input box answers, or "(cancelled)".
+std::string answered(std::future<std::optional<Variant>>& asked) {
+    std::optional<Variant> value = asked.get();
+    return value ? value->toString() : "(cancelled)";
+}
+
 TEST(DialogBroker, InputBoxCarriesTheDefaultInAndTheTextOut) {
     EventChannel events;
     DialogBroker broker(events);
     uint64_t seen = 0;
 
     auto asked = std::async(std::launch::async, [&] {
-        std::string value = "Стара стойност";
-        bool ok = broker.inputBox("Ново име:", "Преименуване", value);
-        return std::make_pair(ok, value);
+        return broker.inputBox(inputPrompt("Ново име:", "Преименуване", Variant("Стара стойност")));
     });
     auto dialog = nextEvent(events, "dialog", seen);
     EXPECT_EQ(dialog["kind"], "input");
+    EXPECT_EQ(dialog["caption"], "Преименуване");
     EXPECT_EQ(dialog["value"], "Стара стойност");
     EXPECT_EQ(broker.answer(dialog["id"], {vbOK, "Ново"}), DialogBroker::AnswerResult::Accepted);
-    EXPECT_EQ(asked.get(), std::make_pair(true, std::string("Ново")));
+    EXPECT_EQ(answered(asked), "Ново");
 
-    // Cancel leaves the value as it was, whatever text came with it.
-    auto cancelled = std::async(std::launch::async, [&] {
-        std::string value = "Стара";
-        bool ok = broker.inputBox("Ново име:", "", value);
-        return std::make_pair(ok, value);
+    // A number offered is shown as its text; without a title the caption is the title.
+    fw::Prompt count = inputPrompt("Брой:", "", Variant(12));
+    count.caption = "Етикети";
+    asked = std::async(std::launch::async, [&] { return broker.inputBox(count); });
+    dialog = nextEvent(events, "dialog", seen);
+    EXPECT_EQ(dialog["value"], "12");
+    EXPECT_EQ(dialog["caption"], "Етикети");
+    broker.answer(dialog["id"], {vbOK, {}});
+    EXPECT_EQ(answered(asked), "") << "OK with no text answers empty text";
+
+    // Cancel answers nothing, whatever text came with it.
+    asked = std::async(std::launch::async, [&] {
+        return broker.inputBox(inputPrompt("Ново име:", "", Variant("Стара")));
     });
     dialog = nextEvent(events, "dialog", seen);
     broker.answer(dialog["id"], {vbCancel, "пренебрегнат"});
-    EXPECT_EQ(cancelled.get(), std::make_pair(false, std::string("Стара")));
+    EXPECT_EQ(answered(asked), "(cancelled)");
+}
+
+TEST(DialogBroker, AMessageAtAControlIsTitledByItsTitleElseItsCaption) {
+    EventChannel events;
+    DialogBroker broker(events);
+    uint64_t seen = 0;
+    fw::Prompt name = noticeAt("txtName", "Моля въведете име", "Липсва име");
+    name.caption = "Контрагенти";
+    name.hint = "Името е задължително";
+    fw::Prompt bank = noticeAt("cboBank", "Моля изберете банка", "");
+    bank.caption = "Контрагенти";
+    auto shown = std::async(std::launch::async, [&] {
+        broker.anchoredMessage(name);
+        broker.anchoredMessage(bank);
+    });
+    auto dialog = nextEvent(events, "dialog", seen);
+    EXPECT_EQ(dialog["kind"], "notice");
+    EXPECT_EQ(dialog["control"], "txtName");
+    EXPECT_EQ(dialog["caption"], "Липсва име");
+    EXPECT_EQ(dialog["hint"], "Името е задължително");
+    broker.answer(dialog["id"], {vbOK, {}});
+    dialog = nextEvent(events, "dialog", seen);
+    EXPECT_EQ(dialog["control"], "cboBank");
+    EXPECT_EQ(dialog["caption"], "Контрагенти");
+    broker.answer(dialog["id"], {vbOK, {}});
+    shown.get();
+}
+
+TEST(DialogBroker, WithoutDownloadsOrScreensSavingAndChoosingAreCancelled) {
+    EventChannel events;
+    DialogBroker broker(events);
+    fw::Prompt save;
+    save.kind = fw::PromptKind::SaveFile;
+    save.fileName = "../etiket.svg";
+    EXPECT_FALSE(broker.saveFile(save));
+    fw::ListPick pick;
+    pick.caption = "Производител";
+    EXPECT_FALSE(broker.chooseFromList(pick));
+    EXPECT_EQ(events.lastSequence(), 0u) << "nothing is asked of the page";
+
+    Downloads downloads(events);
+    DialogBroker saving(events, &downloads);
+    auto path = saving.saveFile(save);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->filename(), "etiket.svg");
 }
 
 TEST(DialogBroker, ClosingAnswersAsAClosedWindowWould) {
@@ -96,22 +171,20 @@ TEST(DialogBroker, ClosingAnswersAsAClosedWindowWould) {
         EventChannel events;
         DialogBroker broker(events);
         uint64_t seen = 0;
-        auto answer =
-            std::async(std::launch::async, [&] { return broker.messageBox("?", c.style, "", ""); });
+        auto answer = std::async(std::launch::async,
+                                 [&] { return broker.messageBox(question("?", c.style)); });
         nextEvent(events, "dialog", seen);
         broker.close();
         EXPECT_EQ(answer.get(), c.expected) << "style " << c.style;
         EXPECT_NO_THROW(nextEvent(events, "dialog-closed", seen));
         // Later dialogs do not wait at all.
-        EXPECT_EQ(broker.messageBox("?", c.style, "", ""), c.expected);
+        EXPECT_EQ(broker.messageBox(question("?", c.style)), c.expected);
     }
     EventChannel events;
     DialogBroker broker(events);
     broker.close();
-    std::string value = "запазена";
-    EXPECT_FALSE(broker.inputBox("?", "", value));
-    EXPECT_EQ(value, "запазена");
-    EXPECT_NO_THROW(broker.showMessage("txtName", "Моля въведете име", "", ""));
+    EXPECT_FALSE(broker.inputBox(inputPrompt("?", "", Variant("запазена"))));
+    EXPECT_NO_THROW(broker.anchoredMessage(noticeAt("txtName", "Моля въведете име", "")));
     EXPECT_EQ(events.lastSequence(), 0u);  // nothing was posted after closing
 }
 
@@ -136,6 +209,42 @@ TEST(DialogBroker, DialogDescriptionFollowsTheStyle) {
 
     r.text = std::string("bad \xff byte");  // never stops the page
     EXPECT_NO_THROW(nlohmann::json::parse(dialogJson(6, r)));
+}
+
+TEST(DialogBroker, AMessageBoxOffersTheButtonsOfTheLowFourBitsOfItsStyle) {
+    const std::vector<int32_t> ok{vbOK}, yesNo{vbYes, vbNo}, yesNoCancel{vbYes, vbNo, vbCancel};
+    struct Case {
+        int32_t style;
+        std::vector<int32_t> buttons;
+    };
+    for (const Case& c : {
+             Case{4 + 32, yesNo},                         // vbYesNo + vbQuestion
+             Case{3 + 256, yesNoCancel},                  // vbYesNoCancel + vbDefaultButton2
+             Case{2 + 16, {vbAbort, vbRetry, vbIgnore}},  // vbAbortRetryIgnore + vbCritical
+             Case{5 + 48 + 512, {vbRetry, vbCancel}},     // vbRetryCancel + vbExclamation + 3rd
+             Case{1 + 64, {vbOK, vbCancel}},              // vbOKCancel + vbInformation
+             Case{8, ok},                                 // no button group: OK alone
+             Case{8 + 3, ok},
+             Case{8 + 4 + 32, ok},
+             Case{8 + 5, ok},
+             Case{15 + 256, ok},
+         }) {
+        EXPECT_EQ(dialogButtons(DialogKind::Message, c.style), c.buttons) << "style " << c.style;
+        DialogRequest r;
+        r.style = c.style;
+        EXPECT_EQ(nlohmann::json::parse(dialogJson(1, r))["buttons"], nlohmann::json(c.buttons))
+            << "style " << c.style;
+    }
+    // The page may answer only with a button offered; a closed window with OK.
+    EventChannel events;
+    DialogBroker broker(events);
+    uint64_t seen = 0;
+    auto answer =
+        std::async(std::launch::async, [&] { return broker.messageBox(question("?", 8 + 4)); });
+    uint64_t id = nextEvent(events, "dialog", seen)["id"];
+    EXPECT_EQ(broker.answer(id, {vbYes, {}}), DialogBroker::AnswerResult::InvalidButton);
+    broker.close();
+    EXPECT_EQ(answer.get(), vbOK);
 }
 
 TEST(EventChannel, ReadersResumeAfterTheLastEventTheySaw) {

@@ -100,12 +100,8 @@ TEST(Downloads, OnlyTheLastFilesWaitAndNamesAreMadeSafe) {
 
 class DownloadsApiTest : public ::testing::Test {
 protected:
-    DownloadsApiTest() : provider(10), sessions(provider, quiet()), api(sessions, ApiOptions{}) {}
-    static SessionOptions quiet() {
-        SessionOptions o;
-        o.reapInterval = std::chrono::hours(1);
-        return o;
-    }
+    DownloadsApiTest()
+        : provider(10), sessions(provider, testing::noReaping()), api(sessions, ApiOptions{}) {}
     ApiResponse call(const std::string& method, const std::string& path, const std::string& who) {
         return api.handle(ApiRequest{method, path, {}, {}, who});
     }

@@ -2,16 +2,13 @@
 // tab does to it.
 #include "shell/http_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
 
 #include "fixture/fixture_screens.h"
+#include "http_client.h"
 #include "shell/api.h"
 #include "shell/session.h"
 #include "shell_test_util.h"
@@ -21,77 +18,9 @@ namespace {
 
 using fixture::FixtureProvider;
 using json = nlohmann::json;
-
-// A client connection on loopback.
-class Connection {
-public:
-    explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            throw std::runtime_error("cannot connect");
-        timeval tv{20, 0};  // a broken server fails the test instead of hanging it
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~Connection() { close(); }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    void send(const std::string& bytes) {
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;  // the server may close early on a refused request
-            sent += static_cast<size_t>(n);
-        }
-    }
-    // Reads until `marker` has arrived (or the peer closed); answers everything read.
-    std::string readUntil(const std::string& marker) {
-        while (buffer_.find(marker) == std::string::npos) {
-            char chunk[4096];
-            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-        return buffer_;
-    }
-
-    std::string readAll() {
-        for (;;) {
-            char chunk[4096];
-            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n <= 0) return buffer_;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-private:
-    int fd_;
-    std::string buffer_;
-};
-
-struct Reply {
-    int status = 0;
-    std::string head;
-    std::string body;
-};
-
-Reply request(int port, const std::string& method, const std::string& path,
-              const std::string& body = {}, const std::string& headers = {}) {
-    Connection c(port);
-    c.send(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    std::string all = c.readAll();
-    Reply r;
-    if (all.size() > 12) r.status = std::stoi(all.substr(9, 3));
-    size_t split = all.find("\r\n\r\n");
-    r.head = all.substr(0, split);
-    if (split != std::string::npos) r.body = all.substr(split + 4);
-    return r;
-}
+using testing::Connection;
+using testing::Reply;
+using testing::request;
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -178,13 +107,15 @@ TEST_F(HttpTest, AClosedTabMidQuestionReleasesItsSessionAndScreens) {
     int64_t list = json::parse(opened.body)["id"];
 
     auto stream = std::make_unique<Connection>(port);
-    stream->send("GET /api/events?session=" + id + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    stream->send("GET /api/events?session=" + id +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n\r\n");
     EXPECT_NE(stream->readUntil(": connected").find("text/event-stream"), std::string::npos);
 
     // The page asks to delete a row; the question reaches it through the stream.
     auto asking = std::make_unique<Connection>(port);
     std::string body = R"({"command":205,"current":"N7"})";
-    asking->send("POST /api/screens/" + std::to_string(list) + "/execute HTTP/1.1\r\nHost: x\r\n" +
+    asking->send("POST /api/screens/" + std::to_string(list) +
+                 "/execute HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
                  auth + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     std::string events = stream->readUntil("Желаете ли да изтриете избраните числа?");
     EXPECT_NE(events.find("event: dialog\n"), std::string::npos);

@@ -15,8 +15,8 @@
 #include "library/contracts/Constants.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"
-#include "shell/framework_screens.h"
 #include "shell/library_host.h"
+#include "shell/screens/adapter.h"
 #include "shell/session.h"
 #include "shell_test_util.h"
 
@@ -207,6 +207,17 @@ TEST_F(LibraryScreensTest, NavigationOffersTheListsTheLibraryCanMake) {
         }
     }
     EXPECT_TRUE(ratios && machines);
+    // Lists not made yet are offered under their captions, not their names.
+    std::map<std::string, std::string> captions;
+    for (const json& e : nav["lists"]) {
+        const std::string caption = e["caption"];
+        EXPECT_EQ(caption.find("ctx"), std::string::npos) << caption;
+        EXPECT_EQ(caption.find("Pelta"), std::string::npos) << caption;
+        captions[e["id"]] = caption;
+    }
+    EXPECT_EQ(captions.size(), 17u);
+    EXPECT_EQ(captions["PeltaNom15.ctxFlat"], "Референтни номенклатури");
+    EXPECT_EQ(captions["PeltaNom15.ctxBonuses"], "Програми за лоялност");
     ApiResponse r = call("POST", "/api/lists", R"({"id":"PeltaNom15.ctxMachines"})");
     EXPECT_EQ(r.status, 422);
     EXPECT_NE(r.body.find("още не е наличен"), std::string::npos) << r.body;
@@ -414,7 +425,12 @@ TEST_F(LibraryScreensTest, APartnerFoundInTheListIsOpenedChangedAndSaved) {
     json d = ok("GET", path(detail));
     EXPECT_EQ(d["kind"], "detail");
     EXPECT_EQ(control(d, "txtName")["value"], name);
-    EXPECT_EQ(control(d, "attPhone")["group"], "Основни");
+    // The further fields are attributes in their groups.
+    bool phone = false;
+    for (const json& g : d["attributeGrids"])
+        for (const json& r : g["rows"])
+            if (r["field"] == "Phone") phone = r["group"] == 1;
+    EXPECT_TRUE(phone) << d["attributeGrids"].dump();
     EXPECT_FALSE(control(d, "cboCgType")["options"].empty()) << "the types are offered";
     std::set<std::string> grids;
     for (const json& g : d["grids"])
@@ -425,7 +441,9 @@ TEST_F(LibraryScreensTest, APartnerFoundInTheListIsOpenedChangedAndSaved) {
     EXPECT_EQ(persons["total"], count("SELECT COUNT(*) FROM nom_cgpersons p JOIN nom_contragents "
                                       "c ON c.ID = p.Cg_ID WHERE c.Code = '2'"));
 
-    setValue(detail, "attPhone", "+359 2 9876543");
+    ASSERT_EQ(ok("POST", path(detail, "attributes"),
+                 json{{"field", "Phone"}, {"value", "+359 2 9876543"}}.dump())["ok"],
+              true);
     ASSERT_EQ(ok("POST", path(detail, "save"), "{}")["saved"], true);
     EXPECT_EQ(scalar("SELECT Phone FROM nom_contragents WHERE Code = '2'"), "+359 2 9876543");
     // The list shows the saved row, still filtered.
@@ -578,6 +596,43 @@ namespace {
 // The item editor's barcode preview as the page drives it: the preview is an
 // SVG value of its control, the row the person stands on is drawn, and the
 // saved metafile reaches the page as a download.
+TEST_F(LibraryScreensTest, TheItemsPriceColumnsAreFilledForEveryRowOfAPage) {
+    json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})");
+    const int64_t list = opened["id"];
+    const json d = ok("GET", path(list));
+    const json rows = ok("GET", path(list, "rows"), {}, {{"count", "100"}});
+    ASSERT_EQ(rows["rows"].size(), std::stoul(scalar("SELECT COUNT(*) FROM nom_items")));
+    for (const char* key :
+         {"BasePrice", "BasePriceWithVat", "MeasureCode", "CurrencyCode", "Rate"}) {
+        const size_t at = column(d, key);
+        for (const json& row : rows["rows"])
+            EXPECT_FALSE(row["cells"][at].is_null()) << key << " of row " << row["index"];
+    }
+}
+
+// Text typed into the items' search is text: "%", "_" and quotes find the
+// rows whose name holds them as typed, and only those.
+TEST_F(LibraryScreensTest, TheItemsSearchFindsTypedWildcardsAndQuotesAsText) {
+    auto db = pelta::bll::openDatabase(db_);
+    const char* names[] = {"Сок 100% ябълка",   "Сок 100 ябълка",    "Сок 1000 ябълка",
+                           "Нектар 50%_ябълка", "Нектар 50%xябълка", "Сок O'Brien"};
+    for (int i = 0; i < 6; ++i) {
+        auto st = db->prepare(
+            "UPDATE nom_items SET Name = ?1 WHERE ID = (SELECT ID FROM "
+            "nom_items ORDER BY Code LIMIT 1 OFFSET " +
+            std::to_string(i) + ")");
+        st->bind(1, pelta::Variant(std::string(names[i])));
+        st->step();
+    }
+    db.reset();
+    int64_t list = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})")["id"];
+    EXPECT_EQ(filter(list, "100% ябълка"), 1);
+    EXPECT_EQ(filter(list, "50%_ябълка"), 1);
+    EXPECT_EQ(filter(list, "%_ябълка"), 1);
+    EXPECT_EQ(filter(list, "O'Brien"), 1);
+    EXPECT_EQ(filter(list, "0 ябълка"), 2);
+}
+
 TEST_F(LibraryScreensTest, TheItemsBarcodePreviewFollowsTheChosenRowAndIsSavedAsADownload) {
     json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})");
     int64_t list = opened["id"];

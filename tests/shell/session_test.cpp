@@ -14,13 +14,7 @@ namespace {
 
 using fixture::FixtureProvider;
 using testing::nextEvent;
-
-SessionOptions noReaping() {
-    SessionOptions o;
-    o.idleTimeout = std::chrono::hours(1);
-    o.reapInterval = std::chrono::hours(1);
-    return o;
-}
+using testing::noReaping;
 
 TEST(Session, ReleasedMidQuestionUnblocksWithNoAndTerminatesItsScreens) {
     FixtureProvider provider(100);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/error.h"
+#include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
 using namespace pelta;
@@ -276,6 +277,40 @@ TEST(Filter, BracketsMakeWildcardsLiteralInLike) {
     EXPECT_EQ(matching(*rs, "Note LIKE '*[st*'"), Ids({}));
     EXPECT_EQ(matching(*rs, "Name LIKE '[и]ван*'"), Ids({1, 2}));
     EXPECT_EQ(failure(*rs, "Note LIKE '*[*]a*b'").first, rserr::InvalidArgument);
+}
+
+TEST(Filter, TypedTextQuotedByTheCriteriaHelpersFindsItself) {
+    EXPECT_EQ(criteriaLiteral("Д'Артанян"), "'Д''Артанян'");
+    EXPECT_EQ(likeEscape("50% *off* [x]'"), "50[%] [*]off[*] [[]x]''");
+    EXPECT_EQ(criteriaLike("Name", "a*"), "[Name] LIKE '*a[*]*'");
+    EXPECT_EQ(criteriaLike("Code", "a", false), "[Code] LIKE 'a*'");
+
+    auto rs = makeRef<Recordset>();
+    rs->appendField("ID", FieldType::Long);
+    rs->appendField("Name", FieldType::Text, 40);
+    rs->open();
+    const char* names[] = {"Болт M8*40",   "M8x40",       "Намаление 50% днес",
+                           "Намаление 50", "[x] отметка", "x отметка",
+                           "O'Neil",       "ONeil",       "100% ябълка"};
+    int32_t id = 0;
+    for (const char* name : names) {
+        rs->addNew();
+        rs->setValue("ID", ++id);
+        rs->setValue("Name", name);
+        rs->update();
+    }
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "M8*40")), Ids({1}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "50%")), Ids({3}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "[x]")), Ids({5}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "o'neil")), Ids({7}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "100% ЯБЪЛКА")), Ids({9}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "m8", false)), Ids({2}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "*")), Ids({1}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "%")), Ids({3, 9}));
+    EXPECT_EQ(matching(*rs, criteriaEquals("Name", "O'Neil")), Ids({7}));
+    // A quote cannot end the literal early.
+    EXPECT_EQ(matching(*rs, criteriaEquals("Name", "x' OR Name = 'M8x40")), Ids({}));
+    EXPECT_EQ(matching(*rs, criteriaLike("Name", "x' OR Name LIKE '*")), Ids({}));
 }
 
 TEST(Filter, DeepNestingIsRefusedNotOverflowed) {

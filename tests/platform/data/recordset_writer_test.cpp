@@ -24,11 +24,16 @@ std::vector<FieldDef> shape() {
     price.scale = 4;
     FieldDef ratio = def("Ratio", FieldType::Decimal);  // precision 0: 28 digits
     ratio.scale = 2;
-    return {def("ID", FieldType::Guid),        def("Name", FieldType::Text, 40),
-            price,                             ratio,
-            def("Qty", FieldType::Long),       def("IsActive", FieldType::Boolean),
-            def("Day", FieldType::Date),       def("Weight", FieldType::Double),
-            def("Cash", FieldType::Currency),  def("Note", FieldType::LongText),
+    return {def("ID", FieldType::Guid),
+            def("Name", FieldType::Text, 40),
+            price,
+            ratio,
+            def("Qty", FieldType::Long),
+            def("IsActive", FieldType::Boolean),
+            def("Day", FieldType::Date),
+            def("Weight", FieldType::Double),
+            def("Cash", FieldType::Currency),
+            def("Note", FieldType::LongText),
             def("Pic", FieldType::Binary)};
 }
 

@@ -1,12 +1,14 @@
-#include "library/other/frmRatiosDetails.h"
+#include "library/rates/frmRatiosDetails.h"
 
 #include <cmath>
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"
+#include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -38,9 +40,11 @@ DetailDefinition RatiosDetails() {
         Control("rchNoteRtf", ControlKind::RichText, "Форматирана забележка", "NoteRtf",
                 "Допълнителни"),
     };
-    d.ModifiedFields = {"Date", "IsActive", "Pr_ID"};
     return d;
 }
+
+// The refusal of a rate the bank already has for the currency on that day.
+constexpr int32_t kDuplicateRate = 20;
 
 bool IsBlank(const pelta::Variant& v) {
     return v.isEmpty() || v.isNull() || (v.isString() && v.str().empty());
@@ -65,6 +69,9 @@ bool frmRatiosDetails::pvInitForm() {
         Column("CurrRatio_ID", "CurrRatio_ID", EditorKind::None, false),
     });
     m_oGridExt->Events().BeforeUpdate = [this](bool& Cancel) { m_oGridExt_BeforeUpdate(Cancel); };
+    m_oBankExt = CreateFieldExtender(m_oForm.get(), "cboBank");
+    if (!m_oBankExt) return false;
+    m_oBankExt->Events().Change = [this] { m_oBankExt_Change(); };
     m_oTabExt = CreateTabExtender(this, {"Курсове", "Допълнителни"});
     m_oSplitterAdditionalExt = CreateSplitterExtender(this, "SplitterAdditional", 0.7);
     m_oSplitterAttribsExt = CreateSplitterExtender(this, "SplitterAttrib", 0.5);
@@ -122,20 +129,50 @@ void frmRatiosDetails::pvWriteSaveRequest(pelta::PropertyBag& Request) {
         Request.writeProperty("Currencies", pelta::Variant(pelta::ObjectRef(m_rsCurrencies)));
 }
 
-bool frmRatiosDetails::pvShowRowError(pelta::PropertyBag&, const std::string& RowID) {
-    if (!m_oGridExt->MoveToRow("Currency_ID='" + SqlQuote(RowID) + "'") &&
-        !m_oGridExt->MoveToRow("ID='" + SqlQuote(RowID) + "'"))
+bool frmRatiosDetails::pvShowRowError(pelta::PropertyBag& Response, const std::string& RowID) {
+    if (!m_oGridExt->MoveToRow(FilterEquals("Currency_ID", RowID)) &&
+        !m_oGridExt->MoveToRow(FilterEquals("ID", RowID)))
         return false;
+    // Only a second rate of the currency on the bank's day is told here; any
+    // other refusal of the row is the business logic's message, the grid
+    // standing on the row.
+    if (BllErrorCode(&Response) != kDuplicateRate) return false;
     std::string currency = C2Str(m_oGridExt->CurrentValue("CurrencyCode"));
     if (currency.empty() && m_rsCurrencies) {
         auto c = m_rsCurrencies->clone();
-        if (c->find("ID='" + SqlQuote(RowID) + "'")) currency = C2Str(c->value("Code"));
+        if (c->find(FilterEquals("ID", RowID))) currency = C2Str(c->value("Code"));
     }
     const std::string date = C2Str(m_oForm->ControlValue("dtpDate"));
     m_oForm->MsgBox("Дублиране на валута.\r\n\r\n" +
                         Printf("За дата %1 вече има дефиниран курс за валута %2.", date, currency),
                     vbExclamation, m_oDef.Caption);
     return true;
+}
+
+// Text typed into the bank field finds the bank: by its name, or, after
+// the prefix "/", by its description; the first bank in the list's order
+// that holds the text is chosen, none leaves the field empty.
+void frmRatiosDetails::m_oBankExt_Change() {
+    try {
+        const std::string typed = C2Str(m_oBankExt->Value());
+        if (typed.empty() || !m_rsBanks || m_rsBanks->recordCount() == 0) return;
+        auto banks = m_rsBanks->clone();
+        if (IsGuid(typed) && banks->find(FilterEquals("ID", typed)))
+            return;  // chosen from the list
+        const bool byDescription = typed[0] == '/';
+        const std::string text = byDescription ? typed.substr(1) : typed;
+        pelta::Variant found = pelta::Variant::null();
+        if (!text.empty()) {
+            banks->setFilter(FilterLike(byDescription ? "Description" : "Name", text));
+            if (banks->recordCount() > 0) {
+                banks->moveFirst();
+                found = banks->value("ID");
+            }
+        }
+        m_oBankExt->SetValue(found);
+    } catch (...) {
+        ShowError("m_oBankExt_Change", m_oDef.ObjectName, m_oDef.Caption);
+    }
 }
 
 void frmRatiosDetails::m_oGridExt_BeforeUpdate(bool& Cancel) {
@@ -156,6 +193,8 @@ void frmRatiosDetails::m_oGridExt_BeforeUpdate(bool& Cancel) {
 void frmRatiosDetails::Terminate() {
     if (m_oGridExt) m_oGridExt->Events() = {};
     m_oGridExt.reset();
+    if (m_oBankExt) m_oBankExt->Events() = {};
+    m_oBankExt.reset();
     m_oTabExt.reset();
     m_oSplitterAdditionalExt.reset();
     m_oSplitterAttribsExt.reset();

@@ -1,4 +1,4 @@
-#include "library/other/ctxRatios.h"
+#include "library/rates/ctxRatios.h"
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"

@@ -24,8 +24,10 @@ private:
     bool pvShowRowError(pelta::PropertyBag& Response, const std::string& RowID) override;
 
     void m_oGridExt_BeforeUpdate(bool& Cancel);
+    void m_oBankExt_Change();
 
     pelta::Ref<IGridExtender> m_oGridExt;
+    pelta::Ref<IFieldExtender> m_oBankExt;
     pelta::Ref<ITabExtender> m_oTabExt;
     pelta::Ref<ISplitterExtender> m_oSplitterAdditionalExt;
     pelta::Ref<ISplitterExtender> m_oSplitterAttribsExt;

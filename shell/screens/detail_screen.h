@@ -1,0 +1,46 @@
+// A detail form shown by a list, as a screen: the form's declared controls
+// with their values, its editable grids, attribute grids and trees.
+#pragma once
+
+#include "shell/screens/form_screen.h"
+
+namespace pelta::shell {
+
+class DetailScreen final : public FormScreen {
+public:
+    using FormScreen::FormScreen;
+
+    std::string kind() override { return "detail"; }
+    std::vector<ControlInfo> controls() override;
+    void setValue(const std::string& control, const Variant& value) override;
+    // Ends the rows' edits and saves the document, unless nothing changed.
+    bool save() override;
+    bool savedNothing() const override { return savedNothing_; }
+
+    std::string addRow(const std::string& grid) override;
+    bool editCell(const std::string& grid, const std::string& row, const std::string& column,
+                  const Variant& value) override;
+    bool chooseRow(const std::string& grid, const std::string& row) override;
+
+    std::vector<AttribGridInfo> attributeGrids() override;
+    std::vector<TreeInfo> trees() override;
+    bool setAttribute(const std::string& grid, const std::string& field,
+                      const Variant& value) override;
+    void attributeButton(const std::string& grid, const std::string& field) override;
+    void selectAttribute(const std::string& grid, const std::string& field) override;
+    bool activateNode(const std::string& tree, const std::string& key) override;
+
+    // Closes the document only: the list keeps the form for its next record.
+    bool queryTerminate() override;
+    void terminate() override { release(); }
+
+protected:
+    bool editableGrids() const override { return true; }
+
+private:
+    fw::AttribGridExtender& attribGridNamed(const std::string& name);
+
+    bool savedNothing_ = false;
+};
+
+}  // namespace pelta::shell

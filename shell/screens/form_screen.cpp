@@ -1,0 +1,236 @@
+#include "shell/screens/form_screen.h"
+
+#include <algorithm>
+
+#include "framework/extenders.h"
+#include "framework/form_extender.h"
+#include "framework/grid_extender.h"
+#include "framework/services.h"
+#include "library/contracts/IZonTerminate.h"
+#include "platform/automation/ascii.h"
+#include "shell/screens/framework_session.h"
+#include "shell/screens/values.h"
+
+namespace pelta::shell {
+
+using PeltaNom15::ColumnDecl;
+using PeltaNom15::EditorKind;
+
+namespace {
+
+const char* editorKind(EditorKind e) {
+    switch (e) {
+        case EditorKind::None:
+            return "";
+        case EditorKind::Text:
+            return "text";
+        case EditorKind::Number:
+            return "number";
+        case EditorKind::Date:
+            return "date";
+        case EditorKind::CheckBox:
+            return "check";
+        case EditorKind::Combo:
+            return "combo";
+        case EditorKind::Selector:
+            return "selector";
+    }
+    return "";
+}
+
+// A quick-filter field whose caption is a key ("cg-grp") is set by the
+// screen's own controls (a filter tree); the person types into the others.
+bool typedFilterField(const fw::QuickFilterExtender::Field& f) {
+    if (f.caption.empty()) return false;
+    return !std::all_of(f.caption.begin(), f.caption.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+}  // namespace
+
+FormScreen::FormScreen(FrameworkSession& session, pelta::ObjectRef owner, fw::FormExtender* form)
+    : session_(&session), owner_(std::move(owner)), form_(form), site_(form->ClientSite()) {}
+
+FormScreen::~FormScreen() = default;
+
+fw::FormExtender* FormScreen::form() const noexcept {
+    return form_.get();
+}
+
+std::string FormScreen::caption() {
+    return form_ ? form_->Caption() : std::string();
+}
+
+std::vector<CommandInfo> FormScreen::commands() {
+    std::vector<CommandInfo> out;
+    if (!form_) return out;
+    for (const fw::MenuCommand& c : form_->menu()) {
+        if (!c.visible) continue;
+        out.push_back(CommandInfo{c.id, c.caption, c.tooltip, c.shortcut, c.enabled});
+    }
+    return out;
+}
+
+std::vector<GridInfo> FormScreen::grids() {
+    std::vector<GridInfo> out;
+    for (fw::GridExtender* g : gridExtenders()) {
+        // A form's grid with nothing bound stands for a choice the
+        // record does not make (several values where one is chosen).
+        if (editableGrids() && !g->Rows()) continue;
+        GridInfo info;
+        info.name = g->GridName();
+        for (const ColumnDecl& c : g->Columns()) {
+            ColumnInfo col;
+            col.key = c.Key;
+            col.caption = c.Caption;
+            col.field = c.Field;
+            col.visible = g->columnVisible(c.Key);
+            col.format = c.Format;
+            col.editor = editorKind(c.Editor);
+            col.width = c.Width;
+            if (const auto* list = g->columnList(c.Key))
+                col.options = optionsOf(list->rows, list->keyField, list->shownFields);
+            info.editable = info.editable || c.Editor != EditorKind::None;
+            info.columns.push_back(std::move(col));
+        }
+        info.editable = info.editable && editableGrids();
+        info.rowCount = g->rowCount();
+        if (!g->groupColumn().empty()) {
+            info.groupColumn = g->groupColumn();
+            for (const Variant& v : g->groupValues())
+                info.groups.push_back(textOf(v));
+            info.group = textOf(g->groupValue());
+            if (info.group.empty()) info.group = fw::kAllGroups;
+        }
+        if (fw::QuickFilterExtender* q = quickFilterOf(*g)) {
+            info.filterHint = q->hint();
+            for (const auto& f : q->fields())
+                if (typedFilterField(f)) info.filters.push_back({f.id, f.caption, f.text});
+        }
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+RowsPage FormScreen::rows(const std::string& grid, int64_t offset, int64_t count,
+                          const std::vector<SortKey>& sort) {
+    return pagers_[grid].page(gridNamed(grid), offset, count, sort);
+}
+
+bool FormScreen::execute(int32_t command, const CommandTarget& target) {
+    if (!form_) return false;
+    const fw::MenuCommand* c = form_->command(command);
+    if (!c || !c->visible || !c->enabled) return false;
+    if (!commitRows()) return true;  // the row being edited was refused; a message said why
+    applyTarget(target);
+    pelta::Ref<fw::FormExtender> keep = form_;  // the command may close this screen
+    FrameworkSession& session = *session_;
+    keep->Execute(command);
+    session.afterAction();
+    return true;
+}
+
+void FormScreen::setGroup(const std::string& grid, const std::string& value) {
+    fw::GridExtender& g = gridNamed(grid);
+    for (const Variant& v : g.groupValues()) {
+        if (textOf(v) != value) continue;
+        g.setGroupValue(v);
+        invalidate();
+        return;
+    }
+    refuse("The grid " + grid + " has no group " + value);
+}
+
+void FormScreen::setFilter(const std::string& grid, int32_t field, const std::string& value) {
+    fw::GridExtender& g = gridNamed(grid);
+    fw::QuickFilterExtender* q = quickFilterOf(g);
+    if (!q) refuse("The grid " + grid + " has no quick filter");
+    const auto& fields = q->fields();
+    auto f = std::find_if(fields.begin(), fields.end(),
+                          [&](const auto& x) { return x.id == field && typedFilterField(x); });
+    if (f == fields.end())
+        refuse("The quick filter of " + grid + " has no field " + std::to_string(field));
+    pelta::Ref<fw::QuickFilterExtender> keep(q);
+    keep->SetText(field, value);
+    invalidate();
+    keep->Apply();
+}
+
+void FormScreen::invalidate() {
+    for (auto& [name, pager] : pagers_)
+        pager.invalidate();
+}
+
+void FormScreen::release() {
+    pagers_.clear();
+    form_.reset();
+    site_.reset();
+    owner_.reset();
+}
+
+bool FormScreen::commitRows() {
+    if (!editableGrids()) return true;
+    for (fw::GridExtender* g : gridExtenders())
+        if (!g->commitRow()) return false;
+    return true;
+}
+
+bool FormScreen::ownerMayClose() {
+    auto* t = pelta::query<PeltaNom15::IZonTerminate>(owner_.get());
+    if (!t) return true;
+    bool cancel = false;
+    t->QueryTerminate(cancel);
+    return !cancel || session_->confirmDiscard(caption());
+}
+
+std::vector<fw::GridExtender*> FormScreen::gridExtenders() const {
+    if (!owner_) return {};
+    return fw::services()->gridsOfOwner(owner_.get());
+}
+
+std::vector<fw::AttribGridExtender*> FormScreen::attribGridExtenders() const {
+    if (!owner_) return {};
+    return fw::services()->attribGridsOfOwner(owner_.get());
+}
+
+std::vector<fw::TreeExtender*> FormScreen::treeExtenders() const {
+    if (!owner_) return {};
+    return fw::services()->treesOfOwner(owner_.get());
+}
+
+fw::QuickFilterExtender* FormScreen::quickFilterOf(fw::GridExtender& grid) const {
+    if (!owner_) return nullptr;
+    for (fw::QuickFilterExtender* q : fw::services()->quickFiltersOfOwner(owner_.get()))
+        if (pelta::query<fw::GridExtender>(q->grid()) == &grid) return q;
+    return nullptr;
+}
+
+fw::GridExtender& FormScreen::gridNamed(const std::string& name) {
+    for (fw::GridExtender* g : gridExtenders())
+        if (name.empty() || equalsNoCaseAscii(g->GridName(), name)) return *g;
+    refuse("No grid " + name);
+}
+
+// The row the page stands on becomes the grid's current row; the rows it
+// marked become the grid's marks.
+void FormScreen::applyTarget(const CommandTarget& target) {
+    auto grids = gridExtenders();
+    if (grids.empty()) return;
+    fw::GridExtender& g = gridNamed(target.grid);
+    if (!target.currentKey.empty()) {
+        Variant bm = rowBookmark(target.currentKey);
+        if (bm.isEmpty() || !g.SetCurrentBookmark(bm))
+            refuse("The row " + target.currentKey + " is not in the grid");
+    }
+    std::vector<Variant> marks;
+    for (const std::string& key : target.selectedKeys) {
+        Variant bm = rowBookmark(key);
+        if (bm.isEmpty()) refuse("Bad row key " + key);
+        marks.push_back(bm);
+    }
+    if (marks.size() > 1 && !g.MultiSelect()) g.SetMultiSelect(true);
+    g.SetSelectedBookmarks(marks);
+}
+
+}  // namespace pelta::shell

@@ -1,0 +1,79 @@
+// What the screens over a framework form extender share: caption, menu,
+// grids with their columns, groups and quick filters, rows paged and sorted,
+// commands run on the rows the page stands on and marked.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "library/contracts/Framework.h"
+#include "platform/automation/object.h"
+#include "shell/screen.h"
+#include "shell/screens/grid_pager.h"
+
+namespace pelta::fw {
+class AttribGridExtender;
+class FormExtender;
+class GridExtender;
+class QuickFilterExtender;
+class TreeExtender;
+}  // namespace pelta::fw
+
+namespace pelta::shell {
+
+class FrameworkSession;
+
+class FormScreen : public Screen {
+public:
+    // `owner`: the control whose extenders the form and its grids are.
+    FormScreen(FrameworkSession& session, pelta::ObjectRef owner, fw::FormExtender* form);
+    ~FormScreen() override;
+
+    fw::FormExtender* form() const noexcept;
+    PeltaNom15::IClientSite* site() const noexcept { return site_.get(); }
+    bool alive() const noexcept { return form() != nullptr; }
+
+    std::string caption() override;
+    std::vector<CommandInfo> commands() override;
+    std::vector<GridInfo> grids() override;
+    RowsPage rows(const std::string& grid, int64_t offset, int64_t count,
+                  const std::vector<SortKey>& sort) override;
+    bool execute(int32_t command, const CommandTarget& target) override;
+    void setGroup(const std::string& grid, const std::string& value) override;
+    void setFilter(const std::string& grid, int32_t field, const std::string& value) override;
+
+    // The grids' rows may have changed: pages are cut anew.
+    void invalidate();
+    // Drops every reference: the screen is not used afterwards.
+    void release();
+
+protected:
+    // Whether rows may be added and cells edited (a detail form's grids).
+    virtual bool editableGrids() const { return false; }
+    // Ends the edits of the rows the person is on in editable grids (false
+    // when one is refused; a message said why).
+    bool commitRows();
+    // Asks the owner whether it may close; with unsaved edits the person decides.
+    bool ownerMayClose();
+
+    // The owner's extenders, as the framework registers them.
+    std::vector<fw::GridExtender*> gridExtenders() const;
+    std::vector<fw::AttribGridExtender*> attribGridExtenders() const;
+    std::vector<fw::TreeExtender*> treeExtenders() const;
+    fw::QuickFilterExtender* quickFilterOf(fw::GridExtender& grid) const;
+    // The grid `name` (the first when empty); raises when there is none.
+    fw::GridExtender& gridNamed(const std::string& name);
+
+    FrameworkSession* session_;
+    pelta::ObjectRef owner_;
+
+private:
+    void applyTarget(const CommandTarget& target);
+
+    pelta::Ref<fw::FormExtender> form_;
+    pelta::Ref<PeltaNom15::IClientSite> site_;
+    std::map<std::string, GridPager> pagers_;
+};
+
+}  // namespace pelta::shell

@@ -1,0 +1,148 @@
+#include "shell/screens/framework_session.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include "bll/service.h"
+#include "framework/form_extender.h"
+#include "framework/framework.h"
+#include "framework/grid_extender.h"
+#include "framework/services.h"
+#include "library/contracts/Constants.h"
+#include "library/contracts/Public.h"
+#include "platform/automation/error.h"
+#include "shell/downloads.h"
+#include "shell/screens/detail_screen.h"
+#include "shell/screens/list_screen.h"
+#include "shell/screens/selector_screen.h"
+#include "shell/screens/values.h"
+
+namespace pelta::shell {
+
+FrameworkSession::FrameworkSession(ScreenHost& host, const FrameworkOptions& options)
+    : host_(host) {
+    std::string user = host.userName().empty() ? options.defaultUser : host.userName();
+    connection_ = bll::Connection::open(options.database, user);
+    host.dialogs().setFormRequests(this);
+    scope_ = std::make_unique<fw::UserAgentScope>(pelta::Ref<fw::UserAgent>(&host.dialogs()));
+}
+
+FrameworkSession::~FrameworkSession() {
+    scope_.reset();
+    host_.dialogs().setFormRequests(nullptr);
+}
+
+std::shared_ptr<Screen> FrameworkSession::openList(pelta::ObjectRef control) {
+    auto list = pelta::query<PeltaNom15::IZonListControl>(control.get());
+    if (!list) refuse(control->typeName() + " is not a list control");
+    auto site = pelta::makeRef<fw::ClientSite>(connection_);
+    if (!list->InitClientSite(site.get()))
+        pelta::raise(pelta::errc::Fail, "The list " + control->typeName() + " could not start",
+                     "pelta.shell");
+    fw::FormExtender* form = fw::services()->formOfOwner(control.get());
+    if (!form) {
+        terminateControl(control.get());
+        refuse("The list " + control->typeName() + " made no form");
+    }
+    auto screen = std::make_shared<ListScreen>(*this, control, form);
+    form->negotiateMenu();
+    if (!form->Refresh()) {
+        terminateControl(control.get());
+        pelta::raise(pelta::errc::Fail, "The list " + form->Caption() + " could not be read",
+                     "pelta.shell");
+    }
+    lists_.push_back(screen);
+    return screen;
+}
+
+void FrameworkSession::documentShown(fw::FormExtender& form) {
+    prune();
+    for (auto& weak : details_) {
+        if (auto d = weak.lock(); d && d->form() == &form) {
+            d->invalidate();
+            host_.openScreen(d);  // comes forward
+            return;
+        }
+    }
+    if (!form.owner()) return;
+    auto screen = std::make_shared<DetailScreen>(*this, pelta::ObjectRef(form.owner()), &form);
+    details_.push_back(screen);
+    host_.openScreen(screen);
+}
+
+bool FrameworkSession::chooseFromList(const fw::ListPick& pick) {
+    if (!pick.selector || !pick.form || !pick.grid) return false;
+    auto screen = std::make_shared<SelectorScreen>(*this, pelta::ObjectRef(pick.selector),
+                                                   pick.form, pick.grid->GridName());
+    const int64_t id = host_.openModalScreen(screen);
+    struct Forget {
+        ScreenHost& host;
+        SelectorScreen& screen;
+        int64_t id;
+        ~Forget() {
+            host.closeModalScreen(id);
+            screen.release();
+        }
+    } forget{host_, *screen, id};
+    std::optional<RowsChoice> choice = host_.dialogs().chooseRows(id, pick.caption);
+    return choice && screen->choose(*choice);
+}
+
+void FrameworkSession::afterAction() {
+    if (Downloads* downloads = host_.downloads()) downloads->offer();
+    prune();
+    auto details = details_;
+    for (auto& weak : details) {
+        auto d = weak.lock();
+        if (!d || !d->alive()) continue;
+        if (d->form()->closed()) {
+            host_.closeScreen(*d);
+            continue;
+        }
+        d->invalidate();
+        host_.screenChanged(*d);
+    }
+    for (auto& weak : lists_) {
+        auto l = weak.lock();
+        if (!l || !l->alive()) continue;
+        l->invalidate();
+        for (const GridInfo& g : l->grids())
+            host_.gridChanged(*l, g.name);
+    }
+}
+
+void FrameworkSession::closeDetailsOf(PeltaNom15::IClientSite* site) {
+    prune();
+    auto details = details_;
+    for (auto& weak : details)
+        if (auto d = weak.lock(); d && d->alive() && d->site() == site) host_.closeScreen(*d);
+}
+
+bool FrameworkSession::confirmDiscard(const std::string& caption) {
+    fw::Prompt question;
+    question.text = "Промените не са записани. Затваряне без запис?";
+    question.style = PeltaNom15::vbYesNo | PeltaNom15::vbQuestion | 256;  // No is the default
+    question.caption = caption;
+    return host_.dialogs().messageBox(question) == PeltaNom15::vbYes;
+}
+
+void FrameworkSession::terminateControl(pelta::Object* control) {
+    if (auto* t = pelta::query<PeltaNom15::IZonTerminate>(control)) t->Terminate();
+}
+
+void FrameworkSession::prune() {
+    auto dead = [](const auto& w) { return w.expired(); };
+    details_.erase(std::remove_if(details_.begin(), details_.end(), dead), details_.end());
+    lists_.erase(std::remove_if(lists_.begin(), lists_.end(), dead), lists_.end());
+}
+
+ListAdapterFactory frameworkListAdapter(FrameworkOptions options) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { fw::registerFramework(); });
+    return [options = std::move(options)](ScreenHost& host) -> std::unique_ptr<ListAdapter> {
+        return std::make_unique<FrameworkSession>(host, options);
+    };
+}
+
+}  // namespace pelta::shell

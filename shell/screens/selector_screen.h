@@ -1,0 +1,35 @@
+// A selector's list while a screen waits for the person to choose in it: its
+// grid and quick filter only, no commands. The list belongs to the screen
+// that shows it, which terminates it, so this screen only lets go of it.
+#pragma once
+
+#include "shell/screens/form_screen.h"
+
+namespace pelta::shell {
+
+struct RowsChoice;
+
+class SelectorScreen final : public FormScreen {
+public:
+    SelectorScreen(FrameworkSession& session, pelta::ObjectRef owner, fw::FormExtender* form,
+                   std::string grid);
+
+    std::string kind() override { return "selector"; }
+    std::vector<CommandInfo> commands() override { return {}; }
+    std::vector<ControlInfo> controls() override { return {}; }
+    std::vector<GridInfo> grids() override;  // the grid chosen in only
+    bool execute(int32_t, const CommandTarget&) override { return false; }
+    void setValue(const std::string& control, const Variant& value) override;
+    bool save() override { return false; }
+    bool queryTerminate() override { return true; }
+    void terminate() override { release(); }
+
+    // The rows the person chose become the grid's current row and marks;
+    // false when the current row is not one the grid shows.
+    bool choose(const RowsChoice& choice);
+
+private:
+    std::string grid_;
+};
+
+}  // namespace pelta::shell
