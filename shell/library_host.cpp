@@ -1,11 +1,11 @@
 #include "shell/library_host.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "library/contracts/IZonTerminate.h"
+#include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/variant.h"
@@ -16,12 +16,8 @@ namespace pelta::shell {
 namespace {
 
 bool startsWithNoCase(const std::string& s, const std::string& prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
+    return s.size() >= prefix.size() &&
+           equalsNoCaseAscii(std::string_view(s).substr(0, prefix.size()), prefix);
 }
 
 // Terminates an object through IZonTerminate, else late-bound by name.

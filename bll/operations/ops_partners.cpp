@@ -2,12 +2,12 @@
 // persons, delivery addresses, bank accounts, departments and dimension
 // values, the save with its duplicate checks, and the delete.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "bll/operations/items.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "platform/automation/ascii.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {
@@ -133,10 +133,7 @@ Ref<Recordset> readPartners(Database& db, const Restrictions& r, const std::stri
     std::vector<std::string> taken;
     for (const Dimension& d : activeDimensions(db)) {
         // A code that repeats a column of the list would hide it.
-        auto same = [&](const std::string& name) {
-            return std::equal(name.begin(), name.end(), d.code.begin(), d.code.end(),
-                              [](char a, char b) { return std::tolower(a) == std::tolower(b); });
-        };
+        auto same = [&](const std::string& name) { return equalsNoCaseAscii(name, d.code); };
         static const char* const kFixed[] = {"ID",
                                              "Code",
                                              "Name",

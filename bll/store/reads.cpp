@@ -1,9 +1,9 @@
 // Reading the database into recordsets, and the small helpers of texts and
 // shapes the operations share.
 #include "bll/store/reads.h"
+#include "platform/automation/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace pelta::bll {
 
@@ -36,13 +36,7 @@ FieldDef fieldFromValue(std::string name, const Variant& v) {
 }  // namespace
 
 bool sameName(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return equalsNoCaseAscii(a, b);
 }
 
 FieldDef field(const char* name, FieldType type) {

@@ -2,11 +2,11 @@
 // fixed lists and selectors, its events, edit state and help texts.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <future>
 
 #include "framework/attrib_grid.h"
 #include "framework/extenders.h"
+#include "platform/automation/ascii.h"
 #include "test_screens.h"
 
 namespace {
@@ -245,9 +245,7 @@ TEST_F(AttribGrid, ListsTakeOnlyTheirKeys) {
     EXPECT_EQ(value("Currency_ID"), Variant(kEur));
     EXPECT_EQ(grid->ShownText("Currency_ID"), "EUR");
     // Keys compare without case; the list's own spelling is written.
-    std::string lower = kUsd;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = pelta::lowerAscii(kUsd);
     ASSERT_TRUE(grid->UserSetValue("Currency_ID", Variant(lower)));
     EXPECT_EQ(value("Currency_ID"), Variant(kUsd));
 
