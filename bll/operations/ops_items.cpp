@@ -7,6 +7,7 @@
 #include "bll/service.h"
 #include "bll/store/columnar.h"
 #include "platform/automation/guid.h"
+#include "platform/data/criteria.h"
 
 namespace pelta::bll {
 
@@ -114,7 +115,7 @@ Ref<Recordset> currencyRatios(Database& db) {
     const std::string national = setting(db, "DefCurrency_ID");
     if (national.empty()) return rs;
     auto probe = rs->clone();
-    if (probe->recordCount() > 0 && probe->find("Currency_ID = '" + national + "'")) return rs;
+    if (probe->recordCount() > 0 && probe->find(criteriaEquals("Currency_ID", national))) return rs;
     auto code = db.prepare("SELECT Code FROM nom_currencies WHERE ID = ?1");
     code->bindText(1, national);
     if (!code->step()) return rs;

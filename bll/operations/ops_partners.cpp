@@ -9,6 +9,7 @@
 #include "bll/service.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/guid.h"
+#include "platform/data/criteria.h"
 
 namespace pelta::bll {
 
@@ -584,10 +585,7 @@ Refusal ownedDuplicate(OperationContext& ctx, const SubList& s, const Refusal& r
     if (table == "nom_cgbankaccounts" && r.code() == bllerr::DuplicateValues) {
         auto row = rows.clone();
         row->clearFilter();
-        std::string quoted;
-        for (char c : rowId)
-            quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        if (!rowId.empty() && row->find("ID = '" + quoted + "'")) {
+        if (!rowId.empty() && row->find(criteriaEquals("ID", rowId))) {
             if (auto hit =
                     find("SELECT ID, Name FROM nom_cgbankaccounts WHERE AccountCode = ?1 "
                          "AND BankCode IS ?2 AND ID <> ?3 LIMIT 1",
