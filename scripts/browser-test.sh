@@ -10,4 +10,4 @@ cmake --build --preset "$preset" -j 2 --target pelta shell_fixture_server
 bash scripts/web.sh
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 PELTA_BUILD_DIR="$PWD/build/$preset" PELTA_WEB_DIR="$PWD/shell/web/dist" \
-  node --test --test-concurrency=1 tests/browser/shell.test.mjs
+  node --test --test-concurrency=1 tests/browser/*.test.mjs

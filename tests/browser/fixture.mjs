@@ -1,0 +1,96 @@
+// What every browser test shares: the paths of the build, starting and
+// stopping a server, Debian's Chromium with a fresh profile, screenshots and
+// the waits for what the page draws.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+export const buildDir = process.env.PELTA_BUILD_DIR ?? path.join(root, 'build/debug');
+export const webDir = process.env.PELTA_WEB_DIR ?? path.join(root, 'shell/web/dist');
+export const shotDir = process.env.PELTA_SCREENSHOTS ?? path.join(buildDir, 'screenshots');
+mkdirSync(shotDir, { recursive: true });
+
+export const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+// Starts a server that prints "serving on http://...", answers its address and process.
+export function startServer(program, args, env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    const timer = setTimeout(() => reject(new Error(`${program} did not start:\n${out}\n${err}`)), 30000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/serving on (http:\/\/\S+)/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[1], child, output: () => out, errors: () => err });
+      }
+    });
+    child.stderr.on('data', (d) => (err += d));
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${program} exited with ${code}:\n${out}\n${err}`));
+    });
+  });
+}
+
+export function stopServer(server) {
+  return new Promise((resolve) => {
+    server.child.removeAllListeners('exit');
+    server.child.on('exit', () => resolve(server.output()));
+    server.child.kill('SIGTERM');
+  });
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(path.join(tmpdir(), 'pelta-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport: { width: 1280, height: 800 },
+    locale: 'bg-BG',
+  });
+  return { context, close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); } };
+}
+
+// What the page showed at the end of a test, to see why one failed.
+export async function endShot(page, t) {
+  const name = (t?.name ?? 'test').replace(/[^\p{L}\p{N}]+/gu, '-').slice(0, 60);
+  await page?.screenshot({ path: path.join(shotDir, `end-${name}.png`), fullPage: true }).catch(() => {});
+}
+
+// A field's value once the page has drawn `expected` into it (a reused form
+// is drawn anew a moment after the command that showed it), else what it holds.
+export async function valueOnceDrawn(field, expected) {
+  for (let i = 0; i < 100; i++) {
+    if ((await field.inputValue()) === expected) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return field.inputValue();
+}
+
+// The dialog now shown, and a click on one of its buttons.
+export async function answerDialog(page, expectedText, buttonText) {
+  const dialog = page.locator('dialog[open]');
+  await dialog.waitFor();
+  await assert.doesNotReject(dialog.getByText(expectedText, { exact: false }).waitFor());
+  await dialog.getByRole('button', { name: buttonText, exact: true }).click();
+  await dialog.waitFor({ state: 'hidden' });
+}
