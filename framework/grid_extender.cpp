@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/live_registry.h"
+#include "framework/user_agent.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/criteria.h"
@@ -354,7 +355,7 @@ bool GridExtender::DeleteRows() {
 }
 
 bool GridExtender::editCell(const std::string& column, const pelta::Variant& value) {
-    if (!HasCurrentRow()) return false;
+    if (!HasCurrentRow() || !allowEdit_) return false;
     auto field = fieldOf(column);
     if (field.empty() || view_->fieldIndex(field) < 0)
         pelta::raise(pelta::errc::InvalidProcedureCall,
@@ -381,6 +382,9 @@ bool GridExtender::SetCurrentValue(const std::string& Column, const pelta::Varia
 void GridExtender::addRow() {
     if (!view_)
         pelta::raise(pelta::errc::ObjectVariableNotSet, "No rows are bound to " + gridName_);
+    if (!allowEdit_)
+        pelta::raise(pelta::errc::InvalidProcedureCall, "The grid " + gridName_ + " is read-only",
+                     "GridExtender.addRow");
     view_->addNew();
     // A row added while one group is shown belongs to that group.
     if (!groupColumn_.empty() && !showsAllGroups(groupValue_))
@@ -393,7 +397,62 @@ bool GridExtender::commitRow() {
     raise(events_.BeforeUpdate, cancel);
     if (cancel) return false;
     view_->update();
+    fixSingleChecks();
     raise(events_.AfterUpdate);
+    return true;
+}
+
+void GridExtender::fixSingleChecks() {
+    if (!rows_ || !HasCurrentRow()) return;
+    const pelta::Variant current = view_->bookmark();
+    for (const auto& c : columns_) {
+        if (!c.SingleCheck || c.Field.empty() || view_->fieldIndex(c.Field) < 0) continue;
+        const pelta::Variant mark = view_->value(c.Field);
+        if (mark.isEmpty() || mark.isNull() || !mark.toBool()) continue;
+        singleCheckScope_.clear();
+        bool cancel = false;
+        raise(events_.BeforeFixSingleCheck, c.Key, cancel);
+        if (cancel) continue;
+        // The other checked rows of the scope, gathered before any changes.
+        auto checked = rows_->clone();
+        checked->setFilter(std::string_view(c.Field + " = True" + singleCheckScope_));
+        std::vector<pelta::Variant> others;
+        if (checked->recordCount() > 0)
+            for (checked->moveFirst(); !checked->eof(); checked->moveNext())
+                if (!(checked->bookmark() == current)) others.push_back(checked->bookmark());
+        auto writer = rows_->clone();
+        writer->clearFilter();
+        for (const auto& row : others) {
+            writer->setBookmark(row);
+            writer->setValue(c.Field, pelta::Variant(false));
+            writer->update();
+        }
+    }
+    singleCheckScope_.clear();
+}
+
+bool GridExtender::CheckRequired() {
+    if (!HasCurrentRow()) return true;
+    for (const auto& c : columns_) {
+        if (!c.Required || c.Field.empty() || view_->fieldIndex(c.Field) < 0) continue;
+        const pelta::Variant v = view_->value(c.Field);
+        bool blank = v.isEmpty() || v.isNull();
+        if (v.isString()) blank = v.str().find_first_not_of(" \t") == std::string::npos;
+        if (!blank) continue;
+        if (auto agent = currentUserAgent()) {
+            Prompt p;
+            p.kind = PromptKind::Anchored;
+            p.control = gridName_;
+            p.title = "Задължително поле";
+            p.text = "Полето '" + (c.Caption.empty() ? c.Key : c.Caption) +
+                     "' трябва да има стойност.";
+            p.hint =
+                "Въведете стойност в полето или използвайте клавиш Escape, за да откажете "
+                "промените на текущия ред.";
+            agent->anchoredMessage(p);
+        }
+        return false;
+    }
     return true;
 }
 

@@ -71,6 +71,13 @@ public:
     bool ValidateRows() override;
     bool DeleteRows() override;
 
+    void SetAllowEdit(bool Allow) override { allowEdit_ = Allow; }
+    bool AllowEdit() override { return allowEdit_; }
+    // Blank: Empty, Null or text of spaces. The message goes to the calling
+    // thread's user agent, anchored at the grid.
+    bool CheckRequired() override;
+    void SetSingleCheckScope(const std::string& Scope) override { singleCheckScope_ = Scope; }
+
     // ---- For hosts and renderers ----------------------------------------------
 
     // The rows a combo column offers, as the screen set them; null when none.
@@ -115,12 +122,14 @@ public:
     PeltaNom15::RowFormatArgs formatRow(const pelta::Variant& bookmark);
 
     // The user edits the current row: BeforeColUpdate, the value, AfterColUpdate.
-    // False when refused.
+    // False when refused, and when editing is switched off.
     bool editCell(const std::string& column, const pelta::Variant& value);
     // The user adds a row (it becomes current; commitRow ends it).
     void addRow();
-    // The user leaves the edited row: BeforeUpdate, then the row is updated
-    // and AfterUpdate raised. False when refused (the edit stays pending).
+    // The user leaves the edited row: BeforeUpdate, then the row is updated,
+    // a checked single-check column cleared in the other rows of its scope
+    // (BeforeFixSingleCheck may narrow or cancel that), and AfterUpdate
+    // raised. False when refused (the edit stays pending).
     bool commitRow();
     // The user presses a command in the grid, double-clicks, or opens a row.
     bool execute(int32_t commandID);  // True when handled
@@ -135,6 +144,7 @@ private:
     void applyFilter();
     bool standOn(const pelta::Variant& bookmark);  // False when the row is not shown
     std::set<double> pendingRows() const;          // bookmarks of rows with pending changes
+    void fixSingleChecks();
 
     PeltaNom15::GridEvents events_;
     std::string gridName_;
@@ -151,6 +161,8 @@ private:
     std::vector<pelta::Variant> selected_;
     std::set<double> baseline_;  // rows already pending when bound
     RecordsetRef reader_;        // reads cells by bookmark without moving the grid
+    bool allowEdit_ = true;
+    std::string singleCheckScope_;
 };
 
 }  // namespace pelta::fw

@@ -47,6 +47,11 @@ struct ColumnDecl {
     std::string Format;
     EditorKind Editor = EditorKind::None;
     int32_t Width = 0;  // 0: the host decides
+    // A row is not accepted while this column is blank (CheckRequired).
+    bool Required = false;
+    // A check column at most one row holds (a default): checking it in one
+    // row clears it in the others, within the scope the screen sets.
+    bool SingleCheck = false;
 };
 
 }  // namespace PeltaNom15

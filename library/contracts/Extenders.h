@@ -240,6 +240,19 @@ public:
     // The grid's own delete of the current or marked rows: BeforeDelete, and
     // the rows go when not cancelled. False when cancelled.
     virtual bool DeleteRows() = 0;
+
+    // In-place editing: a grid whose screen switches it off shows its rows
+    // read-only (no rows added, no cells edited). Editing is on until a
+    // screen switches it.
+    virtual void SetAllowEdit(bool Allow) { (void)Allow; }
+    virtual bool AllowEdit() { return true; }
+    // The required-value check of the current row: the first required column
+    // left blank is told at the grid and the answer is False.
+    virtual bool CheckRequired() { return true; }
+    // While BeforeFixSingleCheck is raised: a further condition (" AND
+    // Type=1") that narrows the rows whose check the row just accepted
+    // clears; each raise starts with none.
+    virtual void SetSingleCheckScope(const std::string& Scope) { (void)Scope; }
 };
 
 // ---- further extenders ----------------------------------------------------------
