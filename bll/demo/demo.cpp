@@ -6,6 +6,7 @@
 #include "bll/demo/demo.h"
 #include "bll/demo/demo_items.h"
 #include "bll/demo/demo_partners.h"
+#include "bll/demo/demo_reference.h"
 #include "bll/demo/demo_sequence.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -174,6 +175,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generateDemoItems(db, DemoItemsContext{currencyIds}, std::clamp(o.items, 0, 1000000), o.seed);
     generateDemoItemDetails(db, o.seed, o.generatedPrices);
     generatePartnerReferencesDemo(db, o);
+    generateReferenceDemo(db, o);
     tx.commit();
 }
 

@@ -65,6 +65,7 @@ void registerPartnerOperations(OperationRegistry& r);
 void registerItemOperations(OperationRegistry& r);
 void registerItemDetailOperations(OperationRegistry& r);
 void registerItemPricingOperations(OperationRegistry& r);
+void registerFlatOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

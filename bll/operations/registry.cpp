@@ -53,6 +53,7 @@ const OperationRegistry& operations() {
         registerCurrencyOperations(r);
         registerPartnerOperations(r);
         registerItemOperations(r);
+        registerFlatOperations(r);
         return r;
     }();
     return registry;

@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_reference.h"
 
 namespace pelta::bll {
 
@@ -1212,6 +1213,7 @@ constexpr Migration kMigrations[] = {
      "partner details: countries, settlements, streets, positions, loyalty programmes and the "
      "partner's lists",
      kMigration7},
+    {8, "reference lists of the flat editor: a table for every kind", kMigrationReferenceLists},
 };
 
 int currentVersion(Database& db) {

@@ -302,17 +302,17 @@ TEST_F(PartnersTest, DeletingAPartnerTakesItsSubListsAlong) {
 
 TEST_F(PartnersTest, TheReferenceListsOfTheFormAreFilledFromTheirTables) {
     Reply r = details(partnerId("1"), true);
-    // The demo's own counts: four countries, five towns, three programmes,
-    // three positions, two stores; the own company (partner 1) has one
-    // person, responsible and receiving.
-    EXPECT_EQ(r.rs("Countries")->recordCount(), 4);
-    EXPECT_EQ(r.rs("Cities")->recordCount(), 5);
+    // The demo's own counts: forty countries, 173 settlements, three
+    // programmes, three positions, two stores; the own company (partner 1)
+    // has one person, responsible and receiving.
+    EXPECT_EQ(r.rs("Countries")->recordCount(), 40);
+    EXPECT_EQ(r.rs("Cities")->recordCount(), 173);
     EXPECT_EQ(r.rs("Bonuses")->recordCount(), 3);
     EXPECT_EQ(r.rs("PersonPosition")->recordCount(), 3);
     EXPECT_EQ(r.rs("CgStore")->recordCount(), 2);
     EXPECT_EQ(r.rs("OwnPersons")->recordCount(), 1);
     EXPECT_EQ(r.rs("Osp")->recordCount(), 1);
-    EXPECT_EQ(r.rs("Streets")->recordCount(), 25);
+    EXPECT_EQ(r.rs("Streets")->recordCount(), 230);
     for (const char* ref :
          {"PriceListType", "DiscountSchema", "Measures", "ItmDimensions", "ItmDimValues"})
         EXPECT_GT(r.rs(ref)->recordCount(), 0) << ref;
