@@ -327,6 +327,8 @@ bool GridExtender::ValidateRows() {
         bool cancel = false;
         raise(events_.BeforeUpdate, cancel);
         if (cancel) return false;  // the grid stands on the refused row
+        // What the check changed in the row (a value it normalised) is kept.
+        if (view_->editMode() != pelta::EditMode::None) view_->update();
     }
     if (!(group == groupValue_) || rowFilter != rowFilter_) {
         groupValue_ = group;

@@ -244,10 +244,12 @@ std::string cDetailFrame::pvAttributeCaption(const std::string& Field) const {
 }
 
 bool cDetailFrame::pvPickInSelector(const std::string& Field, pelta::ObjectRef& Selector,
-                                    const std::function<pelta::ObjectRef()>& Create) {
+                                    const std::function<pelta::ObjectRef()>& Create,
+                                    bool OwnTitle) {
     if (!MakeSelector(m_oSite.get(), Selector, Create)) return false;
     pelta::Variant id, name;
-    if (ChooseInSelector(Selector.get(), pvAttributeCaption(Field), id, name) &&
+    if (ChooseInSelector(Selector.get(), OwnTitle ? std::string() : pvAttributeCaption(Field), id,
+                         name) &&
         m_oAttribExt->UserSetValue(Field, id))
         m_oAttribExt->SetShownText(Field, C2Str(name));
     return true;

@@ -138,8 +138,10 @@ protected:
     // as a selector (made by `Create` on first use and kept in `Selector`
     // while the form lives): the first chosen row's key goes into the
     // attribute and its name is shown. False when the list cannot be made.
+    // The list is titled with the attribute's caption, or with its own
+    // title (`OwnTitle`).
     bool pvPickInSelector(const std::string& Field, pelta::ObjectRef& Selector,
-                          const std::function<pelta::ObjectRef()>& Create);
+                          const std::function<pelta::ObjectRef()>& Create, bool OwnTitle = false);
     // A selector attribute chosen by a code or a name the person types, among
     // the rows of `Rows` that meet `Scope` (one comparison; empty: all); empty
     // text clears it. `NotFound` ("Не е намерен ... '%1'.") tells of text

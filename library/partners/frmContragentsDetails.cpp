@@ -359,10 +359,15 @@ void frmContragentsDetails::pvPickAttribute(const std::string& Field) {
         return;
     }
     if (Field == "Street_ID") {
-        if (pvPickInSelector(Field, m_oStreetsSelector,
-                             [this] { return CreateFlatSelector(this, kStreetsKind); }))
-            return;
+        // The streets of the chosen settlement.
         const std::string city = C2Str(m_oAttribExt->Value("City_ID"));
+        if (MakeSelector(m_oSite.get(), m_oStreetsSelector,
+                         [this] { return CreateFlatSelector(this, kStreetsKind); })) {
+            if (auto* init = pelta::query<IZonSelectorInit>(m_oStreetsSelector.get()))
+                init->Init(this, std::to_string(kStreetsKind) + (IsGuid(city) ? "|" + city : ""));
+            pvPickInSelector(Field, m_oStreetsSelector, {}, true);
+            return;
+        }
         pvPickByCodeOrName(Field, Reference("Streets"),
                            IsGuid(city) ? FilterEquals("City_ID", city) : std::string(),
                            "Не е намерена улица '%1'.");

@@ -451,9 +451,13 @@ TEST_F(PartnerDetailsTest, AttributesOfferTheirListsAndTellWhatTheyAreFor) {
             out.push_back(c.text);
         return out;
     };
-    EXPECT_EQ(texts("Country_ID"),
-              (std::vector<std::string>{"България", "Гърция", "Румъния", "Сърбия"}));
-    EXPECT_EQ(texts("City_ID").size(), 5u);
+    // The demo's forty countries by name, the partners' four among them.
+    const auto countries = texts("Country_ID");
+    EXPECT_EQ(countries.size(), 40u);
+    EXPECT_EQ(countries.front(), "Австрия");
+    for (const char* c : {"България", "Гърция", "Румъния", "Сърбия"})
+        EXPECT_NE(std::find(countries.begin(), countries.end(), c), countries.end()) << c;
+    EXPECT_EQ(texts("City_ID").size(), 173u);
     // The person responsible comes from the own company's persons who may be.
     EXPECT_EQ(texts("OwnPrsMol_ID"),
               (std::vector<std::string>{
@@ -494,17 +498,22 @@ TEST_F(PartnerDetailsTest, SelectorAttributesArePickedAndSaved) {
     EXPECT_EQ(C2Str(a->Value("CgForInvoice_ID")), partnerId("2"));
     EXPECT_EQ(a->ShownText("CgForInvoice_ID"),
               text("SELECT Name FROM nom_contragents WHERE Code = '2'"));
-    // A street by its name among those of the settlement chosen.
+    // A street in the list of streets, narrowed to the settlement chosen:
+    // Sofia's "ул. Шипка" is not among Varna's streets.
     const std::string varna = text("SELECT ID FROM nom_cities WHERE Name = 'Варна'");
     ASSERT_TRUE(a->UserSetValue("City_ID", pelta::Variant(varna)));
-    agent->answerInput(pelta::Variant("Шипка"), "Код или име:");
+    agent->answerSelector("Name = 'Шипка'",
+                          "Изберете стойност от референтна номенклатура 'Улици/Квартали'");
     a->buttonClick("Street_ID");
     EXPECT_EQ(C2Str(a->Value("Street_ID")),
               text("SELECT ID FROM nom_streets WHERE Name = 'Шипка' AND City_ID = ?1",
                    pelta::Variant(varna)));
-    agent->answerInput(pelta::Variant("Несъществуваща"), "Код или име:");
+    agent->answerSelector("Name = 'Цар Освободител' AND NamePrefix = 'бул.'");
     a->buttonClick("Street_ID");
-    EXPECT_EQ(agent->last().text, "Не е намерена улица 'Несъществуваща'.");
+    EXPECT_EQ(C2Str(a->Value("Street_ID")),
+              text("SELECT ID FROM nom_streets WHERE Name = 'Цар Освободител' AND City_ID = ?1",
+                   pelta::Variant(varna)))
+        << "Varna's boulevard, not Sofia's or Ruse's of the same name";
     // A cost centre by its code, of the attribute's kind.
     agent->answerInput(pelta::Variant("P-1"), "Код или име:");
     a->buttonClick("CcProject_ID");
