@@ -446,8 +446,8 @@ bool GridExtender::CheckRequired() {
             p.kind = PromptKind::Anchored;
             p.control = gridName_;
             p.title = "Задължително поле";
-            p.text = "Полето '" + (c.Caption.empty() ? c.Key : c.Caption) +
-                     "' трябва да има стойност.";
+            p.text =
+                "Полето '" + (c.Caption.empty() ? c.Key : c.Caption) + "' трябва да има стойност.";
             p.hint =
                 "Въведете стойност в полето или използвайте клавиш Escape, за да откажете "
                 "промените на текущия ред.";

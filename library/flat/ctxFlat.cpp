@@ -24,8 +24,8 @@ constexpr const char* kRootKey = "Root";
 constexpr const char* kEditOn = "Редакция";
 constexpr const char* kEditOff = "Край на редакцията";
 
-const ClassCreator s_oRegistered = RegisterFormClass(
-    kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<ctxFlat>()); });
+const ClassCreator s_oRegistered =
+    RegisterFormClass(kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<ctxFlat>()); });
 
 ListDefinition FlatList() {
     ListDefinition d;
@@ -37,8 +37,8 @@ ListDefinition FlatList() {
     d.DetailLayoutKey = "{8A4D2F6C-1B3E-4C5A-9D7F-0E2B6C8A4D13}";
     d.ReadOperation = "GetNomFlat";
     // Rows are changed in place: no detail form, no command of one.
-    d.RemovedCommands = {kCmdNew,  kCmdOpen,   kCmdCopyRecord,     kCmdSaveAs, kCmdPrint,
-                         kCmdExport, kCmdCopy, kCmdDelete, kCmdDeleteInactive, kCmdFilter,
+    d.RemovedCommands = {kCmdNew,       kCmdOpen, kCmdCopyRecord, kCmdSaveAs,         kCmdPrint,
+                         kCmdExport,    kCmdCopy, kCmdDelete,     kCmdDeleteInactive, kCmdFilter,
                          kCmdProperties};
     return d;
 }
@@ -53,8 +53,8 @@ RecordsetRef FixedRows(const std::string& Values) {
     size_t start = 0;
     while (start <= Values.size()) {
         size_t bar = Values.find('|', start);
-        std::string part = Values.substr(start, bar == std::string::npos ? std::string::npos
-                                                                         : bar - start);
+        std::string part =
+            Values.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         size_t eq = part.find('=');
         rs->addNew();
         rs->setValue("ID", pelta::Variant(part.substr(0, eq)));
@@ -146,9 +146,8 @@ void ctxFlat::pvBindList() {
     if (!m_rsList) return;
     m_oGridExt->DeclareColumns(FlatColumns(m_lKind));
     for (const FlatColumnList& l : FlatColumnLists(m_lKind)) {
-        RecordsetRef rows = l.Fixed.empty()
-                                ? RecordsetProperty(m_oReferences.get(), l.Reference)
-                                : FixedRows(l.Fixed);
+        RecordsetRef rows = l.Fixed.empty() ? RecordsetProperty(m_oReferences.get(), l.Reference)
+                                            : FixedRows(l.Fixed);
         if (rows && rows->fieldIndex("ID") >= 0 && rows->fieldIndex("Name") >= 0)
             m_oGridExt->SetColumnList(l.Column, rows, "ID", {"Name"});
     }
@@ -268,10 +267,10 @@ void ctxFlat::m_oGridExt_BeforeFixSingleCheck(const std::string& Column, bool& C
     const int32_t type = C2Lng(m_oGridExt->CurrentValue("Type"));
     if (type == 1 || type == 2) {
         const pelta::Variant group = m_oGridExt->CurrentValue("TaxGroup");
-        m_oGridExt->SetSingleCheckScope(
-            " AND Type=" + std::to_string(type) + " AND TaxGroup=" +
-            (group.isNull() || group.isEmpty() ? std::string("NULL")
-                                               : std::to_string(C2Lng(group))));
+        m_oGridExt->SetSingleCheckScope(" AND Type=" + std::to_string(type) + " AND TaxGroup=" +
+                                        (group.isNull() || group.isEmpty()
+                                             ? std::string("NULL")
+                                             : std::to_string(C2Lng(group))));
     } else {
         m_oGridExt->SetSingleCheckScope({});
     }

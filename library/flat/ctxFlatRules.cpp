@@ -85,9 +85,9 @@ bool ctxFlat::NormaliseJsonMembers(const std::string& Text, std::string& Normali
         // The position within the person's text (the parser counts the
         // opening brace added before it).
         const size_t at = e.byte > 1 ? e.byte - 1 : 1;
-        Error = Printf("Грешка при обработка на JSON.\r\n\r\n%1",
-                       Printf("Неочакван знак или край на текста на позиция %1.",
-                              static_cast<int32_t>(at)));
+        Error = Printf(
+            "Грешка при обработка на JSON.\r\n\r\n%1",
+            Printf("Неочакван знак или край на текста на позиция %1.", static_cast<int32_t>(at)));
         return false;
     } catch (const nlohmann::json::exception&) {
         Error = Printf("Грешка при обработка на JSON.\r\n\r\n%1", "Невалидна стойност.");
@@ -181,8 +181,8 @@ bool ctxFlat::pvCheckJson() {
         return false;
     }
     if (normalised != text)
-        m_oGridExt->SetCurrentValue("FormatJson", normalised.empty() ? pelta::Variant::null()
-                                                                     : pelta::Variant(normalised));
+        m_oGridExt->SetCurrentValue(
+            "FormatJson", normalised.empty() ? pelta::Variant::null() : pelta::Variant(normalised));
     return true;
 }
 
@@ -193,7 +193,8 @@ void ctxFlat::pvSetTypes() {
             pelta::Variant(SettlementType(C2Str(m_oGridExt->CurrentValue("NamePrefix")))));
     else if (m_lKind == 53)
         m_oGridExt->SetCurrentValue(
-            "StreetType", pelta::Variant(StreetType(C2Str(m_oGridExt->CurrentValue("NamePrefix")))));
+            "StreetType",
+            pelta::Variant(StreetType(C2Str(m_oGridExt->CurrentValue("NamePrefix")))));
 }
 
 }  // namespace PeltaNom15

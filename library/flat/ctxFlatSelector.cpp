@@ -84,7 +84,8 @@ void ctxFlat::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::string
         Handled = true;
         Clause.clear();
         if (FilterID == kFilterScope) {
-            if (IsGuid(Text) && !pvScopeField().empty()) Clause = FilterEquals(pvScopeField(), Text);
+            if (IsGuid(Text) && !pvScopeField().empty())
+                Clause = FilterEquals(pvScopeField(), Text);
         } else if (FilterID == kFilterFind && !Text.empty()) {
             if (Text.rfind("/", 0) == 0)
                 Clause = FilterLike("Code", Text.substr(1), false);

@@ -56,9 +56,8 @@ const std::vector<FlatKind> kKinds = {
     {19, kSalaries, "RowNo, MOP, MaxOP, KID_ID, NKP_ID, FD, IsSystem", 2030, 2062, 40},
     {20, kSalaries, "Percentage, Year, IsMonthly, LowerBound, UpperBound, SumToAdd", 2020, 2054,
      41},
-    {21, kSalaries,
-     "Code, Name, IsActive, LabourCategory_ID, After60, PaymentType_ID, DeclColName", 2044, 2071,
-     49},
+    {21, kSalaries, "Code, Name, IsActive, LabourCategory_ID, After60, PaymentType_ID, DeclColName",
+     2044, 2071, 49},
     {22, kSalaries,
      "Code, Name, IsActive, IsTaxable, Type, IsSocialExp, DeclColName, IsDodTaxed, "
      "IsPrcWorkedTime, IsTracked, SkipHolCalc, IsNightWork",
@@ -97,8 +96,8 @@ const std::vector<FlatKind> kKinds = {
     {50, kTrade, "Code, Name, LinkURL, SrcURL, Type, IsActive, IsDefault", 0, 0, 20},
     {51, kTrade, "Name, SeqNo, GrpName, FormatJson, IsActive", 0, 0, 21},
     {52, kTrade,
-     "Code, NamePrefix, Name, Municipality, Region, PostalCode, IsActive, Country_ID, Parent_ID",
-     0, 0, 10},
+     "Code, NamePrefix, Name, Municipality, Region, PostalCode, IsActive, Country_ID, Parent_ID", 0,
+     0, 10},
     {53, kTrade, "Code, NamePrefix, Name, IsActive, City_ID", 0, 0, 11},
     {54, kTrade, "Code, Name, IsActive, IsDefault", 0, 0, 16},
     {55, kTrade, "Code, Name, IsActive, IsDefault", 0, 0, 17},
@@ -232,8 +231,7 @@ const char* fixedValuesOf(int32_t kind, const std::string& field) {
     if (field == "NamePrefix" && kind == 52) return "гр.|с.|в.с.|к.к.|т.ц.|лет.|м.|с.ман.";
     if (field == "NamePrefix" && kind == 53) return "ул.|бул.|жк|кв.|пл.|м.|мах.|в.з.|парк";
     if (field == "Type" && kind == 25) return "1=Покупки|2=Продажби|3=Покупки и продажби";
-    if (field == "Type" && kind == 26)
-        return "1=Официален празник|2=Почивен ден|3=Работен ден";
+    if (field == "Type" && kind == 26) return "1=Официален празник|2=Почивен ден|3=Работен ден";
     return nullptr;
 }
 
@@ -243,9 +241,12 @@ std::vector<std::string> split(const std::string& text, const std::string& by) {
     size_t start = 0;
     for (;;) {
         size_t at = text.find(by, start);
-        std::string part = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
-        while (!part.empty() && part.front() == ' ') part.erase(part.begin());
-        while (!part.empty() && part.back() == ' ') part.pop_back();
+        std::string part =
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        while (!part.empty() && part.front() == ' ')
+            part.erase(part.begin());
+        while (!part.empty() && part.back() == ' ')
+            part.pop_back();
         out.push_back(part);
         if (at == std::string::npos) break;
         start = at + by.size();
@@ -256,8 +257,8 @@ std::vector<std::string> split(const std::string& text, const std::string& by) {
 }  // namespace
 
 const std::vector<std::string>& FlatGroupCaptions() {
-    static const std::vector<std::string> g = {"Търговска система", "Счетоводство", "Интрастат",
-                                               "Дълготрайни активи", "ТРЗ", "Организация"};
+    static const std::vector<std::string> g = {"Търговска система",  "Счетоводство", "Интрастат",
+                                               "Дълготрайни активи", "ТРЗ",          "Организация"};
     return g;
 }
 
@@ -312,7 +313,8 @@ std::vector<ColumnDecl> FlatColumns(int32_t Kind) {
         EditorKind editor = info.Editor;
         if (fixedValuesOf(Kind, f)) editor = EditorKind::Combo;
         ColumnDecl c = Column(f, info.Caption, editor, editor != EditorKind::None, info.Format);
-        c.Required = info.Required;
+        // Settlements and streets may go without a code.
+        c.Required = info.Required && !(f == "Code" && (Kind == 52 || Kind == 53));
         c.SingleCheck = f == "IsDef" || f == "IsDefault";
         out.push_back(std::move(c));
     }
@@ -333,8 +335,10 @@ std::vector<FlatColumnList> FlatColumnLists(int32_t Kind) {
         }
         auto it = fieldInfos().find(f);
         if (it == fieldInfos().end()) continue;
-        if (*it->second.Reference) out.push_back({f, it->second.Reference, {}});
-        else if (*it->second.Fixed) out.push_back({f, {}, it->second.Fixed});
+        if (*it->second.Reference)
+            out.push_back({f, it->second.Reference, {}});
+        else if (*it->second.Fixed)
+            out.push_back({f, {}, it->second.Fixed});
     }
     return out;
 }

@@ -12,8 +12,8 @@ namespace PeltaNom15 {
 
 struct FlatKind {
     int32_t Kind = 0;
-    int32_t Group = 0;  // index into FlatGroupCaptions
-    std::string Fields;  // "Code, Name, IsActive"; empty: the kind has none
+    int32_t Group = 0;        // index into FlatGroupCaptions
+    std::string Fields;       // "Code, Name, IsActive"; empty: the kind has none
     int32_t FirstRight = 0;   // 0: none
     int32_t SecondRight = 0;  // 0: none
     int32_t TreePosition = 0;

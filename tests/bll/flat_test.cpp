@@ -30,7 +30,7 @@ protected:
 TEST_F(FlatTest, EveryKindIsReadFromItsTableWithItsFields) {
     // Each kind's fields as the editor names them, and the table behind it.
     const std::vector<std::tuple<int, const char*, const char*>> kinds = {
-        {0, "DefPurpose", "nom_vatledgers"},  {2, "Gender", "nom_currencies"},
+        {0, "DefPurpose", "nom_vatledgers"},   {2, "Gender", "nom_currencies"},
         {10, "TradeSite_ID", "nom_cashdesks"}, {19, "NKP_ID", "nom_mininsurance"},
         {25, "TaxGroup", "nom_vatreasons"},    {33, "CgStore_ID", "nom_shelves"},
         {34, "IsEuMember", "nom_countries"},   {49, "Reminder", "nom_roundtypes"},
@@ -43,8 +43,7 @@ TEST_F(FlatTest, EveryKindIsReadFromItsTableWithItsFields) {
         auto list = r.rs("List");
         ASSERT_TRUE(list) << kind;
         EXPECT_GE(list->fieldIndex(field), 0) << kind << " " << field;
-        EXPECT_EQ(list->recordCount(), rows(std::string("SELECT COUNT(*) FROM ") + table))
-            << kind;
+        EXPECT_EQ(list->recordCount(), rows(std::string("SELECT COUNT(*) FROM ") + table)) << kind;
     }
     // Every kind answers, the one without rows (price-list types) an empty list.
     for (int kind = 0; kind <= 58; ++kind) {

@@ -508,7 +508,7 @@ TEST_F(PartnerDetailsTest, SelectorAttributesArePickedAndSaved) {
     EXPECT_EQ(C2Str(a->Value("Street_ID")),
               text("SELECT ID FROM nom_streets WHERE Name = 'Шипка' AND City_ID = ?1",
                    pelta::Variant(varna)));
-    agent->answerSelector("Name = 'Цар Освободител' AND NamePrefix = 'бул.'");
+    agent->answerSelector("Name = 'Цар Освободител'");
     a->buttonClick("Street_ID");
     EXPECT_EQ(C2Str(a->Value("Street_ID")),
               text("SELECT ID FROM nom_streets WHERE Name = 'Цар Освободител' AND City_ID = ?1",
@@ -525,7 +525,8 @@ TEST_F(PartnerDetailsTest, SelectorAttributesArePickedAndSaved) {
               partnerId("2"));
     EXPECT_EQ(text("SELECT CcProject_ID FROM nom_contragents WHERE ID = ?1", pelta::Variant(id)),
               "{C0000000-0000-4000-8000-000000000001}");
-    EXPECT_EQ(a->ShownText("Street_ID"), "ул. Шипка") << "the saved street, with its prefix";
+    EXPECT_EQ(a->ShownText("Street_ID"), "бул. Цар Освободител")
+        << "the saved street, with its prefix";
 }
 
 class PartnerDetailsOperatorTest : public PartnerDetailsTest {
