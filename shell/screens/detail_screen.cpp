@@ -129,41 +129,6 @@ bool DetailScreen::save() {
     return saved;
 }
 
-std::string DetailScreen::addRow(const std::string& grid) {
-    fw::GridExtender& g = gridNamed(grid);
-    if (!g.commitRow()) return {};  // the row being edited was refused
-    g.addRow();
-    invalidate();
-    return rowKey(g.CurrentBookmark());
-}
-
-bool DetailScreen::editCell(const std::string& grid, const std::string& row,
-                            const std::string& column, const Variant& value) {
-    fw::GridExtender& g = gridNamed(grid);
-    Variant bm = rowBookmark(row);
-    if (bm.isEmpty()) refuse("Bad row key " + row);
-    if (!(g.CurrentBookmark() == bm)) {
-        // Leaving the row being edited ends its edit, which may be refused.
-        if (!g.commitRow()) return false;
-        if (!g.SetCurrentBookmark(bm)) refuse("The row " + row + " is not in the grid");
-    }
-    bool ok = g.editCell(column, value);
-    invalidate();
-    return ok;
-}
-
-bool DetailScreen::chooseRow(const std::string& grid, const std::string& row) {
-    fw::GridExtender& g = gridNamed(grid);
-    Variant bm = rowBookmark(row);
-    if (bm.isEmpty()) refuse("Bad row key " + row);
-    if (g.CurrentBookmark() == bm) return true;
-    // Leaving the row being edited ends its edit, which may be refused.
-    if (!g.commitRow()) return false;
-    if (!g.SetCurrentBookmark(bm)) refuse("The row " + row + " is not in the grid");
-    invalidate();
-    return true;
-}
-
 std::vector<AttribGridInfo> DetailScreen::attributeGrids() {
     std::vector<AttribGridInfo> out;
     for (fw::AttribGridExtender* a : attribGridExtenders()) {
@@ -196,19 +161,6 @@ std::vector<AttribGridInfo> DetailScreen::attributeGrids() {
     return out;
 }
 
-std::vector<TreeInfo> DetailScreen::trees() {
-    std::vector<TreeInfo> out;
-    for (fw::TreeExtender* t : treeExtenders()) {
-        TreeInfo info;
-        info.name = t->treeName();
-        for (const fw::TreeNode& n : t->nodes())
-            info.nodes.push_back(TreeNodeInfo{n.parentKey, n.key, n.text});
-        info.selected = t->SelectedKey();
-        out.push_back(std::move(info));
-    }
-    return out;
-}
-
 bool DetailScreen::setAttribute(const std::string& grid, const std::string& field,
                                 const Variant& value) {
     pelta::Ref<fw::AttribGridExtender> a(&attribGridNamed(grid));
@@ -226,18 +178,6 @@ void DetailScreen::attributeButton(const std::string& grid, const std::string& f
 void DetailScreen::selectAttribute(const std::string& grid, const std::string& field) {
     pelta::Ref<fw::AttribGridExtender> a(&attribGridNamed(grid));
     a->Select(field);
-}
-
-bool DetailScreen::activateNode(const std::string& tree, const std::string& key) {
-    if (!owner_) refuse("The form is closed");
-    for (fw::TreeExtender* t : treeExtenders()) {
-        if (!equalsNoCaseAscii(t->treeName(), tree)) continue;
-        pelta::Ref<fw::TreeExtender> keep(t);  // the node's screen code may drop it
-        bool ok = keep->SelectNode(key);
-        invalidate();
-        return ok;
-    }
-    refuse("No tree " + tree);
 }
 
 bool DetailScreen::queryTerminate() {

@@ -17,18 +17,11 @@ public:
     bool save() override;
     bool savedNothing() const override { return savedNothing_; }
 
-    std::string addRow(const std::string& grid) override;
-    bool editCell(const std::string& grid, const std::string& row, const std::string& column,
-                  const Variant& value) override;
-    bool chooseRow(const std::string& grid, const std::string& row) override;
-
     std::vector<AttribGridInfo> attributeGrids() override;
-    std::vector<TreeInfo> trees() override;
     bool setAttribute(const std::string& grid, const std::string& field,
                       const Variant& value) override;
     void attributeButton(const std::string& grid, const std::string& field) override;
     void selectAttribute(const std::string& grid, const std::string& field) override;
-    bool activateNode(const std::string& tree, const std::string& key) override;
 
     // Closes the document only: the list keeps the form for its next record.
     bool queryTerminate() override;
@@ -36,6 +29,7 @@ public:
 
 protected:
     bool editableGrids() const override { return true; }
+    bool hidesUnboundGrids() const override { return true; }
 
 private:
     fw::AttribGridExtender& attribGridNamed(const std::string& name);

@@ -77,7 +77,7 @@ std::vector<GridInfo> FormScreen::grids() {
     for (fw::GridExtender* g : gridExtenders()) {
         // A form's grid with nothing bound stands for a choice the
         // record does not make (several values where one is chosen).
-        if (editableGrids() && !g->Rows()) continue;
+        if (hidesUnboundGrids() && !g->Rows()) continue;
         GridInfo info;
         info.name = g->GridName();
         for (const ColumnDecl& c : g->Columns()) {
@@ -94,7 +94,7 @@ std::vector<GridInfo> FormScreen::grids() {
             info.editable = info.editable || c.Editor != EditorKind::None;
             info.columns.push_back(std::move(col));
         }
-        info.editable = info.editable && editableGrids();
+        info.editable = info.editable && editableGrids() && g->AllowEdit();
         info.rowCount = g->rowCount();
         if (!g->groupColumn().empty()) {
             info.groupColumn = g->groupColumn();
@@ -167,6 +167,66 @@ void FormScreen::release() {
     form_.reset();
     site_.reset();
     owner_.reset();
+}
+
+std::string FormScreen::addRow(const std::string& grid) {
+    fw::GridExtender& g = gridNamed(grid);
+    if (!g.commitRow()) return {};  // the row being edited was refused
+    g.addRow();
+    invalidate();
+    return rowKey(g.CurrentBookmark());
+}
+
+bool FormScreen::editCell(const std::string& grid, const std::string& row,
+                          const std::string& column, const Variant& value) {
+    fw::GridExtender& g = gridNamed(grid);
+    Variant bm = rowBookmark(row);
+    if (bm.isEmpty()) refuse("Bad row key " + row);
+    if (!(g.CurrentBookmark() == bm)) {
+        // Leaving the row being edited ends its edit, which may be refused.
+        if (!g.commitRow()) return false;
+        if (!g.SetCurrentBookmark(bm)) refuse("The row " + row + " is not in the grid");
+    }
+    bool ok = g.editCell(column, value);
+    invalidate();
+    return ok;
+}
+
+bool FormScreen::chooseRow(const std::string& grid, const std::string& row) {
+    fw::GridExtender& g = gridNamed(grid);
+    Variant bm = rowBookmark(row);
+    if (bm.isEmpty()) refuse("Bad row key " + row);
+    if (g.CurrentBookmark() == bm) return true;
+    // Leaving the row being edited ends its edit, which may be refused.
+    if (!g.commitRow()) return false;
+    if (!g.SetCurrentBookmark(bm)) refuse("The row " + row + " is not in the grid");
+    invalidate();
+    return true;
+}
+
+std::vector<TreeInfo> FormScreen::trees() {
+    std::vector<TreeInfo> out;
+    for (fw::TreeExtender* t : treeExtenders()) {
+        TreeInfo info;
+        info.name = t->treeName();
+        for (const fw::TreeNode& n : t->nodes())
+            info.nodes.push_back(TreeNodeInfo{n.parentKey, n.key, n.text});
+        info.selected = t->SelectedKey();
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+bool FormScreen::activateNode(const std::string& tree, const std::string& key) {
+    if (!owner_) refuse("The form is closed");
+    for (fw::TreeExtender* t : treeExtenders()) {
+        if (!equalsNoCaseAscii(t->treeName(), tree)) continue;
+        pelta::Ref<fw::TreeExtender> keep(t);  // the node's screen code may drop it
+        bool ok = keep->SelectNode(key);
+        invalidate();
+        return ok;
+    }
+    refuse("No tree " + tree);
 }
 
 bool FormScreen::commitRows() {

@@ -43,14 +43,27 @@ public:
     void setGroup(const std::string& grid, const std::string& value) override;
     void setFilter(const std::string& grid, int32_t field, const std::string& value) override;
 
+    // Editable grids (a detail form's, a list's switched to editing in
+    // place) and trees, shared by detail and list screens.
+    std::string addRow(const std::string& grid) override;
+    bool editCell(const std::string& grid, const std::string& row, const std::string& column,
+                  const Variant& value) override;
+    bool chooseRow(const std::string& grid, const std::string& row) override;
+    std::vector<TreeInfo> trees() override;
+    bool activateNode(const std::string& tree, const std::string& key) override;
+
     // The grids' rows may have changed: pages are cut anew.
     void invalidate();
     // Drops every reference: the screen is not used afterwards.
     void release();
 
 protected:
-    // Whether rows may be added and cells edited (a detail form's grids).
+    // Whether rows may be added and cells edited, in grids with editors whose
+    // editing is on.
     virtual bool editableGrids() const { return false; }
+    // Whether a grid with nothing bound is left out (a detail form's choice
+    // the record does not make).
+    virtual bool hidesUnboundGrids() const { return false; }
     // Ends the edits of the rows the person is on in editable grids (false
     // when one is refused; a message said why).
     bool commitRows();

@@ -52,6 +52,7 @@ std::shared_ptr<Screen> FrameworkSession::openList(pelta::ObjectRef control) {
         pelta::raise(pelta::errc::Fail, "The list " + form->Caption() + " could not be read",
                      "pelta.shell");
     }
+    screen->shapeChanged();
     lists_.push_back(screen);
     return screen;
 }
@@ -107,6 +108,11 @@ void FrameworkSession::afterAction() {
         auto l = weak.lock();
         if (!l || !l->alive()) continue;
         l->invalidate();
+        // A list whose commands, columns or editing changed is drawn anew.
+        if (l->shapeChanged()) {
+            host_.screenChanged(*l);
+            continue;
+        }
         for (const GridInfo& g : l->grids())
             host_.gridChanged(*l, g.name);
     }

@@ -120,7 +120,8 @@ TEST_F(FlatTest, EditingIsOfferedByKindAndRightAndAddedRowsAreSavedWhenItEnds) {
     EXPECT_TRUE(f()->command(ctxFlat::kCmdEdit)->enabled);
     EXPECT_FALSE(g()->AllowEdit()) << "the grid starts read-only";
     edit();
-    ASSERT_TRUE(addRow({{"Code", pelta::Variant("пак")}, {"Name", pelta::Variant("Пакет")},
+    ASSERT_TRUE(addRow({{"Code", pelta::Variant("пак")},
+                        {"Name", pelta::Variant("Пакет")},
                         {"EcCode", pelta::Variant("PA")}}));
     ASSERT_TRUE(change("Code = 'л'", "Name", pelta::Variant("Литри")));
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_measures WHERE Code = 'пак'"), 0)
@@ -220,14 +221,21 @@ TEST_F(FlatTest, NamesWithAnApostropheNeitherBreakNorMatchWrongly) {
     edit();
     const std::string sofia = text("SELECT ID FROM nom_cities WHERE Name = 'София'");
     const std::string varna = text("SELECT ID FROM nom_cities WHERE Name = 'Варна'");
-    ASSERT_TRUE(addRow({{"Code", pelta::Variant("9001")}, {"NamePrefix", pelta::Variant("ул.")},
-                        {"Name", pelta::Variant("Жан д'Арк")}, {"City_ID", pelta::Variant(sofia)}}));
+    ASSERT_TRUE(addRow({{"Code", pelta::Variant("9001")},
+                        {"NamePrefix", pelta::Variant("ул.")},
+                        {"Name", pelta::Variant("Жан д'Арк")},
+                        {"City_ID", pelta::Variant(sofia)}}));
     // The same name elsewhere, and a name the quote would have cut short.
-    ASSERT_TRUE(addRow({{"Code", pelta::Variant("9002")}, {"NamePrefix", pelta::Variant("ул.")},
-                        {"Name", pelta::Variant("Жан д'Арк")}, {"City_ID", pelta::Variant(varna)}}));
-    ASSERT_TRUE(addRow({{"Code", pelta::Variant("9003")}, {"NamePrefix", pelta::Variant("ул.")},
-                        {"Name", pelta::Variant("Жан д")}, {"City_ID", pelta::Variant(sofia)}}));
-    EXPECT_FALSE(addRow({{"Code", pelta::Variant("9004")}, {"NamePrefix", pelta::Variant("ул.")},
+    ASSERT_TRUE(addRow({{"Code", pelta::Variant("9002")},
+                        {"NamePrefix", pelta::Variant("ул.")},
+                        {"Name", pelta::Variant("Жан д'Арк")},
+                        {"City_ID", pelta::Variant(varna)}}));
+    ASSERT_TRUE(addRow({{"Code", pelta::Variant("9003")},
+                        {"NamePrefix", pelta::Variant("ул.")},
+                        {"Name", pelta::Variant("Жан д")},
+                        {"City_ID", pelta::Variant(sofia)}}));
+    EXPECT_FALSE(addRow({{"Code", pelta::Variant("9004")},
+                         {"NamePrefix", pelta::Variant("ул.")},
                          {"Name", pelta::Variant("Жан д'Арк")},
                          {"City_ID", pelta::Variant(sofia)}}));
     EXPECT_EQ(agent->last().title, "Дублиране на полета 'Име', 'Вид' и 'Населено място'");
@@ -239,8 +247,8 @@ TEST_F(FlatTest, NamesWithAnApostropheNeitherBreakNorMatchWrongly) {
 TEST_F(FlatTest, HtmlStylesKeepTheirJsonNormalised) {
     choose(51);
     edit();
-    EXPECT_FALSE(addRow({{"Name", pelta::Variant("Подпис")},
-                         {"FormatJson", pelta::Variant("\"color\": red")}}));
+    EXPECT_FALSE(addRow(
+        {{"Name", pelta::Variant("Подпис")}, {"FormatJson", pelta::Variant("\"color\": red")}}));
     EXPECT_EQ(agent->last().title, "Невалиден формат");
     EXPECT_EQ(agent->last().text.rfind("Грешка при обработка на JSON.\r\n\r\n", 0), 0u);
     EXPECT_EQ(agent->last().hint, "Въведете подходяща стойност в полето за редакция.");
@@ -260,9 +268,11 @@ TEST_F(FlatTest, SettlementsAndStreetsTakeTheirTypeFromThePrefix) {
     choose(52);
     edit();
     const std::string bulgaria = text("SELECT ID FROM nom_countries WHERE Code = 'BG'");
-    ASSERT_TRUE(addRow({{"NamePrefix", pelta::Variant("ГР.")}, {"Name", pelta::Variant("Нов град")},
+    ASSERT_TRUE(addRow({{"NamePrefix", pelta::Variant("ГР.")},
+                        {"Name", pelta::Variant("Нов град")},
                         {"Country_ID", pelta::Variant(bulgaria)}}));
-    ASSERT_TRUE(addRow({{"NamePrefix", pelta::Variant("с.")}, {"Name", pelta::Variant("Ново село")},
+    ASSERT_TRUE(addRow({{"NamePrefix", pelta::Variant("с.")},
+                        {"Name", pelta::Variant("Ново село")},
                         {"Country_ID", pelta::Variant(bulgaria)}}));
     ASSERT_TRUE(endEdit());
     EXPECT_EQ(count("SELECT SettlementType FROM nom_cities WHERE Name = 'Нов град'"), 2);

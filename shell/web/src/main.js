@@ -154,7 +154,7 @@ function toolbar(screen) {
   return bar;
 }
 
-// ---- a detail form's attribute grids and trees ----------------------------------------
+// ---- a detail form's attribute grids, and the trees of forms and lists ----------------
 
 // The form's values, attribute grids included, as the server holds them now:
 // the screen's events may have changed more than the value sent.
@@ -257,10 +257,11 @@ function render(screen) {
       screen.view.append(grid.element);
     }
   }
-  // A form with a tree shows it on the left of its lists; a list belongs to
-  // the node whose key is its control's group and shows while that node is selected.
+  // A form or list with a tree shows it on the left of its grids; a form's
+  // grid belongs to the node whose key is its control's group and shows
+  // while that node is selected.
   let lists = screen.view;
-  const trees = d.kind === 'detail' ? d.trees ?? [] : [];
+  const trees = d.trees ?? [];
   if (trees.length) {
     const area = document.createElement('div');
     area.className = 'lists-area';
@@ -301,12 +302,13 @@ function render(screen) {
       // 404: the screen closed while its rows were on their way.
       onError: (e) => e.status !== 404 && reportError(e),
       onWrite: track,
+      settled: () => Promise.allSettled([...writes]),
     };
-    if (d.kind === 'detail' && g.editable) callbacks.onCurrent = (key) => chooseRow(screen, g.name, key);
-    const grid =
-      d.kind === 'detail' && g.editable
-        ? new RowsTable(holder, connection, d, g, callbacks)
-        : new ListGrid(holder, connection, d, g, callbacks);
+    // An editable grid (a detail form's, or a list switched to editing in place).
+    if (g.editable) callbacks.onCurrent = (key) => chooseRow(screen, g.name, key);
+    const grid = g.editable
+      ? new RowsTable(holder, connection, d, g, callbacks)
+      : new ListGrid(holder, connection, d, g, callbacks);
     screen.grids.push(grid);
   }
   if (trees.length) {
@@ -324,7 +326,8 @@ function render(screen) {
 // The row the person stands on in a form's grid; the form then shows what
 // follows it (a preview of the row).
 function chooseRow(screen, grid, row) {
-  return track(
+  // After the cells typed into the row being left.
+  return afterWrites(() =>
     connection
       .post(`/api/screens/${screen.description.id}/current`, { grid, row })
       .then(() => refreshForm(screen))

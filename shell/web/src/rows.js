@@ -121,6 +121,8 @@ export class RowsTable {
   }
 
   async addRow() {
+    // The cells typed so far reach the server before the row is left.
+    await this.callbacks.settled?.();
     try {
       const reply = await this.connection.post(`/api/screens/${this.screenId}/addrow`, { grid: this.name });
       if (!reply.added) return; // the row being edited was refused; a message said why
