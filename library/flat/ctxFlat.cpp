@@ -43,6 +43,14 @@ ListDefinition FlatList() {
     return d;
 }
 
+// An open recordset without rows, of a key only.
+RecordsetRef NoRows() {
+    auto rs = pelta::makeRef<pelta::Recordset>();
+    rs->appendField(pelta::FieldDef{"ID", pelta::FieldType::Text, 50});
+    rs->open();
+    return rs;
+}
+
 // A fixed drop-down as rows: "value=text|value|..." (a value alone is its
 // own text).
 RecordsetRef FixedRows(const std::string& Values) {
@@ -74,8 +82,8 @@ ctxFlat::ctxFlat() : cListFrame(FlatList()) {}
 ctxFlat::~ctxFlat() = default;
 
 void ctxFlat::pvInitList() {
-    // The list shows the kind it showed last; a selector the kind asked for.
-    if (!m_bSelector) m_lKind = C2Lng(m_oForm->GetSetting("Kind", pelta::Variant(m_lKind)));
+    // The kind lives as long as the control: a list starts with currencies,
+    // a selector with the kind asked for.
     if (!FindFlatKind(m_lKind)) m_lKind = 2;
     m_oForm->AddCommand(kCmdEdit, kEditOn, "edit");
     m_oForm->SetCommandTooltip(kCmdEdit, "Редакция на редовете на място");
@@ -216,11 +224,14 @@ void ctxFlat::m_oTreeExt_NodeActivate(const std::string& Key) {
             return;
         }
         m_lKind = kind;
-        m_oForm->SaveSetting("Kind", pelta::Variant(m_lKind));
         m_rsList.reset();
         m_oReferences.reset();
         pvSetEditing(false);
-        m_oForm->Refresh();
+        // A kind that cannot be read (no right to it) shows no rows.
+        if (!m_oForm->Refresh()) {
+            m_rsList = NoRows();
+            pvBindList();
+        }
     } catch (...) {
         ShowError("m_oTreeExt_NodeActivate", kObjectName, kCaption);
     }

@@ -101,10 +101,12 @@ describe('pelta serve: flat reference lists', () => {
     assert.equal(await editCommand().textContent(), 'Редакция');
   });
 
-  test('reopened, the list shows the kind with the saved rows', async () => {
+  test('reopened, the list shows the kind chosen with the saved rows', async () => {
     await list().locator('.toolbar button.close').click();
     await list().waitFor({ state: 'detached' });
     await open();
+    await footer(16).waitFor();
+    await node('4#').click();
     await footer(7).waitFor();
     for (const text of ['Пакет', 'Стек', 'Литри']) await list().locator('.ag-row', { hasText: text }).waitFor();
     assert.equal(await list().locator('.ag-row', { hasText: 'Литър' }).count(), 0);

@@ -36,9 +36,9 @@ using EntryObjectTest = ScreenTest;
 
 TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
     for (const char* name :
-         {"ctxFlat", "ctxDocTypes", "ctxAccAccounts", "ctxPriceLists", "ctxDimensions",
-          "ctxDiscounts", "ctxLocks", "ctxItemsReserved", "ctxCostCenters", "ctxBonuses",
-          "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
+         {"ctxDocTypes", "ctxAccAccounts", "ctxPriceLists", "ctxDimensions", "ctxDiscounts",
+          "ctxLocks", "ctxItemsReserved", "ctxCostCenters", "ctxBonuses", "ctxRoutes",
+          "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
         const std::string progId = std::string("PeltaNom15.") + name;
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is not there yet";
         {
@@ -50,7 +50,7 @@ TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is gone again";
     }
     // The lists that exist are made as ever.
-    for (const char* name : {"ctxItems", "ctxContragents", "ctxRatios"})
+    for (const char* name : {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat"})
         EXPECT_TRUE(pelta::queryRef<IZonListControl>(
             pelta::createObject(std::string("PeltaNom15.") + name)))
             << name;

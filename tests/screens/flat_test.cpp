@@ -136,7 +136,8 @@ TEST_F(FlatTest, EditingIsOfferedByKindAndRightAndAddedRowsAreSavedWhenItEnds) {
     // Reopened, the rows are there as saved.
     close();
     open();
-    EXPECT_EQ(flat->Kind(), 4) << "the kind shown last";
+    EXPECT_EQ(flat->Kind(), 2) << "a new list starts with currencies";
+    choose(4);
     ASSERT_TRUE(g()->MoveToRow("Code = 'пак'"));
     EXPECT_EQ(g()->CurrentValue("Name").toString(), "Пакет");
 }
@@ -156,6 +157,7 @@ TEST_F(FlatTest, AUserWithoutTheSecondRightSeesTheKindReadOnly) {
     agent->clear();
     choose(1);
     EXPECT_EQ(agent->last().text, "Недостатъчни права за извършване на операция");
+    EXPECT_EQ(g()->rowCount(), 0) << "no rows of the kind left before";
 }
 
 TEST_F(FlatTest, TheCurrencyGenderIsOneOfThreeLettersInAnyCase) {

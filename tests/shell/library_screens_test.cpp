@@ -688,3 +688,40 @@ TEST_F(LibraryScreensTest, TheItemsBarcodePreviewFollowsTheChosenRowAndIsSavedAs
 
 }  // namespace
 }  // namespace pelta::shell
+
+namespace pelta::shell {
+namespace {
+
+TEST_F(LibraryScreensTest, TheFlatListsShowTheirTreeAndAreEditedInPlaceWhenSwitchedOn) {
+    json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxFlat"})");
+    const int64_t list = opened["id"];
+    json d = ok("GET", path(list));
+    ASSERT_EQ(d["trees"].size(), 1u);
+    EXPECT_EQ(d["trees"][0]["selected"], "2#");
+    EXPECT_EQ(d["grids"][0]["editable"], false) << "read-only until switched on";
+    ok("POST", path(list, "activate"), R"({"tree":"tvKinds","key":"8#"})");
+    EXPECT_EQ(ok("GET", path(list, "rows"))["total"], 3);
+    // Switching editing on draws the list anew with an editable grid.
+    uint64_t after = live().events().lastSequence();
+    ok("POST", path(list, "execute"), R"({"command":919})");
+    json changed = nextEvent(live().events(), "screen", after);
+    EXPECT_EQ(changed["screen"], list);
+    d = ok("GET", path(list));
+    ASSERT_EQ(d["grids"][0]["editable"], true);
+    json added = ok("POST", path(list, "addrow"), R"({"grid":"geCtl"})");
+    ASSERT_EQ(added["added"], true);
+    const std::string row = added["key"];
+    ok("POST", path(list, "cells"),
+       json{{"grid", "geCtl"}, {"row", row}, {"column", "Code"}, {"value", "7"}}.dump());
+    ok("POST", path(list, "cells"),
+       json{{"grid", "geCtl"}, {"row", row}, {"column", "Name"}, {"value", "Шофьор"}}.dump());
+    // Switching it off saves.
+    ok("POST", path(list, "execute"), R"({"command":919})");
+    EXPECT_EQ(scalar("SELECT Name FROM nom_positions WHERE Code = '7'"), "Шофьор");
+    d = ok("GET", path(list));
+    EXPECT_EQ(d["grids"][0]["editable"], false);
+    EXPECT_EQ(ok("GET", path(list, "rows"))["total"], 4);
+}
+
+}  // namespace
+}  // namespace pelta::shell
