@@ -287,6 +287,15 @@ void ctxFlat::m_oGridExt_BeforeFixSingleCheck(const std::string& Column, bool& C
     }
 }
 
+void ctxFlat::QueryTerminate(bool& Cancel) {
+    cListFrame::QueryTerminate(Cancel);
+    try {
+        if (!Cancel && m_oGridExt && m_oGridExt->EditState()) Cancel = true;
+    } catch (...) {
+        PrintError("IZonTerminate_QueryTerminate", kObjectName);
+    }
+}
+
 void ctxFlat::Terminate() {
     try {
         if (m_oSplitterExt) m_oSplitterExt->SetPosition(m_oSplitterExt->Position());

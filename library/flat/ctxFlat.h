@@ -37,6 +37,8 @@ public:
     // that narrows the list.
     bool Init(pelta::Object* Owner, const std::string& Param) override;
 
+    // Refused while edits of the grid are not saved.
+    void QueryTerminate(bool& Cancel) override;
     void Terminate() override;
 
     // What hosts drive and show.

@@ -126,6 +126,9 @@ TEST_F(FlatTest, EditingIsOfferedByKindAndRightAndAddedRowsAreSavedWhenItEnds) {
     ASSERT_TRUE(change("Code = 'л'", "Name", pelta::Variant("Литри")));
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_measures WHERE Code = 'пак'"), 0)
         << "nothing is written while editing goes on";
+    bool cancel = false;
+    flat->QueryTerminate(cancel);
+    EXPECT_TRUE(cancel) << "the list does not close over edits not saved";
     ASSERT_TRUE(endEdit());
     EXPECT_EQ(text("SELECT EcCode FROM nom_measures WHERE Code = 'пак'"), "PA");
     EXPECT_EQ(text("SELECT CU FROM nom_measures WHERE Code = 'пак'"),
