@@ -187,6 +187,10 @@ bool ctxFlat::pvCheckJson() {
 }
 
 void ctxFlat::pvSetTypes() {
+    // A new row is active unless the person says otherwise.
+    if (m_rsList && m_rsList->fieldIndex("IsActive") >= 0 &&
+        m_oGridExt->CurrentValue("IsActive").isNull())
+        m_oGridExt->SetCurrentValue("IsActive", pelta::Variant(true));
     if (m_lKind == 52)
         m_oGridExt->SetCurrentValue(
             "SettlementType",

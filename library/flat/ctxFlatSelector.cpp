@@ -61,6 +61,8 @@ bool ctxFlat::Init(pelta::Object* Owner, const std::string& Param) {
         }
         m_sScope = IsGuid(scope) ? scope : std::string();
         if (m_oForm) m_oForm->SetCaption(Printf(kSelectTitle, FlatKindCaption(m_lKind)));
+        // Shown again, the selector shows the new kind's rows.
+        if (m_oForm && m_bRefetch) m_oForm->Refresh();
         if (m_oQuickFilterExt) {
             m_oQuickFilterExt->SetText(kFilterScope, m_sScope);
             if (!m_bRefetch) m_oQuickFilterExt->Apply();

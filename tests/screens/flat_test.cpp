@@ -131,6 +131,7 @@ TEST_F(FlatTest, EditingIsOfferedByKindAndRightAndAddedRowsAreSavedWhenItEnds) {
     EXPECT_TRUE(cancel) << "the list does not close over edits not saved";
     ASSERT_TRUE(endEdit());
     EXPECT_EQ(text("SELECT EcCode FROM nom_measures WHERE Code = 'пак'"), "PA");
+    EXPECT_TRUE(scalar("SELECT IsActive FROM nom_measures WHERE Code = 'пак'").toBool());
     EXPECT_EQ(text("SELECT CU FROM nom_measures WHERE Code = 'пак'"),
               "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}");
     EXPECT_EQ(text("SELECT Name FROM nom_measures WHERE Code = 'л'"), "Литри");
@@ -348,7 +349,14 @@ TEST_F(FlatTest, TheSelectorFindsByCodeNameOrPrefixWithinItsScope) {
                                   "= ?1",
                                   pelta::Variant(varna)));
 
-    // Shown for picking under the kind's caption, among Varna's streets.
+    // Shown for picking under the kind's caption, among Varna's streets,
+    // once it was shown with the settlements.
+    ASSERT_TRUE(init->Init(nullptr, "52"));
+    agent->answerSelector("Name = 'Варна'");
+    pelta::Variant town;
+    ASSERT_TRUE(ShowSelector(object.get(), {}, town));
+    EXPECT_EQ(town.toString(), varna);
+    ASSERT_TRUE(init->Init(nullptr, "53|" + varna));
     agent->answerSelector("Name = 'Сливница'");
     pelta::Variant result;
     ASSERT_TRUE(ShowSelector(object.get(), {}, result));
