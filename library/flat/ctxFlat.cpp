@@ -23,6 +23,8 @@ constexpr const char* kCaption = "Референтни номенклатури"
 constexpr const char* kRootKey = "Root";
 constexpr const char* kEditOn = "Редакция";
 constexpr const char* kEditOff = "Край на редакцията";
+constexpr const char* kAskDiscard =
+    "Промените не са записани. Желаете ли да ги откажете и да прочетете списъка отново?";
 
 const ClassCreator s_oRegistered =
     RegisterFormClass(kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<ctxFlat>()); });
@@ -205,7 +207,10 @@ bool ctxFlat::pvExecute(int32_t CommandID) {
         }
         return true;
     }
-    if (CommandID == kCmdRefresh && m_bEditing && !pvSaveEdits()) return true;
+    // Reading the kind again drops the edits not saved, when the person agrees.
+    if (CommandID == kCmdRefresh && m_oGridExt && m_oGridExt->EditState() &&
+        m_oForm->AskYesNo(kAskDiscard) != vbYes)
+        return true;
     return false;
 }
 

@@ -370,3 +370,49 @@ TEST_F(FlatTest, TheSelectorFindsByCodeNameOrPrefixWithinItsScope) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+TEST_F(FlatTest, RowsDeletedWhileEditingGoWithTheSaveUnlessOthersReferToThem) {
+    choose(57);
+    edit();
+    ASSERT_TRUE(change("Code = '4'", "Name", pelta::Variant("Дистрибутори")));
+    ASSERT_TRUE(g()->DeleteRows());
+    ASSERT_TRUE(endEdit());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_saleschannels"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_saleschannels WHERE Code = '4'"), 0);
+
+    // An activity code the minimum thresholds refer to stays, and so do the
+    // edits: the refusal is told and editing goes on.
+    choose(14);
+    edit();
+    ASSERT_TRUE(change("Code = '47.11'", "IsActive", pelta::Variant(false)));
+    ASSERT_TRUE(g()->DeleteRows());
+    agent->clear();
+    EXPECT_FALSE(endEdit());
+    EXPECT_TRUE(flat->Editing());
+    EXPECT_EQ(agent->prompts().size(), 1u);
+    EXPECT_TRUE(g()->EditState());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_nkid WHERE Code = '47.11'"), 1);
+    // Another kind waits for them; reading the list again drops them when
+    // the person agrees.
+    choose(31);
+    EXPECT_EQ(flat->Kind(), 14);
+    agent->answer(vbNo, "Промените не са записани");
+    f()->Execute(kCmdRefresh);
+    EXPECT_TRUE(g()->EditState());
+    agent->answer(vbYes, "Промените не са записани");
+    f()->Execute(kCmdRefresh);
+    EXPECT_FALSE(g()->EditState());
+    ASSERT_TRUE(g()->MoveToRow("Code = '47.11'"));
+    EXPECT_TRUE(g()->CurrentValue("IsActive").toBool());
+    // Read-only grids delete nothing.
+    choose(31);
+    ASSERT_EQ(flat->Kind(), 31);
+    EXPECT_FALSE(g()->DeleteRows());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_directions"), 2);
+}
+
+}  // namespace
+}  // namespace screentest
