@@ -1,5 +1,7 @@
 #include "framework/services.h"
 
+#include <atomic>
+
 #include "framework/attrib_grid.h"
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
@@ -14,6 +16,12 @@
 namespace pelta::fw {
 
 using namespace PeltaNom15;
+
+uint64_t threadSerial() noexcept {
+    static std::atomic<uint64_t> next{1};
+    thread_local const uint64_t mine = next.fetch_add(1);
+    return mine;
+}
 
 FrameworkServices::FrameworkServices()
     : host_(pelta::makeRef<fw::HostApplication>()),

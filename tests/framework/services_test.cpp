@@ -144,6 +144,27 @@ TEST_F(Services, ClientSiteParameters) {
     EXPECT_TRUE(site->Parameter("CurrentValue").isEmpty());
 }
 
+TEST_F(Services, SettingsAreKeptPerUserOfTheFormsConnection) {
+    auto formOf = [&](const std::string& user) {
+        auto connection = pelta::makeRef<PreparedConnection>();
+        connection->userName = user;
+        auto f = makeForm("frmItemsDetails", "{F0A1}");
+        f->SetClientSite(pelta::makeRef<pelta::fw::ClientSite>(connection).get());
+        return f;
+    };
+    auto ivan = formOf("ivan");
+    auto maria = formOf("maria");
+    ivan->SaveSetting("TreeLists", pelta::Variant("Баркодове"));
+    maria->SaveSetting("TreeLists", pelta::Variant("Фасети на мерки"));
+    EXPECT_EQ(ivan->GetSetting("TreeLists", {}).toString(), "Баркодове");
+    EXPECT_EQ(maria->GetSetting("TreeLists", {}).toString(), "Фасети на мерки");
+    EXPECT_EQ(formOf("ivan")->GetSetting("TreeLists", {}).toString(), "Баркодове")
+        << "another form of the same user finds them";
+    EXPECT_TRUE(formOf("petar")->GetSetting("TreeLists", {}).isEmpty());
+    EXPECT_TRUE(makeForm("frmItemsDetails", "{F0A1}")->GetSetting("TreeLists", {}).isEmpty())
+        << "a form without a connection has settings of its own";
+}
+
 TEST_F(Services, SettingsAreKeptPerLayoutKeyAndInTheFile) {
     auto a = makeForm("ctxRatios", "{E604AA9E-3601-4FDE-93D8-86CFC5920C47}");
     auto b = makeForm("frmRatiosDetails", "{687449F9-346A-40D3-B676-908472759566}");
