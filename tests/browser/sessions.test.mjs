@@ -44,7 +44,7 @@ describe('pelta serve: sessions side by side', () => {
   const tab = (page, caption) => page.locator('.tab', { hasText: caption }).first();
   const footer = (page, n) => shown(page).locator('.footer', { hasText: new RegExp(`Записи: ${n}$`) });
   const filterTo = async (page, text) => {
-    const search = shown(page).locator('.quick-filter input[name^=filter-]').first();
+    const search = shown(page).locator('.quick-filter input[name^=filter-]:visible').first();
     await search.fill(text);
     await search.press('Enter');
   };
