@@ -101,14 +101,18 @@ pelta::Ref<IRecordDeletion> FrameworkServices::RecordDeletion() {
     return recordDeletion();
 }
 
+namespace {
+// The pointer a screen shows (an hourglass while it works) belongs to its
+// user-interface thread: one session's wait never shows in another's.
+thread_local int32_t t_mousePointer = 0;
+}  // namespace
+
 int32_t FrameworkServices::MousePointer() {
-    std::lock_guard lock(mutex_);
-    return mousePointer_;
+    return t_mousePointer;
 }
 
 void FrameworkServices::SetMousePointer(int32_t Pointer) {
-    std::lock_guard lock(mutex_);
-    mousePointer_ = Pointer;
+    t_mousePointer = Pointer;
 }
 
 pelta::Ref<fw::HostApplication> FrameworkServices::host() {
@@ -176,8 +180,8 @@ void FrameworkServices::reset() {
         host_ = pelta::makeRef<fw::HostApplication>();
         deletion_ = pelta::makeRef<fw::RecordDeletion>();
         refused_.clear();
-        mousePointer_ = 0;
     }
+    t_mousePointer = 0;
     setProcessUserAgent(nullptr);
     settings().setFile({});
     settings().clear();

@@ -87,6 +87,14 @@ TEST_F(Services, CreateObjectAnswersNullWhenRefused) {
     EXPECT_EQ(pelta::queryRef<IFrameworkServices>(pelta::createObject(kProgIdFrameworkServices))
                   ->MousePointer(),
               11);
+    // Another session's thread has a pointer of its own.
+    int32_t there = -1;
+    std::thread([&] {
+        there = services->MousePointer();
+        services->SetMousePointer(13);
+    }).join();
+    EXPECT_EQ(there, 0);
+    EXPECT_EQ(services->MousePointer(), 11);
 }
 
 TEST_F(Services, HostApplicationHookLoggerAndConsole) {
