@@ -62,7 +62,8 @@ TEST_F(StaticFilesTest, AFileIsCompressedOnceAndKeptWhileItIsUnchanged) {
     ASSERT_FALSE(js->brotli.empty());
     EXPECT_LT(js->brotli.size(), script.size() / 10);
     EXPECT_EQ(js->etag.front(), '"');
-    EXPECT_EQ(files.find("/assets/index-k4_bAXmk.js").get(), js.get()) << "the same, not read again";
+    EXPECT_EQ(files.find("/assets/index-k4_bAXmk.js").get(), js.get())
+        << "the same, not read again";
 }
 
 TEST_F(StaticFilesTest, ThePageIsNotImmutableAndItsValidatorFollowsItsContent) {
