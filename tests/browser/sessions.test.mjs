@@ -37,14 +37,24 @@ describe('pelta serve: sessions side by side', () => {
     await demo?.stop();
   });
   afterEach(async (t) => {
-    for (const [i, page] of (pages ?? []).entries()) await endShot(page, { name: `${t.name}-${'AB'[i]}` });
+    for (const [i, page] of (pages ?? []).entries()) await endShot(page, { name: `${'AB'[i]}-${t.name}` });
   });
 
   const shown = (page) => page.locator('section.screen:not([hidden])');
-  const tab = (page, caption) => page.locator('.tab', { hasText: caption }).first();
-  const footer = (page, n) => shown(page).locator('.footer', { hasText: new RegExp(`Записи: ${n}$`) });
-  const filterTo = async (page, text) => {
-    const search = shown(page).locator('.quick-filter input[name^=filter-]:visible').first();
+  // The tab of `caption` chosen, and shown before anything is typed into it.
+  // The screen of the tab `caption` once it is the one shown.
+  const shownScreen = async (page, caption) => {
+    const id = await page.locator('.tab.active', { hasText: caption }).getAttribute('data-screen');
+    return page.locator(`section.screen[data-screen="${id}"]`);
+  };
+  // The screen of the tab `caption`, chosen and shown before anything is typed into it.
+  const switchTo = async (page, caption) => {
+    await page.locator('.tab', { hasText: caption }).first().click();
+    return shownScreen(page, caption);
+  };
+  const footer = (screen, n) => screen.locator('.footer', { hasText: new RegExp(`Записи: ${n}$`) });
+  const filterTo = async (screen, text) => {
+    const search = screen.locator('.quick-filter input[name^=filter-]:visible').first();
     await search.fill(text);
     await search.press('Enter');
   };
@@ -57,21 +67,22 @@ describe('pelta serve: sessions side by side', () => {
   // clicked in its tree, the partners filtered, and back to the form, which
   // still shows that item on that node.
   const round = async (page, who, code, node, partnerFilter, partnerCount) => {
-    await tab(page, 'Продукти и материали').click();
-    await filterTo(page, `/${code}`);
-    await footer(page, 1).waitFor();
-    await shown(page).locator('.ag-row[row-index="0"]', { hasText: code }).dblclick();
+    const items = await switchTo(page, 'Продукти и материали');
+    await filterTo(items, `/${code}`);
+    await footer(items, 1).waitFor();
+    await items.locator('.ag-row[row-index="0"]', { hasText: code }).dblclick();
     const form = page.locator('section.screen[data-kind=detail]:not([hidden])');
     assert.equal(await valueOnceDrawn(form.locator('[data-control=txtCode]'), code), code, `${who}: the form shows its item`);
     const screen = await form.getAttribute('data-screen');
     await form.locator(`nav.form-tree button[data-node="${node}"]`).click();
     await form.locator(`nav.form-tree button.selected[data-node="${node}"]`).waitFor();
 
-    await tab(page, 'Контрагенти').click();
-    await filterTo(page, partnerFilter);
-    await footer(page, partnerCount).waitFor();
+    const partners = await switchTo(page, 'Контрагенти');
+    await filterTo(partners, partnerFilter);
+    await footer(partners, partnerCount).waitFor();
 
     await page.locator(`.tab[data-screen="${screen}"]`).click();
+    await page.locator(`.tab.active[data-screen="${screen}"]`).waitFor();
     const again = page.locator(`section.screen[data-screen="${screen}"]`);
     assert.equal(await again.locator('[data-control=txtCode]').inputValue(), code, `${who}: still its own item`);
     assert.equal(await again.locator('nav.form-tree button.selected').getAttribute('data-node'), node, `${who}: still its own node`);
@@ -94,9 +105,9 @@ describe('pelta serve: sessions side by side', () => {
   test('two sessions open the items list, an item form and the partners list at once', async () => {
     await Promise.all(pages.map(async (page) => {
       await page.locator('#lists a[data-list="PeltaNom15.ctxItems"]').click();
-      await footer(page, 40).waitFor();
+      await footer(await shownScreen(page, 'Продукти и материали'), 40).waitFor();
       await page.locator('#lists a[data-list="PeltaNom15.ctxContragents"]').click();
-      await footer(page, 40).waitFor();
+      await footer(await shownScreen(page, 'Контрагенти'), 40).waitFor();
     }));
     assert.deepEqual(problems, []);
   });
