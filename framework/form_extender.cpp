@@ -406,12 +406,25 @@ bool FormExtender::SaveFileDialog(const std::string& Title, const std::string& F
 
 // ---- settings -----------------------------------------------------------------------
 
+// Settings are the person's own: the users of one process (the web shell's
+// sessions) keep theirs apart. A form without a connection keeps them under
+// its layout key alone.
+std::string FormExtender::settingsKey() {
+    if (site_) {
+        if (auto connection = site_->Connection()) {
+            std::string user = connection->CurrentUserName();
+            if (!user.empty()) return user + "\\" + layoutKey();
+        }
+    }
+    return layoutKey();
+}
+
 pelta::Variant FormExtender::GetSetting(const std::string& Name, const pelta::Variant& Default) {
-    return SettingsStore::shared().get(layoutKey(), Name, Default);
+    return SettingsStore::shared().get(settingsKey(), Name, Default);
 }
 
 void FormExtender::SaveSetting(const std::string& Name, const pelta::Variant& Value) {
-    SettingsStore::shared().put(layoutKey(), Name, Value);
+    SettingsStore::shared().put(settingsKey(), Name, Value);
 }
 
 // ---- controls -----------------------------------------------------------------------

@@ -179,6 +179,8 @@ public:
     void detachField(FieldExtender* field);
 
 private:
+    // The key of the person's settings: the user and the layout key.
+    std::string settingsKey();
     size_t controlIndex(const std::string& name) const;  // raises for unknown names
     MenuCommand& commandRef(int32_t id);                 // raises for unknown ids
     bool fetchAndFill();

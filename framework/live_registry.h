@@ -3,13 +3,15 @@
 // with the thread that made it. Screens live on one user-interface thread,
 // and a host with several (the web shell, one per browser session) looks
 // only at its own thread's objects, which no other thread can destroy
-// meanwhile. Lookups answer copies taken under the lock, so an object may
+// meanwhile. Threads are told apart by a number never given twice: the
+// system reuses an ended thread's id, and a new session's thread must not
+// find what an ended one left. Lookups answer copies taken under the lock, so an object may
 // leave, or another enter, while the caller walks an answer.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace pelta {
@@ -17,6 +19,9 @@ class Object;
 }
 
 namespace pelta::fw {
+
+// The calling thread's number: unique in the process, never reused.
+uint64_t threadSerial() noexcept;
 
 // T answers owner(), the object it serves (see ExtenderBase).
 template <class T>
@@ -32,7 +37,7 @@ public:
     // Enters `object` with the calling thread.
     void add(T* object) {
         std::lock_guard lock(mutex_);
-        entries_.push_back(Entry{object, std::this_thread::get_id()});
+        entries_.push_back(Entry{object, threadSerial()});
     }
     void remove(T* object) {
         std::lock_guard lock(mutex_);
@@ -41,14 +46,14 @@ public:
 
     // The objects made on the calling thread, in the order they were made.
     std::vector<T*> ofThread() const {
-        const auto self = std::this_thread::get_id();
+        const auto self = threadSerial();
         return select([&](const Entry& e) { return e.thread == self; });
     }
     // The objects made on the calling thread for `owner`, in the order they
     // were made; none for a null owner.
     std::vector<T*> ofOwner(const pelta::Object* owner) const {
         if (!owner) return {};
-        const auto self = std::this_thread::get_id();
+        const auto self = threadSerial();
         return select(
             [&](const Entry& e) { return e.thread == self && e.object->owner() == owner; });
     }
@@ -65,7 +70,7 @@ public:
 private:
     struct Entry {
         T* object;
-        std::thread::id thread;
+        uint64_t thread;
     };
 
     template <class Keep>

@@ -1,5 +1,7 @@
 #include "framework/record_deletion.h"
 
+#include <map>
+
 #include "framework/form_extender.h"
 #include "framework/live_registry.h"
 #include "platform/automation/ascii.h"
@@ -38,9 +40,7 @@ bool RecordDeletion::DeleteRecords(IBllConnection* Connection, IGridExtender* Gr
                                    IFormExtender* Form, int32_t CallKind,
                                    const std::string& Operation, const std::string& KeyField,
                                    bool OnlyInactive) {
-    refusal_.reset();
-    refusalBag_.reset();
-    lastKeys_.clear();
+    outcome() = {};
     if (!Connection || !Grid) return false;
     auto rows = Grid->Rows();
     if (!rows) return false;
@@ -75,9 +75,7 @@ bool RecordDeletion::DeleteRecords(IBllConnection* Connection, IGridExtender* Gr
 bool RecordDeletion::DeleteRecord(IBllConnection* Connection, IFormExtender* Form, int32_t CallKind,
                                   const std::string& Operation, const std::string& KeyField,
                                   const std::string& Key) {
-    refusal_.reset();
-    refusalBag_.reset();
-    lastKeys_.clear();
+    outcome() = {};
     if (!Connection || Key.empty()) return false;
     return send(Connection, CallKind, Operation, KeyField, {Key});
 }
@@ -90,7 +88,7 @@ bool RecordDeletion::send(IBllConnection* connection, int32_t callKind,
         if (!joined.empty()) joined += kKeySeparator;
         joined += k;
     }
-    lastKeys_ = keys;
+    outcome().lastKeys = keys;
     pelta::PropertyBag request;
     request.writeProperty(keyField, pelta::Variant(joined));
     auto response = call(connection, callKind, operation, request);
@@ -105,9 +103,22 @@ bool RecordDeletion::send(IBllConnection* connection, int32_t callKind,
     r.column = textOf(response->readProperty("BllColumn"));
     r.sqlError = textOf(response->readProperty("BllSqlError"));
     r.rowID = textOf(response->readProperty("BllRowID"));
-    refusal_ = std::move(r);
-    refusalBag_ = std::move(response);
+    outcome().refusal = std::move(r);
+    outcome().refusalBag = std::move(response);
     return false;
+}
+
+RecordDeletion::~RecordDeletion() {
+    outcomes().erase(this);
+}
+
+std::map<const RecordDeletion*, RecordDeletion::Outcome>& RecordDeletion::outcomes() {
+    thread_local std::map<const RecordDeletion*, Outcome> all;
+    return all;
+}
+
+RecordDeletion::Outcome& RecordDeletion::outcome() const {
+    return outcomes()[this];
 }
 
 pelta::ObjectRef RecordDeletion::FindDetailForm(IFormExtender* ListForm) {
@@ -125,7 +136,7 @@ pelta::ObjectRef RecordDeletion::FindDetailForm(IFormExtender* ListForm) {
 }
 
 pelta::Ref<pelta::PropertyBag> RecordDeletion::LastRefusal() {
-    return refusalBag_;
+    return outcome().refusalBag;
 }
 
 std::vector<pelta::ObjectRef> RecordDeletion::FindLists(const std::string& ListName) {
@@ -140,11 +151,11 @@ std::vector<pelta::ObjectRef> RecordDeletion::FindLists(const std::string& ListN
 }
 
 std::optional<DeletionRefusal> RecordDeletion::lastRefusal() const {
-    return refusal_;
+    return outcome().refusal;
 }
 
 std::vector<std::string> RecordDeletion::lastKeys() const {
-    return lastKeys_;
+    return outcome().lastKeys;
 }
 
 // ---- DetailOpener -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,10 +29,13 @@ struct DeletionRefusal {
 // Deletes records through a delete operation: the request property named by
 // the key field holds the keys joined by U+0001. A failed call or a
 // "BllError" other than 0 in the answer counts as failure; the refused
-// answer is kept for the screen to show. After a deletion the list's form
-// extender fetches and fills again, so the list shows what is left.
+// answer is kept for the screen to show, for the thread that deleted: each
+// session's thread sees its own deletion's outcome, never another's. After a deletion the list's
+// form extender fetches and fills again, so the list shows what is left.
 class RecordDeletion : public PeltaNom15::IRecordDeletion {
 public:
+    ~RecordDeletion() override;
+
     bool DeleteRecords(PeltaNom15::IBllConnection* Connection, PeltaNom15::IGridExtender* Grid,
                        PeltaNom15::IFormExtender* Form, int32_t CallKind,
                        const std::string& Operation, const std::string& KeyField,
@@ -57,9 +61,14 @@ private:
               const std::string& operation, const std::string& keyField,
               const std::vector<std::string>& keys);
 
-    std::optional<DeletionRefusal> refusal_;
-    pelta::Ref<pelta::PropertyBag> refusalBag_;
-    std::vector<std::string> lastKeys_;
+    struct Outcome {
+        std::optional<DeletionRefusal> refusal;
+        pelta::Ref<pelta::PropertyBag> refusalBag;
+        std::vector<std::string> lastKeys;
+    };
+    // The outcome of the calling thread's last deletion.
+    Outcome& outcome() const;
+    static std::map<const RecordDeletion*, Outcome>& outcomes();
 };
 
 // Rights of the current user on a list's screen, asked of the service with

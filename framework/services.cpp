@@ -1,5 +1,7 @@
 #include "framework/services.h"
 
+#include <atomic>
+
 #include "framework/attrib_grid.h"
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
@@ -14,6 +16,12 @@
 namespace pelta::fw {
 
 using namespace PeltaNom15;
+
+uint64_t threadSerial() noexcept {
+    static std::atomic<uint64_t> next{1};
+    thread_local const uint64_t mine = next.fetch_add(1);
+    return mine;
+}
 
 FrameworkServices::FrameworkServices()
     : host_(pelta::makeRef<fw::HostApplication>()),
@@ -93,14 +101,18 @@ pelta::Ref<IRecordDeletion> FrameworkServices::RecordDeletion() {
     return recordDeletion();
 }
 
+namespace {
+// The pointer a screen shows (an hourglass while it works) belongs to its
+// user-interface thread: one session's wait never shows in another's.
+thread_local int32_t t_mousePointer = 0;
+}  // namespace
+
 int32_t FrameworkServices::MousePointer() {
-    std::lock_guard lock(mutex_);
-    return mousePointer_;
+    return t_mousePointer;
 }
 
 void FrameworkServices::SetMousePointer(int32_t Pointer) {
-    std::lock_guard lock(mutex_);
-    mousePointer_ = Pointer;
+    t_mousePointer = Pointer;
 }
 
 pelta::Ref<fw::HostApplication> FrameworkServices::host() {
@@ -168,8 +180,8 @@ void FrameworkServices::reset() {
         host_ = pelta::makeRef<fw::HostApplication>();
         deletion_ = pelta::makeRef<fw::RecordDeletion>();
         refused_.clear();
-        mousePointer_ = 0;
     }
+    t_mousePointer = 0;
     setProcessUserAgent(nullptr);
     settings().setFile({});
     settings().clear();

@@ -38,6 +38,7 @@ public:
     // Null when the identifier is refused (see refuseObject) or cannot be created.
     pelta::ObjectRef CreateObject(const std::string& ProgID) override;
     pelta::Ref<PeltaNom15::IRecordDeletion> RecordDeletion() override;
+    // The calling thread's pointer.
     int32_t MousePointer() override;
     void SetMousePointer(int32_t Pointer) override;
     // Through the calling thread's user agent (chooseFromList); raises when
@@ -74,7 +75,7 @@ public:
     std::vector<TreeExtender*> treesOfOwner(const pelta::Object* owner) const;
 
     // Back to a fresh state: default host, no agent, empty settings in
-    // memory, nothing refused, pointer 0. Live extenders stay registered.
+    // memory, nothing refused, the calling thread's pointer 0. Live extenders stay registered.
     void reset();
 
 private:
@@ -84,7 +85,6 @@ private:
     pelta::Ref<fw::HostApplication> host_;
     pelta::Ref<fw::RecordDeletion> deletion_;
     std::set<std::string> refused_;  // lower-case
-    int32_t mousePointer_ = 0;
 };
 
 // Shorthand for FrameworkServices::instance().

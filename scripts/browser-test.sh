@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-debug}"
 bash scripts/deps.sh browser
+source scripts/node-check.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j 2 --target pelta shell_fixture_server
 bash scripts/web.sh

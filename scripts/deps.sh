@@ -7,19 +7,19 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git
   libicu-dev libsqlite3-dev libunwind-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev nlohmann-json3-dev
+  libcpp-httplib-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libzint-dev
 )
-# Extra groups: "fuzz" adds clang with its sanitizer runtimes; "browser" adds
-# Node.js with npm (for the shell's front end and its browser test) and the
-# Chromium that the browser test drives headless.
+# Extra groups: "fuzz" adds clang with its sanitizer runtimes; "web" adds
+# Node.js with npm (to build the shell's front end); "browser" adds those and
+# the Chromium that the browser tests drive headless (only the tests need it).
 for extra in "$@"; do
   case "$extra" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    browser)
-      packages+=(chromium)
+    web | browser)
       # The machine's Node.js when it has one; Debian's otherwise.
       command -v npm >/dev/null || packages+=(nodejs npm)
+      if [[ "$extra" == browser ]]; then packages+=(chromium); fi
       ;;
   esac
 done

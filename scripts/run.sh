@@ -5,7 +5,7 @@
 # `pelta serve` (--db FILE, --address A, --port P).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh browser
+bash scripts/deps.sh web
 cmake --preset release >/dev/null
 cmake --build --preset release -j 2 --target pelta
 bash scripts/web.sh

@@ -10,6 +10,7 @@
 #include "platform/automation/error.h"
 #include "shell/api_request.h"
 #include "shell/downloads.h"
+#include "shell/error_texts.h"
 #include "shell/log.h"
 #include "shell/screen_json.h"
 #include "shell/session.h"
@@ -478,7 +479,8 @@ const std::string* parameter(const Route& route, const std::vector<std::string>&
 }  // namespace
 
 std::string errorBody(int status, const std::string& message) {
-    return dump(json{{"error", {{"status", status}, {"message", message}}}});
+    PersonError e = personError(status, message);
+    return dump(json{{"error", {{"status", status}, {"code", e.code}, {"message", e.text}}}});
 }
 
 bool wellFormedSessionId(const std::string& id) {
@@ -506,11 +508,17 @@ ApiResponse Api::handle(const ApiRequest& request) {
         return ApiResponse{410, errorBody(410, "The session has ended"), {}};
     } catch (const pelta::Error& e) {
         // A screen's own failure: the page shows it; the session goes on.
+        // Texts written for a person pass; the program's own words go to the
+        // log, and the person reads what could not be done.
+        PersonError shown = personError(422, e.description());
+        if (!bulgarianText(e.description()))
+            logLine("request " + request.method + " " + request.path +
+                    " refused: " + e.description() + " (" + e.source() + ")");
         json body = {{"error",
                       {{"status", 422},
-                       {"message", e.description()},
-                       {"number", e.number()},
-                       {"source", e.source()}}}};
+                       {"code", shown.code},
+                       {"message", shown.text},
+                       {"number", e.number()}}}};
         return ApiResponse{422, dump(body), {}};
     } catch (const std::exception& e) {
         logLine(std::string("request ") + request.method + " " + request.path +

@@ -588,17 +588,20 @@ int ConnectionLoop::bind(const std::string& address, int port) {
     if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
         pelta::raise(pelta::errc::Fail, "Cannot resolve " + address, "pelta.shell");
     int fd = -1;
+    bool inUse = false;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 511) != 0) {
+            inUse = inUse || errno == EADDRINUSE;
             ::close(fd);
             fd = -1;
         }
     }
     ::freeaddrinfo(found);
+    if (fd < 0 && inUse) throw PortInUse(address + ":" + std::to_string(port));
     if (fd < 0)
         pelta::raise(pelta::errc::Fail, "Cannot listen on " + address + ":" + std::to_string(port),
                      "pelta.shell");

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "shell/http_request.h"
@@ -71,6 +72,12 @@ struct Answered {
 
 using RequestHandler = std::function<Answered(RequestStream&)>;
 
+// Another program listens on the address and port asked for.
+class PortInUse : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class ConnectionLoop {
 public:
     ConnectionLoop(LoopOptions options, RequestHandler handler);
@@ -79,7 +86,8 @@ public:
     ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
     // Listens on the address; answers the port (any free one for 0). Raises
-    // pelta::Error when it cannot.
+    // PortInUse when another program listens there, pelta::Error when it
+    // cannot otherwise.
     int bind(const std::string& address, int port);
     // Serves until stop(), then closes every connection and joins the workers.
     void run();

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -80,6 +81,7 @@ struct HttpServer::Impl {
     Router router;
     ConnectionLoop loop;
     bool haveWeb = false;
+    std::unique_ptr<StaticFiles> files;
 
     // Requests waiting for a session's thread, by session and in all.
     std::mutex waitMutex;
@@ -199,9 +201,33 @@ struct HttpServer::Impl {
             res.set_content(kNoFrontEnd, "text/html; charset=utf-8");
             return;
         }
-        auto f = readStaticFile(options.webRoot, req.path);
+        auto f = files->find(req.path);
         if (!f) return refuse(res, 404, "No such resource");
-        res.set_content(std::move(f->bytes), f->contentType.c_str());
+        // Hashed build assets never change under their name; the rest (the
+        // page itself) is asked again each time and answered 304 when unchanged.
+        res.set_header("Cache-Control",
+                       f->immutable ? "public, max-age=31536000, immutable" : "no-cache");
+        res.set_header("ETag", f->etag);
+        res.set_header("Vary", "Accept-Encoding");
+        if (matchesEtag(req.get_header_value("If-None-Match"), f->etag)) {
+            res.status = 304;
+            return;
+        }
+        // Compressed once, when the file was first read. The library would
+        // compress a text answer again by the request's Accept-Encoding, which
+        // it reads after this handler: the answer carries its own encoding,
+        // so the request (the library's own, not const) offers none.
+        const std::string accepted = req.get_header_value("Accept-Encoding");
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        const std::string* body = &f->bytes;
+        if (!f->brotli.empty() && acceptsEncoding(accepted, "br")) {
+            body = &f->brotli;
+            res.set_header("Content-Encoding", "br");
+        } else if (!f->gzip.empty() && acceptsEncoding(accepted, "gzip")) {
+            body = &f->gzip;
+            res.set_header("Content-Encoding", "gzip");
+        }
+        res.set_content(*body, f->contentType.c_str());
     }
 
     // Every request names this server and, when it changes something, comes
@@ -251,6 +277,8 @@ struct HttpServer::Impl {
         haveWeb =
             !options.webRoot.empty() && readStaticFile(options.webRoot, "/index.html").has_value();
         if (!haveWeb) logLine("no front end in \"" + options.webRoot + "\": serving a notice page");
+        files = std::make_unique<StaticFiles>(options.webRoot);
+        if (haveWeb) files->warm();
         router.Get("/.*", [this](const auto& req, auto& res) { file(req, res); });
 
         router.set_error_handler([](const httplib::Request&, httplib::Response& res) {

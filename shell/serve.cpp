@@ -16,6 +16,7 @@
 #include "platform/automation/registry.h"
 #include "platform/system/system_facts.h"
 #include "shell/api.h"
+#include "shell/connection_loop.h"
 #include "shell/http_request.h"
 #include "shell/http_server.h"
 #include "shell/library_host.h"
@@ -204,7 +205,19 @@ int serve(const ServeOptions& o) {
     httpOptions.hostNames = o.hostNames;
     httpOptions.hostNames.push_back(pelta::hostName());
     HttpServer http(api, httpOptions);
-    int port = http.bind();
+    int port = 0;
+    try {
+        port = http.bind();
+    } catch (const PortInUse&) {
+        const std::string next = std::to_string(o.port < 65535 ? o.port + 1 : 8081);
+        std::cerr << "pelta: портът " << o.port << " на " << o.address
+                  << " е зает: друга програма (може би друг pelta) вече го слуша.\n"
+                  << "pelta: port " << o.port << " on " << o.address
+                  << " is busy: another program (perhaps another pelta) already listens there.\n"
+                  << "Стартирайте на друг порт / start on another port:  pelta serve --port "
+                  << next << "   (bash scripts/run.sh --port " << next << ")\n";
+        return 1;
+    }
     std::string host = o.address.find(':') != std::string::npos && o.address.front() != '['
                            ? "[" + o.address + "]"
                            : o.address;

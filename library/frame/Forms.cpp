@@ -23,18 +23,29 @@ std::map<std::string, ClassCreator>& creators() {
                  std::string(kLibName));
 }
 
+// The forms of one user-interface thread. A collection that still holds
+// forms when its thread ends is kept: they may be released while the process
+// exits.
+struct ThreadForms {
+    FormsCollection* forms = new FormsCollection();
+    ~ThreadForms() {
+        if (forms->Count() == 0) delete forms;
+    }
+};
+
 }  // namespace
 
 FormsCollection& Forms() {
-    static auto* s = new FormsCollection();
-    return *s;
+    thread_local ThreadForms t;
+    return *t.forms;
 }
 
 void LibForm::Load() {
     if (m_bLoaded) return;
     Form_Load();
     m_bLoaded = true;
-    Forms().m_oItems.emplace_back(this);
+    m_pForms = &Forms();
+    m_pForms->m_oItems.emplace_back(this);
 }
 
 bool LibForm::Unload() {
@@ -46,7 +57,7 @@ bool LibForm::Unload() {
     Form_Unload(cancel);
     if (cancel) return false;
     m_bLoaded = false;
-    auto& items = Forms().m_oItems;
+    auto& items = m_pForms->m_oItems;
     auto it = std::find(items.begin(), items.end(), self);
     if (it != items.end()) items.erase(it);
     return true;

@@ -14,6 +14,8 @@
 
 namespace PeltaNom15 {
 
+class FormsCollection;
+
 // Base of every form of the library. A form is loaded on first use (its
 // initialisation calls Load(), and Forms().Add() loads what it creates); a
 // loaded form is held by the Forms collection and so stays alive until it is
@@ -34,6 +36,7 @@ protected:
 
 private:
     bool m_bLoaded = false;
+    FormsCollection* m_pForms = nullptr;  // the collection it entered
 };
 
 class FormsCollection {
@@ -53,7 +56,10 @@ private:
     std::vector<pelta::Ref<LibForm>> m_oItems;
 };
 
-// The library's one collection of loaded forms.
+// The loaded forms of the calling thread. Forms live on one user-interface
+// thread; a host with several (the web shell, one per browser session) keeps
+// each session's forms apart, so that an entry object terminates and unloads
+// the forms of its own session only.
 FormsCollection& Forms();
 
 using ClassCreator = std::function<pelta::ObjectRef()>;

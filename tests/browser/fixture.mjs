@@ -70,6 +70,28 @@ export async function launchBrowser() {
   return { context, close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); } };
 }
 
+// One Chromium with `count` contexts of their own (cookies, storage): as many
+// people, each in their own session.
+export async function launchContexts(count) {
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+  });
+  const contexts = [];
+  for (let i = 0; i < count; i++) contexts.push(await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'bg-BG' }));
+  return { browser, contexts, close: () => browser.close() };
+}
+
+// Starts `pelta serve` on a fresh demo database in a temporary data folder;
+// answers the server and the folder.
+export async function serveDemo(prefix, extraArgs = []) {
+  const work = mkdtempSync(path.join(tmpdir(), prefix));
+  const server = await startServer(path.join(buildDir, 'bin/pelta'), ['serve', '--port', '0', '--web', webDir, ...extraArgs],
+    { PELTA_REGISTRY: path.join(work, 'registry.ini'), XDG_DATA_HOME: work, PELTA_LOG_FOLDER: path.join(work, 'logs') });
+  return { server, work, stop: async () => { await stopServer(server); rmSync(work, { recursive: true, force: true }); } };
+}
+
 // What the page showed at the end of a test, to see why one failed.
 export async function endShot(page, t) {
   const name = (t?.name ?? 'test').replace(/[^\p{L}\p{N}]+/gu, '-').slice(0, 60);

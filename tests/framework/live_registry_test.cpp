@@ -59,19 +59,29 @@ TEST_F(LiveRegistryTest, AnOwnersPartsOnTheCallingThreadInTheOrderMade) {
 
 TEST_F(LiveRegistryTest, AnotherThreadsPartsAreNeverAnswered) {
     std::unique_ptr<Part> theirs;
-    std::thread([&] { theirs = std::make_unique<Part>(registry, screen.get()); }).join();
+    std::vector<Part*> seenThere, ownThere;
+    std::thread([&] {
+        theirs = std::make_unique<Part>(registry, screen.get());
+        // Asked from the thread that made it, it is there.
+        seenThere = registry.ofOwner(screen.get());
+        ownThere = registry.ofThread();
+    }).join();
+    EXPECT_EQ(seenThere, std::vector<Part*>{theirs.get()});
+    EXPECT_EQ(ownThere, std::vector<Part*>{theirs.get()});
     Part mine(registry, other.get());
 
     EXPECT_TRUE(registry.ofOwner(screen.get()).empty());
     EXPECT_EQ(registry.ofThread(), std::vector<Part*>{&mine});
-    // Asked from the thread that made it, it is there.
-    std::vector<Part*> seen, seenThere;
+    // A thread started later (which the system may give the ended thread's
+    // id) never finds what the ended one left: a new session's thread sees
+    // nothing of an old session.
+    std::vector<Part*> seen, seenLater;
     std::thread([&] {
         seen = registry.ofOwner(screen.get());
-        seenThere = registry.ofThread();
+        seenLater = registry.ofThread();
     }).join();
-    EXPECT_EQ(seen, std::vector<Part*>{theirs.get()});
-    EXPECT_EQ(seenThere, std::vector<Part*>{theirs.get()}) << "the thread id is the maker's";
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(seenLater.empty());
     // Only the lookup of a form by its owner crosses threads.
     EXPECT_EQ(registry.firstOfOwner(screen.get()), theirs.get());
 

@@ -60,7 +60,8 @@ public:
 
     pelta::Ref<PeltaNom15::IAppParameters> AppParameters() override { return nullptr; }
     std::string CurrentUserID() override { return "{00000000-0000-0000-0000-0000000000AA}"; }
-    std::string CurrentUserName() override { return "Тест"; }
+    std::string CurrentUserName() override { return userName; }
+    std::string userName = "Тест";
 
     std::vector<CallRecord> callsOf(const std::string& operation) const {
         std::vector<CallRecord> out;

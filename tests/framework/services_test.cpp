@@ -87,6 +87,14 @@ TEST_F(Services, CreateObjectAnswersNullWhenRefused) {
     EXPECT_EQ(pelta::queryRef<IFrameworkServices>(pelta::createObject(kProgIdFrameworkServices))
                   ->MousePointer(),
               11);
+    // Another session's thread has a pointer of its own.
+    int32_t there = -1;
+    std::thread([&] {
+        there = services->MousePointer();
+        services->SetMousePointer(13);
+    }).join();
+    EXPECT_EQ(there, 0);
+    EXPECT_EQ(services->MousePointer(), 11);
 }
 
 TEST_F(Services, HostApplicationHookLoggerAndConsole) {
@@ -142,6 +150,27 @@ TEST_F(Services, ClientSiteParameters) {
     EXPECT_TRUE(site->Parameter("multiselect").toBool());
     EXPECT_EQ(site->Parameter("QuickFindText").toString(), "/12");
     EXPECT_TRUE(site->Parameter("CurrentValue").isEmpty());
+}
+
+TEST_F(Services, SettingsAreKeptPerUserOfTheFormsConnection) {
+    auto formOf = [&](const std::string& user) {
+        auto connection = pelta::makeRef<PreparedConnection>();
+        connection->userName = user;
+        auto f = makeForm("frmItemsDetails", "{F0A1}");
+        f->SetClientSite(pelta::makeRef<pelta::fw::ClientSite>(connection).get());
+        return f;
+    };
+    auto ivan = formOf("ivan");
+    auto maria = formOf("maria");
+    ivan->SaveSetting("TreeLists", pelta::Variant("Баркодове"));
+    maria->SaveSetting("TreeLists", pelta::Variant("Фасети на мерки"));
+    EXPECT_EQ(ivan->GetSetting("TreeLists", {}).toString(), "Баркодове");
+    EXPECT_EQ(maria->GetSetting("TreeLists", {}).toString(), "Фасети на мерки");
+    EXPECT_EQ(formOf("ivan")->GetSetting("TreeLists", {}).toString(), "Баркодове")
+        << "another form of the same user finds them";
+    EXPECT_TRUE(formOf("petar")->GetSetting("TreeLists", {}).isEmpty());
+    EXPECT_TRUE(makeForm("frmItemsDetails", "{F0A1}")->GetSetting("TreeLists", {}).isEmpty())
+        << "a form without a connection has settings of its own";
 }
 
 TEST_F(Services, SettingsAreKeptPerLayoutKeyAndInTheFile) {

@@ -105,7 +105,12 @@ TEST_F(ApiTest, MalformedRequestsGetAClearClientError) {
         json body = json::parse(r.body, nullptr, false);
         ASSERT_TRUE(body.is_object()) << r.body;
         EXPECT_EQ(body["error"]["status"], c.status);
-        EXPECT_FALSE(body["error"]["message"].get<std::string>().empty());
+        const std::string text = body["error"]["message"];
+        EXPECT_NE(text.find("\xD0"), std::string::npos) << "Bulgarian: " << text;
+        EXPECT_EQ(text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(body["error"]["code"].get<std::string>().empty());
     }
     // The session is unharmed.
     EXPECT_EQ(ok("GET", s)["caption"], "Числа");
@@ -159,7 +164,8 @@ TEST_F(ApiTest, GuessingIsRefusedAtOnceAfterAFewFailuresAndOthersGoOn) {
     EXPECT_EQ(slowed.status, 429) << "even the right password waits its turn";
     EXPECT_EQ(slowed.retryAfter, "1");
     EXPECT_EQ(json::parse(slowed.body)["error"]["message"],
-              "Too many failed logins; try again in 1 s");
+              "Твърде много неуспешни опити за вход. Опитайте отново по-късно.");
+    EXPECT_EQ(json::parse(slowed.body)["error"]["code"], "login-throttled");
     EXPECT_EQ(login("10.0.0.9", "operator", "guess").status, 429) << "the client waits";
     EXPECT_EQ(login("10.0.0.7", "admin", "дълга парола").status, 429) << "the name waits";
     EXPECT_EQ(login("10.0.0.7", "operator", "дълга парола").status, 201);
@@ -281,7 +287,8 @@ TEST_F(ApiTest, AListThatCannotBeCreatedIsAnErrorOfItsOwn) {
     start();
     ApiResponse r = call("POST", "/api/lists", R"({"id":"fixture.Missing"})");
     EXPECT_EQ(r.status, 422);
-    EXPECT_EQ(json::parse(r.body)["error"]["message"], "No list fixture.Missing");
+    EXPECT_EQ(json::parse(r.body)["error"]["message"], "Няма такъв списък.");
+    EXPECT_EQ(json::parse(r.body)["error"]["code"], "unknown-list");
     EXPECT_EQ(ok("GET", "/api/screens")["screens"].size(), 0u);
 }
 

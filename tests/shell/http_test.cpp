@@ -79,7 +79,7 @@ TEST_F(HttpTest, BadRequestsGetAnErrorStatusAndTheServerGoesOn) {
     Reply r = request(port, "GET", "/api/screens/1/rows?count=abc", "",
                       "X-Pelta-Session: " + startSession() + "\r\n");
     EXPECT_EQ(r.status, 400) << r.body;
-    EXPECT_NE(r.body.find("Bad count"), std::string::npos);
+    EXPECT_NE(r.body.find("\"code\":\"bad-value\""), std::string::npos) << r.body;
     r = request(port, "GET", "/no/such/file.js");
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(request(port, "GET", "/api/info").status, 200);

@@ -686,6 +686,52 @@ TEST_F(LibraryScreensTest, TheItemsBarcodePreviewFollowsTheChosenRowAndIsSavedAs
     EXPECT_NE(file.disposition.find(code + ".wmf"), std::string::npos);
 }
 
+// Two sessions over the same screens: each form, tree and list belongs to
+// its own session, and one session ending leaves the other's forms alone.
+TEST_F(LibraryScreensTest, SessionsKeepTheirOwnFormsAndTreesWhenAnotherEnds) {
+    const std::string first = session_;
+    // An item form open in a session, on the node `node`: answers the form's screen.
+    auto openItemOn = [&](const std::string& node) {
+        json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxItems"})");
+        int64_t list = opened["id"];
+        std::string key = ok("GET", path(list, "rows"), {}, {{"count", "1"}})["rows"][0]["key"];
+        int64_t detail = showing(list, {{"command", 102}, {"current", key}});
+        EXPECT_EQ(ok("POST", path(detail, "activate"),
+                     json{{"tree", "trvLists"}, {"key", node}}.dump())["ok"],
+                  true);
+        return detail;
+    };
+    auto selectedNode = [&](int64_t detail) -> std::string {
+        const json screen = ok("GET", path(detail));
+        for (const json& t : screen["trees"])
+            if (t["name"] == "trvLists") return t["selected"];
+        return "(no tree)";
+    };
+    const int64_t mine = openItemOn("Баркодове");
+
+    session_ = ok("POST", "/api/session", "{}")["session"];
+    const std::string second = session_;
+    const int64_t theirs = openItemOn("Фасети на мерки");
+    EXPECT_EQ(selectedNode(theirs), "Фасети на мерки");
+
+    session_ = first;
+    EXPECT_EQ(selectedNode(mine), "Баркодове") << "the other session's click stays there";
+
+    // The other session ends: its entry object terminates its own forms only.
+    session_ = second;
+    ok("POST", "/api/session/close", "{}");
+    session_ = first;
+    EXPECT_EQ(selectedNode(mine), "Баркодове");
+    ApiResponse click =
+        call("POST", path(mine, "activate"), R"({"tree":"trvLists","key":"Фасети на мерки"})");
+    ASSERT_EQ(click.status, 200) << click.body;
+    EXPECT_EQ(selectedNode(mine), "Фасети на мерки");
+    json barcodes = ok("POST", path(mine, "activate"), R"({"tree":"trvLists","key":"Баркодове"})");
+    EXPECT_EQ(barcodes["ok"], true);
+    EXPECT_EQ(ok("GET", path(mine, "rows"), {}, {{"grid", "geBarCodes"}})["total"], 2)
+        << "the form still shows its item";
+}
+
 }  // namespace
 }  // namespace pelta::shell
 

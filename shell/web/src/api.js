@@ -39,7 +39,8 @@ export class Connection {
     }
     if (!response.ok) {
       const error = data && data.error ? data.error : {};
-      throw new ApiError(response.status, error.message || response.statusText, error);
+      // The server's text is Bulgarian; a bare status is told in Bulgarian too.
+      throw new ApiError(response.status, error.message || `Сървърът отказа заявката (${response.status}).`, error);
     }
     return data;
   }

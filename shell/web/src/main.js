@@ -342,7 +342,7 @@ async function download(file) {
       headers: { 'X-Pelta-Session': connection.session },
       credentials: 'same-origin',
     });
-    if (!response.ok) throw new ApiError(response.status, response.statusText);
+    if (!response.ok) throw new ApiError(response.status, 'Файлът не може да бъде изтеглен.');
     const url = URL.createObjectURL(await response.blob());
     const a = document.createElement('a');
     a.href = url;
