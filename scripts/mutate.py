@@ -11,7 +11,7 @@ tests, and puts the file back. A fault whose text is not found stops the run
 before anything is built, so that the list stays true to the code.
 
     python3 scripts/mutate.py                 # every fault
-    python3 scripts/mutate.py --only weight   # the faults whose name has "weight"
+    python3 scripts/mutate.py --only weight,like   # faults whose names have these
     python3 scripts/mutate.py --check         # only check the list against the code
 
 The work folder (default /tmp/pelta-mutate) is kept between runs so that a
@@ -126,7 +126,8 @@ def run(cmd, cwd, log, env=None):
 def main():
     parser = argparse.ArgumentParser(description="Plants faults and runs the tests that should catch them.")
     parser.add_argument("--work", default="/tmp/pelta-mutate", help="work folder (kept between runs)")
-    parser.add_argument("--only", default="", help="only the faults whose name contains this")
+    parser.add_argument("--only", default="",
+                        help="only the faults whose name contains one of these (comma-separated)")
     parser.add_argument("--check", action="store_true", help="only check the list against the code")
     parser.add_argument("--fresh", action="store_true", help="start the work folder anew")
     parser.add_argument("--list", default=str(LIST), help="the list of faults")
@@ -135,7 +136,8 @@ def main():
     faults = read_list(Path(args.list))
     check_against(ROOT, faults)
     if args.only:
-        faults = [f for f in faults if args.only in f["name"]]
+        wanted = [w for w in args.only.split(",") if w]
+        faults = [f for f in faults if any(w in f["name"] for w in wanted)]
     if args.check:
         print(f"mutate: {len(faults)} faults, every text found once")
         return 0

@@ -209,7 +209,7 @@ TEST_F(PartnersTest, DuplicateIdentificationAndVatNumbersAskUnlessTheUserAgreed)
 
 // The rights of the operators' group on partners: opening a partner is not
 // writing one; creating and changing are rights of their own.
-TEST_F(PartnersTest, ASaveNeedsTheRightToCreateOrToChangeNotOnlyToOpen) {
+TEST_F(PartnersTest, OpeningCreatingChangingAndDeletingAreRightsOfTheirOwn) {
     auto grant = [&](int64_t flags) {
         admin_->database().execute("DELETE FROM sec_grouprights WHERE Screen = 'ctxContragents'");
         admin_->database().execute(
@@ -227,8 +227,16 @@ TEST_F(PartnersTest, ASaveNeedsTheRightToCreateOrToChangeNotOnlyToOpen) {
         return r;
     };
 
+    // Without any right not even the partner is read.
+    grant(0);
+    EXPECT_EQ(details(id, false, op.get()).bllError(), 24);
+    EXPECT_FALSE(details(id, false, op.get()).has("Head"));
+
     grant(4);  // may open details only
     const std::string before = dump(path_);
+    PropertyBag del;
+    del.writeProperty("ID", Variant(id));
+    EXPECT_EQ(call(*op, "DelNomContragents", &del).bllError(), 24);
     Reply opened = details(id, false, op.get());
     ASSERT_EQ(opened.bllError(), 0);
     EXPECT_EQ(opened.rs("Head")->value("Name").toString(), name);
@@ -250,6 +258,12 @@ TEST_F(PartnersTest, ASaveNeedsTheRightToCreateOrToChangeNotOnlyToOpen) {
     EXPECT_EQ(
         scalar("SELECT COUNT(*) FROM nom_contragents WHERE Name = 'Втори от оператор'").toInt64(),
         0);
+    EXPECT_EQ(call(*op, "DelNomContragents", &del).bllError(), 24);
+
+    grant(4 + 32);  // and delete
+    EXPECT_EQ(call(*op, "DelNomContragents", &del).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", {Variant(id)}).toInt64(),
+              0);
 }
 
 // Two users open the same partner; the second to save would overwrite the
