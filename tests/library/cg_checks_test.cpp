@@ -53,6 +53,9 @@ TEST(CgChecks, CompanyNumberCheckDigits) {
     // 10 again, which asks for 0.
     EXPECT_EQ(CheckCompanyNumber("900100010"), "");
     EXPECT_EQ(CheckCompanyNumber("900100011"), kCheck);
+    // 0,1,0,0,0,0,0,1: first 2+8 = 10; second 4+10 = 14, remainder 3.
+    EXPECT_EQ(CheckCompanyNumber("010000013"), "");
+    EXPECT_EQ(CheckCompanyNumber("010000014"), kCheck);
 
     // Thirteen digits: digits 9 to 12 checked again, weights 2,7,3,5 and
     // then 4,9,5,7. 6,1,2,3: 12+7+6+15 = 40, remainder 7.

@@ -101,12 +101,11 @@ TEST_F(ItemDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
     expectAttribute("VatPriceScale",
                     "Стойността на полето 'Прецизност крайна цена с ДДС' трябва да е между 0 и 8.");
     d->Attributes()->UserSetValue("VatPriceScale", pelta::Variant(2));
+    // A facet on the base measure itself fails too: the head is told first.
+    f(d)->userSetValue("cboMeasure", pelta::Variant(measure("кг")));
     expectAttribute("PriceScale",
                     "Стойността на полето 'Прецизност крайна цена с TO%' трябва да е между 0 и 8.");
     d->Attributes()->UserSetValue("PriceScale", pelta::Variant(0));
-
-    // A facet on the base measure itself.
-    f(d)->userSetValue("cboMeasure", pelta::Variant(measure("кг")));
     auto facet = expect("geMeasures", "За основната мярка 'кг' не може да бъде дефиниран фасет.");
     EXPECT_EQ(facet.title, "Невалиден фасет.");
     EXPECT_EQ(connection->calls["UpdNomItemsDetails"], 0);

@@ -131,8 +131,9 @@ TEST_F(ItemsQuickFindTest, TheTemplateOfTheLongestPrefixWins) {
     ASSERT_TRUE(find("//230123456", &record));
     EXPECT_EQ(current(), "0000011");
     EXPECT_EQ(norm(record->value("QuickFindQuantity")), norm(D("301.2345")));
-    // One digit short fits neither.
+    // One digit short or one too many fits neither.
     EXPECT_FALSE(find("//21012345"));
+    EXPECT_FALSE(find("//2101234567"));
 }
 
 TEST_F(ItemsQuickFindTest, WholeBarcodeBeatsOneThatContainsIt) {
