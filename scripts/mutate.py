@@ -112,7 +112,8 @@ def sync_tree(tree):
         if dst.is_file() and dst.read_bytes() == src.read_bytes():
             continue
         dst.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(src, dst)
+        # A fresh time: the copy is newer than what was built from the old one.
+        shutil.copy(src, dst)
 
 
 def run(cmd, cwd, log, env=None):
