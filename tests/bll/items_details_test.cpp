@@ -644,6 +644,73 @@ TEST_F(ItemDetailsBllTest, ARefusedSaveWritesNothing) {
     EXPECT_EQ(call(*op, "UpdNomItemsDetails", saveOf(r, id).get()).bllError(), 24);
 }
 
+// The rights of the operators' group on items: opening an item is neither
+// changing nor deleting it.
+TEST_F(ItemDetailsBllTest, OpeningChangingAndDeletingAreRightsOfTheirOwn) {
+    auto grant = [&](int64_t flags) {
+        admin_->database().execute("DELETE FROM sec_grouprights WHERE Screen = 'ctxItems'");
+        admin_->database().execute(
+            "INSERT INTO sec_grouprights (Group_ID, Screen, Rights) SELECT ID, 'ctxItems', " +
+            std::to_string(flags) + " FROM sec_groups WHERE Name = 'Operators'");
+    };
+    auto op = pelta::bll::Connection::open(path_, "operator", logger_);
+    const std::string id = itemId("0000007");
+    auto renamed = [&](const char* name) {
+        Reply r = read(id);
+        r.rs("Head")->setValue("Name", Variant(name));
+        r.rs("Head")->update();
+        return call(*op, "UpdNomItemsDetails", saveOf(r, id).get());
+    };
+    pelta::PropertyBag del;
+    del.writeProperty("ID", Variant(id));
+
+    grant(4);  // may open details only
+    const std::string before = dump(path_);
+    pelta::PropertyBag request;
+    request.writeProperty("ID", Variant(id));
+    EXPECT_EQ(call(*op, "GetNomItemsDetails", &request).bllError(), 0);
+    EXPECT_EQ(renamed("Преименуван от оператор").bllError(), 24);
+    EXPECT_EQ(call(*op, "DelNomItems", &del).bllError(), 24);
+    EXPECT_EQ(dump(path_), before);
+
+    grant(4 + 16);  // and change
+    EXPECT_EQ(renamed("Преименуван от оператор").bllError(), 0);
+    EXPECT_EQ(scalar("SELECT Name FROM nom_items WHERE ID = ?1", {Variant(id)}).toString(),
+              "Преименуван от оператор");
+    EXPECT_EQ(call(*op, "DelNomItems", &del).bllError(), 24);
+
+    grant(4 + 32);  // and delete, not change
+    EXPECT_EQ(renamed("Втори път").bllError(), 24);
+    EXPECT_EQ(call(*op, "DelNomItems", &del).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_items WHERE ID = ?1", {Variant(id)}).toInt64(), 0);
+}
+
+// Two users open the same item; the second to save would overwrite the
+// first's change unseen, and is refused instead.
+TEST_F(ItemDetailsBllTest, ASaveOverANewerChangeIsRefusedAndKeepsTheNewerOne) {
+    const std::string id = itemId("0000008");
+    Reply first = read(id);
+    Reply second = read(id);
+    first.rs("Head")->setValue("Name", Variant("Първа промяна"));
+    first.rs("Head")->update();
+    ASSERT_EQ(save(first, id).bllError(), 0);
+
+    second.rs("Head")->setValue("Note", Variant("втора промяна"));
+    second.rs("Head")->update();
+    const std::string before = dump(path_);
+    EXPECT_EQ(save(second, id).bllError(), 18);
+    EXPECT_EQ(dump(path_), before);
+    EXPECT_EQ(scalar("SELECT Name FROM nom_items WHERE ID = ?1", {Variant(id)}).toString(),
+              "Първа промяна");
+
+    Reply fresh = read(id);
+    fresh.rs("Head")->setValue("Note", Variant("втора промяна"));
+    fresh.rs("Head")->update();
+    EXPECT_EQ(save(fresh, id).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT Note FROM nom_items WHERE ID = ?1", {Variant(id)}).toString(),
+              "втора промяна");
+}
+
 // A row sent as changed or deleted under the key of another item's row is
 // not that row: the save is refused as a change by someone else.
 TEST_F(ItemDetailsBllTest, AKeyOfAnotherItemsRowChangesNothing) {

@@ -217,6 +217,47 @@ TEST_F(PricingBllTest, GeneratedPriceListsProposeTheirPrices) {
     EXPECT_EQ(call(*op, "GetNomItemPlProposal", &empty).bllError(), 24);
 }
 
+// Halves met on the way are rounded away from zero: onto the nearest step,
+// to eight decimals, and the price with VAT to the item's decimals.
+TEST_F(PricingBllTest, HalvesInProposedPricesGoAwayFromZero) {
+    const std::string retail =
+        scalar("SELECT Value FROM sys_settings WHERE Name = 'DefPriceList_ID'").toString();
+    admin_->database().execute(
+        "INSERT INTO nom_roundtypes (ID, Name, Modulo, Reminder, Direction, IsVatIncluded) VALUES "
+        "('{A0A0A0A0-0000-4000-8000-000000000001}', 'Най-близко 0.05', 5, 0, 3, 0)");
+    const std::string nearest =
+        addType("N", "Най-близка", true, 3, retail, "{A0A0A0A0-0000-4000-8000-000000000001}");
+    const std::string plain = addType("P", "Без стъпки", true, 3, retail, "");
+    markup(nearest, "", "0.25");
+    markup(plain, "", "50");
+    const std::string item = itemId("0000012");
+    admin_->database().execute("UPDATE nom_items SET Vat = 200000, VatPriceScale = 2 WHERE ID = '" +
+                               item + "'");
+    const std::string piece =
+        scalar("SELECT Measure_ID FROM nom_items WHERE ID = ?1", {Variant(item)}).toString();
+    auto price = [&](const char* entered, const std::string& type, const char* field) {
+        auto r = propose(retail, entered, item, piece, Variant(D("20")));
+        EXPECT_EQ(r.bllError(), 0);
+        auto row = rowOf(r, type);
+        EXPECT_TRUE(row) << entered;
+        return row ? row->value(field).toDecimal() : D("-1");
+    };
+    // 10 x 1.0025 = 10.025: 200.5 steps of 0.05, so 201.
+    EXPECT_EQ(price("10", nearest, "BasePrice"), D("10.05"));
+    EXPECT_EQ(price("10", nearest, "BasePriceWithVat"), D("12.06"));
+    // 50 x 1.0025 = 50.125: 1002.5 steps, so 1003.
+    EXPECT_EQ(price("50", nearest, "BasePrice"), D("50.15"));
+    // 10.02 x 1.0025 = 10.04505: 200.901 steps, so 201.
+    EXPECT_EQ(price("10.02", nearest, "BasePrice"), D("10.05"));
+    // 9.99 x 1.0025 = 10.014975: 200.2995 steps, so 200.
+    EXPECT_EQ(price("9.99", nearest, "BasePrice"), D("10"));
+    // 0.025 x 1.5 = 0.0375; with VAT 0.045, a half of a stotinka.
+    EXPECT_EQ(price("0.025", plain, "BasePrice"), D("0.0375"));
+    EXPECT_EQ(price("0.025", plain, "BasePriceWithVat"), D("0.05"));
+    // 0.00000003 x 1.5 = 0.000000045, a half of the eighth decimal.
+    EXPECT_EQ(price("0.00000003", plain, "BasePrice"), D("0.00000005"));
+}
+
 TEST_F(PricingBllTest, LotsAreReadWithTheirStoresQuantities) {
     // The demo keeps two lots of each of the last six items.
     const std::string id = itemId("0000040"), next = itemId("0000039");
@@ -313,37 +354,32 @@ protected:
 
 // A bill's row is priced from its component: the standard price, else the
 // stores' weighted average, in the row's measure; a component without either
-// keeps the row's price. Totals are the exact products and sums.
+// keeps the row's price. Totals are exact; halves are rounded away from zero.
 TEST_F(BomsBllTest, BillPricesAreRecalculatedExactly) {
     auto& db = admin_->database();
-    const pelta::bll::ColumnType price = pelta::bll::ColumnType::parse("DECIMAL(18,8)").value();
-    {
-        auto st = db.prepare("UPDATE nom_items SET RatePrice = ?2 WHERE ID = ?1");
-        st->bindText(1, parts[0]);
-        st->bind(2, Variant(D("1.23456789")), price);
-        st->step();
-        auto saldo =
-            db.prepare("UPDATE nom_storesaldo SET Quantity = ?2, TotalSum = ?3 WHERE Itm_ID = ?1");
-        saldo->bindText(1, parts[1]);
-        saldo->bind(2, Variant(D("3")), pelta::bll::ColumnType::parse("DECIMAL(18,6)").value());
-        saldo->bind(3, Variant(D("10")), pelta::bll::ColumnType::parse("DECIMAL(18,4)").value());
-        saldo->step();
-        auto none = db.prepare("UPDATE nom_storesaldo SET Quantity = 0 WHERE Itm_ID = ?1");
-        none->bindText(1, parts[2]);
-        none->step();
-    }
     const std::string box = measureId("каш");
-    const Decimal boxOf = scalar(
-                              "SELECT Ratio FROM nom_itemsmeasures WHERE Itm_ID = ?1 AND "
-                              "Measure_ID = ?2",
-                              {Variant(parts[0]), Variant(box)})
-                              .toDecimal() /
-                          Decimal(1000000);
+    // The product: 20% VAT, prices with VAT to two decimals. Component 0: a
+    // standard price of 1.23456789 and 12 in a box; component 1: 3 in the
+    // stores worth 10; component 2: neither.
+    db.execute("UPDATE nom_items SET Vat = 200000, VatPriceScale = 2 WHERE ID = '" + product + "'");
+    db.execute("UPDATE nom_items SET RatePrice = 123456789 WHERE ID = '" + parts[0] + "'");
+    db.execute("UPDATE nom_itemsmeasures SET Ratio = 12000000 WHERE Itm_ID = '" + parts[0] +
+               "' AND Measure_ID = '" + box + "'");
+    db.execute("UPDATE nom_items SET RatePrice = NULL WHERE ID IN ('" + parts[1] + "', '" +
+               parts[2] + "')");
+    db.execute("DELETE FROM nom_storesaldo WHERE Itm_ID IN ('" + parts[1] + "', '" + parts[2] +
+               "')");
+    db.execute(
+        "INSERT INTO nom_storesaldo (ID, Store_ID, Itm_ID, Quantity, QuantityReserved, TotalSum) "
+        "SELECT "
+        "'{B0B0B0B0-0000-4000-8000-000000000001}', ID, '" +
+        parts[1] + "', 3000000, 0, 100000 FROM nom_stores ORDER BY Code LIMIT 1");
+
     auto r = read(product);
     const std::string bill = addBill(r, "Рецепта 1", "2",
                                      {{0, base[0], "0.333333", ""},
                                       {1, base[1], "1.5", ""},
-                                      {2, base[2], "2", "5"},
+                                      {2, base[2], "2", "0.0375"},
                                       {0, box, "0.5", ""}});
     auto saved = save(r, product);
     ASSERT_EQ(saved.bllError(), 0);
@@ -359,35 +395,38 @@ TEST_F(BomsBllTest, BillPricesAreRecalculatedExactly) {
     request.writeProperty("Itm_ID", Variant(product + "\x01" + itemId("0000001")));
     ASSERT_EQ(call(*admin_, "UpdNomItemsBomPrices", &request).bllError(), 0);
 
-    const Decimal vat = D("1.2");  // the product's VAT, two decimals
-    const std::vector<std::pair<const char*, Decimal>> expected = {
-        {"0.333333", D("1.23456789")},
-        {"1.5", D("3.33333333")},  // 10 / 3
-        {"2", D("5")},             // kept
-        {"0.5", (D("1.23456789") * boxOf).round(8)},
+    struct Expected {
+        const char *price, *withVat, *total, *totalWithVat, *unitQuantity, *unitSum;
+    };
+    const Expected expected[] = {
+        // 1.23456789 x 1.2 = 1.481481468; x 0.333333 = 0.41152221847737;
+        // 0.333333 / 2 = 0.1666665, a half.
+        {"1.23456789", "1.48", "0.41152222", "0.49333284", "0.166667", "0.20576111"},
+        // 10 / 3; x 1.2 = 3.999999996; x 1.5 = 4.999999995, a half.
+        {"3.33333333", "4", "5", "6", "0.75", "2.5"},
+        // Kept; 0.0375 x 1.2 = 0.045, a half.
+        {"0.0375", "0.05", "0.075", "0.1", "1", "0.0375"},
+        // 1.23456789 x 12 = 14.81481468; x 1.2 = 17.777777616.
+        {"14.81481468", "17.78", "7.40740734", "8.89", "0.25", "3.70370367"},
     };
     auto rows = read(product).rs("BomsDetails");
     ASSERT_EQ(rows->recordCount(), 4);
     rows->setSort("RowNo");
-    Decimal total, totalWithVat;
     size_t i = 0;
     for (rows->moveFirst(); !rows->eof(); rows->moveNext(), ++i) {
-        const Decimal q = D(expected[i].first), p = expected[i].second;
-        EXPECT_EQ(rows->value("Price").toDecimal(), p) << i;
-        const Decimal withVat = (p * vat).round(2);
-        EXPECT_EQ(rows->value("PriceWithVat").toDecimal(), withVat) << i;
-        EXPECT_EQ(rows->value("TotalSum").toDecimal(), (q * p).round(8)) << i;
-        EXPECT_EQ(rows->value("TotalWithVat").toDecimal(), (q * withVat).round(8)) << i;
-        EXPECT_EQ(rows->value("UnitQuantity").toDecimal(), (q / Decimal(2)).round(6)) << i;
-        EXPECT_EQ(rows->value("UnitSum").toDecimal(), ((q * p).round(8) / Decimal(2)).round(8))
-            << i;
-        total += (q * p).round(8);
-        totalWithVat += (q * withVat).round(8);
+        const Expected& e = expected[i];
+        EXPECT_EQ(rows->value("Price").toDecimal(), D(e.price)) << i;
+        EXPECT_EQ(rows->value("PriceWithVat").toDecimal(), D(e.withVat)) << i;
+        EXPECT_EQ(rows->value("TotalSum").toDecimal(), D(e.total)) << i;
+        EXPECT_EQ(rows->value("TotalWithVat").toDecimal(), D(e.totalWithVat)) << i;
+        EXPECT_EQ(rows->value("UnitQuantity").toDecimal(), D(e.unitQuantity)) << i;
+        EXPECT_EQ(rows->value("UnitSum").toDecimal(), D(e.unitSum)) << i;
     }
     boms = read(product).rs("Boms");
     EXPECT_TRUE(same(boms->value("ID"), Variant(bill)));
-    EXPECT_EQ(boms->value("TotalSum").toDecimal(), total);
-    EXPECT_EQ(boms->value("TotalWithVat").toDecimal(), totalWithVat);
+    // 0.41152222 + 5 + 0.075 + 7.40740734; 0.49333284 + 6 + 0.1 + 8.89.
+    EXPECT_EQ(boms->value("TotalSum").toDecimal(), D("12.89392956"));
+    EXPECT_EQ(boms->value("TotalWithVat").toDecimal(), D("15.48333284"));
     EXPECT_EQ(boms->value("NumRows").toLong(), 4);
 
     auto op = pelta::bll::Connection::open(path_, "operator", logger_);

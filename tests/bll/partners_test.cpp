@@ -19,17 +19,19 @@ protected:
             req.writeProperty(name, value);
         return call(*admin_, "GetNomContragents", props.empty() ? nullptr : &req);
     }
-    Reply details(const std::string& id, bool referentials = false) {
+    Reply details(const std::string& id, bool referentials = false,
+                  PeltaNom15::IBllConnection* as = nullptr) {
         PropertyBag req;
         req.writeProperty("ID", Variant(id));
         req.writeProperty("Referentials", Variant(referentials));
-        return call(*admin_, "GetNomContragentsDetails", &req);
+        return call(as ? *as : *admin_, "GetNomContragentsDetails", &req);
     }
     static constexpr const char* kSubLists[] = {
         "PriceList",    "Person",        "BankAcc",    "Departments", "ItemsCodes",
         "SupplCodes",   "CgBonuses",     "CgMinQuo",   "DealersDeps", "CgCodes",
         "CgDimensions", "CgAttachments", "CgAddresses"};
-    Reply save(const Reply& fetched, std::optional<bool> checkBulstat = std::nullopt) {
+    Reply save(const Reply& fetched, std::optional<bool> checkBulstat = std::nullopt,
+               PeltaNom15::IBllConnection* as = nullptr) {
         PropertyBag req;
         req.writeProperty(
             "ID", Variant(fetched.rs("Head")->recordCount() ? fetched.rs("Head")->value("ID")
@@ -40,7 +42,7 @@ protected:
         req.writeProperty("NeedFetch", Variant(false));
         req.writeProperty("NeedList", Variant("ctxPr|ctxContragents"));
         if (checkBulstat) req.writeProperty("CheckBulstat", Variant(*checkBulstat));
-        return call(*admin_, "UpdNomContragentsDetails", &req);
+        return call(as ? *as : *admin_, "UpdNomContragentsDetails", &req);
     }
     std::string typeId(const std::string& code) {
         return scalar("SELECT ID FROM nom_cgtypes WHERE Code = ?1", {Variant(code)}).toString();
@@ -143,7 +145,7 @@ TEST_F(PartnersTest, AUserWithoutAnyRightMayNotReadTheList) {
     EXPECT_FALSE(r.has("List"));
 }
 
-TEST_F(PartnersTest, DetailsCarryTheRecordItsSubListsAndReferenceLists) {
+TEST_F(PartnersTest, DetailsCarryTheRecordItsSubListsAndOnlyWhenAskedTheReferenceLists) {
     const std::string id = partnerId("1");
     Reply r = details(id, true);
     ASSERT_TRUE(r.success);
@@ -154,12 +156,7 @@ TEST_F(PartnersTest, DetailsCarryTheRecordItsSubListsAndReferenceLists) {
     EXPECT_EQ(r.rs("Person")->recordCount(), 1);
     EXPECT_EQ(r.rs("CgAddresses")->recordCount(), 1);
     EXPECT_GE(r.rs("CgDimensions")->recordCount(), 1);
-    for (const char* ref :
-         {"ContragentType", "PriceListType", "Currency",      "PersonPosition", "Measures",
-          "DiscountSchema", "Osp",           "OwnPersons",    "Accounts",       "ItmDimensions",
-          "ItmDimValues",   "Countries",     "Bonuses",       "ObjectType",     "Dimensions",
-          "DimValues",      "CgStore",       "CustomFormats", "Cities",         "PayReasons"})
-        EXPECT_TRUE(r.rs(ref)) << ref;
+    EXPECT_EQ(r.rs("ContragentType")->recordCount(), 5);
     EXPECT_FALSE(details(id, false).has("ContragentType"));
     EXPECT_EQ(details(pelta::newGuidString()).rs("Head")->recordCount(), 0);
 }
@@ -208,6 +205,101 @@ TEST_F(PartnersTest, DuplicateIdentificationAndVatNumbersAskUnlessTheUserAgreed)
     // Placeholders are no numbers: nines only, or a country prefix alone.
     EXPECT_EQ(save(newPartner("Без номер 1", "999999999", "BG")).bllError(), 0);
     EXPECT_EQ(save(newPartner("Без номер 2", "999999999", "BG")).bllError(), 0);
+}
+
+// The rights of the operators' group on partners: opening a partner is not
+// writing one; creating and changing are rights of their own.
+TEST_F(PartnersTest, OpeningCreatingChangingAndDeletingAreRightsOfTheirOwn) {
+    auto grant = [&](int64_t flags) {
+        admin_->database().execute("DELETE FROM sec_grouprights WHERE Screen = 'ctxContragents'");
+        admin_->database().execute(
+            "INSERT INTO sec_grouprights (Group_ID, Screen, Rights) SELECT ID, 'ctxContragents', " +
+            std::to_string(flags) + " FROM sec_groups WHERE Name = 'Operators'");
+    };
+    auto op = pelta::bll::Connection::open(path_, "operator", logger_);
+    const std::string id = partnerId("3");
+    const std::string name = partnerText("3", "Name");
+    auto renamed = [&] {
+        Reply r = details(id, false, op.get());
+        EXPECT_EQ(r.bllError(), 0);
+        r.rs("Head")->setValue("Name", Variant("Преименуван от оператор"));
+        r.rs("Head")->update();
+        return r;
+    };
+
+    // Without any right not even the partner is read.
+    grant(0);
+    EXPECT_EQ(details(id, false, op.get()).bllError(), 24);
+    EXPECT_FALSE(details(id, false, op.get()).has("Head"));
+
+    grant(4);  // may open details only
+    const std::string before = dump(path_);
+    PropertyBag del;
+    del.writeProperty("ID", Variant(id));
+    EXPECT_EQ(call(*op, "DelNomContragents", &del).bllError(), 24);
+    Reply opened = details(id, false, op.get());
+    ASSERT_EQ(opened.bllError(), 0);
+    EXPECT_EQ(opened.rs("Head")->value("Name").toString(), name);
+    EXPECT_EQ(save(renamed(), std::nullopt, op.get()).bllError(), 24);
+    EXPECT_EQ(save(newPartner("Нов от оператор"), std::nullopt, op.get()).bllError(), 24);
+    EXPECT_EQ(dump(path_), before);
+
+    grant(4 + 8);  // and create
+    EXPECT_EQ(save(renamed(), std::nullopt, op.get()).bllError(), 24);
+    EXPECT_EQ(partnerText("3", "Name"), name);
+    EXPECT_EQ(save(newPartner("Нов от оператор"), std::nullopt, op.get()).bllError(), 0);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_contragents WHERE Name = 'Нов от оператор'").toInt64(), 1);
+
+    grant(4 + 16);  // and change, but not create
+    EXPECT_EQ(save(newPartner("Втори от оператор"), std::nullopt, op.get()).bllError(), 24);
+    EXPECT_EQ(save(renamed(), std::nullopt, op.get()).bllError(), 0);
+    EXPECT_EQ(partnerText("3", "Name"), "Преименуван от оператор");
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_contragents WHERE Name = 'Втори от оператор'").toInt64(),
+        0);
+    EXPECT_EQ(call(*op, "DelNomContragents", &del).bllError(), 24);
+
+    grant(4 + 32);  // and delete
+    EXPECT_EQ(call(*op, "DelNomContragents", &del).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_contragents WHERE ID = ?1", {Variant(id)}).toInt64(),
+              0);
+}
+
+// Two users open the same partner; the second to save would overwrite the
+// first's change unseen, and is refused instead.
+TEST_F(PartnersTest, ASaveOverANewerChangeIsRefusedAndKeepsTheNewerOne) {
+    const std::string id = partnerId("4");
+    Reply first = details(id);
+    Reply second = details(id);
+    first.rs("Head")->setValue("Name", Variant("Първа промяна ЕООД"));
+    first.rs("Head")->update();
+    ASSERT_EQ(save(first).bllError(), 0);
+
+    second.rs("Head")->setValue("Note", Variant("втора промяна"));
+    second.rs("Head")->update();
+    const std::string before = dump(path_);
+    EXPECT_EQ(save(second).bllError(), 18);
+    EXPECT_EQ(dump(path_), before);
+    EXPECT_EQ(partnerText("4", "Name"), "Първа промяна ЕООД");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_contragents WHERE Note = 'втора промяна'").toInt64(),
+              0);
+
+    // A change of a sub-list alone stamps the partner, so it is refused too.
+    Reply third = details(id);
+    Reply fourth = details(id);
+    addPerson(*third.rs("Person"), "Първо лице");
+    ASSERT_EQ(save(third).bllError(), 0);
+    addPerson(*fourth.rs("Person"), "Второ лице");
+    EXPECT_EQ(save(fourth).bllError(), 18);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_cgpersons WHERE Name = 'Второ лице'").toInt64(), 0);
+
+    // Read again, the same change goes through.
+    Reply fresh = details(id);
+    fresh.rs("Head")->setValue("Note", Variant("втора промяна"));
+    fresh.rs("Head")->update();
+    EXPECT_EQ(save(fresh).bllError(), 0);
+    EXPECT_EQ(partnerText("4", "Note"), "втора промяна");
 }
 
 TEST_F(PartnersTest, DuplicateCodeAndNameAreRefusedNamingThePartner) {

@@ -16,76 +16,61 @@ constexpr const char* kLength = "Невалидна дължина";
 constexpr const char* kDigits = "Съдържанието не е само цифри";
 constexpr const char* kCheck = "Невалидна контролна цифра";
 
-// The nine first digits of a personal number whose weighted sum leaves the
-// remainder `remainder` modulo 11 (searched from a start).
-std::string PersonalWithRemainder(int remainder) {
-    static const int w[] = {2, 4, 8, 5, 10, 9, 7, 3, 6};
-    for (int serial = 0; serial < 1000; ++serial) {
-        std::string nine = "850612" +
-                           std::string(serial < 10    ? "00"
-                                       : serial < 100 ? "0"
-                                                      : "") +
-                           std::to_string(serial);
-        int sum = 0;
-        for (int i = 0; i < 9; ++i)
-            sum += (nine[i] - '0') * w[i];
-        if (sum % 11 == remainder) return nine;
-    }
-    return {};
-}
-
-// Eight digits whose first sum leaves 10 and whose second leaves `second`.
-std::string CompanyWithRemainders(int second) {
-    for (int n = 0; n < 100000000; n += 7) {
-        char buf[9];
-        std::snprintf(buf, sizeof buf, "%08d", n % 100000000);
-        std::string eight(buf, 8);
-        int a = 0, b = 0;
-        for (int i = 0; i < 8; ++i) {
-            a += (eight[i] - '0') * (i + 1);
-            b += (eight[i] - '0') * (i + 3);
-        }
-        if (a % 11 == 10 && b % 11 == second) return eight;
-    }
-    return {};
-}
-
 }  // namespace
 
 TEST(CgChecks, PersonalNumberCheckDigit) {
-    EXPECT_EQ(CheckPersonalNumber("7501010010"), "");  // weighted sum 54: remainder 10, so 0
-    const std::string nine = PersonalWithRemainder(3);
-    ASSERT_FALSE(nine.empty());
-    EXPECT_EQ(CheckPersonalNumber(nine + "3"), "");
-    EXPECT_EQ(CheckPersonalNumber(nine + "4"), kCheck);
-    // A remainder of 10 asks for 0.
-    const std::string ten = PersonalWithRemainder(10);
-    ASSERT_FALSE(ten.empty());
-    EXPECT_EQ(CheckPersonalNumber(ten + "0"), "");
-    EXPECT_EQ(CheckPersonalNumber(ten + "1"), kCheck);
+    // 7,5,0,1,0,1,0,0,1 weighted 2,4,8,5,10,9,7,3,6: 14+20+5+9+6 = 54,
+    // remainder 10, so 0.
+    EXPECT_EQ(CheckPersonalNumber("7501010010"), "");
+    EXPECT_EQ(CheckPersonalNumber("7501010011"), kCheck);
+    // 7,5,0,3,1,5,1,2,3: 14+20+0+15+10+45+7+6+18 = 135, remainder 3.
+    EXPECT_EQ(CheckPersonalNumber("7503151233"), "");
+    EXPECT_EQ(CheckPersonalNumber("7503151234"), kCheck);
+    // 8,5,0,6,1,2,0,5,0: 16+20+0+30+10+18+0+15+0 = 109, remainder 10, so 0.
+    EXPECT_EQ(CheckPersonalNumber("8506120500"), "");
+    EXPECT_EQ(CheckPersonalNumber("8506120501"), kCheck);
+    // Every weight counts: 1,1,1,1,1,1,1,1,1 sums to 54 as well (remainder 10).
+    EXPECT_EQ(CheckPersonalNumber("1111111110"), "");
     EXPECT_EQ(CheckPersonalNumber("75010100a0"), kDigits);
     EXPECT_EQ(CheckPersonalNumber("750101001"), kLength);
 }
 
 TEST(CgChecks, CompanyNumberCheckDigits) {
-    // 8 digits with a first sum below 10 modulo 11: that remainder.
-    EXPECT_EQ(CheckCompanyNumber("000000018"), "");
-    EXPECT_EQ(CheckCompanyNumber("000000017"), kCheck);
-    // A first sum of 10 falls back to the second; 10 again asks for 0.
-    const std::string second = CompanyWithRemainders(4);
-    ASSERT_FALSE(second.empty());
-    EXPECT_EQ(CheckCompanyNumber(second + "4"), "");
-    EXPECT_EQ(CheckCompanyNumber(second + "0"), kCheck);
-    const std::string both = CompanyWithRemainders(10);
-    ASSERT_FALSE(both.empty());
-    EXPECT_EQ(CheckCompanyNumber(both + "0"), "");
-    EXPECT_EQ(CheckCompanyNumber(both + "1"), kCheck);
-    // Thirteen digits: the last four checked again with their weights.
-    // Digits 9 to 12 are 8, 0, 0, 0: 8 * 2 = 16, remainder 5.
-    EXPECT_EQ(CheckCompanyNumber("0000000180005"), "");
-    EXPECT_EQ(CheckCompanyNumber("0000000180006"), kCheck)
-        << "nine valid digits, a wrong thirteenth";
-    EXPECT_EQ(CheckCompanyNumber("0000000170005"), kCheck);
+    // 8 digits with a first sum (weights 1 to 8) below 10 modulo 11: that
+    // remainder. 1,2,...,8: 1+4+9+16+25+36+49+64 = 204, remainder 6.
+    EXPECT_EQ(CheckCompanyNumber("123456786"), "");
+    EXPECT_EQ(CheckCompanyNumber("123456789"), kCheck);
+    // 2,0,4,0,6,0,8,0: 2+12+30+56 = 100, remainder 1.
+    EXPECT_EQ(CheckCompanyNumber("204060801"), "");
+    // 1,3,5,7,9,2,4,6: 1+6+15+28+45+12+28+48 = 183, remainder 7.
+    EXPECT_EQ(CheckCompanyNumber("135792467"), "");
+    EXPECT_EQ(CheckCompanyNumber("135792466"), kCheck);
+    // A first sum of 10 falls back to the second (weights 3 to 10).
+    // 5,1,0,0,0,0,2,0: first 5+2+14 = 21 (10); second 15+4+18 = 37, remainder 4.
+    EXPECT_EQ(CheckCompanyNumber("510000204"), "");
+    EXPECT_EQ(CheckCompanyNumber("510000200"), kCheck);
+    // 9,0,0,1,0,0,0,1: first 9+4+8 = 21 (10); second 27+6+10 = 43, remainder
+    // 10 again, which asks for 0.
+    EXPECT_EQ(CheckCompanyNumber("900100010"), "");
+    EXPECT_EQ(CheckCompanyNumber("900100011"), kCheck);
+    // 0,1,0,0,0,0,0,1: first 2+8 = 10; second 4+10 = 14, remainder 3.
+    EXPECT_EQ(CheckCompanyNumber("010000013"), "");
+    EXPECT_EQ(CheckCompanyNumber("010000014"), kCheck);
+
+    // Thirteen digits: digits 9 to 12 checked again, weights 2,7,3,5 and
+    // then 4,9,5,7. 6,1,2,3: 12+7+6+15 = 40, remainder 7.
+    EXPECT_EQ(CheckCompanyNumber("1234567861237"), "");
+    EXPECT_EQ(CheckCompanyNumber("1234567861236"), kCheck);
+    EXPECT_EQ(CheckCompanyNumber("1234567891237"), kCheck) << "a wrong ninth digit";
+    // 6,1,4,9: 12+7+12+45 = 76 (10); second 24+9+20+63 = 116, remainder 6.
+    EXPECT_EQ(CheckCompanyNumber("1234567861496"), "");
+    EXPECT_EQ(CheckCompanyNumber("1234567861490"), kCheck);
+    // 1,5,1,1 after "20406080": 2+35+3+5 = 45, remainder 1.
+    EXPECT_EQ(CheckCompanyNumber("2040608015111"), "");
+    EXPECT_EQ(CheckCompanyNumber("2040608015112"), kCheck);
+    // 7,2,3,9: 14+14+9+45 = 82, remainder 5; 7,3,3,9: 14+21+9+45 = 89, remainder 1.
+    EXPECT_EQ(CheckCompanyNumber("1357924672395"), "");
+    EXPECT_EQ(CheckCompanyNumber("1357924673391"), "");
     EXPECT_EQ(CheckCompanyNumber("12345678"), kLength);
     EXPECT_EQ(CheckCompanyNumber("12345678901"), kLength);
     EXPECT_EQ(CheckCompanyNumber("12345678X"), kDigits);
@@ -98,12 +83,13 @@ TEST(CgChecks, TheNumberAsTyped) {
     EXPECT_EQ(CheckIdentNumber("999999999"), "") << "nines only";
     EXPECT_EQ(CheckIdentNumber("9999999999999"), "");
     EXPECT_EQ(CheckIdentNumber("123 "), kLength) << "trailing spaces do not";
-    EXPECT_EQ(CheckIdentNumber("000000018  "), "") << "the trimmed number is checked";
-    EXPECT_EQ(CheckIdentNumber("\t000000018"), "") << "a tab is no opt-out, only trimmed";
+    EXPECT_EQ(CheckIdentNumber("123456786  "), "") << "the trimmed number is checked";
+    EXPECT_EQ(CheckIdentNumber("\t123456786"), "") << "a tab is no opt-out, only trimmed";
+    EXPECT_EQ(CheckIdentNumber("1234567861496"), "") << "thirteen digits";
     EXPECT_EQ(CheckIdentNumber("7501010010"), "") << "ten characters: a personal number";
     EXPECT_EQ(CheckIdentNumber("750101001a"), kDigits);
     EXPECT_EQ(CheckIdentNumber("75010100100"), kLength) << "eleven digits";
-    EXPECT_EQ(CheckIdentNumber("000000017"), kCheck);
+    EXPECT_EQ(CheckIdentNumber("123456787"), kCheck);
 }
 
 TEST(FilterText, TypedTextIsQuotedAndItsWildcardsLiteral) {

@@ -60,22 +60,29 @@ TEST_F(ItemDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
         expect("geAttribs", message);
         EXPECT_EQ(d->Attributes()->SelectedField(), field);
     };
+    // Every check of the head fails at once: no name, type, measure or
+    // group, a second measure without its facet, three precisions out of
+    // range. Each save tells the first that fails.
     f(d)->userSetValue("txtCode", pelta::Variant("T-1"));
+    f(d)->userSetValue("cboItmType", pelta::Variant());
+    f(d)->userSetValue("cboMeasure", pelta::Variant());
+    d->Attributes()->UserSetValue("SecMeasure_ID", pelta::Variant(measure("кг")));
+    d->Attributes()->UserSetValue("BasicMeasureScale", pelta::Variant(5));
+    d->Attributes()->UserSetValue("VatPriceScale", pelta::Variant(9));
+    d->Attributes()->UserSetValue("PriceScale", pelta::Variant("12"));
+
     expect("txtName", "Невалидно име");
     f(d)->userSetValue("txtName", pelta::Variant("  "));
     expect("txtName", "Невалидно име");
     f(d)->userSetValue("txtName", pelta::Variant("Проверки"));
-    f(d)->userSetValue("cboItmType", pelta::Variant());
     expect("cboItmType", "Невалиден тип на продукт");
     f(d)->userSetValue("cboItmType", pelta::Variant(idOf("nom_itemtypes", "Name", "Услуга")));
-    f(d)->userSetValue("cboMeasure", pelta::Variant());
     expect("cboMeasure", "Невалидна мярка");
     f(d)->userSetValue("cboMeasure", pelta::Variant(measure("бр")));
     expect("cboGroup", "Невалидна дименсия");
     f(d)->userSetValue("cboGroup", pelta::Variant(idOf("nom_dimvalues", "Name", "Храни")));
 
-    // A second measure needs its facet.
-    d->Attributes()->UserSetValue("SecMeasure_ID", pelta::Variant(measure("кг")));
+    // The second measure needs its facet.
     expectAttribute("SecMeasure_ID", "Моля въведете валидно отношение м/у мерките");
     ASSERT_TRUE(d->Tree()->SelectNode("Фасети на мерки"));
     auto* mg = grid(d->Grid("geMeasures"));
@@ -85,24 +92,20 @@ TEST_F(ItemDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
     mg->editCell("RatioCoeff", pelta::Variant(pelta::Decimal(5)));
     ASSERT_TRUE(mg->commitRow());
 
-    d->Attributes()->UserSetValue("BasicMeasureScale", pelta::Variant(5));
     expectAttribute("BasicMeasureScale",
                     "Стойността на полето 'Прецизност в осн. мярка' трябва да е между 0 и 4.");
     d->Attributes()->UserSetValue("BasicMeasureScale", pelta::Variant(-1));
     expectAttribute("BasicMeasureScale",
                     "Стойността на полето 'Прецизност в осн. мярка' трябва да е между 0 и 4.");
     d->Attributes()->UserSetValue("BasicMeasureScale", pelta::Variant(4));
-    d->Attributes()->UserSetValue("VatPriceScale", pelta::Variant(9));
     expectAttribute("VatPriceScale",
                     "Стойността на полето 'Прецизност крайна цена с ДДС' трябва да е между 0 и 8.");
     d->Attributes()->UserSetValue("VatPriceScale", pelta::Variant(2));
-    d->Attributes()->UserSetValue("PriceScale", pelta::Variant("12"));
+    // A facet on the base measure itself fails too: the head is told first.
+    f(d)->userSetValue("cboMeasure", pelta::Variant(measure("кг")));
     expectAttribute("PriceScale",
                     "Стойността на полето 'Прецизност крайна цена с TO%' трябва да е между 0 и 8.");
     d->Attributes()->UserSetValue("PriceScale", pelta::Variant(0));
-
-    // A facet on the base measure itself.
-    f(d)->userSetValue("cboMeasure", pelta::Variant(measure("кг")));
     auto facet = expect("geMeasures", "За основната мярка 'кг' не може да бъде дефиниран фасет.");
     EXPECT_EQ(facet.title, "Невалиден фасет.");
     EXPECT_EQ(connection->calls["UpdNomItemsDetails"], 0);

@@ -116,6 +116,26 @@ TEST_F(ItemsQuickFindTest, WeightBarcodeGivesItemQuantityAndNoLot) {
     EXPECT_EQ(norm(record->value("QuickFindQuantity")), norm(D("5.555")));
 }
 
+// Templates nest: "2…" holds every label "21…" does. The longer prefix is
+// the more particular template and wins.
+TEST_F(ItemsQuickFindTest, TheTemplateOfTheLongestPrefixWins) {
+    addBarcode("0000011", "2www.wwwwc", measure("кг"));
+    addBarcode("0000013", "21ww.wwwwc", measure("кг"));
+    refresh();
+    RecordsetRef record;
+    ASSERT_TRUE(find("//210123456", &record));
+    EXPECT_EQ(current(), "0000013");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(norm(record->value("QuickFindQuantity")), norm(D("1.2345")));
+    // A label only the shorter template fits: its three whole digits.
+    ASSERT_TRUE(find("//230123456", &record));
+    EXPECT_EQ(current(), "0000011");
+    EXPECT_EQ(norm(record->value("QuickFindQuantity")), norm(D("301.2345")));
+    // One digit short or one too many fits neither.
+    EXPECT_FALSE(find("//21012345"));
+    EXPECT_FALSE(find("//2101234567"));
+}
+
 TEST_F(ItemsQuickFindTest, WholeBarcodeBeatsOneThatContainsIt) {
     addBarcode("0000011", "12345");
     addBarcode("0000013", "9912345");

@@ -30,13 +30,20 @@ TEST_F(ItemsTest, ListOpensWithEveryItemAndItsComputedColumns) {
     EXPECT_NE(more.find(" EUR"), std::string::npos) << more;
 
     // Item 4 has 10% off in the loyalty schema: price less the discount,
-    // then plus VAT.
+    // then plus VAT (20%). At 10.00000005: 9.000000045, a half of the eighth
+    // decimal, and 10.800000054.
     EXPECT_TRUE(cell("0000004", "Discount").isNull()) << "no schema chosen";
+    exec(
+        "UPDATE nom_prices SET BasePrice = 1000000005 WHERE Itm_ID = ?1 AND Currency_ID = ?2 AND "
+        "Measure_ID = '" +
+            piece + "' AND PlType_ID = (SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дребно')",
+        Variant(itemId("0000004")), Variant(bgn));
+    refresh();
     items->InitFilter({}, {}, {}, {}, idOf("nom_discountschemas", "Name", "Лоялни клиенти"), {});
-    const Decimal p4 = RetailPrice("0000004", bgn, piece);
     EXPECT_EQ(cell("0000004", "Discount"), norm(Decimal(10)));
-    EXPECT_EQ(cell("0000004", "PriceWithDiscount"), norm((p4 * D("0.9")).round(8)));
-    EXPECT_EQ(cell("0000004", "PriceWithVatDiscount"), norm((p4 * D("0.9") * D("1.2")).round(8)));
+    EXPECT_EQ(cell("0000004", "BasePrice"), norm(D("10.00000005")));
+    EXPECT_EQ(cell("0000004", "PriceWithDiscount"), norm(D("9.00000005")));
+    EXPECT_EQ(cell("0000004", "PriceWithVatDiscount"), norm(D("10.80000005")));
 
     // Stock of the central store.
     const std::string id = itemId("0000002");
@@ -57,37 +64,39 @@ TEST_F(ItemsTest, ListOpensWithEveryItemAndItsComputedColumns) {
 TEST_F(ItemsTest, PricesInAnotherCurrencyUseTheRatesOfBothAndTheirUnits) {
     const std::string eur = currency("EUR"), usd = currency("USD"), jpy = currency("JPY");
     const std::string piece = measure("бр");
-    // Item 5 keeps its euro price only.
+    // Item 5 keeps its euro price only: 10.00000006, 12 with VAT.
     const std::string id5 = itemId("0000005");
     exec("DELETE FROM nom_prices WHERE Itm_ID = ?1 AND NOT (Currency_ID = ?2 AND Measure_ID = '" +
              piece + "')",
          Variant(id5), Variant(eur));
-    // A yen rate quoted per 100 yen.
     exec(
-        "INSERT INTO nom_currratiosdetails (ID, CurrRatio_ID, Currency_ID, Pr_ID, Date, Units, "
-        "Rate) SELECT '" +
-        pelta::newGuidString() + "', ID, '" + jpy +
-        "', Pr_ID, Date + 1000, 100, 1216180 FROM nom_currratios LIMIT 1");
-    // The rates as the list uses them: the latest of each currency.
-    auto rate = [&](const std::string& c) {
-        return dec("SELECT Rate FROM nom_currratiosdetails WHERE Currency_ID = ?1 "
-                   "ORDER BY Date DESC, Pr_ID LIMIT 1",
-                   6, Variant(c)) /
-               Decimal(scalar("SELECT Units FROM nom_currratiosdetails WHERE Currency_ID = ?1 "
-                              "ORDER BY Date DESC, Pr_ID LIMIT 1",
-                              Variant(c))
-                           .toLong());
-    };
+        "UPDATE nom_prices SET BasePrice = 1000000006, BasePriceWithVat = 1200000000 WHERE "
+        "Itm_ID = ?1",
+        Variant(id5));
+    // The latest rates: a euro for 1.5, a dollar for 2, and 100 yen for 1.2.
+    for (const auto& [c, units, rate] :
+         {std::tuple{eur, 1, "1500000"}, std::tuple{usd, 1, "2000000"},
+          std::tuple{jpy, 100, "1200000"}})
+        exec(
+            "INSERT INTO nom_currratiosdetails (ID, CurrRatio_ID, Currency_ID, Pr_ID, Date, Units, "
+            "Rate) SELECT '" +
+            pelta::newGuidString() + "', ID, '" + c + "', Pr_ID, Date + 1000, " +
+            std::to_string(units) + ", " + rate + " FROM nom_currratios LIMIT 1");
     refresh();
-    const Decimal euro = RetailPrice("0000005", eur, piece);
 
+    // In dollars: 1.5 / 2 = 0.75; 10.00000006 x 0.75 = 7.500000045, a half
+    // of the eighth decimal.
     items->InitFilter({}, usd, {}, {}, {}, {});
-    EXPECT_EQ(cell("0000005", "BasePrice"), norm((euro * rate(eur) / rate(usd)).round(8)));
+    EXPECT_EQ(cell("0000005", "BasePrice"), norm(D("7.50000005")));
+    EXPECT_EQ(cell("0000005", "BasePriceWithVat"), norm(D("9")));
     EXPECT_EQ(cell("0000005", "CurrencyCode"), Variant("USD"));
+    EXPECT_EQ(cell("0000005", "Rate"), norm(D("2")));
 
+    // In yen, by the unit: 1.5 / 0.012 = 125.
     items->InitFilter({}, jpy, {}, {}, {}, {});
-    EXPECT_EQ(rate(jpy), D("0.0121618"));
-    EXPECT_EQ(cell("0000005", "BasePrice"), norm((euro * rate(eur) / rate(jpy)).round(8)));
+    EXPECT_EQ(cell("0000005", "Rate"), norm(D("0.012")));
+    EXPECT_EQ(cell("0000005", "BasePrice"), norm(D("1250.0000075")));
+    EXPECT_EQ(cell("0000005", "BasePriceWithVat"), norm(D("1500")));
 
     // A currency without a rate: no price, and no division.
     items->InitFilter({}, currency("GBP"), {}, {}, {}, {});
@@ -109,19 +118,24 @@ TEST_F(ItemsTest, PricesInAnotherCurrencyUseTheRatesOfBothAndTheirUnits) {
 }
 
 TEST_F(ItemsTest, PricesInAnotherMeasureUseTheItemsRatio) {
-    const std::string bgn = currency("BGN"), piece = measure("бр"), box = measure("каш");
+    const std::string bgn = currency("BGN"), box = measure("каш");
     const std::string id = itemId("0000003");
-    const Decimal ratio =
-        dec("SELECT Ratio FROM nom_itemsmeasures WHERE Itm_ID = ?1", 6, Variant(id));
+    // Eight in a box; a piece for 1.23456789; 0.000001 in store.
+    exec("UPDATE nom_itemsmeasures SET Ratio = 8000000 WHERE Itm_ID = ?1 AND Measure_ID = ?2",
+         Variant(id), Variant(box));
     exec("DELETE FROM nom_prices WHERE Itm_ID = ?1 AND Measure_ID = ?2", Variant(id), Variant(box));
+    exec("UPDATE nom_prices SET BasePrice = 123456789 WHERE Itm_ID = ?1 AND Currency_ID = ?2",
+         Variant(id), Variant(bgn));
+    exec("UPDATE nom_storesaldo SET Quantity = 1, QuantityReserved = 0 WHERE Itm_ID = ?1",
+         Variant(id));
     refresh();
-    const Decimal each = RetailPrice("0000003", bgn, piece);
     items->InitFilter({}, {}, box, {}, {}, {});
-    EXPECT_EQ(cell("0000003", "BasePrice"), norm((each * ratio).round(8)));
+    // 1.23456789 x 8.
+    EXPECT_EQ(cell("0000003", "BasePrice"), norm(D("9.87654312")));
     EXPECT_EQ(cell("0000003", "MeasureCode"), Variant("каш"));
-    // Quantities are shown in boxes and marked so.
-    const Decimal q = dec("SELECT Quantity FROM nom_storesaldo WHERE Itm_ID = ?1", 6, Variant(id));
-    EXPECT_EQ(cell("0000003", "StoreSaldo"), norm((q / ratio).round(8)));
+    // Quantities are shown in boxes and marked so: 0.000001 / 8 =
+    // 0.000000125, a half of the eighth decimal.
+    EXPECT_EQ(cell("0000003", "StoreSaldo"), norm(D("0.00000013")));
     EXPECT_EQ(styleOf("0000003", "StoreSaldo"), "MeasureRatio");
     // A measure the item has no ratio for: N/A.
     items->InitFilter({}, {}, measure("м"), {}, {}, {});

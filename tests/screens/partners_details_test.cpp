@@ -57,9 +57,37 @@ protected:
     }
     // Anchored messages and message boxes shown, by title or text.
     std::string lastTitle() { return agent->last().title; }
+    std::string idOfSchema(const std::string& name) {
+        return text("SELECT ID FROM nom_discountschemas WHERE Name = ?1", pelta::Variant(name));
+    }
+    // The list closed and opened again, as a user does to see new lists.
+    void closeAndReopen() {
+        bool cancel = true;
+        list->QueryTerminate(cancel);
+        list->Terminate();
+        details.reset();
+        list.reset();
+        listObject.reset();
+        openPartners();
+    }
 };
 
-TEST_F(PartnerDetailsTest, ANewPartnerStartsWithItsDefaults) {
+TEST_F(PartnerDetailsTest, ANewPartnerStartsWithItsDefaultsAndTheListsOfItsTables) {
+    // Rows added meanwhile reach the form's lists with the next form.
+    exec(
+        "INSERT INTO nom_cgtypes (ID, Code, Name, IsDef, IsActive) VALUES "
+        "('{D1570000-0000-4000-8000-000000000001}', 'DS', 'Дистрибутори', 0, 1)");
+    exec(
+        "INSERT INTO nom_discountschemas (ID, Code, Name, IsActive) VALUES "
+        "('{D1570000-0000-4000-8000-000000000002}', 'SZ', 'Сезонни', 1)");
+    exec(
+        "INSERT INTO nom_pricelisttypes (ID, Code, Name, IsPromo, IsActive) VALUES "
+        "('{D1570000-0000-4000-8000-000000000003}', 'B', 'Борса', 0, 1)");
+    exec(
+        "INSERT INTO nom_bonuses (ID, Code, Name, BonusType, IsActive) VALUES "
+        "('{D1570000-0000-4000-8000-000000000004}', 'VIP', 'Клуб на постоянните', 1, 1)");
+    closeAndReopen();
+
     auto* d = newPartner();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->Key().empty());
@@ -69,14 +97,61 @@ TEST_F(PartnerDetailsTest, ANewPartnerStartsWithItsDefaults) {
     EXPECT_EQ(C2Str(f(d)->ControlValue("cboCgType")), typeId("CL"));
     EXPECT_TRUE(C2Bool(f(d)->ControlValue("chkIsActive")));
     EXPECT_EQ(C2Str(head->value("CU")), connection->CurrentUserID());
-    // The reference lists arrived with the first record.
-    EXPECT_TRUE(d->Reference("ContragentType"));
-    EXPECT_NE(f(d)->controlList("cboCgType"), nullptr);
+
+    // The types in the type box, by name.
+    const auto* types = f(d)->controlList("cboCgType");
+    ASSERT_NE(types, nullptr);
+    std::vector<std::string> names;
+    std::string distributors;
+    auto rows = types->rows->clone();
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+        names.push_back(C2Str(rows->value("Name")));
+        if (names.back() == "Дистрибутори") distributors = C2Str(rows->value("ID"));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Дистрибутори", "Доставчици", "Клиенти", "Обекти",
+                                               "Служители", "Физически лица"}));
+    EXPECT_EQ(distributors, "{D1570000-0000-4000-8000-000000000001}");
+    // The schemas, the price lists and the programmes among the attributes.
+    auto offered = [&](const char* field, const std::string& key) {
+        for (const auto& c : attribs(d)->choices(field))
+            if (c.key == key) return c.text;
+        return std::string("<none>");
+    };
+    EXPECT_EQ(offered("Disc_ID", "{D1570000-0000-4000-8000-000000000002}"), "Сезонни");
+    EXPECT_EQ(offered("PriceList_ID", "{D1570000-0000-4000-8000-000000000003}"), "Борса");
+    EXPECT_EQ(offered("Disc_ID", idOfSchema("Лоялни клиенти")), "Лоялни клиенти");
+    EXPECT_EQ(offered("Country_ID", text("SELECT ID FROM nom_countries WHERE Name = 'Гърция'")),
+              "Гърция");
+    std::vector<std::string> programmes;
+    for (const auto& c : attribs(d)->choices("Bonus_ID"))
+        programmes.push_back(c.text);
+    EXPECT_EQ(programmes, (std::vector<std::string>{"Клуб на постоянните", "Точки за отстъпка"}))
+        << "programmes of points only";
     EXPECT_EQ(attribs(d)->choices("WayOfPayment").size(), 9u);
+
+    // The new type is chosen and kept.
+    f(d)->userSetValue("cboCgType", pelta::Variant(distributors));
+    f(d)->userSetValue("txtName", pelta::Variant("Дистрибутор ООД"));
+    f(d)->userSetValue("txtAddress", pelta::Variant("гр. Габрово"));
+    ASSERT_TRUE(attribs(d)->UserSetValue(
+        "Disc_ID", pelta::Variant(std::string("{D1570000-0000-4000-8000-000000000002}"))));
+    auto* pg = grid(d->Grid("gePersons"));
+    pg->addRow();
+    pg->editCell("Name", pelta::Variant("Лице"));
+    ASSERT_TRUE(pg->commitRow());
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(text("SELECT t.Name FROM nom_contragents c JOIN nom_cgtypes t ON t.ID = c.CgType_ID "
+                   "WHERE c.ID = ?1",
+                   pelta::Variant(d->Key())),
+              "Дистрибутори");
+    EXPECT_EQ(text("SELECT s.Name FROM nom_contragents c JOIN nom_discountschemas s ON s.ID = "
+                   "c.Disc_ID WHERE c.ID = ?1",
+                   pelta::Variant(d->Key())),
+              "Сезонни");
 }
 
 TEST_F(PartnerDetailsTest, ANaturalPersonGetsADefaultPersonThatFollowsTheName) {
-    auto* d = typedPartner("Петя Колева", "NP", ValidPersonal("750315123"));
+    auto* d = typedPartner("Петя Колева", "NP", "7503151233");
     auto persons = d->Rows("Person");
     ASSERT_EQ(persons->recordCount(), 1);
     persons->moveFirst();
@@ -113,24 +188,9 @@ TEST_F(PartnerDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
         EXPECT_EQ(shown.control, expectedControl);
         return shown;
     };
-    f(d)->userSetValue("txtCode", pelta::Variant("X-1"));  // modified
-    EXPECT_EQ(attempt("txtName").text, "Невалидно име");
-    f(d)->userSetValue("txtName", pelta::Variant("  "));
-    EXPECT_EQ(attempt("txtName").text, "Невалидно име");
-    f(d)->userSetValue("txtName", pelta::Variant("Проверки ООД"));
-    EXPECT_EQ(attempt("txtAddress").text, "Невалиден адрес");
-    f(d)->userSetValue("txtAddress", pelta::Variant("гр. Шумен"));
-    f(d)->userSetValue("txtBulstat", pelta::Variant("123456789"));
-    auto bulstat = attempt("txtBulstat");
-    EXPECT_EQ(bulstat.title, "Невалиден Идент. No.");
-    EXPECT_EQ(bulstat.text, "Невалидна контролна цифра");
-    EXPECT_EQ(bulstat.hint, "Ако желаете номерът да не се валидира въведете интервал в началото.");
-    f(d)->userSetValue("txtBulstat", pelta::Variant(ValidCompany("12345678")));
-    f(d)->userSetValue("cboCgType", pelta::Variant());
-    EXPECT_EQ(attempt("cboCgType").text, "Невалиден тип на контрагент");
-    f(d)->userSetValue("cboCgType", pelta::Variant(typeId("CL")));
-
-    // The default dimension, when required.
+    // Every check fails at once: no name, no address, a wrong number, no
+    // type, no value of the required dimension, no person, a department
+    // required without departments. Each save tells the first that fails.
     exec("UPDATE nom_cgdimensions SET IsRequired = 1 WHERE Code = 'REG'");
     d->Reference("Dimensions")->moveFirst();
     for (auto dims = d->Reference("Dimensions"); !dims->eof(); dims->moveNext())
@@ -138,6 +198,24 @@ TEST_F(PartnerDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
             dims->setValue("IsRequired", pelta::Variant(true));
             dims->update();
         }
+    f(d)->userSetValue("txtCode", pelta::Variant("X-1"));
+    f(d)->userSetValue("txtBulstat", pelta::Variant("123456789"));
+    f(d)->userSetValue("cboCgType", pelta::Variant());
+    ASSERT_TRUE(attribs(d)->UserSetValue("IsDepRequired", pelta::Variant(true)));
+
+    EXPECT_EQ(attempt("txtName").text, "Невалидно име");
+    f(d)->userSetValue("txtName", pelta::Variant("  "));
+    EXPECT_EQ(attempt("txtName").text, "Невалидно име");
+    f(d)->userSetValue("txtName", pelta::Variant("Проверки ООД"));
+    EXPECT_EQ(attempt("txtAddress").text, "Невалиден адрес");
+    f(d)->userSetValue("txtAddress", pelta::Variant("гр. Шумен"));
+    auto bulstat = attempt("txtBulstat");
+    EXPECT_EQ(bulstat.title, "Невалиден Идент. No.");
+    EXPECT_EQ(bulstat.text, "Невалидна контролна цифра");
+    EXPECT_EQ(bulstat.hint, "Ако желаете номерът да не се валидира въведете интервал в началото.");
+    f(d)->userSetValue("txtBulstat", pelta::Variant("1234567861237"));
+    EXPECT_EQ(attempt("cboCgType").text, "Невалиден тип на контрагент");
+    f(d)->userSetValue("cboCgType", pelta::Variant(typeId("CL")));
     EXPECT_EQ(attempt("cboCgDimension").text, "Невалидна дименсия");
     f(d)->userSetValue("cboCgDimension",
                        pelta::Variant(text("SELECT ID FROM nom_cgdimvalues WHERE Name = 'Русе'")));
@@ -152,7 +230,6 @@ TEST_F(PartnerDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
     pg->editCell("Name", pelta::Variant("Лице"));
     ASSERT_TRUE(pg->commitRow());
 
-    ASSERT_TRUE(attribs(d)->UserSetValue("IsDepRequired", pelta::Variant(true)));
     auto deps = attempt("geAttribs");
     EXPECT_EQ(attribs(d)->SelectedField(), "IsDepRequired");
     EXPECT_EQ(deps.title, "Невалидна стойност");
@@ -168,11 +245,13 @@ TEST_F(PartnerDetailsTest, ChecksComeInTheirOrderAndNothingIsSentUntilAllPass) {
                    pelta::Variant(d->Key())),
               "Русе");
     EXPECT_EQ(text("SELECT Cg_ID FROM nom_cgpersons WHERE Name = 'Лице'"), d->Key());
+    EXPECT_EQ(text("SELECT Bulstat FROM nom_contragents WHERE ID = ?1", pelta::Variant(d->Key())),
+              "1234567861237");
 }
 
 TEST_F(PartnerDetailsTest, AStoreNeedsNoPersonAndANumberInTheVatFieldMoves) {
     auto* d = typedPartner("Обект Център", "ST");
-    const std::string number = ValidCompany("20406080");
+    const std::string number = "204060801";
     f(d)->userSetValue("txtTaxNo", pelta::Variant(" " + number));
     ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
     EXPECT_EQ(text("SELECT Bulstat FROM nom_contragents WHERE ID = ?1", pelta::Variant(d->Key())),
@@ -182,7 +261,7 @@ TEST_F(PartnerDetailsTest, AStoreNeedsNoPersonAndANumberInTheVatFieldMoves) {
 }
 
 TEST_F(PartnerDetailsTest, TheLeadingSpaceTurnsTheCheckOffButTrailingSpacesAreTrimmed) {
-    const std::string valid = ValidCompany("13579246");
+    const std::string valid = "1357924672395";  // thirteen digits
     auto* d = typedPartner("Интервали ООД", "SU");
     auto* pg = grid(d->Grid("gePersons"));
     pg->addRow();

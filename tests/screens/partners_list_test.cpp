@@ -343,5 +343,29 @@ TEST_F(PartnersWithoutRightsTest, TheNoteStandsInPlaceOfTheGrid) {
     EXPECT_FALSE(list->ListRecordset());
 }
 
+// A user who may see the list but not open its records.
+class PartnersListOnlyTest : public PartnersScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        exec(
+            "UPDATE sec_grouprights SET Rights = 1 WHERE Screen = 'ctxContragents' AND Group_ID = "
+            "(SELECT ID FROM sec_groups WHERE Name = 'Operators')");
+        connect("operator");
+        openPartners();
+    }
+};
+
+TEST_F(PartnersListOnlyTest, RecordsAreListedButNoneOpens) {
+    EXPECT_EQ(listGrid()->rowCount(), count("SELECT COUNT(*) FROM nom_contragents"));
+    ASSERT_TRUE(list->GridExtender()->MoveToRow("Code = '3'"));
+    agent->clear();
+    list->FormExtender()->Execute(kCmdOpen);
+    list->FormExtender()->Execute(kCmdNew);
+    EXPECT_EQ(openedDetails(), nullptr) << "no editor is made";
+    EXPECT_TRUE(agent->prompts().empty());
+    EXPECT_EQ(connection->calls["GetNomContragentsDetails"], 0);
+}
+
 }  // namespace
 }  // namespace screentest

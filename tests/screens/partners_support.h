@@ -93,23 +93,4 @@ protected:
     pelta::Ref<frmContragentsDetails> details;
 };
 
-// A valid personal number of a birth date and serial; a valid nine-digit
-// company number of eight digits.
-inline std::string ValidPersonal(const std::string& nine) {
-    static const int w[] = {2, 4, 8, 5, 10, 9, 7, 3, 6};
-    int sum = 0;
-    for (int i = 0; i < 9; ++i)
-        sum += (nine[i] - '0') * w[i];
-    return nine + static_cast<char>('0' + (sum % 11) % 10);
-}
-inline std::string ValidCompany(const std::string& eight) {
-    int a = 0, b = 0;
-    for (int i = 0; i < 8; ++i) {
-        a += (eight[i] - '0') * (i + 1);
-        b += (eight[i] - '0') * (i + 3);
-    }
-    int c = a % 11 == 10 ? (b % 11) % 10 : a % 11;
-    return eight + static_cast<char>('0' + c);
-}
-
 }  // namespace screentest

@@ -173,16 +173,6 @@ protected:
     void setValue(int64_t screen, const std::string& name, const json& value) {
         ok("POST", path(screen, "values"), json{{"control", name}, {"value", value}}.dump());
     }
-    // A valid company number of eight digits and their check digit.
-    static std::string companyNumber(const std::string& eight) {
-        int a = 0, b = 0;
-        for (int i = 0; i < 8; ++i) {
-            a += (eight[i] - '0') * (i + 1);
-            b += (eight[i] - '0') * (i + 3);
-        }
-        int c = a % 11 == 10 ? (b % 11) % 10 : a % 11;
-        return eight + static_cast<char>('0' + c);
-    }
 
     fs::path dir_;
     std::string db_;
@@ -463,7 +453,7 @@ TEST_F(LibraryScreensTest, ANewPartnerIsCheckedSavedAndShownInTheList) {
     EXPECT_EQ(json::parse(response.body)["saved"], false);
 
     setValue(detail, "txtName", "Браузър Тест ООД");
-    setValue(detail, "txtBulstat", companyNumber("20304050"));
+    setValue(detail, "txtBulstat", "203040500");  // 2+9+20+35 = 66, remainder 0
     json added = ok("POST", path(detail, "addrow"), R"({"grid":"gePersons"})");
     ASSERT_EQ(added["added"], true);
     json cell = ok("POST", path(detail, "cells"),
