@@ -4,6 +4,7 @@
 import './style.css';
 import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
+import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
 import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, updateForm, valueOf } from './form.js';
 import { ListGrid } from './grid.js';
 import { RowsTable } from './rows.js';
@@ -160,6 +161,7 @@ function toolbar(screen) {
 // the screen's events may have changed more than the value sent.
 async function refreshForm(screen, force = '') {
   const id = screen.description.id;
+  const asked = tick();
   let d;
   try {
     d = await connection.get(`/api/screens/${id}`);
@@ -167,11 +169,31 @@ async function refreshForm(screen, force = '') {
     if (e.status !== 404) reportError(e);
     return;
   }
-  const names = (list) => JSON.stringify((list ?? []).map((x) => x.name));
-  if (names(d.attributeGrids) !== names(screen.description.attributeGrids)) {
+  if (screens.get(id) !== screen) return;
+  overlay(d, screen.edits, asked);
+  screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1);
+  if (shapeOf(d) !== shapeOf(screen.description)) {
     await showScreen(id, false);
     return;
   }
+  updateScreen(screen, d, force);
+}
+
+// The parts of a description that decide what is drawn; a description of the
+// same shape only changes values, which are put into the fields in place.
+function shapeOf(d) {
+  return JSON.stringify([
+    d.kind,
+    d.controls.map((c) => [c.name, c.kind, c.caption, c.group, c.readOnly, c.visible, c.options]),
+    d.grids.map((g) => [g.name, g.editable, g.columns.map((c) => [c.key, c.visible, c.options]), g.groups, g.filters.map((f) => f.id)]),
+    (d.trees ?? []).map((t) => [t.name, t.nodes, t.selected]),
+    (d.attributeGrids ?? []).map((a) => a.name),
+  ]);
+}
+
+// Puts the values of `d` into the drawn screen: fields, attribute grids,
+// caption and toolbar. Fields the person is in keep what is typed.
+function updateScreen(screen, d, force = '') {
   screen.description = d;
   if (screen.form) updateForm(screen.form, d);
   if (screen.nodeForm) updateForm(screen.nodeForm, d);
@@ -179,6 +201,9 @@ async function refreshForm(screen, force = '') {
     const info = d.attributeGrids.find((x) => x.name === a.name);
     if (info) a.update(info, force);
   }
+  setCaption(screen);
+  const bar = screen.view.querySelector(':scope > .toolbar');
+  if (bar && !bar.contains(document.activeElement)) bar.replaceWith(toolbar(screen));
 }
 
 // Draws the screen anew, then puts the focus back where the person was.
@@ -194,8 +219,8 @@ function attributeActions(screen, grid) {
   return {
     set: (field, value) =>
       afterWrites(() =>
-        connection
-          .post(`${base}/attributes`, { grid, field, value })
+        screen.edits
+          .track(attributeKey(grid, field), value, () => connection.post(`${base}/attributes`, { grid, field, value }), (r) => r.ok)
           .then((reply) => {
             if (!reply.ok) status(REFUSED);
             else if ($('status').textContent === REFUSED) status('');
@@ -224,9 +249,13 @@ function activateNode(screen, tree, key) {
   );
 }
 
+function setCaption(screen) {
+  screen.tab.querySelector('.tab-caption').textContent = screen.description.caption;
+}
+
 function render(screen) {
   const d = screen.description;
-  screen.tab.querySelector('.tab-caption').textContent = d.caption;
+  setCaption(screen);
   for (const g of screen.grids) g.destroy();
   screen.grids = [];
   screen.attributes = [];
@@ -237,8 +266,8 @@ function render(screen) {
   // A changed value is sent; the screen's events may change others, which the form then takes.
   const send = (control, value) =>
     track(
-      connection
-        .post(`/api/screens/${d.id}/values`, { control: control.name, value })
+      screen.edits
+        .track(controlKey(control.name), value, () => connection.post(`/api/screens/${d.id}/values`, { control: control.name, value }))
         .then(() => (control.group && nodeKeys(d).has(control.group) ? refreshForm(screen) : null))
         .catch(reportError),
     );
@@ -450,6 +479,7 @@ function showScreen(id, bringForward = true) {
 
 async function drawScreen(id, bringForward) {
   let description;
+  const asked = tick();
   try {
     description = await connection.get(`/api/screens/${id}`);
   } catch (e) {
@@ -471,17 +501,66 @@ async function drawScreen(id, bringForward) {
     view.className = 'screen';
     view.dataset.screen = String(id);
     $('screens').append(view);
-    screen = { description, tab, view, grids: [], attributes: [], form: null };
+    screen = { description, tab, view, grids: [], attributes: [], form: null, edits: new Edits() };
     screens.set(id, screen);
   }
+  overlay(description, screen.edits, asked);
+  screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1); // descriptions taken
   const isNew = !screen.drawn;
-  const typing = screen.drawn ? typedField(screen) : null;
-  screen.description = description;
-  render(screen);
-  if (typing) keepTyping(screen, typing);
+  if (!isNew && shapeOf(description) === shapeOf(screen.description)) {
+    // Only values changed: the fields take them in place, the grids read their rows again.
+    updateScreen(screen, description);
+    if (description.kind === 'detail') for (const g of screen.grids) g.refresh();
+  } else {
+    const focus = isNew ? null : focusOf(screen);
+    const typing = isNew ? null : typedField(screen);
+    screen.description = description;
+    render(screen);
+    if (focus) restoreFocus(screen, focus);
+    if (typing) keepTyping(screen, typing);
+  }
   screen.drawn = true;
   if (bringForward || isNew) activate(id);
   else screen.view.hidden = active !== id;
+}
+
+// Where the person is in a screen, so that a screen drawn anew puts the
+// focus (and the caret) back on the same field.
+function focusOf(screen) {
+  const el = document.activeElement;
+  if (!(el instanceof HTMLElement) || !screen.view.contains(el)) return null;
+  const q = (name, value) => `[${name}="${CSS.escape(value)}"]`;
+  let selector = null;
+  const row = el.closest('tr[data-row]');
+  const grid = el.closest('.grid[data-grid]');
+  const attributes = el.closest('[data-attributes]');
+  if (el.dataset.control) selector = q('data-control', el.dataset.control);
+  else if (attributes && el.name) selector = `${q('data-attributes', attributes.dataset.attributes)} ${q('name', el.name)}`;
+  else if (grid && row && el.name) selector = `${q('data-grid', grid.dataset.grid)} ${q('data-row', row.dataset.row)} ${q('name', el.name)}`;
+  else if (el.dataset.node) selector = q('data-node', el.dataset.node);
+  else if (el.dataset.command) selector = q('data-command', el.dataset.command);
+  else if (el.name) selector = q('name', el.name);
+  if (!selector) return null;
+  let range = null;
+  try {
+    if (typeof el.selectionStart === 'number') range = [el.selectionStart, el.selectionEnd];
+  } catch {
+    range = null; // fields without a caret
+  }
+  return { selector, range };
+}
+
+function restoreFocus(screen, focus) {
+  const el = screen.view.querySelector(focus.selector);
+  if (!(el instanceof HTMLElement)) return;
+  el.focus();
+  if (focus.range) {
+    try {
+      el.setSelectionRange(...focus.range);
+    } catch {
+      // fields without a caret
+    }
+  }
 }
 
 // The field of the screen the person is typing in, when its text is no
@@ -503,9 +582,12 @@ function keepTyping(screen, typing) {
   if (!el || !control || control.readOnly || !('value' in el)) return;
   el.value = typing.value;
   el.focus();
+  const value = valueOf(el, control);
   track(
-    connection
-      .post(`/api/screens/${screen.description.id}/values`, { control: control.name, value: valueOf(el, control) })
+    screen.edits
+      .track(controlKey(control.name), value, () =>
+        connection.post(`/api/screens/${screen.description.id}/values`, { control: control.name, value }),
+      )
       .catch(reportError),
   );
 }

@@ -2,6 +2,8 @@
 // cells are fields. A changed cell is sent at once; the framework checks the
 // row when the person leaves it or saves. Detail grids hold few rows, so the
 // table asks for them all in one page.
+import { Edits, tick } from './edits.js';
+
 const MAX_ROWS = 1000;
 
 function display(value) {
@@ -21,14 +23,23 @@ export class RowsTable {
     this.callbacks = callbacks;
     this.current = '';
     this.rows = [];
+    this.edits = new Edits(); // cells sent and not yet read back
     element.classList.add('rows-table');
     this.load();
   }
 
   async load() {
     const query = new URLSearchParams({ grid: this.name, offset: 0, count: MAX_ROWS });
+    const asked = tick();
     try {
       const page = await this.connection.get(`/api/screens/${this.screenId}/rows?${query}`);
+      // A cell the person changed after these rows were read keeps its value.
+      for (const [key, value] of this.edits.newerThan(asked)) {
+        const [rowKey, column] = key.split('\u0001');
+        const index = this.grid.columns.findIndex((c) => c.key === column);
+        const row = page.rows.find((r) => r.key === rowKey);
+        if (row && index >= 0) row.cells[index] = value;
+      }
       this.rows = page.rows;
       this.render();
       this.callbacks.onTotal?.(page.total);
@@ -68,7 +79,19 @@ export class RowsTable {
       tr.addEventListener('focusin', () => this.stand(row.key));
       tr.addEventListener('click', () => this.stand(row.key));
     }
+    // The cell the person is in stays the focused one in the rows drawn anew.
+    // What the person is typing there and has not sent yet is kept and sent.
+    const focused = this.element.contains(document.activeElement) ? document.activeElement : null;
+    const at = focused?.closest('tr[data-row]')?.dataset.row;
     this.element.replaceChildren(bar, table);
+    if (!at || !focused.name) return;
+    const el = table.querySelector(`tr[data-row="${CSS.escape(at)}"] [name="${CSS.escape(focused.name)}"]`);
+    if (!el) return;
+    el.focus();
+    if (focused.tagName === 'INPUT' && focused.type !== 'checkbox' && focused.value !== focused.dataset.held) {
+      el.value = focused.value;
+      el.dispatchEvent(new Event('change'));
+    }
   }
 
   cell(row, column) {
@@ -94,6 +117,7 @@ export class RowsTable {
       if (column.editor === 'number') el.inputMode = 'decimal';
       el.value = value === null || value === undefined ? '' : String(value);
     }
+    if ('value' in el) el.dataset.held = el.value;
     el.name = column.key;
     el.setAttribute('aria-label', column.caption || column.key);
     el.addEventListener('change', () => {
@@ -114,7 +138,9 @@ export class RowsTable {
 
   async edit(row, column, value) {
     try {
-      await this.connection.post(`/api/screens/${this.screenId}/cells`, { grid: this.name, row, column, value });
+      await this.edits.track(`${row}\u0001${column}`, value, () =>
+        this.connection.post(`/api/screens/${this.screenId}/cells`, { grid: this.name, row, column, value }),
+      );
     } catch (e) {
       this.callbacks.onError?.(e);
     }
