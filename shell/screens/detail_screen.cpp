@@ -102,6 +102,7 @@ std::vector<ControlInfo> DetailScreen::controls() {
         c.hint = d.Hint;
         c.prompt = d.Prompt;
         c.readOnly = d.ReadOnly;
+        c.visible = f->controlVisible(d.Name);
         c.value = f->ControlValue(d.Name);
         if (const auto* list = f->controlList(d.Name))
             c.options = optionsOf(list->rows, list->keyField, list->shownFields);
@@ -196,19 +197,6 @@ std::vector<AttribGridInfo> DetailScreen::attributeGrids() {
     return out;
 }
 
-std::vector<TreeInfo> DetailScreen::trees() {
-    std::vector<TreeInfo> out;
-    for (fw::TreeExtender* t : treeExtenders()) {
-        TreeInfo info;
-        info.name = t->treeName();
-        for (const fw::TreeNode& n : t->nodes())
-            info.nodes.push_back(TreeNodeInfo{n.parentKey, n.key, n.text});
-        info.selected = t->SelectedKey();
-        out.push_back(std::move(info));
-    }
-    return out;
-}
-
 bool DetailScreen::setAttribute(const std::string& grid, const std::string& field,
                                 const Variant& value) {
     pelta::Ref<fw::AttribGridExtender> a(&attribGridNamed(grid));
@@ -226,18 +214,6 @@ void DetailScreen::attributeButton(const std::string& grid, const std::string& f
 void DetailScreen::selectAttribute(const std::string& grid, const std::string& field) {
     pelta::Ref<fw::AttribGridExtender> a(&attribGridNamed(grid));
     a->Select(field);
-}
-
-bool DetailScreen::activateNode(const std::string& tree, const std::string& key) {
-    if (!owner_) refuse("The form is closed");
-    for (fw::TreeExtender* t : treeExtenders()) {
-        if (!equalsNoCaseAscii(t->treeName(), tree)) continue;
-        pelta::Ref<fw::TreeExtender> keep(t);  // the node's screen code may drop it
-        bool ok = keep->SelectNode(key);
-        invalidate();
-        return ok;
-    }
-    refuse("No tree " + tree);
 }
 
 bool DetailScreen::queryTerminate() {

@@ -23,12 +23,10 @@ public:
     bool chooseRow(const std::string& grid, const std::string& row) override;
 
     std::vector<AttribGridInfo> attributeGrids() override;
-    std::vector<TreeInfo> trees() override;
     bool setAttribute(const std::string& grid, const std::string& field,
                       const Variant& value) override;
     void attributeButton(const std::string& grid, const std::string& field) override;
     void selectAttribute(const std::string& grid, const std::string& field) override;
-    bool activateNode(const std::string& tree, const std::string& key) override;
 
     // Closes the document only: the list keeps the form for its next record.
     bool queryTerminate() override;

@@ -9,6 +9,7 @@
 #include "library/contracts/IZonTerminate.h"
 #include "platform/automation/ascii.h"
 #include "shell/screens/framework_session.h"
+#include "shell/screens/grid_layouts.h"
 #include "shell/screens/values.h"
 
 namespace pelta::shell {
@@ -105,9 +106,26 @@ std::vector<GridInfo> FormScreen::grids() {
         }
         if (fw::QuickFilterExtender* q = quickFilterOf(*g)) {
             info.filterHint = q->hint();
-            for (const auto& f : q->fields())
-                if (typedFilterField(f)) info.filters.push_back({f.id, f.caption, f.text});
+            for (const auto& f : q->fields()) {
+                if (!typedFilterField(f)) continue;
+                FilterFieldInfo field;
+                field.id = f.id;
+                field.caption = f.caption;
+                field.text = f.text;
+                // A field chosen from rows: its rows and the entry of every row.
+                if (f.listRows) {
+                    field.list = true;
+                    std::vector<std::string> shown;
+                    if (!f.listShown.empty()) shown.push_back(f.listShown);
+                    field.options = optionsOf(f.listRows, f.listKey, shown);
+                    field.allEntry = f.listFirst.empty() ? fw::kAllGroups : f.listFirst;
+                }
+                info.filters.push_back(std::move(field));
+            }
         }
+        if (!editableGrids())
+            info.layout = gridLayout(owner_ ? owner_->typeName() : std::string(), g->layoutKey(),
+                                     session_->user(), info);
         out.push_back(std::move(info));
     }
     return out;
@@ -155,6 +173,41 @@ void FormScreen::setFilter(const std::string& grid, int32_t field, const std::st
     keep->SetText(field, value);
     invalidate();
     keep->Apply();
+}
+
+std::vector<TreeInfo> FormScreen::trees() {
+    std::vector<TreeInfo> out;
+    for (fw::TreeExtender* t : treeExtenders()) {
+        TreeInfo info;
+        info.name = t->treeName();
+        for (const fw::TreeNode& n : t->nodes())
+            info.nodes.push_back(TreeNodeInfo{n.parentKey, n.key, n.text});
+        info.selected = t->SelectedKey();
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+bool FormScreen::activateNode(const std::string& tree, const std::string& key) {
+    if (!owner_) refuse("The form is closed");
+    for (fw::TreeExtender* t : treeExtenders()) {
+        if (!equalsNoCaseAscii(t->treeName(), tree)) continue;
+        pelta::Ref<fw::TreeExtender> keep(t);  // the node's screen code may drop it
+        bool ok = keep->SelectNode(key);
+        invalidate();
+        return ok;
+    }
+    refuse("No tree " + tree);
+}
+
+void FormScreen::setLayout(const std::string& grid, const std::vector<ColumnLayout>& layout) {
+    fw::GridExtender& g = gridNamed(grid);
+    for (const GridInfo& info : grids())
+        if (info.name == g.GridName()) {
+            keepGridLayout(g.layoutKey(), session_->user(), info, layout);
+            return;
+        }
+    refuse("No grid " + grid);
 }
 
 void FormScreen::invalidate() {

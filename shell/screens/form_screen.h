@@ -42,6 +42,11 @@ public:
     bool execute(int32_t command, const CommandTarget& target) override;
     void setGroup(const std::string& grid, const std::string& value) override;
     void setFilter(const std::string& grid, int32_t field, const std::string& value) override;
+    void setLayout(const std::string& grid, const std::vector<ColumnLayout>& layout) override;
+    // The screen's trees (a list's filter tree, a form's sections); a click
+    // on a node raises the tree's NodeActivate.
+    std::vector<TreeInfo> trees() override;
+    bool activateNode(const std::string& tree, const std::string& key) override;
 
     // The grids' rows may have changed: pages are cut anew.
     void invalidate();

@@ -5,7 +5,11 @@ import './style.css';
 import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
+import { formatNumber } from './format.js';
 import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, updateForm, valueOf } from './form.js';
+import { forPeople } from './captions.js';
+import { columnChooser } from './columns.js';
+import { groupFilter, quickFilter } from './filters.js';
 import { ListGrid } from './grid.js';
 import { RowsTable } from './rows.js';
 import { Selector } from './selector.js';
@@ -13,7 +17,10 @@ import { Selector } from './selector.js';
 const connection = new Connection();
 const dialogs = new Dialogs(document.getElementById('dialog'), connection);
 // A selector's list is drawn as the lists are, with their quick filter.
-dialogs.selector = new Selector(connection, { quickFilter: (s, g) => quickFilter(s, g), onError: (e) => reportError(e) });
+dialogs.selector = new Selector(connection, {
+  quickFilter: (s, g) => quickFilter(connection, s, g, reportError),
+  onError: (e) => reportError(e),
+});
 // id -> { description, tab, view, grids: [ListGrid], form, attributes: [AttributeGrid] }
 const screens = new Map();
 let active = null;
@@ -289,7 +296,7 @@ function render(screen) {
   // A form with a tree shows it on the left of its lists; a list belongs to
   // the node whose key is its control's group and shows while that node is selected.
   let lists = screen.view;
-  const trees = d.kind === 'detail' ? d.trees ?? [] : [];
+  const trees = d.trees ?? [];
   if (trees.length) {
     const area = document.createElement('div');
     area.className = 'lists-area';
@@ -305,31 +312,41 @@ function render(screen) {
   for (const g of d.grids) {
     // A form's grid under the caption of the control it stands for.
     const declared = d.kind === 'detail' && d.controls.find((c) => c.kind === 'grid' && c.name === g.name);
-    if (declared && hidden(declared.group)) continue;
-    if (g.groups && g.groups.length > 1) lists.append(groupFilter(screen, g));
-    if (g.filters && g.filters.length) lists.append(quickFilter(screen, g));
-    if (declared && declared.caption) {
+    if (declared && (hidden(declared.group) || declared.visible === false)) continue;
+    if (g.groups && g.groups.length > 1) lists.append(groupFilter(connection, screen, g, reportError));
+    if (g.filters && g.filters.length) lists.append(quickFilter(connection, screen, g, reportError));
+    if (declared && forPeople(declared.caption, declared.name)) {
       const heading = document.createElement('h3');
       heading.className = 'grid-caption';
-      heading.textContent = declared.caption;
+      heading.textContent = forPeople(declared.caption, declared.name);
       lists.append(heading);
     }
     const holder = document.createElement('div');
     holder.className = 'grid';
     holder.dataset.grid = g.name;
     lists.append(holder);
+    const tools = document.createElement('div');
+    tools.className = 'grid-tools';
     const footer = document.createElement('div');
     footer.className = 'footer';
-    lists.append(footer);
+    const note = document.createElement('div');
+    note.className = 'empty-note';
+    note.setAttribute('role', 'status');
+    tools.append(footer, note);
+    lists.append(tools);
     const callbacks = {
       onOpen: () => {
         const open = d.commands.find((c) => c.id === 102 && c.enabled);
         if (open) execute(screen, 102);
       },
-      onTotal: (total) => (footer.textContent = `Записи: ${total.toLocaleString('bg-BG')}`),
+      onTotal: (total) => {
+        footer.textContent = `Записи: ${formatNumber(total, '#,##0')}`;
+        note.textContent = total === 0 ? emptyText(screen, g) : '';
+      },
       // 404: the screen closed while its rows were on their way.
       onError: (e) => e.status !== 404 && reportError(e),
       onWrite: track,
+      onLayout: (layout) => keepLayout(screen, g.name, layout),
     };
     if (d.kind === 'detail' && g.editable) callbacks.onCurrent = (key) => chooseRow(screen, g.name, key);
     const grid =
@@ -337,6 +354,7 @@ function render(screen) {
         ? new RowsTable(holder, connection, d, g, callbacks)
         : new ListGrid(holder, connection, d, g, callbacks);
     screen.grids.push(grid);
+    if (grid instanceof ListGrid && g.layout?.length) tools.append(columnChooser(grid, g.columns));
   }
   if (trees.length) {
     const nodeForm = document.createElement('form');
@@ -348,6 +366,33 @@ function render(screen) {
       screen.nodeForm = nodeForm;
     }
   }
+}
+
+// Why a grid shows no rows: nothing matches the filter, or there is nothing yet.
+function emptyText(screen, g) {
+  const q = `[data-grid="${CSS.escape(g.name)}"]`;
+  const fields = [...screen.view.querySelectorAll(`.quick-filter${q} [name^=filter-]`)];
+  const group = screen.view.querySelector('select[name=group]');
+  if (fields.some((f) => f.value) || (group && group.selectedIndex > 0))
+    return 'Няма записи, които отговарят на филтъра. Изчистете полетата на филтъра (Esc), за да видите всички.';
+  if (g.editable) return 'Няма редове. Добавете ред с бутона „Нов ред“.';
+  const add = screen.description.commands.find((c) => c.id === 101 && c.enabled);
+  return add ? `Няма записи. Добавете нов с „${add.caption.replace(/\.\.\.$/, '')}“ (${add.shortcut || 'Ctrl+N'}).` : 'Няма записи.';
+}
+
+// The person's layout of a list's columns, kept on the server a moment after
+// the last change.
+const layoutTimers = new Map();
+function keepLayout(screen, grid, columns) {
+  const key = `${screen.description.id}/${grid}`;
+  clearTimeout(layoutTimers.get(key));
+  layoutTimers.set(
+    key,
+    setTimeout(() => {
+      layoutTimers.delete(key);
+      track(connection.post(`/api/screens/${screen.description.id}/layout`, { grid, columns }).catch(reportError));
+    }, 250),
+  );
 }
 
 // The row the person stands on in a form's grid; the form then shows what
@@ -382,76 +427,6 @@ async function download(file) {
   } catch (e) {
     reportError(e);
   }
-}
-
-// The groups of a grouped list ("(Всички)" first); the server filters.
-function groupFilter(screen, g) {
-  const label = document.createElement('label');
-  label.className = 'group-filter';
-  const column = g.columns.find((c) => c.key === g.groupColumn);
-  label.append(`${column ? column.caption : g.groupColumn}: `);
-  const select = document.createElement('select');
-  select.name = 'group';
-  for (const value of g.groups) select.append(new Option(value, value));
-  select.value = g.group;
-  select.addEventListener('change', async () => {
-    try {
-      await connection.post(`/api/screens/${screen.description.id}/group`, { grid: g.name, value: select.value });
-      for (const grid of screen.grids) if (grid.name === g.name) grid.refresh();
-    } catch (e) {
-      reportError(e);
-    }
-  });
-  label.append(select);
-  return label;
-}
-
-// The grid's quick filter: a field per typed filter and the list's hint.
-// Enter (or leaving the field) applies the text on the server.
-function quickFilter(screen, g) {
-  const bar = document.createElement('div');
-  bar.className = 'quick-filter';
-  bar.dataset.grid = g.name;
-  for (const [i, f] of g.filters.entries()) {
-    const label = document.createElement('label');
-    const caption = document.createElement('span');
-    caption.className = 'caption';
-    caption.textContent = f.caption;
-    const input = document.createElement('input');
-    input.type = 'search';
-    input.name = `filter-${f.id}`;
-    input.value = f.text;
-    if (i === 0 && g.filterHint) input.title = g.filterHint; // also shown beside the fields
-    input.setAttribute('aria-label', f.caption);
-    let applied = f.text;
-    const apply = async () => {
-      const text = input.value;
-      if (text === applied) return;
-      applied = text;
-      try {
-        await connection.post(`/api/screens/${screen.description.id}/filter`, { grid: g.name, field: f.id, text });
-        for (const grid of screen.grids) if (grid.name === g.name) grid.refresh();
-      } catch (e) {
-        reportError(e);
-      }
-    };
-    input.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter') {
-        e.preventDefault();
-        apply();
-      }
-    });
-    input.addEventListener('change', apply);
-    label.append(caption, input);
-    bar.append(label);
-  }
-  if (g.filterHint) {
-    const hint = document.createElement('small');
-    hint.className = 'hint';
-    hint.textContent = g.filterHint;
-    bar.append(hint);
-  }
-  return bar;
 }
 
 function activate(id) {
@@ -570,8 +545,7 @@ function typedField(screen) {
   if (!(el instanceof HTMLElement) || !screen.view.contains(el) || !el.dataset.control) return null;
   if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) || el.type === 'checkbox') return null;
   const control = screen.description.controls.find((c) => c.name === el.dataset.control);
-  const held = control?.value === null || control?.value === undefined ? '' : String(control.value);
-  return control && el.value !== held ? { name: control.name, value: el.value } : null;
+  return control && el.value !== (el.dataset.shown ?? '') && el.value !== el.dataset.raw ? { name: control.name, value: el.value } : null;
 }
 
 // A redraw keeps what the person was typing: the new field takes it, keeps
@@ -583,6 +557,7 @@ function keepTyping(screen, typing) {
   el.value = typing.value;
   el.focus();
   const value = valueOf(el, control);
+  if (value === undefined) return; // not a value yet: sent when the field is left
   track(
     screen.edits
       .track(controlKey(control.name), value, () =>
@@ -629,15 +604,21 @@ async function loadNavigation() {
   ul.replaceChildren();
   for (const entry of lists) {
     const li = document.createElement('li');
-    const a = document.createElement('a');
-    a.href = '#';
+    // A screen not available yet shows its caption, disabled: no link, no Tab stop.
+    const a = document.createElement(entry.available ? 'a' : 'span');
     a.textContent = entry.caption;
     a.dataset.list = entry.id;
-    if (!entry.available) a.classList.add('unavailable');
-    a.addEventListener('click', (e) => {
-      e.preventDefault();
-      openList(entry);
-    });
+    if (entry.available) {
+      a.href = '#';
+      a.addEventListener('click', (e) => {
+        e.preventDefault();
+        openList(entry);
+      });
+    } else {
+      a.classList.add('unavailable');
+      a.setAttribute('aria-disabled', 'true');
+      a.title = 'Екранът още не е наличен';
+    }
     li.append(a);
     ul.append(li);
   }
