@@ -70,6 +70,7 @@ struct GridInfo {
     // Every column the person may show, in the layout's order: the person's
     // own layout when kept, else the screen's default set.
     std::vector<ColumnLayout> layout;
+    bool visible = true;  // the screen may hide a grid (a list the person may not see)
 };
 
 struct CommandInfo {

@@ -81,7 +81,7 @@ void to_json(json& j, const GridInfo& g) {
     j = {{"name", g.name},         {"columns", g.columns},         {"rowCount", g.rowCount},
          {"editable", g.editable}, {"groupColumn", g.groupColumn}, {"groups", g.groups},
          {"group", g.group},       {"filters", g.filters},         {"filterHint", g.filterHint},
-         {"layout", g.layout}};
+         {"layout", g.layout},     {"visible", g.visible}};
 }
 
 void to_json(json& j, const AttribOption& o) {

@@ -97,6 +97,7 @@ std::vector<GridInfo> FormScreen::grids() {
         }
         info.editable = info.editable && editableGrids();
         info.rowCount = g->rowCount();
+        info.visible = !form_ || !form_->hasControl(info.name) || form_->controlVisible(info.name);
         if (!g->groupColumn().empty()) {
             info.groupColumn = g->groupColumn();
             for (const Variant& v : g->groupValues())

@@ -64,10 +64,10 @@ export class ListGrid {
       const isIcon = c.key === 'Icon';
       return {
         colId: c.key,
-        headerName: peopleCaption(c.caption, c.key),
+        headerName: isIcon ? '' : peopleCaption(c.caption, c.key),
         headerTooltip: peopleCaption(c.caption, c.key),
         hide: !forPeople(c) || !(l ? l.shown : c.visible),
-        width: isIcon ? 44 : width,
+        width: isIcon ? 40 : width,
         minWidth: isIcon ? 36 : 48,
         sortable: !isIcon,
         valueGetter: (p) => (p.data ? p.data.cells[i] : undefined),

@@ -313,6 +313,14 @@ function render(screen) {
     // A form's grid under the caption of the control it stands for.
     const declared = d.kind === 'detail' && d.controls.find((c) => c.kind === 'grid' && c.name === g.name);
     if (declared && (hidden(declared.group) || declared.visible === false)) continue;
+    if (g.visible === false) {
+      // A list the screen hides (the person may not see it) says so instead.
+      const note = document.createElement('p');
+      note.className = 'empty-pane';
+      note.textContent = 'Списъкът не е достъпен: нямате права да го виждате.';
+      lists.append(note);
+      continue;
+    }
     if (g.groups && g.groups.length > 1) lists.append(groupFilter(connection, screen, g, reportError));
     if (g.filters && g.filters.length) lists.append(quickFilter(connection, screen, g, reportError));
     if (declared && forPeople(declared.caption, declared.name)) {
