@@ -199,6 +199,8 @@ public:
     virtual bool save() = 0;
     // True when the last save found nothing changed and so wrote nothing.
     virtual bool savedNothing() const { return false; }
+    // Whether the screen holds edits not saved yet.
+    virtual bool modified() { return false; }
 
     // Editable grids. The defaults raise: a screen without such grids.
     // A new row in `grid`; answers its key.

@@ -125,6 +125,7 @@ json describeScreen(int64_t id, Screen& s) {
     return {{"id", id},
             {"kind", s.kind()},
             {"caption", s.caption()},
+            {"modified", s.modified()},
             {"commands", s.commands()},
             {"controls", s.controls()},
             {"grids", s.grids()},

@@ -116,6 +116,13 @@ void DetailScreen::setValue(const std::string& control, const Variant& value) {
     form()->userSetValue(control, value);
 }
 
+bool DetailScreen::modified() {
+    fw::FormExtender* f = form();
+    if (!f || f->closed()) return false;
+    pelta::Ref<fw::FormExtender> keep(f);
+    return keep->isModified();
+}
+
 bool DetailScreen::save() {
     if (!form()) return false;
     pelta::Ref<fw::FormExtender> keep(form());

@@ -16,6 +16,7 @@ public:
     // Ends the rows' edits and saves the document, unless nothing changed.
     bool save() override;
     bool savedNothing() const override { return savedNothing_; }
+    bool modified() override;
 
     std::string addRow(const std::string& grid) override;
     bool editCell(const std::string& grid, const std::string& row, const std::string& column,

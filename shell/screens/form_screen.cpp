@@ -1,11 +1,15 @@
 #include "shell/screens/form_screen.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
 #include "framework/services.h"
+#include "library/contracts/Constants.h"
 #include "library/contracts/IZonTerminate.h"
 #include "platform/automation/ascii.h"
 #include "shell/screens/framework_session.h"
@@ -48,6 +52,28 @@ bool typedFilterField(const fw::QuickFilterExtender::Field& f) {
     });
 }
 
+// Commands no screen performs in this shell: they need a printer, files of
+// the computer, a report or property pages that the shell does not have.
+bool inertEverywhere(int32_t id) {
+    switch (id) {
+        case PeltaNom15::kCmdCopyRecord:
+        case PeltaNom15::kCmdSaveAs:
+        case PeltaNom15::kCmdPrint:
+        case PeltaNom15::kCmdExport:
+        case PeltaNom15::kCmdProperties:
+            return true;
+    }
+    return false;
+}
+
+// The commands a kind of screen was found not to perform (nothing handled
+// them when run), by the screen's class: hidden from then on.
+std::mutex inertMutex;
+std::map<std::string, std::set<int32_t>>& inertCommands() {
+    static std::map<std::string, std::set<int32_t>> inert;
+    return inert;
+}
+
 }  // namespace
 
 FormScreen::FormScreen(FrameworkSession& session, pelta::ObjectRef owner, fw::FormExtender* form)
@@ -66,8 +92,22 @@ std::string FormScreen::caption() {
 std::vector<CommandInfo> FormScreen::commands() {
     std::vector<CommandInfo> out;
     if (!form_) return out;
+    std::set<int32_t> inert;
+    {
+        std::lock_guard lock(inertMutex);
+        inert = inertCommands()[screenClass()];
+    }
     for (const fw::MenuCommand& c : form_->menu()) {
-        if (!c.visible) continue;
+        if (!c.visible || inertEverywhere(c.id) || inert.count(c.id)) continue;
+        // A list deletes with 205 and a form with 118; neither opens a record
+        // from a form nor filters one.
+        const bool list = kind() == "list";
+        if (list && c.id == PeltaNom15::kCmdDelete) continue;
+        if (!list && (c.id == PeltaNom15::kCmdDeleteInactive || c.id == PeltaNom15::kCmdOpen ||
+                      c.id == PeltaNom15::kCmdFilter))
+            continue;
+        // A command with neither caption nor tooltip cannot be offered to a person.
+        if (c.caption.empty() && c.tooltip.empty()) continue;
         out.push_back(CommandInfo{c.id, c.caption, c.tooltip, c.shortcut, c.enabled});
     }
     return out;
@@ -145,9 +185,14 @@ bool FormScreen::execute(int32_t command, const CommandTarget& target) {
     applyTarget(target);
     pelta::Ref<fw::FormExtender> keep = form_;  // the command may close this screen
     FrameworkSession& session = *session_;
+    const std::string kind = screenClass();
     keep->Execute(command);
+    if (!keep->lastExecuteHandled()) {
+        std::lock_guard lock(inertMutex);
+        inertCommands()[kind].insert(command);
+    }
     session.afterAction();
-    return true;
+    return keep->lastExecuteHandled();
 }
 
 void FormScreen::setGroup(const std::string& grid, const std::string& value) {
@@ -209,6 +254,10 @@ void FormScreen::setLayout(const std::string& grid, const std::vector<ColumnLayo
             return;
         }
     refuse("No grid " + grid);
+}
+
+std::string FormScreen::screenClass() {
+    return (owner_ ? owner_->typeName() : std::string()) + "/" + kind();
 }
 
 void FormScreen::invalidate() {

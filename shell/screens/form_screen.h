@@ -52,6 +52,9 @@ public:
     void invalidate();
     // Drops every reference: the screen is not used afterwards.
     void release();
+    // The kind of screen, for what is learnt about all screens of a kind
+    // ("ctxItems/list").
+    std::string screenClass();
 
 protected:
     // Whether rows may be added and cells edited (a detail form's grids).

@@ -92,6 +92,13 @@ export class ListGrid {
       rowSelection: { mode: 'multiRow', checkboxes: false, headerCheckbox: false, enableClickSelection: true },
       datasource: { getRows: (params) => this.load(params) },
       onRowDoubleClicked: () => this.callbacks.onOpen?.(),
+      // Enter opens the row the person stands on.
+      onCellKeyDown: (e) => {
+        if (e.event?.key !== 'Enter' || e.event.ctrlKey || e.event.altKey) return;
+        e.event.preventDefault();
+        this.remember(e.rowIndex);
+        this.callbacks.onOpen?.();
+      },
       // The current row stays current while the focus is on a toolbar button.
       onCellFocused: (e) => this.remember(e.rowIndex),
       onRowClicked: (e) => this.remember(e.rowIndex),
@@ -185,8 +192,12 @@ export class ListGrid {
 
   focus() {
     const cell = this.api.getFocusedCell();
-    const first = this.api.getColumns()?.find((c) => c.isVisible());
-    if (first) this.api.setFocusedCell(cell ? cell.rowIndex : 0, cell ? cell.column : first);
+    const first = this.api.getAllDisplayedColumns()[0];
+    if (!first) return;
+    const row = cell ? cell.rowIndex : 0;
+    this.api.ensureIndexVisible(row);
+    this.api.setFocusedCell(row, cell ? cell.column : first);
+    this.remember(row);
   }
 
   destroy() {

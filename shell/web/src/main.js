@@ -11,6 +11,7 @@ import { forPeople } from './captions.js';
 import { columnChooser } from './columns.js';
 import { groupFilter, quickFilter } from './filters.js';
 import { ListGrid } from './grid.js';
+import { toolbar as makeToolbar } from './toolbar.js';
 import { RowsTable } from './rows.js';
 import { Selector } from './selector.js';
 
@@ -78,6 +79,21 @@ document.addEventListener('keydown', (e) => {
   const screen = screens.get(active);
   if (!screen) return;
   const name = keyName(e);
+  // Escape closes a form (after asking about changes not saved).
+  if (name === 'Escape' && !e.defaultPrevented && screen.description.kind === 'detail') {
+    e.preventDefault();
+    settled().then(() => closeScreen(screen.description.id));
+    return;
+  }
+  // Alt+M: the rarer commands; Alt+K: the columns of the list.
+  if (name === 'Alt+M' || name === 'Alt+K') {
+    const holder = screen.view.querySelector(name === 'Alt+M' ? '.toolbar .more' : '.column-chooser');
+    if (holder?.open) {
+      e.preventDefault();
+      holder.open();
+    }
+    return;
+  }
   // Del in a text field edits the text, not the list.
   const typing = e.target instanceof HTMLElement && e.target.matches('input, textarea, select');
   if (typing && !e.ctrlKey && !e.altKey && !/^F\d+$/.test(e.key)) return;
@@ -105,7 +121,12 @@ async function execute(screen, command) {
     body.selected = grid.selectedKeys();
   }
   try {
-    await connection.post(`/api/screens/${screen.description.id}/execute`, body);
+    const reply = await connection.post(`/api/screens/${screen.description.id}/execute`, body);
+    if (!reply.handled) {
+      // Nothing performs it here: it leaves the toolbar.
+      status('Командата не е налична в този изглед');
+      if (screens.get(screen.description.id) === screen) await showScreen(screen.description.id, false);
+    }
   } catch (e) {
     reportError(e);
   }
@@ -126,40 +147,11 @@ async function save(screen) {
 }
 
 function toolbar(screen) {
-  const bar = document.createElement('div');
-  bar.className = 'toolbar';
-  bar.setAttribute('role', 'toolbar');
-  const d = screen.description;
-  if (d.kind === 'detail') {
-    const b = document.createElement('button');
-    b.textContent = 'Запис';
-    b.title = 'Запис (Ctrl+S)';
-    b.dataset.command = 'save';
-    b.addEventListener('click', () => save(screen));
-    bar.append(b);
-  }
-  for (const c of d.commands) {
-    if (d.kind === 'detail' && c.id === 201) continue; // the save button above
-    const b = document.createElement('button');
-    b.textContent = c.caption;
-    b.title = c.tooltip || c.caption;
-    b.disabled = !c.enabled;
-    b.dataset.command = String(c.id);
-    if (c.shortcut) {
-      const k = document.createElement('kbd');
-      k.textContent = c.shortcut;
-      b.append(' ', k);
-    }
-    b.addEventListener('click', () => execute(screen, c.id));
-    bar.append(b);
-  }
-  const close = document.createElement('button');
-  close.className = 'close';
-  close.textContent = '✕';
-  close.title = 'Затваряне';
-  close.addEventListener('click', () => closeScreen(d.id));
-  bar.append(close);
-  return bar;
+  return makeToolbar(screen.description, {
+    save: () => save(screen),
+    execute: (id) => execute(screen, id),
+    close: () => closeScreen(screen.description.id),
+  });
 }
 
 // ---- a detail form's attribute grids and trees ----------------------------------------
@@ -202,6 +194,7 @@ function shapeOf(d) {
 // caption and toolbar. Fields the person is in keep what is typed.
 function updateScreen(screen, d, force = '') {
   screen.description = d;
+  screen.dirty = false; // the server's word, with the edits it has not shown yet
   if (screen.form) updateForm(screen.form, d);
   if (screen.nodeForm) updateForm(screen.nodeForm, d);
   for (const a of screen.attributes) {
@@ -226,6 +219,7 @@ function attributeActions(screen, grid) {
   return {
     set: (field, value) =>
       afterWrites(() =>
+        markDirty(screen) ??
         screen.edits
           .track(attributeKey(grid, field), value, () => connection.post(`${base}/attributes`, { grid, field, value }), (r) => r.ok)
           .then((reply) => {
@@ -256,8 +250,27 @@ function activateNode(screen, tree, key) {
   );
 }
 
+// A tab names what it shows: a list its caption, a form its record ("0000007
+// Чай макс 7"), marked while it holds changes not saved.
 function setCaption(screen) {
-  screen.tab.querySelector('.tab-caption').textContent = screen.description.caption;
+  const d = screen.description;
+  let text = d.caption;
+  if (d.kind === 'detail') {
+    const value = (field) => d.controls.find((c) => c.field === field && c.kind !== 'label')?.value;
+    const record = [value('Code'), value('Name')].filter((v) => v !== null && v !== undefined && String(v).trim() !== '');
+    if (record.length) text = record.join(' ');
+  }
+  screen.tab.querySelector('.tab-caption').textContent = text;
+  screen.tab.title = text === d.caption ? d.caption : `${d.caption}: ${text}`;
+  const dirty = d.kind === 'detail' && (d.modified || screen.edits.entries.size > 0 || screen.dirty === true);
+  screen.tab.classList.toggle('modified', dirty);
+  screen.tab.querySelector('.tab-modified').hidden = !dirty;
+}
+
+// The person changed something: the tab shows it at once.
+function markDirty(screen) {
+  screen.dirty = true;
+  setCaption(screen);
 }
 
 function render(screen) {
@@ -271,13 +284,15 @@ function render(screen) {
   screen.view.replaceChildren(toolbar(screen));
   screen.view.dataset.kind = d.kind;
   // A changed value is sent; the screen's events may change others, which the form then takes.
-  const send = (control, value) =>
-    track(
+  const send = (control, value) => {
+    markDirty(screen);
+    return track(
       screen.edits
         .track(controlKey(control.name), value, () => connection.post(`/api/screens/${d.id}/values`, { control: control.name, value }))
         .then(() => (control.group && nodeKeys(d).has(control.group) ? refreshForm(screen) : null))
         .catch(reportError),
     );
+  };
   // Controls of a tree's node stand with that node's lists, the others at the top.
   const ofNode = (c) => nodeKeys(d).has(c.group);
   if (d.kind === 'detail') {
@@ -322,7 +337,18 @@ function render(screen) {
       continue;
     }
     if (g.groups && g.groups.length > 1) lists.append(groupFilter(connection, screen, g, reportError));
-    if (g.filters && g.filters.length) lists.append(quickFilter(connection, screen, g, reportError));
+    if (g.filters && g.filters.length) {
+      const bar = quickFilter(connection, screen, g, reportError);
+      // ArrowDown from a search field enters the grid.
+      bar.addEventListener('keydown', (e) => {
+        if (e.key !== 'ArrowDown' || !(e.target instanceof HTMLInputElement)) return;
+        const grid = screen.grids.find((x) => x.name === g.name);
+        if (!grid) return;
+        e.preventDefault();
+        grid.focus();
+      });
+      lists.append(bar);
+    }
     if (declared && forPeople(declared.caption, declared.name)) {
       const heading = document.createElement('h3');
       heading.className = 'grid-caption';
@@ -353,7 +379,10 @@ function render(screen) {
       },
       // 404: the screen closed while its rows were on their way.
       onError: (e) => e.status !== 404 && reportError(e),
-      onWrite: track,
+      onWrite: (write) => {
+        markDirty(screen);
+        return track(write);
+      },
       onLayout: (layout) => keepLayout(screen, g.name, layout),
     };
     if (d.kind === 'detail' && g.editable) callbacks.onCurrent = (key) => chooseRow(screen, g.name, key);
@@ -477,7 +506,13 @@ async function drawScreen(id, bringForward) {
     tab.dataset.screen = String(id);
     const caption = document.createElement('span');
     caption.className = 'tab-caption';
-    tab.append(caption);
+    const mark = document.createElement('span');
+    mark.className = 'tab-modified';
+    mark.textContent = '●';
+    mark.title = 'Има незаписани промени';
+    mark.setAttribute('aria-label', 'незаписани промени');
+    mark.hidden = true;
+    tab.append(mark, caption);
     tab.addEventListener('click', () => activate(id));
     $('tabs').append(tab);
     const view = document.createElement('section');
@@ -498,6 +533,7 @@ async function drawScreen(id, bringForward) {
     const focus = isNew ? null : focusOf(screen);
     const typing = isNew ? null : typedField(screen);
     screen.description = description;
+    screen.dirty = false;
     render(screen);
     if (focus) restoreFocus(screen, focus);
     if (typing) keepTyping(screen, typing);
@@ -505,6 +541,8 @@ async function drawScreen(id, bringForward) {
   screen.drawn = true;
   if (bringForward || isNew) activate(id);
   else screen.view.hidden = active !== id;
+  // A list opens ready for searching.
+  if (isNew && description.kind === 'list') screen.view.querySelector('.quick-filter input')?.focus();
 }
 
 // Where the person is in a screen, so that a screen drawn anew puts the

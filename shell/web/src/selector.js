@@ -70,7 +70,16 @@ export class Selector {
       return;
     }
     const screen = { description, grids: [] };
-    if (g.filters && g.filters.length) form.insertBefore(this.quickFilter(screen, g), holder);
+    if (g.filters && g.filters.length) {
+      const bar = this.quickFilter(screen, g);
+      // ArrowDown from the search field enters the list.
+      bar.addEventListener('keydown', (e) => {
+        if (e.key !== 'ArrowDown' || !(e.target instanceof HTMLInputElement) || !this.grid) return;
+        e.preventDefault();
+        this.grid.focus();
+      });
+      form.insertBefore(bar, holder);
+    }
     this.grid = new ListGrid(holder, this.connection, description, g, {
       onOpen: choose,
       onTotal: (total) => (footer.textContent = `Записи: ${formatNumber(total, '#,##0')}`),
