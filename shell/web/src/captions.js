@@ -4,8 +4,6 @@
 
 const KNOWN = {
   PriceList: 'Ценови листи',
-  MediaFileCode: 'Медиен файл',
-  StructureName: 'Структура',
 };
 
 // Whether a text is a program's identifier rather than words for people.

@@ -66,7 +66,8 @@ export class ListGrid {
         colId: c.key,
         headerName: isIcon ? '' : peopleCaption(c.caption, c.key),
         headerTooltip: peopleCaption(c.caption, c.key),
-        hide: !forPeople(c) || !(l ? l.shown : c.visible),
+        // A grid with a layout shows what it lays out; the rest is not for people.
+        hide: !forPeople(c) || !(l ? l.shown : layout.size === 0 && c.visible),
         width: isIcon ? 40 : width,
         minWidth: isIcon ? 36 : 48,
         sortable: !isIcon,

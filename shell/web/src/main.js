@@ -468,6 +468,8 @@ async function download(file) {
 
 function activate(id) {
   active = id;
+  // With no screen open, the start page tells where to begin.
+  $('start').hidden = screens.size > 0;
   for (const [sid, s] of screens) {
     const on = sid === id;
     s.tab.classList.toggle('active', on);
@@ -648,6 +650,18 @@ async function loadNavigation() {
   const { lists } = await connection.get('/api/navigation');
   const ul = $('lists');
   ul.replaceChildren();
+  const start = $('start-lists');
+  start.replaceChildren();
+  for (const entry of lists.filter((e) => e.available)) {
+    const li = document.createElement('li');
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = entry.caption;
+    b.dataset.list = entry.id;
+    b.addEventListener('click', () => openList(entry));
+    li.append(b);
+    start.append(li);
+  }
   for (const entry of lists) {
     const li = document.createElement('li');
     // A screen not available yet shows its caption, disabled: no link, no Tab stop.
