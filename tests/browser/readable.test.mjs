@@ -81,10 +81,17 @@ describe('what a person reads', () => {
       ...(await texts(form().locator('legend, .field .caption, .grid-caption, .attrib-caption, th'))),
     ];
     for (const w of words) assert.doesNotMatch(w, IDENTIFIER, w);
+    // Every section of the tree is named.
+    const nodes = await form().locator('nav.form-tree button').allTextContents();
+    assert.deepEqual(nodes.filter((n) => n.trim() === ''), []);
+    assert.ok(nodes.includes('Баркодове') && nodes.includes('Фасети на мерки'), nodes.join());
     // The grid of the price lists is captioned as its node, not by its key.
     await form().locator('nav.form-tree button[data-node="PriceList"]').click();
     await form().locator('.grid-caption', { hasText: 'Ценови листи' }).waitFor();
     assert.equal(await form().locator('.grid-caption', { hasText: 'PriceList' }).count(), 0);
+    // A section with nothing to show here says why, instead of an empty pane.
+    await form().locator('nav.form-tree button', { hasText: 'Документи за продажба' }).click();
+    await form().locator('.empty-pane', { hasText: 'още не е наличен' }).waitFor();
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });
   });

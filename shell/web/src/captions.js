@@ -13,6 +13,6 @@ export function isIdentifier(text) {
 
 // The caption of a part whose declared caption is `caption` and key `key`.
 export function forPeople(caption, key = '') {
-  if (caption && !isIdentifier(caption) && caption !== key) return caption;
+  if (caption && !isIdentifier(caption)) return caption;
   return KNOWN[caption] ?? KNOWN[key] ?? '';
 }

@@ -2,7 +2,7 @@
 // box, combo and note fields grouped as declared, and its grids below them.
 // A changed field is sent to the server at once; the framework holds the values.
 import { forPeople } from './captions.js';
-import { editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
+import { bulgarianNumberText, editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
 
 // A combo with a hint for searching ("(префикс '/' за описание)") is a typed
 // field offering its rows: the text typed picks the row whose text it is,
@@ -460,9 +460,10 @@ export class AttributeGrid {
   }
 
   setEntry(input, r) {
-    const raw = r.editor === 'date' ? formatDate(plain(r.value).slice(0, 10)) : plain(r.value);
+    const raw =
+      r.editor === 'date' ? formatDate(plain(r.value).slice(0, 10)) : r.editor === 'number' ? editableNumber(r.value) : plain(r.value);
     input.dataset.raw = raw;
-    input.dataset.shown = r.editor === 'number' ? r.text : raw;
+    input.dataset.shown = r.editor === 'number' ? bulgarianNumberText(r.text) : raw;
     input.value = input.dataset.shown;
   }
 

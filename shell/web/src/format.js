@@ -65,6 +65,13 @@ export function formatNumber(value, format) {
   return `${d.negative && !zero ? '-' : ''}${whole}${fraction ? ',' + fraction : ''}`;
 }
 
+// A number the framework wrote ("1,234.5": "," between thousands, "." before
+// the decimals) written the Bulgarian way; any other text as it is.
+export function bulgarianNumberText(text) {
+  if (typeof text !== 'string' || !/^-?\d{1,3}(,\d{3})*(\.\d+)?$|^-?\d+(\.\d+)?$/.test(text)) return text;
+  return text.replace(/,/g, GROUP).replace('.', ',');
+}
+
 // Whether a held value is a number (a JSON number or an exact decimal text).
 export function isNumeric(value) {
   return digitsOf(value) !== null;

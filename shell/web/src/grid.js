@@ -39,7 +39,7 @@ function iconRenderer(p) {
 // A column shown to people has a caption of its own; a column captioned with
 // its key (or not at all) is the screen's own and never shown.
 export function forPeople(column) {
-  return Boolean(peopleCaption(column.caption, column.key)) && column.caption !== column.field;
+  return Boolean(peopleCaption(column.caption, column.key)) && column.caption !== column.key && column.caption !== column.field;
 }
 
 const WIDEST = 320; // px a column takes at most when fitted to its texts

@@ -393,6 +393,20 @@ function render(screen) {
     screen.grids.push(grid);
     if (grid instanceof ListGrid && g.layout?.length) tools.append(columnChooser(grid, g.columns));
   }
+  // A chosen section of a form's tree that shows nothing says why.
+  if (d.kind === 'detail' && trees.length) {
+    const keys = nodeKeys(d);
+    for (const t of trees) {
+      if (!t.selected || !keys.has(t.selected)) continue;
+      const own = d.controls.some((c) => c.group === t.selected && c.visible !== false && c.kind !== 'tree');
+      const children = t.nodes.some((n) => n.parent === t.selected);
+      if (own || children) continue;
+      const note = document.createElement('p');
+      note.className = 'empty-pane';
+      note.textContent = 'Този раздел още не е наличен в тази програма.';
+      lists.append(note);
+    }
+  }
   if (trees.length) {
     const nodeForm = document.createElement('form');
     nodeForm.className = 'detail node-controls';
