@@ -47,7 +47,8 @@ describe('the keyboard', () => {
     await name.fill('Чай макс 7 променен');
     await name.press('Tab');
     // Marked as changed in its tab.
-    await page.locator('.tab.active.modified .tab-modified').waitFor();
+    await page.locator('.tab.active.modified').waitFor();
+    assert.match(await page.locator('.tab.active').getAttribute('title'), /незаписани промени/);
     await page.keyboard.press('Escape');
     await answerDialog(page, 'Промените не са записани', 'Не');
     assert.equal(await name.inputValue(), 'Чай макс 7 променен');

@@ -262,7 +262,8 @@ describe('pelta serve', () => {
     assert.notEqual(await preview.getAttribute('src'), first);
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-barcode.png'), fullPage: true });
 
-    // Saved as a metafile: the browser receives it as a download.
+    // Saved as a metafile (a rarer command, under "Още"): the browser receives it as a download.
+    await detail.locator('button[data-action=more]').click();
     const [saved] = await Promise.all([
       page.waitForEvent('download'),
       detail.locator('button[data-command="10006"]').click(),

@@ -261,10 +261,10 @@ function setCaption(screen) {
     if (record.length) text = record.join(' ');
   }
   screen.tab.querySelector('.tab-caption').textContent = text;
-  screen.tab.title = text === d.caption ? d.caption : `${d.caption}: ${text}`;
   const dirty = d.kind === 'detail' && (d.modified || screen.edits.entries.size > 0 || screen.dirty === true);
+  // The mark of unsaved changes is drawn before the caption (not part of its text).
   screen.tab.classList.toggle('modified', dirty);
-  screen.tab.querySelector('.tab-modified').hidden = !dirty;
+  screen.tab.title = (text === d.caption ? d.caption : `${d.caption}: ${text}`) + (dirty ? ' (има незаписани промени)' : '');
 }
 
 // The person changed something: the tab shows it at once.
@@ -522,13 +522,7 @@ async function drawScreen(id, bringForward) {
     tab.dataset.screen = String(id);
     const caption = document.createElement('span');
     caption.className = 'tab-caption';
-    const mark = document.createElement('span');
-    mark.className = 'tab-modified';
-    mark.textContent = '●';
-    mark.title = 'Има незаписани промени';
-    mark.setAttribute('aria-label', 'незаписани промени');
-    mark.hidden = true;
-    tab.append(mark, caption);
+    tab.append(caption);
     tab.addEventListener('click', () => activate(id));
     $('tabs').append(tab);
     const view = document.createElement('section');

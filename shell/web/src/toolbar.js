@@ -63,9 +63,11 @@ export function toolbar(description, actions) {
     bar.append(b);
   }
   const commands = toolbarCommands(d.commands.filter((c) => !(d.kind === 'detail' && c.id === 201)));
+  // A short toolbar shows every command; a long one keeps the rarer under "Още".
+  const few = commands.length <= 8;
   const more = [];
   for (const c of commands) {
-    if (MAIN.has(c.id) || c.shortcut) bar.append(commandButton(c, actions.execute));
+    if (few || MAIN.has(c.id) || c.shortcut) bar.append(commandButton(c, actions.execute));
     else more.push(c);
   }
   if (more.length) bar.append(moreMenu(more, actions.execute));
