@@ -231,7 +231,10 @@ bool FormExtender::CloseDocument() {
 
 void FormExtender::Execute(int32_t CommandID) {
     bool handled = false;
+    lastHandled_ = false;
     raise(events_.BeforeExecute, CommandID, handled);
+    lastHandled_ = handled || CommandID == kCmdRefresh || CommandID == kCmdSave ||
+                   (CommandID == kCmdNew && shown_);
     if (!handled) {
         switch (CommandID) {
             case kCmdRefresh:

@@ -85,6 +85,9 @@ public:
     // Default actions: 207 refresh; 201 save; 101 in a shown document a new
     // document (NewDocument, then fetch and fill).
     void Execute(int32_t CommandID) override;
+    // Whether the last Execute did anything: the screen handled the command
+    // or the framework performed its own action (refresh, save, new).
+    bool lastExecuteHandled() const noexcept { return lastHandled_; }
 
     PropertyBagRef CreatePropertyBag() override;
     // Raises InvalidProcedureCall when the constants are not 2 and -2, and
@@ -198,6 +201,7 @@ private:
     std::string key_;
     bool shown_ = false;
     bool closed_ = false;
+    bool lastHandled_ = false;
     bool referentials_ = true;
     bool uploadPending_ = false;  // uploaded, and the save failed
     int32_t fetches_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/automation/error.h"
@@ -360,6 +361,40 @@ ApiResponse setFilter(Call& c) {
     });
 }
 
+// The columns of a list as the person laid them out: [{key, shown, width}],
+// kept for the person.
+ApiResponse setLayout(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    auto columns = c.body.find("columns");
+    if (columns == c.body.end() || !columns->is_array())
+        throw ApiError(400, "Field \"columns\" must be a list");
+    if (columns->size() > 1000) throw ApiError(400, "Too many columns");
+    std::vector<ColumnLayout> layout;
+    for (const json& column : *columns) {
+        if (!column.is_object()) throw ApiError(400, "A column must be an object");
+        ColumnLayout l;
+        l.key = stringField(column, "key", true);
+        auto shown = column.find("shown");
+        if (shown == column.end() || !shown->is_boolean())
+            throw ApiError(400, "Field \"shown\" must be true or false");
+        l.shown = shown->get<bool>();
+        l.width = static_cast<int32_t>(integerField(column, "width", 0, 2000));
+        layout.push_back(std::move(l));
+    }
+    return onScreen(c, [&](Screen& screen) {
+        GridInfo grid = gridNamed(screen, gridName);
+        std::set<std::string> seen;
+        for (const ColumnLayout& l : layout) {
+            if (std::none_of(grid.layout.begin(), grid.layout.end(),
+                             [&](const ColumnLayout& x) { return x.key == l.key; }))
+                throw ApiError(400, "Unknown column");
+            if (!seen.insert(l.key).second) throw ApiError(400, "A column is named twice");
+        }
+        screen.setLayout(grid.name, layout);
+        return json{{"ok", true}};
+    });
+}
+
 ApiResponse setAttribute(Call& c) {
     std::string gridName = stringField(c.body, "grid", false);
     std::string field = stringField(c.body, "field", true);
@@ -452,6 +487,7 @@ const Route kRoutes[] = {
     {"POST", "/api/screens/{screen}/current", InSession, Json, chooseRow},
     {"POST", "/api/screens/{screen}/group", InSession, Json, setGroup},
     {"POST", "/api/screens/{screen}/filter", InSession, Json, setFilter},
+    {"POST", "/api/screens/{screen}/layout", InSession, Json, setLayout},
     {"POST", "/api/screens/{screen}/attributes", InSession, Json, setAttribute},
     {"POST", "/api/screens/{screen}/attributebutton", InSession, Json, pressAttributeButton},
     {"POST", "/api/screens/{screen}/attributeselect", InSession, Json, selectAttribute},

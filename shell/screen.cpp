@@ -30,6 +30,11 @@ void Screen::setFilter(const std::string& grid, int32_t, const std::string&) {
                  "pelta.shell");
 }
 
+void Screen::setLayout(const std::string& grid, const std::vector<ColumnLayout>&) {
+    pelta::raise(pelta::errc::InvalidProcedureCall, "The grid " + grid + " has no layout",
+                 "pelta.shell");
+}
+
 namespace {
 [[noreturn]] void noAttributes(const std::string& grid) {
     pelta::raise(pelta::errc::InvalidProcedureCall, "No attribute grid " + grid, "pelta.shell");

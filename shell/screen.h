@@ -32,11 +32,25 @@ struct ColumnInfo {
     std::vector<std::pair<std::string, std::string>> options;
 };
 
-// A field of a grid's quick filter: text typed to narrow the rows.
+// A field of a grid's quick filter: text typed to narrow the rows, or a
+// value chosen from the rows offered.
 struct FilterFieldInfo {
     int32_t id = 0;
     std::string caption;
     std::string text;  // as applied
+    // A field chosen from a list: its rows as key and shown text, and the
+    // entry that shows every row ("(Всички)").
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string allEntry;
+    bool list = false;
+};
+
+// A column as the grid's layout shows it: in the layout's order, shown or
+// not, its width in pixels (0: as wide as its texts).
+struct ColumnLayout {
+    std::string key;
+    bool shown = true;
+    int32_t width = 0;
 };
 
 struct GridInfo {
@@ -53,6 +67,10 @@ struct GridInfo {
     // ("(префикс '/' за код ...)").
     std::vector<FilterFieldInfo> filters;
     std::string filterHint;
+    // Every column the person may show, in the layout's order: the person's
+    // own layout when kept, else the screen's default set.
+    std::vector<ColumnLayout> layout;
+    bool visible = true;  // the screen may hide a grid (a list the person may not see)
 };
 
 struct CommandInfo {
@@ -75,7 +93,8 @@ struct ControlInfo {
     Variant value;
     // Combos: the rows offered, as key and shown text.
     std::vector<std::pair<std::string, std::string>> options;
-    std::string prompt;  // shown in an empty field
+    std::string prompt;   // shown in an empty field
+    bool visible = true;  // the form may hide a control
 };
 
 // An attribute grid of a detail form: further fields of the record, one row
@@ -180,6 +199,8 @@ public:
     virtual bool save() = 0;
     // True when the last save found nothing changed and so wrote nothing.
     virtual bool savedNothing() const { return false; }
+    // Whether the screen holds edits not saved yet.
+    virtual bool modified() { return false; }
 
     // Editable grids. The defaults raise: a screen without such grids.
     // A new row in `grid`; answers its key.
@@ -194,6 +215,9 @@ public:
     // Quick filters: the text of field `field` of `grid`'s quick filter,
     // applied to the rows at once.
     virtual void setFilter(const std::string& grid, int32_t field, const std::string& text);
+    // The layout of `grid`'s columns the person chose, kept for the person.
+    // The default raises: a screen without layouts.
+    virtual void setLayout(const std::string& grid, const std::vector<ColumnLayout>& layout);
 
     // Attribute grids and trees of a detail form; none by default.
     virtual std::vector<AttribGridInfo> attributeGrids() { return {}; }

@@ -50,17 +50,12 @@ void to_json(json& j, const CommandInfo& c) {
 }
 
 void to_json(json& j, const ControlInfo& c) {
-    j = {{"name", c.name},
-         {"kind", c.kind},
-         {"caption", c.caption},
-         {"field", c.field},
-         {"group", c.group},
-         {"format", c.format},
-         {"hint", c.hint},
-         {"prompt", c.prompt},
-         {"readOnly", c.readOnly},
-         {"value", toJson(c.value)},
-         {"options", describeOptions(c.options)}};
+    j = {{"name", c.name},           {"kind", c.kind},
+         {"caption", c.caption},     {"field", c.field},
+         {"group", c.group},         {"format", c.format},
+         {"hint", c.hint},           {"prompt", c.prompt},
+         {"readOnly", c.readOnly},   {"visible", c.visible},
+         {"value", toJson(c.value)}, {"options", describeOptions(c.options)}};
 }
 
 void to_json(json& j, const ColumnInfo& c) {
@@ -72,12 +67,21 @@ void to_json(json& j, const ColumnInfo& c) {
 
 void to_json(json& j, const FilterFieldInfo& f) {
     j = {{"id", f.id}, {"caption", f.caption}, {"text", f.text}};
+    if (f.list) {
+        j["options"] = describeOptions(f.options);
+        j["allEntry"] = f.allEntry;
+    }
+}
+
+void to_json(json& j, const ColumnLayout& l) {
+    j = {{"key", l.key}, {"shown", l.shown}, {"width", l.width}};
 }
 
 void to_json(json& j, const GridInfo& g) {
     j = {{"name", g.name},         {"columns", g.columns},         {"rowCount", g.rowCount},
          {"editable", g.editable}, {"groupColumn", g.groupColumn}, {"groups", g.groups},
-         {"group", g.group},       {"filters", g.filters},         {"filterHint", g.filterHint}};
+         {"group", g.group},       {"filters", g.filters},         {"filterHint", g.filterHint},
+         {"layout", g.layout},     {"visible", g.visible}};
 }
 
 void to_json(json& j, const AttribOption& o) {
@@ -121,6 +125,7 @@ json describeScreen(int64_t id, Screen& s) {
     return {{"id", id},
             {"kind", s.kind()},
             {"caption", s.caption()},
+            {"modified", s.modified()},
             {"commands", s.commands()},
             {"controls", s.controls()},
             {"grids", s.grids()},

@@ -14,6 +14,7 @@ void to_json(nlohmann::json& j, const CommandInfo& command);  // caption without
 void to_json(nlohmann::json& j, const ControlInfo& control);
 void to_json(nlohmann::json& j, const ColumnInfo& column);
 void to_json(nlohmann::json& j, const FilterFieldInfo& field);
+void to_json(nlohmann::json& j, const ColumnLayout& layout);
 void to_json(nlohmann::json& j, const GridInfo& grid);
 void to_json(nlohmann::json& j, const AttribOption& option);
 void to_json(nlohmann::json& j, const AttribRowInfo& row);

@@ -187,6 +187,7 @@ int serve(const ServeOptions& o) {
     // The framework first: the library looks for its services once.
     FrameworkOptions frameworkOptions;
     frameworkOptions.database = database;
+    frameworkOptions.settingsFile = database + ".settings";
     ListAdapterFactory adapter = frameworkListAdapter(frameworkOptions);
     LibraryHost library(o.library);
     logLine("library " + library.libraryFile());

@@ -17,6 +17,9 @@ struct FrameworkOptions {
     std::string database;  // the SQLite file of the business-logic service
     // The user of a session nobody logged into (a loopback address).
     std::string defaultUser = "admin";
+    // Where the framework keeps the people's settings (grid layouts); empty:
+    // in memory only.
+    std::string settingsFile;
 };
 
 // Registers the framework's classes in the process (once) and answers the

@@ -102,6 +102,7 @@ std::vector<ControlInfo> DetailScreen::controls() {
         c.hint = d.Hint;
         c.prompt = d.Prompt;
         c.readOnly = d.ReadOnly;
+        c.visible = f->controlVisible(d.Name);
         c.value = f->ControlValue(d.Name);
         if (const auto* list = f->controlList(d.Name))
             c.options = optionsOf(list->rows, list->keyField, list->shownFields);
@@ -113,6 +114,13 @@ std::vector<ControlInfo> DetailScreen::controls() {
 void DetailScreen::setValue(const std::string& control, const Variant& value) {
     if (!form()) refuse("The form is closed");
     form()->userSetValue(control, value);
+}
+
+bool DetailScreen::modified() {
+    fw::FormExtender* f = form();
+    if (!f || f->closed()) return false;
+    pelta::Ref<fw::FormExtender> keep(f);
+    return keep->isModified();
 }
 
 bool DetailScreen::save() {

@@ -16,6 +16,7 @@ public:
     // Ends the rows' edits and saves the document, unless nothing changed.
     bool save() override;
     bool savedNothing() const override { return savedNothing_; }
+    bool modified() override;
 
     std::vector<AttribGridInfo> attributeGrids() override;
     bool setAttribute(const std::string& grid, const std::string& field,

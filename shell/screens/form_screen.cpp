@@ -1,14 +1,19 @@
 #include "shell/screens/form_screen.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
 #include "framework/services.h"
+#include "library/contracts/Constants.h"
 #include "library/contracts/IZonTerminate.h"
 #include "platform/automation/ascii.h"
 #include "shell/screens/framework_session.h"
+#include "shell/screens/grid_layouts.h"
 #include "shell/screens/values.h"
 
 namespace pelta::shell {
@@ -47,6 +52,28 @@ bool typedFilterField(const fw::QuickFilterExtender::Field& f) {
     });
 }
 
+// Commands no screen performs in this shell: they need a printer, files of
+// the computer, a report or property pages that the shell does not have.
+bool inertEverywhere(int32_t id) {
+    switch (id) {
+        case PeltaNom15::kCmdCopyRecord:
+        case PeltaNom15::kCmdSaveAs:
+        case PeltaNom15::kCmdPrint:
+        case PeltaNom15::kCmdExport:
+        case PeltaNom15::kCmdProperties:
+            return true;
+    }
+    return false;
+}
+
+// The commands a kind of screen was found not to perform (nothing handled
+// them when run), by the screen's class: hidden from then on.
+std::mutex inertMutex;
+std::map<std::string, std::set<int32_t>>& inertCommands() {
+    static std::map<std::string, std::set<int32_t>> inert;
+    return inert;
+}
+
 }  // namespace
 
 FormScreen::FormScreen(FrameworkSession& session, pelta::ObjectRef owner, fw::FormExtender* form)
@@ -65,8 +92,22 @@ std::string FormScreen::caption() {
 std::vector<CommandInfo> FormScreen::commands() {
     std::vector<CommandInfo> out;
     if (!form_) return out;
+    std::set<int32_t> inert;
+    {
+        std::lock_guard lock(inertMutex);
+        inert = inertCommands()[screenClass()];
+    }
     for (const fw::MenuCommand& c : form_->menu()) {
-        if (!c.visible) continue;
+        if (!c.visible || inertEverywhere(c.id) || inert.count(c.id)) continue;
+        // A list deletes with 205 and a form with 118; neither opens a record
+        // from a form nor filters one.
+        const bool list = kind() == "list";
+        if (list && c.id == PeltaNom15::kCmdDelete) continue;
+        if (!list && (c.id == PeltaNom15::kCmdDeleteInactive || c.id == PeltaNom15::kCmdOpen ||
+                      c.id == PeltaNom15::kCmdFilter))
+            continue;
+        // A command with neither caption nor tooltip cannot be offered to a person.
+        if (c.caption.empty() && c.tooltip.empty()) continue;
         out.push_back(CommandInfo{c.id, c.caption, c.tooltip, c.shortcut, c.enabled});
     }
     return out;
@@ -96,6 +137,7 @@ std::vector<GridInfo> FormScreen::grids() {
         }
         info.editable = info.editable && editableGrids() && g->AllowEdit();
         info.rowCount = g->rowCount();
+        info.visible = !form_ || !form_->hasControl(info.name) || form_->controlVisible(info.name);
         if (!g->groupColumn().empty()) {
             info.groupColumn = g->groupColumn();
             for (const Variant& v : g->groupValues())
@@ -105,9 +147,26 @@ std::vector<GridInfo> FormScreen::grids() {
         }
         if (fw::QuickFilterExtender* q = quickFilterOf(*g)) {
             info.filterHint = q->hint();
-            for (const auto& f : q->fields())
-                if (typedFilterField(f)) info.filters.push_back({f.id, f.caption, f.text});
+            for (const auto& f : q->fields()) {
+                if (!typedFilterField(f)) continue;
+                FilterFieldInfo field;
+                field.id = f.id;
+                field.caption = f.caption;
+                field.text = f.text;
+                // A field chosen from rows: its rows and the entry of every row.
+                if (f.listRows) {
+                    field.list = true;
+                    std::vector<std::string> shown;
+                    if (!f.listShown.empty()) shown.push_back(f.listShown);
+                    field.options = optionsOf(f.listRows, f.listKey, shown);
+                    field.allEntry = f.listFirst.empty() ? fw::kAllGroups : f.listFirst;
+                }
+                info.filters.push_back(std::move(field));
+            }
         }
+        if (!editableGrids())
+            info.layout = gridLayout(owner_ ? owner_->typeName() : std::string(), g->layoutKey(),
+                                     session_->user(), info);
         out.push_back(std::move(info));
     }
     return out;
@@ -126,9 +185,14 @@ bool FormScreen::execute(int32_t command, const CommandTarget& target) {
     applyTarget(target);
     pelta::Ref<fw::FormExtender> keep = form_;  // the command may close this screen
     FrameworkSession& session = *session_;
+    const std::string kind = screenClass();
     keep->Execute(command);
+    if (!keep->lastExecuteHandled()) {
+        std::lock_guard lock(inertMutex);
+        inertCommands()[kind].insert(command);
+    }
     session.afterAction();
-    return true;
+    return keep->lastExecuteHandled();
 }
 
 void FormScreen::setGroup(const std::string& grid, const std::string& value) {
@@ -155,6 +219,45 @@ void FormScreen::setFilter(const std::string& grid, int32_t field, const std::st
     keep->SetText(field, value);
     invalidate();
     keep->Apply();
+}
+
+std::vector<TreeInfo> FormScreen::trees() {
+    std::vector<TreeInfo> out;
+    for (fw::TreeExtender* t : treeExtenders()) {
+        TreeInfo info;
+        info.name = t->treeName();
+        for (const fw::TreeNode& n : t->nodes())
+            info.nodes.push_back(TreeNodeInfo{n.parentKey, n.key, n.text});
+        info.selected = t->SelectedKey();
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+bool FormScreen::activateNode(const std::string& tree, const std::string& key) {
+    if (!owner_) refuse("The form is closed");
+    for (fw::TreeExtender* t : treeExtenders()) {
+        if (!equalsNoCaseAscii(t->treeName(), tree)) continue;
+        pelta::Ref<fw::TreeExtender> keep(t);  // the node's screen code may drop it
+        bool ok = keep->SelectNode(key);
+        invalidate();
+        return ok;
+    }
+    refuse("No tree " + tree);
+}
+
+void FormScreen::setLayout(const std::string& grid, const std::vector<ColumnLayout>& layout) {
+    fw::GridExtender& g = gridNamed(grid);
+    for (const GridInfo& info : grids())
+        if (info.name == g.GridName()) {
+            keepGridLayout(g.layoutKey(), session_->user(), info, layout);
+            return;
+        }
+    refuse("No grid " + grid);
+}
+
+std::string FormScreen::screenClass() {
+    return (owner_ ? owner_->typeName() : std::string()) + "/" + kind();
 }
 
 void FormScreen::invalidate() {

@@ -42,6 +42,11 @@ public:
     bool execute(int32_t command, const CommandTarget& target) override;
     void setGroup(const std::string& grid, const std::string& value) override;
     void setFilter(const std::string& grid, int32_t field, const std::string& value) override;
+    void setLayout(const std::string& grid, const std::vector<ColumnLayout>& layout) override;
+    // The screen's trees (a list's filter tree, a form's sections); a click
+    // on a node raises the tree's NodeActivate.
+    std::vector<TreeInfo> trees() override;
+    bool activateNode(const std::string& tree, const std::string& key) override;
 
     // Editable grids (a detail form's, a list's switched to editing in
     // place) and trees, shared by detail and list screens.
@@ -56,6 +61,9 @@ public:
     void invalidate();
     // Drops every reference: the screen is not used afterwards.
     void release();
+    // The kind of screen, for what is learnt about all screens of a kind
+    // ("ctxItems/list").
+    std::string screenClass();
 
 protected:
     // Whether rows may be added and cells edited, in grids with editors whose

@@ -22,8 +22,8 @@ namespace pelta::shell {
 
 FrameworkSession::FrameworkSession(ScreenHost& host, const FrameworkOptions& options)
     : host_(host) {
-    std::string user = host.userName().empty() ? options.defaultUser : host.userName();
-    connection_ = bll::Connection::open(options.database, user);
+    user_ = host.userName().empty() ? options.defaultUser : host.userName();
+    connection_ = bll::Connection::open(options.database, user_);
     host.dialogs().setFormRequests(this);
     scope_ = std::make_unique<fw::UserAgentScope>(pelta::Ref<fw::UserAgent>(&host.dialogs()));
 }
@@ -145,7 +145,11 @@ void FrameworkSession::prune() {
 
 ListAdapterFactory frameworkListAdapter(FrameworkOptions options) {
     static std::once_flag registered;
-    std::call_once(registered, [] { fw::registerFramework(); });
+    std::call_once(registered, [&options] {
+        fw::registerFramework();
+        // The people's layouts outlive the process beside the database.
+        if (!options.settingsFile.empty()) fw::services()->settings().setFile(options.settingsFile);
+    });
     return [options = std::move(options)](ScreenHost& host) -> std::unique_ptr<ListAdapter> {
         return std::make_unique<FrameworkSession>(host, options);
     };

@@ -50,10 +50,14 @@ public:
 
     static void terminateControl(pelta::Object* control);
 
+    // The person the session works for (the logged-in user, else the default).
+    const std::string& user() const noexcept { return user_; }
+
 private:
     void prune();
 
     ScreenHost& host_;
+    std::string user_;
     pelta::Ref<bll::Connection> connection_;
     std::unique_ptr<fw::UserAgentScope> scope_;
     std::vector<std::weak_ptr<ListScreen>> lists_;

@@ -58,14 +58,14 @@ export function stopServer(server) {
   });
 }
 
-export async function launchBrowser() {
+export async function launchBrowser(locale = 'bg-BG') {
   const profile = mkdtempSync(path.join(tmpdir(), 'pelta-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_ARGS,
     viewport: { width: 1280, height: 800 },
-    locale: 'bg-BG',
+    locale,
   });
   return { context, close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); } };
 }
@@ -115,4 +115,32 @@ export async function answerDialog(page, expectedText, buttonText) {
   await assert.doesNotReject(dialog.getByText(expectedText, { exact: false }).waitFor());
   await dialog.getByRole('button', { name: buttonText, exact: true }).click();
   await dialog.waitFor({ state: 'hidden' });
+}
+
+// `pelta serve` over a demo database it makes in a fresh data folder, and a
+// page of Debian's Chromium on it, ready. `stop()` ends both and removes the folder.
+export async function startPelta(prefix = 'pelta-', { locale } = {}) {
+  const work = mkdtempSync(path.join(tmpdir(), prefix));
+  const server = await startServer(path.join(buildDir, 'bin/pelta'), ['serve', '--port', '0', '--web', webDir],
+    { PELTA_REGISTRY: path.join(work, 'registry.ini'), XDG_DATA_HOME: work, PELTA_LOG_FOLDER: path.join(work, 'logs') });
+  const browser = await launchBrowser(locale);
+  const page = await browser.context.newPage();
+  await page.goto(server.url);
+  await page.locator('body[data-ready=true]').waitFor();
+  return {
+    work, server, browser, page,
+    stop: async () => {
+      await browser.close();
+      await stopServer(server);
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens a list from the navigation and waits for its footer's count.
+export async function openList(page, id, count) {
+  await page.locator(`#lists [data-list="${id}"]`).click();
+  const list = page.locator('section.screen[data-kind=list]:not([hidden])');
+  await list.locator('.footer', { hasText: new RegExp(`Записи: ${count}$`) }).waitFor();
+  return list;
 }

@@ -40,18 +40,19 @@ describe('pelta serve', () => {
     await Promise.all([page.waitForResponse((r) => r.url().includes('/attributes')), input.press('Enter')]);
   };
 
-  test('the navigation offers the library\'s lists; one not made yet says so', async () => {
+  test('the navigation offers the library\'s lists; one not made yet is shown disabled', async () => {
     const ratios = page.locator('#lists a[data-list="PeltaNom15.ctxRatios"]');
     assert.equal(await ratios.textContent(), 'Валутни курсове');
     assert.ok(!(await ratios.getAttribute('class'))?.includes('unavailable'));
     const items = page.locator('#lists a[data-list="PeltaNom15.ctxItems"]');
     assert.equal(await items.textContent(), 'Продукти и материали');
     assert.ok(!(await items.getAttribute('class'))?.includes('unavailable'));
-    // A list the library does not offer yet.
-    const machines = page.locator('#lists a[data-list="PeltaNom15.ctxMachines"]');
-    assert.ok((await machines.getAttribute('class')).includes('unavailable'));
-    await machines.click();
-    await answerDialog(page, 'още не е наличен', 'OK');
+    // A list the library does not offer yet: its caption, disabled, no link to follow.
+    const machines = page.locator('#lists [data-list="PeltaNom15.ctxMachines"]');
+    assert.equal(await machines.textContent(), 'Машини');
+    assert.equal(await machines.getAttribute('aria-disabled'), 'true');
+    assert.equal(await machines.evaluate((el) => el.tagName), 'SPAN');
+    assert.equal(await page.locator('#lists a:not([href])').count(), 0);
   });
 
   test('the currency-rate list shows the demo rates, grouped by bank', async () => {
@@ -70,10 +71,13 @@ describe('pelta serve', () => {
     await list().locator('.ag-row').first().click();
     await page.keyboard.press('Control+n');
     await form().waitFor();
+    // The bank is typed: its first letters pick the one bank they begin.
     const bank = form().locator('[data-control=cboBank]');
-    assert.equal(await bank.locator('option').first().textContent(), 'Изберете банка');
-    await bank.selectOption({ label: 'БНБ – Българска народна банка' });
-    await form().locator('[data-control=dtpDate]').fill('2031-05-04');
+    assert.equal(await bank.getAttribute('placeholder'), 'Изберете банка');
+    await bank.fill('БНБ');
+    await bank.press('Tab');
+    assert.equal(await bank.inputValue(), 'БНБ – Българска народна банка');
+    await form().locator('[data-control=dtpDate]').fill('04.05.2031');
     await form().locator('button[data-action=addrow]').click();
     const row = form().locator('.rows-table tbody tr').last();
     await row.locator('select[name=Currency_ID]').selectOption({ label: 'USD – Щатски долар' });
@@ -258,7 +262,8 @@ describe('pelta serve', () => {
     assert.notEqual(await preview.getAttribute('src'), first);
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-barcode.png'), fullPage: true });
 
-    // Saved as a metafile: the browser receives it as a download.
+    // Saved as a metafile (a rarer command, under "Още"): the browser receives it as a download.
+    await detail.locator('button[data-action=more]').click();
     const [saved] = await Promise.all([
       page.waitForEvent('download'),
       detail.locator('button[data-command="10006"]').click(),

@@ -263,6 +263,43 @@ TEST_F(LibraryScreensTest, TheRatesListShowsItsMenuColumnsAndGroupsAndPagesOnThe
               400);
 }
 
+// The columns a person shows, in their order and widths, are kept for that
+// person: a new session of the same user opens the list as it was left.
+TEST_F(LibraryScreensTest, AListsColumnLayoutIsKeptForThePersonInANewSession) {
+    int64_t list = openRatios();
+    auto layoutOf = [&](int64_t screen) {
+        std::vector<std::string> out;
+        const json d = ok("GET", path(screen));
+        for (const json& l : d["grids"][0]["layout"])
+            out.push_back(l["key"].get<std::string>() + (l["shown"] ? "+" : "-") +
+                          std::to_string(l["width"].get<int>()));
+        return out;
+    };
+    // The declared columns with captions for people; keys such as "ID" are not offered.
+    EXPECT_EQ(layoutOf(list),
+              (std::vector<std::string>{"Date+0", "PrName+0", "IsActive+0", "Note+0"}));
+
+    ok("POST", path(list, "layout"),
+       R"({"grid":"geCtl","columns":[{"key":"Note","shown":true,"width":120},)"
+       R"({"key":"Date","shown":true,"width":0}]})");
+    const std::vector<std::string> kept{"Note+120", "Date+0", "PrName-0", "IsActive-0"};
+    EXPECT_EQ(layoutOf(list), kept);
+
+    // Refused: a column not offered, one named twice, a width out of range.
+    for (
+        const char* body :
+        {R"({"grid":"geCtl","columns":[{"key":"ID","shown":true,"width":0}]})",
+         R"({"grid":"geCtl","columns":[{"key":"Date","shown":true,"width":0},{"key":"Date","shown":false,"width":0}]})",
+         R"({"grid":"geCtl","columns":[{"key":"Date","shown":true,"width":5000}]})",
+         R"({"grid":"geCtl","columns":[{"key":"Date","shown":"yes","width":0}]})"})
+        EXPECT_EQ(call("POST", path(list, "layout"), body).status, 400) << body;
+    EXPECT_EQ(layoutOf(list), kept);
+
+    // Another session of the same person.
+    session_ = ok("POST", "/api/session", "{}")["session"];
+    EXPECT_EQ(layoutOf(openRatios()), kept);
+}
+
 TEST_F(LibraryScreensTest, ANewRateIsEnteredSavedAndShownInTheList) {
     int64_t list = openRatios();
     const int64_t before = count("SELECT COUNT(*) FROM nom_currratios");

@@ -1,5 +1,6 @@
 // Message boxes, questions, input boxes and messages at a control, shown as
 // modal dialogs. The server's screen waits until the answer is posted.
+import { hasIcon, icon } from './icons.js';
 
 const BUTTON_TEXT = {
   1: 'OK',
@@ -10,7 +11,6 @@ const BUTTON_TEXT = {
   6: 'Да',
   7: 'Не',
 };
-const ICONS = { critical: '⛔', question: '❓', exclamation: '⚠️', information: 'ℹ️' };
 
 export class Dialogs {
   constructor(element, connection, onShown) {
@@ -76,11 +76,11 @@ export class Dialogs {
     }
     const body = document.createElement('div');
     body.className = 'dialog-body';
-    if (ICONS[d.icon]) {
-      const icon = document.createElement('span');
-      icon.className = 'dialog-icon';
-      icon.textContent = ICONS[d.icon];
-      body.append(icon);
+    if (hasIcon(d.icon) && ['critical', 'question', 'exclamation', 'information'].includes(d.icon)) {
+      const holder = document.createElement('span');
+      holder.className = 'dialog-icon';
+      holder.append(icon(d.icon, 32));
+      body.append(holder);
     }
     const text = document.createElement('p');
     text.className = 'dialog-text';

@@ -1,6 +1,50 @@
 // A detail form drawn from its declared controls: text, number, date, check
 // box, combo and note fields grouped as declared, and its grids below them.
 // A changed field is sent to the server at once; the framework holds the values.
+import { forPeople } from './captions.js';
+import { bulgarianNumberText, editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
+
+// A combo with a hint for searching ("(префикс '/' за описание)") is a typed
+// field offering its rows: the text typed picks the row whose text it is,
+// else the one row whose name begins with it, or with "/" whose description
+// holds it.
+export function searchable(control) {
+  return control.kind === 'combo' && Boolean(control.hint);
+}
+
+function optionText(control, key) {
+  const o = control.options.find((x) => x.key === key);
+  return o ? o.text : '';
+}
+
+// The row of a searchable combo that `text` names; undefined when none or several.
+export function pickOption(control, text) {
+  const t = text.trim().toLocaleLowerCase('bg');
+  if (t === '') return null;
+  const exact = control.options.find((o) => o.text.toLocaleLowerCase('bg') === t);
+  if (exact) return exact.key;
+  const found = t.startsWith('/')
+    ? control.options.filter((o) => o.text.toLocaleLowerCase('bg').includes(t.slice(1).trim()))
+    : control.options.filter((o) => o.text.toLocaleLowerCase('bg').startsWith(t));
+  return found.length === 1 ? found[0].key : undefined;
+}
+
+// Puts the held value into a field as it is shown: dates as dd.mm.yyyy,
+// numbers in their format (edited as held), a searchable combo as its row's text.
+export function showValue(el, control) {
+  const v = control.value;
+  if (control.kind === 'check') el.checked = v === true;
+  else if (control.kind === 'label') el.textContent = v ?? '';
+  else if (control.kind === 'picture') setPicture(el, v);
+  else if (control.kind === 'date') el.value = typeof v === 'string' ? formatDate(v.slice(0, 10)) : '';
+  else if (control.kind === 'number') {
+    el.dataset.raw = editableNumber(v);
+    el.value = el === document.activeElement ? el.dataset.raw : formatNumber(v, control.format || '#,##0.########');
+  } else if (searchable(control)) el.value = optionText(control, v ?? '');
+  else el.value = v === null || v === undefined ? '' : String(v);
+  if ('setCustomValidity' in el) el.setCustomValidity('');
+  if ('value' in el && control.kind !== 'check') el.dataset.shown = el.value;
+}
 
 function inputFor(control) {
   let el;
@@ -8,15 +52,29 @@ function inputFor(control) {
     case 'check':
       el = document.createElement('input');
       el.type = 'checkbox';
-      el.checked = control.value === true;
       break;
     case 'date':
+      // Typed as dd.mm.yyyy, whatever the browser's language.
       el = document.createElement('input');
-      el.type = 'date';
-      el.value = typeof control.value === 'string' ? control.value.slice(0, 10) : '';
+      el.type = 'text';
+      el.inputMode = 'numeric';
+      el.placeholder = 'дд.мм.гггг';
+      el.classList.add('date');
       break;
     case 'combo':
     case 'selector': {
+      if (searchable(control)) {
+        el = document.createElement('input');
+        el.type = 'text';
+        el.autocomplete = 'off';
+        const list = document.createElement('datalist');
+        list.id = `options-${control.name}-${Math.random().toString(36).slice(2)}`;
+        for (const o of control.options) list.append(new Option(o.text, o.text));
+        el.setAttribute('list', list.id);
+        el.dataset.searchable = 'true';
+        el.options$ = list;
+        break;
+      }
       el = document.createElement('select');
       const empty = document.createElement('option');
       empty.value = '';
@@ -28,32 +86,39 @@ function inputFor(control) {
         opt.textContent = o.text;
         el.append(opt);
       }
-      el.value = control.value ?? '';
       break;
     }
     case 'note':
     case 'rich':
       el = document.createElement('textarea');
       el.rows = 4;
-      el.value = control.value ?? '';
       break;
     case 'label':
       el = document.createElement('span');
-      el.textContent = control.value ?? '';
-      return el;
+      break;
     case 'picture':
       el = document.createElement('img');
       el.alt = control.caption || '';
-      setPicture(el, control.value);
-      return el;
+      break;
     default:
       el = document.createElement('input');
       el.type = 'text';
-      if (control.kind === 'number') el.inputMode = 'decimal';
-      el.value = control.value === null || control.value === undefined ? '' : String(control.value);
+      if (control.kind === 'number') {
+        el.inputMode = 'decimal';
+        el.classList.add('number');
+        // A number shows in its format and is edited as held.
+        el.addEventListener('focus', () => {
+          if (el.dataset.raw !== undefined && el.value !== el.dataset.raw) {
+            el.value = el.dataset.raw;
+            el.select();
+          }
+        });
+      }
   }
+  showValue(el, control);
+  if (control.kind === 'label' || control.kind === 'picture') return el;
   const placeholder = control.prompt || control.hint;
-  if (placeholder && 'placeholder' in el) el.placeholder = placeholder;
+  if (placeholder && 'placeholder' in el && !el.placeholder) el.placeholder = placeholder;
   el.disabled = control.readOnly;
   return el;
 }
@@ -69,9 +134,21 @@ export function setPicture(img, value) {
   img.hidden = !svg;
 }
 
+// The value a field sends; undefined when what is typed is no value of its
+// kind (the field then says so and sends nothing).
 export function valueOf(el, control) {
   if (control.kind === 'check') return el.checked;
-  if (el.value === '' && (control.kind === 'number' || control.kind === 'date')) return null;
+  if (control.kind === 'date') {
+    const date = typedDate(el.value);
+    if (date === undefined) el.setCustomValidity('Невалидна дата: въведете я като дд.мм.гггг');
+    return date;
+  }
+  if (control.kind === 'number') return typedNumber(el.value);
+  if (searchable(control)) {
+    const key = pickOption(control, el.value);
+    if (key === undefined) el.setCustomValidity('Няма такъв избор');
+    return key;
+  }
   return el.value;
 }
 
@@ -90,7 +167,7 @@ export function hiddenByTree(screen) {
 
 function nodeTexts(screen) {
   const texts = new Map();
-  for (const t of screen.trees ?? []) for (const n of t.nodes) texts.set(n.key, n.text);
+  for (const t of screen.trees ?? []) for (const n of t.nodes) texts.set(n.key, forPeople(n.text, n.key));
   return texts;
 }
 
@@ -110,7 +187,7 @@ export function renderForm(element, screen, send, include = () => true) {
   const groups = new Map();
   for (const c of screen.controls) {
     if (['grid', 'tree', 'tabstrip', 'splitter', 'button'].includes(c.kind)) continue;
-    if (hidden(c.group) || !include(c)) continue;
+    if (hidden(c.group) || c.visible === false || !include(c)) continue;
     const group = c.group || '';
     if (!groups.has(group)) groups.set(group, []);
     groups.get(group).push(c);
@@ -119,7 +196,7 @@ export function renderForm(element, screen, send, include = () => true) {
     const fieldset = document.createElement('fieldset');
     if (name) {
       const legend = document.createElement('legend');
-      legend.textContent = legends.get(name) ?? name;
+      legend.textContent = legends.get(name) ?? forPeople(name);
       fieldset.append(legend);
     }
     for (const c of controls) {
@@ -130,19 +207,38 @@ export function renderForm(element, screen, send, include = () => true) {
       input.dataset.control = c.name;
       if (!shownOnly) {
         input.name = c.name;
-        input.addEventListener('change', () => send(c, valueOf(input, c)));
+        input.addEventListener('change', () => {
+          const value = valueOf(input, c);
+          if (value === undefined) {
+            input.reportValidity();
+            return;
+          }
+          input.setCustomValidity('');
+          // The field shows what it took: a date or a row as written, a number in its format.
+          if (c.kind === 'date' || searchable(c) || c.kind === 'number') {
+            const shown = { ...c, value };
+            if (input !== document.activeElement || c.kind !== 'number') showValue(input, shown);
+            else input.dataset.raw = editableNumber(value);
+          }
+          send(c, value);
+        });
+        if (c.kind === 'number')
+          input.addEventListener('blur', () => {
+            if (!input.validationMessage) showValue(input, { ...c, value: typedNumber(input.value) });
+          });
       }
       // A picture or a text shown without a caption takes the whole row.
       if (c.caption || !shownOnly) {
         const caption = document.createElement('span');
         caption.className = 'caption';
-        caption.textContent = c.caption || c.name;
+        caption.textContent = forPeople(c.caption);
         row.append(caption);
       } else {
         row.classList.add('uncaptioned');
       }
       row.append(input);
-      if (c.hint && c.prompt) {
+      if (input.options$) row.append(input.options$);
+      if (c.hint && (c.prompt || searchable(c))) {
         const hint = document.createElement('small');
         hint.className = 'hint';
         hint.textContent = c.hint;
@@ -160,11 +256,7 @@ export function updateForm(element, screen) {
   for (const c of screen.controls) {
     const input = element.querySelector(`[data-control="${CSS.escape(c.name)}"]`);
     if (!input || input === document.activeElement) continue;
-    if (c.kind === 'check') input.checked = c.value === true;
-    else if (c.kind === 'date') input.value = typeof c.value === 'string' ? c.value.slice(0, 10) : '';
-    else if (c.kind === 'label') input.textContent = c.value ?? '';
-    else if (c.kind === 'picture') setPicture(input, c.value);
-    else input.value = c.value === null || c.value === undefined ? '' : String(c.value);
+    showValue(input, c);
   }
 }
 
@@ -328,8 +420,10 @@ export class AttributeGrid {
       }
       default:
         el = document.createElement('input');
-        el.type = r.editor === 'date' ? 'date' : 'text';
+        el.type = 'text';
         if (r.editor === 'number') el.inputMode = 'decimal';
+        if (r.editor === 'date') el.placeholder = 'дд.мм.гггг';
+        el.dataset.editor = r.editor;
         this.setEntry(el, r);
         // A number shows in its format and is edited as it is held.
         el.addEventListener('focus', () => {
@@ -366,17 +460,28 @@ export class AttributeGrid {
   }
 
   setEntry(input, r) {
-    const raw = input.type === 'date' ? plain(r.value).slice(0, 10) : plain(r.value);
+    const raw =
+      r.editor === 'date' ? formatDate(plain(r.value).slice(0, 10)) : r.editor === 'number' ? editableNumber(r.value) : plain(r.value);
     input.dataset.raw = raw;
-    input.dataset.shown = r.editor === 'number' ? r.text : raw;
+    input.dataset.shown = r.editor === 'number' ? bulgarianNumberText(r.text) : raw;
     input.value = input.dataset.shown;
   }
 
   // Sends an entry's text when it changed since the person came in; true when sent.
   commitEntry(input, field) {
     if (input.value === input.dataset.start) return false;
+    let value = input.value === '' ? null : input.value;
+    if (input.dataset.editor === 'date') {
+      value = typedDate(input.value);
+      if (value === undefined) {
+        input.setCustomValidity('Невалидна дата: въведете я като дд.мм.гггг');
+        input.reportValidity();
+        return false;
+      }
+      input.setCustomValidity('');
+    }
     input.dataset.start = input.value;
-    this.commit(field, input.value === '' ? null : input.value);
+    this.commit(field, value);
     return true;
   }
 
@@ -461,7 +566,7 @@ export function renderTree(tree, activate) {
       const button = document.createElement('button');
       button.type = 'button';
       button.dataset.node = n.key;
-      button.textContent = n.text || '\u00a0';
+      button.textContent = forPeople(n.text, n.key) || '\u00a0';
       if (n.key === tree.selected) button.classList.add('selected');
       button.addEventListener('click', () => activate(n.key));
       li.append(button);

@@ -2,28 +2,44 @@
 // rows in view, in the order of the clicked column headers. Only visible rows
 // (and a small look-ahead) travel, so a million rows scroll like a hundred.
 import { AllCommunityModule, ModuleRegistry, createGrid } from 'ag-grid-community';
+import { formatDate, formatNumber, isDate, parseFormat } from './format.js';
+import { forPeople as peopleCaption } from './captions.js';
+import { icon } from './icons.js';
 
 ModuleRegistry.registerModules([AllCommunityModule]);
 
 const BLOCK = 100;
 
-const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}:\d{2}:\d{2}))?$/;
-
-// Dates as dd.mm.yyyy, check marks as ✔, combo keys as the text offered.
+// Dates as dd.mm.yyyy, numbers in their declared format the Bulgarian way,
+// check marks as ✔, combo keys as the text offered.
 function cellFormatter(column) {
   const options = new Map((column.options ?? []).map((o) => [o.key, o.text]));
+  const numeric = parseFormat(column.format) !== null;
   return (p) => {
     const v = p.value;
     if (v === null || v === undefined) return '';
     if (v === true) return '✔';
     if (v === false) return '';
     if (options.has(v)) return options.get(v);
-    if (typeof v === 'string') {
-      const m = v.match(ISO_DATE);
-      if (m) return `${m[3]}.${m[2]}.${m[1]}${m[4] ? ' ' + m[4] : ''}`;
-    }
+    if (numeric || typeof v === 'number') return formatNumber(v, column.format);
+    if (isDate(v)) return formatDate(v);
     return String(v);
   };
+}
+
+// An icon column's value names its picture ("contragent", "employee").
+function iconRenderer(p) {
+  const name = typeof p.value === 'string' ? p.value : '';
+  const picture = icon(name);
+  if (picture) return picture;
+  const span = document.createElement('span');
+  return span;
+}
+
+// A column shown to people has a caption of its own; a column captioned with
+// its key (or not at all) is the screen's own and never shown.
+export function forPeople(column) {
+  return Boolean(peopleCaption(column.caption, column.key)) && column.caption !== column.key && column.caption !== column.field;
 }
 
 const WIDEST = 320; // px a column takes at most when fitted to its texts
@@ -37,18 +53,35 @@ export class ListGrid {
     this.total = grid.rowCount;
     this.callbacks = callbacks;
     this.element = element;
-    this.fixedWidths = grid.columns.filter((c) => c.width > 0).map((c) => c.key);
-    const columns = grid.columns.map((c, i) => ({
-      colId: c.key,
-      headerName: c.caption || c.key,
-      hide: !c.visible,
-      width: c.width > 0 ? c.width : undefined,
-      minWidth: 48,
-      sortable: true,
-      valueGetter: (p) => (p.data ? p.data.cells[i] : undefined),
-      valueFormatter: cellFormatter(c),
-      type: c.editor === 'number' ? 'rightAligned' : undefined,
-    }));
+    this.columns = grid.columns;
+    // The columns in the order of the grid's layout, each shown or not, with its width.
+    const layout = new Map((grid.layout ?? []).map((l, i) => [l.key, { ...l, order: i }]));
+    this.fixedWidths = grid.columns.filter((c) => c.key === 'Icon' || (layout.get(c.key)?.width ?? c.width) > 0).map((c) => c.key);
+    const columns = grid.columns.map((c, i) => {
+      const l = layout.get(c.key);
+      const width = l?.width > 0 ? l.width : c.width > 0 ? c.width : undefined;
+      const numeric = parseFormat(c.format) !== null || c.editor === 'number';
+      const isIcon = c.key === 'Icon';
+      return {
+        colId: c.key,
+        headerName: isIcon ? '' : peopleCaption(c.caption, c.key),
+        headerTooltip: peopleCaption(c.caption, c.key),
+        // A grid with a layout shows what it lays out; the rest is not for people.
+        hide: !forPeople(c) || !(l ? l.shown : layout.size === 0 && c.visible),
+        width: isIcon ? 40 : width,
+        minWidth: isIcon ? 36 : 48,
+        sortable: !isIcon,
+        valueGetter: (p) => (p.data ? p.data.cells[i] : undefined),
+        valueFormatter: cellFormatter(c),
+        cellRenderer: isIcon ? iconRenderer : undefined,
+        cellClass: (p) => (numeric || typeof p.value === 'number' ? 'number' : undefined),
+        headerClass: numeric ? 'number' : undefined,
+        type: numeric ? 'rightAligned' : undefined,
+        order: l ? l.order : 1000 + i,
+      };
+    });
+    columns.sort((x, y) => x.order - y.order);
+    for (const c of columns) delete c.order;
     this.api = createGrid(element, {
       columnDefs: columns,
       rowModelType: 'infinite',
@@ -60,13 +93,28 @@ export class ListGrid {
       rowSelection: { mode: 'multiRow', checkboxes: false, headerCheckbox: false, enableClickSelection: true },
       datasource: { getRows: (params) => this.load(params) },
       onRowDoubleClicked: () => this.callbacks.onOpen?.(),
+      // Enter opens the row the person stands on.
+      onCellKeyDown: (e) => {
+        if (e.event?.key !== 'Enter' || e.event.ctrlKey || e.event.altKey) return;
+        e.event.preventDefault();
+        this.remember(e.rowIndex);
+        this.callbacks.onOpen?.();
+      },
       // The current row stays current while the focus is on a toolbar button.
       onCellFocused: (e) => this.remember(e.rowIndex),
       onRowClicked: (e) => this.remember(e.rowIndex),
       // Once the first rows arrived, columns take the width of their texts;
       // the rows fill the grid when that leaves room, else scroll sideways.
       onFirstDataRendered: () => this.fit(),
-      overlayNoRowsTemplate: '<span>Няма записи</span>',
+      overlayNoRowsTemplate: `<span>${callbacks.emptyText ?? 'Няма записи'}</span>`,
+      // A column moved or resized by the person is kept in the grid's layout.
+      onColumnMoved: (e) => e.finished && e.source === 'uiColumnMoved' && this.layoutChanged(),
+      onColumnResized: (e) => {
+        if (!e.finished || e.source !== 'uiColumnResized') return;
+        // A column the person sized keeps its width.
+        for (const c of e.columns ?? []) if (!this.fixedWidths.includes(c.getColId())) this.fixedWidths.push(c.getColId());
+        this.layoutChanged();
+      },
     });
   }
 
@@ -97,6 +145,28 @@ export class ListGrid {
     if (total < this.element.clientWidth - 20) this.api.sizeColumnsToFit();
   }
 
+  // The columns as the person arranged them: in order, shown or not, widths.
+  layout() {
+    const people = new Set(this.columns.filter(forPeople).map((c) => c.key));
+    return this.api
+      .getColumnState()
+      .filter((c) => people.has(c.colId))
+      .map((c) => ({ key: c.colId, shown: !c.hide, width: this.fixedWidths.includes(c.colId) ? Math.round(c.width ?? 0) : 0 }));
+  }
+
+  // Shows or hides and orders the columns as `layout` says (see layout()).
+  applyLayout(layout) {
+    this.api.applyColumnState({
+      state: layout.map((l) => ({ colId: l.key, hide: !l.shown, width: l.width > 0 ? l.width : undefined })),
+      applyOrder: true,
+    });
+    this.layoutChanged();
+  }
+
+  layoutChanged() {
+    this.callbacks.onLayout?.(this.layout());
+  }
+
   remember(rowIndex) {
     if (rowIndex === null || rowIndex === undefined) return;
     const node = this.api.getDisplayedRowAtIndex(rowIndex);
@@ -123,8 +193,12 @@ export class ListGrid {
 
   focus() {
     const cell = this.api.getFocusedCell();
-    const first = this.api.getColumns()?.find((c) => c.isVisible());
-    if (first) this.api.setFocusedCell(cell ? cell.rowIndex : 0, cell ? cell.column : first);
+    const first = this.api.getAllDisplayedColumns()[0];
+    if (!first) return;
+    const row = cell ? cell.rowIndex : 0;
+    this.api.ensureIndexVisible(row);
+    this.api.setFocusedCell(row, cell ? cell.column : first);
+    this.remember(row);
   }
 
   destroy() {

@@ -4,15 +4,24 @@
 import './style.css';
 import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
+import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
+import { formatNumber } from './format.js';
 import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, updateForm, valueOf } from './form.js';
+import { forPeople } from './captions.js';
+import { columnChooser } from './columns.js';
+import { groupFilter, quickFilter } from './filters.js';
 import { ListGrid } from './grid.js';
+import { toolbar as makeToolbar } from './toolbar.js';
 import { RowsTable } from './rows.js';
 import { Selector } from './selector.js';
 
 const connection = new Connection();
 const dialogs = new Dialogs(document.getElementById('dialog'), connection);
 // A selector's list is drawn as the lists are, with their quick filter.
-dialogs.selector = new Selector(connection, { quickFilter: (s, g) => quickFilter(s, g), onError: (e) => reportError(e) });
+dialogs.selector = new Selector(connection, {
+  quickFilter: (s, g) => quickFilter(connection, s, g, reportError),
+  onError: (e) => reportError(e),
+});
 // id -> { description, tab, view, grids: [ListGrid], form, attributes: [AttributeGrid] }
 const screens = new Map();
 let active = null;
@@ -70,6 +79,21 @@ document.addEventListener('keydown', (e) => {
   const screen = screens.get(active);
   if (!screen) return;
   const name = keyName(e);
+  // Escape closes a form (after asking about changes not saved).
+  if (name === 'Escape' && !e.defaultPrevented && screen.description.kind === 'detail') {
+    e.preventDefault();
+    settled().then(() => closeScreen(screen.description.id));
+    return;
+  }
+  // Alt+M: the rarer commands; Alt+K: the columns of the list.
+  if (name === 'Alt+M' || name === 'Alt+K') {
+    const holder = screen.view.querySelector(name === 'Alt+M' ? '.toolbar .more' : '.column-chooser');
+    if (holder?.open) {
+      e.preventDefault();
+      holder.open();
+    }
+    return;
+  }
   // Del in a text field edits the text, not the list.
   const typing = e.target instanceof HTMLElement && e.target.matches('input, textarea, select');
   if (typing && !e.ctrlKey && !e.altKey && !/^F\d+$/.test(e.key)) return;
@@ -97,7 +121,12 @@ async function execute(screen, command) {
     body.selected = grid.selectedKeys();
   }
   try {
-    await connection.post(`/api/screens/${screen.description.id}/execute`, body);
+    const reply = await connection.post(`/api/screens/${screen.description.id}/execute`, body);
+    if (!reply.handled) {
+      // Nothing performs it here: it leaves the toolbar.
+      status('Командата не е налична в този изглед');
+      if (screens.get(screen.description.id) === screen) await showScreen(screen.description.id, false);
+    }
   } catch (e) {
     reportError(e);
   }
@@ -118,40 +147,11 @@ async function save(screen) {
 }
 
 function toolbar(screen) {
-  const bar = document.createElement('div');
-  bar.className = 'toolbar';
-  bar.setAttribute('role', 'toolbar');
-  const d = screen.description;
-  if (d.kind === 'detail') {
-    const b = document.createElement('button');
-    b.textContent = 'Запис';
-    b.title = 'Запис (Ctrl+S)';
-    b.dataset.command = 'save';
-    b.addEventListener('click', () => save(screen));
-    bar.append(b);
-  }
-  for (const c of d.commands) {
-    if (d.kind === 'detail' && c.id === 201) continue; // the save button above
-    const b = document.createElement('button');
-    b.textContent = c.caption;
-    b.title = c.tooltip || c.caption;
-    b.disabled = !c.enabled;
-    b.dataset.command = String(c.id);
-    if (c.shortcut) {
-      const k = document.createElement('kbd');
-      k.textContent = c.shortcut;
-      b.append(' ', k);
-    }
-    b.addEventListener('click', () => execute(screen, c.id));
-    bar.append(b);
-  }
-  const close = document.createElement('button');
-  close.className = 'close';
-  close.textContent = '✕';
-  close.title = 'Затваряне';
-  close.addEventListener('click', () => closeScreen(d.id));
-  bar.append(close);
-  return bar;
+  return makeToolbar(screen.description, {
+    save: () => save(screen),
+    execute: (id) => execute(screen, id),
+    close: () => closeScreen(screen.description.id),
+  });
 }
 
 // ---- a detail form's attribute grids, and the trees of forms and lists ----------------
@@ -160,6 +160,7 @@ function toolbar(screen) {
 // the screen's events may have changed more than the value sent.
 async function refreshForm(screen, force = '') {
   const id = screen.description.id;
+  const asked = tick();
   let d;
   try {
     d = await connection.get(`/api/screens/${id}`);
@@ -167,18 +168,42 @@ async function refreshForm(screen, force = '') {
     if (e.status !== 404) reportError(e);
     return;
   }
-  const names = (list) => JSON.stringify((list ?? []).map((x) => x.name));
-  if (names(d.attributeGrids) !== names(screen.description.attributeGrids)) {
+  if (screens.get(id) !== screen) return;
+  overlay(d, screen.edits, asked);
+  screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1);
+  if (shapeOf(d) !== shapeOf(screen.description)) {
     await showScreen(id, false);
     return;
   }
+  updateScreen(screen, d, force);
+}
+
+// The parts of a description that decide what is drawn; a description of the
+// same shape only changes values, which are put into the fields in place.
+function shapeOf(d) {
+  return JSON.stringify([
+    d.kind,
+    d.controls.map((c) => [c.name, c.kind, c.caption, c.group, c.readOnly, c.visible, c.options]),
+    d.grids.map((g) => [g.name, g.editable, g.columns.map((c) => [c.key, c.visible, c.options]), g.groups, g.filters.map((f) => f.id)]),
+    (d.trees ?? []).map((t) => [t.name, t.nodes, t.selected]),
+    (d.attributeGrids ?? []).map((a) => a.name),
+  ]);
+}
+
+// Puts the values of `d` into the drawn screen: fields, attribute grids,
+// caption and toolbar. Fields the person is in keep what is typed.
+function updateScreen(screen, d, force = '') {
   screen.description = d;
+  screen.dirty = false; // the server's word, with the edits it has not shown yet
   if (screen.form) updateForm(screen.form, d);
   if (screen.nodeForm) updateForm(screen.nodeForm, d);
   for (const a of screen.attributes) {
     const info = d.attributeGrids.find((x) => x.name === a.name);
     if (info) a.update(info, force);
   }
+  setCaption(screen);
+  const bar = screen.view.querySelector(':scope > .toolbar');
+  if (bar && !bar.contains(document.activeElement)) bar.replaceWith(toolbar(screen));
 }
 
 // Draws the screen anew, then puts the focus back where the person was.
@@ -194,8 +219,9 @@ function attributeActions(screen, grid) {
   return {
     set: (field, value) =>
       afterWrites(() =>
-        connection
-          .post(`${base}/attributes`, { grid, field, value })
+        markDirty(screen) ??
+        screen.edits
+          .track(attributeKey(grid, field), value, () => connection.post(`${base}/attributes`, { grid, field, value }), (r) => r.ok)
           .then((reply) => {
             if (!reply.ok) status(REFUSED);
             else if ($('status').textContent === REFUSED) status('');
@@ -224,9 +250,32 @@ function activateNode(screen, tree, key) {
   );
 }
 
+// A tab names what it shows: a list its caption, a form its record ("0000007
+// Чай макс 7"), marked while it holds changes not saved.
+function setCaption(screen) {
+  const d = screen.description;
+  let text = d.caption;
+  if (d.kind === 'detail') {
+    const value = (field) => d.controls.find((c) => c.field === field && c.kind !== 'label')?.value;
+    const record = [value('Code'), value('Name')].filter((v) => v !== null && v !== undefined && String(v).trim() !== '');
+    if (record.length) text = record.join(' ');
+  }
+  screen.tab.querySelector('.tab-caption').textContent = text;
+  const dirty = d.kind === 'detail' && (d.modified || screen.edits.entries.size > 0 || screen.dirty === true);
+  // The mark of unsaved changes is drawn before the caption (not part of its text).
+  screen.tab.classList.toggle('modified', dirty);
+  screen.tab.title = (text === d.caption ? d.caption : `${d.caption}: ${text}`) + (dirty ? ' (има незаписани промени)' : '');
+}
+
+// The person changed something: the tab shows it at once.
+function markDirty(screen) {
+  screen.dirty = true;
+  setCaption(screen);
+}
+
 function render(screen) {
   const d = screen.description;
-  screen.tab.querySelector('.tab-caption').textContent = d.caption;
+  setCaption(screen);
   for (const g of screen.grids) g.destroy();
   screen.grids = [];
   screen.attributes = [];
@@ -235,13 +284,15 @@ function render(screen) {
   screen.view.replaceChildren(toolbar(screen));
   screen.view.dataset.kind = d.kind;
   // A changed value is sent; the screen's events may change others, which the form then takes.
-  const send = (control, value) =>
-    track(
-      connection
-        .post(`/api/screens/${d.id}/values`, { control: control.name, value })
+  const send = (control, value) => {
+    markDirty(screen);
+    return track(
+      screen.edits
+        .track(controlKey(control.name), value, () => connection.post(`/api/screens/${d.id}/values`, { control: control.name, value }))
         .then(() => (control.group && nodeKeys(d).has(control.group) ? refreshForm(screen) : null))
         .catch(reportError),
     );
+  };
   // Controls of a tree's node stand with that node's lists, the others at the top.
   const ofNode = (c) => nodeKeys(d).has(c.group);
   if (d.kind === 'detail') {
@@ -277,32 +328,64 @@ function render(screen) {
   for (const g of d.grids) {
     // A form's grid under the caption of the control it stands for.
     const declared = d.kind === 'detail' && d.controls.find((c) => c.kind === 'grid' && c.name === g.name);
-    if (declared && hidden(declared.group)) continue;
-    if (g.groups && g.groups.length > 1) lists.append(groupFilter(screen, g));
-    if (g.filters && g.filters.length) lists.append(quickFilter(screen, g));
-    if (declared && declared.caption) {
+    if (declared && (hidden(declared.group) || declared.visible === false)) continue;
+    if (g.visible === false) {
+      // A list the screen hides (the person may not see it) says so instead.
+      const note = document.createElement('p');
+      note.className = 'empty-pane';
+      note.textContent = 'Списъкът не е достъпен: нямате права да го виждате.';
+      lists.append(note);
+      continue;
+    }
+    if (g.groups && g.groups.length > 1) lists.append(groupFilter(connection, screen, g, reportError));
+    if (g.filters && g.filters.length) {
+      const bar = quickFilter(connection, screen, g, reportError);
+      // ArrowDown from a search field enters the grid.
+      bar.addEventListener('keydown', (e) => {
+        if (e.key !== 'ArrowDown' || !(e.target instanceof HTMLInputElement)) return;
+        const grid = screen.grids.find((x) => x.name === g.name);
+        if (!grid) return;
+        e.preventDefault();
+        grid.focus();
+      });
+      lists.append(bar);
+    }
+    if (declared && forPeople(declared.caption, declared.name)) {
       const heading = document.createElement('h3');
       heading.className = 'grid-caption';
-      heading.textContent = declared.caption;
+      heading.textContent = forPeople(declared.caption, declared.name);
       lists.append(heading);
     }
     const holder = document.createElement('div');
     holder.className = 'grid';
     holder.dataset.grid = g.name;
     lists.append(holder);
+    const tools = document.createElement('div');
+    tools.className = 'grid-tools';
     const footer = document.createElement('div');
     footer.className = 'footer';
-    lists.append(footer);
+    const note = document.createElement('div');
+    note.className = 'empty-note';
+    note.setAttribute('role', 'status');
+    tools.append(footer, note);
+    lists.append(tools);
     const callbacks = {
       onOpen: () => {
         const open = d.commands.find((c) => c.id === 102 && c.enabled);
         if (open) execute(screen, 102);
       },
-      onTotal: (total) => (footer.textContent = `Записи: ${total.toLocaleString('bg-BG')}`),
+      onTotal: (total) => {
+        footer.textContent = `Записи: ${formatNumber(total, '#,##0')}`;
+        note.textContent = total === 0 ? emptyText(screen, g) : '';
+      },
       // 404: the screen closed while its rows were on their way.
       onError: (e) => e.status !== 404 && reportError(e),
-      onWrite: track,
+      onWrite: (write) => {
+        markDirty(screen);
+        return track(write);
+      },
       settled: () => Promise.allSettled([...writes]),
+      onLayout: (layout) => keepLayout(screen, g.name, layout),
     };
     // An editable grid (a detail form's, or a list switched to editing in place).
     if (g.editable) callbacks.onCurrent = (key) => chooseRow(screen, g.name, key);
@@ -310,6 +393,21 @@ function render(screen) {
       ? new RowsTable(holder, connection, d, g, callbacks)
       : new ListGrid(holder, connection, d, g, callbacks);
     screen.grids.push(grid);
+    if (grid instanceof ListGrid && g.layout?.length) tools.append(columnChooser(grid, g.columns));
+  }
+  // A chosen section of a form's tree that shows nothing says why.
+  if (d.kind === 'detail' && trees.length) {
+    const keys = nodeKeys(d);
+    for (const t of trees) {
+      if (!t.selected || !keys.has(t.selected)) continue;
+      const own = d.controls.some((c) => c.group === t.selected && c.visible !== false && c.kind !== 'tree');
+      const children = t.nodes.some((n) => n.parent === t.selected);
+      if (own || children) continue;
+      const note = document.createElement('p');
+      note.className = 'empty-pane';
+      note.textContent = 'Този раздел още не е наличен в тази програма.';
+      lists.append(note);
+    }
   }
   if (trees.length) {
     const nodeForm = document.createElement('form');
@@ -321,6 +419,33 @@ function render(screen) {
       screen.nodeForm = nodeForm;
     }
   }
+}
+
+// Why a grid shows no rows: nothing matches the filter, or there is nothing yet.
+function emptyText(screen, g) {
+  const q = `[data-grid="${CSS.escape(g.name)}"]`;
+  const fields = [...screen.view.querySelectorAll(`.quick-filter${q} [name^=filter-]`)];
+  const group = screen.view.querySelector('select[name=group]');
+  if (fields.some((f) => f.value) || (group && group.selectedIndex > 0))
+    return 'Няма записи, които отговарят на филтъра. Изчистете полетата на филтъра (Esc), за да видите всички.';
+  if (g.editable) return 'Няма редове. Добавете ред с бутона „Нов ред“.';
+  const add = screen.description.commands.find((c) => c.id === 101 && c.enabled);
+  return add ? `Няма записи. Добавете нов с „${add.caption.replace(/\.\.\.$/, '')}“ (${add.shortcut || 'Ctrl+N'}).` : 'Няма записи.';
+}
+
+// The person's layout of a list's columns, kept on the server a moment after
+// the last change.
+const layoutTimers = new Map();
+function keepLayout(screen, grid, columns) {
+  const key = `${screen.description.id}/${grid}`;
+  clearTimeout(layoutTimers.get(key));
+  layoutTimers.set(
+    key,
+    setTimeout(() => {
+      layoutTimers.delete(key);
+      track(connection.post(`/api/screens/${screen.description.id}/layout`, { grid, columns }).catch(reportError));
+    }, 250),
+  );
 }
 
 // The row the person stands on in a form's grid; the form then shows what
@@ -358,78 +483,10 @@ async function download(file) {
   }
 }
 
-// The groups of a grouped list ("(Всички)" first); the server filters.
-function groupFilter(screen, g) {
-  const label = document.createElement('label');
-  label.className = 'group-filter';
-  const column = g.columns.find((c) => c.key === g.groupColumn);
-  label.append(`${column ? column.caption : g.groupColumn}: `);
-  const select = document.createElement('select');
-  select.name = 'group';
-  for (const value of g.groups) select.append(new Option(value, value));
-  select.value = g.group;
-  select.addEventListener('change', async () => {
-    try {
-      await connection.post(`/api/screens/${screen.description.id}/group`, { grid: g.name, value: select.value });
-      for (const grid of screen.grids) if (grid.name === g.name) grid.refresh();
-    } catch (e) {
-      reportError(e);
-    }
-  });
-  label.append(select);
-  return label;
-}
-
-// The grid's quick filter: a field per typed filter and the list's hint.
-// Enter (or leaving the field) applies the text on the server.
-function quickFilter(screen, g) {
-  const bar = document.createElement('div');
-  bar.className = 'quick-filter';
-  bar.dataset.grid = g.name;
-  for (const [i, f] of g.filters.entries()) {
-    const label = document.createElement('label');
-    const caption = document.createElement('span');
-    caption.className = 'caption';
-    caption.textContent = f.caption;
-    const input = document.createElement('input');
-    input.type = 'search';
-    input.name = `filter-${f.id}`;
-    input.value = f.text;
-    if (i === 0 && g.filterHint) input.title = g.filterHint; // also shown beside the fields
-    input.setAttribute('aria-label', f.caption);
-    let applied = f.text;
-    const apply = async () => {
-      const text = input.value;
-      if (text === applied) return;
-      applied = text;
-      try {
-        await connection.post(`/api/screens/${screen.description.id}/filter`, { grid: g.name, field: f.id, text });
-        for (const grid of screen.grids) if (grid.name === g.name) grid.refresh();
-      } catch (e) {
-        reportError(e);
-      }
-    };
-    input.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter') {
-        e.preventDefault();
-        apply();
-      }
-    });
-    input.addEventListener('change', apply);
-    label.append(caption, input);
-    bar.append(label);
-  }
-  if (g.filterHint) {
-    const hint = document.createElement('small');
-    hint.className = 'hint';
-    hint.textContent = g.filterHint;
-    bar.append(hint);
-  }
-  return bar;
-}
-
 function activate(id) {
   active = id;
+  // With no screen open, the start page tells where to begin.
+  $('start').hidden = screens.size > 0;
   for (const [sid, s] of screens) {
     const on = sid === id;
     s.tab.classList.toggle('active', on);
@@ -453,6 +510,7 @@ function showScreen(id, bringForward = true) {
 
 async function drawScreen(id, bringForward) {
   let description;
+  const asked = tick();
   try {
     description = await connection.get(`/api/screens/${id}`);
   } catch (e) {
@@ -474,17 +532,69 @@ async function drawScreen(id, bringForward) {
     view.className = 'screen';
     view.dataset.screen = String(id);
     $('screens').append(view);
-    screen = { description, tab, view, grids: [], attributes: [], form: null };
+    screen = { description, tab, view, grids: [], attributes: [], form: null, edits: new Edits() };
     screens.set(id, screen);
   }
+  overlay(description, screen.edits, asked);
+  screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1); // descriptions taken
   const isNew = !screen.drawn;
-  const typing = screen.drawn ? typedField(screen) : null;
-  screen.description = description;
-  render(screen);
-  if (typing) keepTyping(screen, typing);
+  if (!isNew && shapeOf(description) === shapeOf(screen.description)) {
+    // Only values changed: the fields take them in place, the grids read their rows again.
+    updateScreen(screen, description);
+    if (description.kind === 'detail') for (const g of screen.grids) g.refresh();
+  } else {
+    const focus = isNew ? null : focusOf(screen);
+    const typing = isNew ? null : typedField(screen);
+    screen.description = description;
+    screen.dirty = false;
+    render(screen);
+    if (focus) restoreFocus(screen, focus);
+    if (typing) keepTyping(screen, typing);
+  }
   screen.drawn = true;
   if (bringForward || isNew) activate(id);
   else screen.view.hidden = active !== id;
+  // A list opens ready for searching.
+  if (isNew && description.kind === 'list') screen.view.querySelector('.quick-filter input')?.focus();
+}
+
+// Where the person is in a screen, so that a screen drawn anew puts the
+// focus (and the caret) back on the same field.
+function focusOf(screen) {
+  const el = document.activeElement;
+  if (!(el instanceof HTMLElement) || !screen.view.contains(el)) return null;
+  const q = (name, value) => `[${name}="${CSS.escape(value)}"]`;
+  let selector = null;
+  const row = el.closest('tr[data-row]');
+  const grid = el.closest('.grid[data-grid]');
+  const attributes = el.closest('[data-attributes]');
+  if (el.dataset.control) selector = q('data-control', el.dataset.control);
+  else if (attributes && el.name) selector = `${q('data-attributes', attributes.dataset.attributes)} ${q('name', el.name)}`;
+  else if (grid && row && el.name) selector = `${q('data-grid', grid.dataset.grid)} ${q('data-row', row.dataset.row)} ${q('name', el.name)}`;
+  else if (el.dataset.node) selector = q('data-node', el.dataset.node);
+  else if (el.dataset.command) selector = q('data-command', el.dataset.command);
+  else if (el.name) selector = q('name', el.name);
+  if (!selector) return null;
+  let range = null;
+  try {
+    if (typeof el.selectionStart === 'number') range = [el.selectionStart, el.selectionEnd];
+  } catch {
+    range = null; // fields without a caret
+  }
+  return { selector, range };
+}
+
+function restoreFocus(screen, focus) {
+  const el = screen.view.querySelector(focus.selector);
+  if (!(el instanceof HTMLElement)) return;
+  el.focus();
+  if (focus.range) {
+    try {
+      el.setSelectionRange(...focus.range);
+    } catch {
+      // fields without a caret
+    }
+  }
 }
 
 // The field of the screen the person is typing in, when its text is no
@@ -494,8 +604,7 @@ function typedField(screen) {
   if (!(el instanceof HTMLElement) || !screen.view.contains(el) || !el.dataset.control) return null;
   if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) || el.type === 'checkbox') return null;
   const control = screen.description.controls.find((c) => c.name === el.dataset.control);
-  const held = control?.value === null || control?.value === undefined ? '' : String(control.value);
-  return control && el.value !== held ? { name: control.name, value: el.value } : null;
+  return control && el.value !== (el.dataset.shown ?? '') && el.value !== el.dataset.raw ? { name: control.name, value: el.value } : null;
 }
 
 // A redraw keeps what the person was typing: the new field takes it, keeps
@@ -506,9 +615,13 @@ function keepTyping(screen, typing) {
   if (!el || !control || control.readOnly || !('value' in el)) return;
   el.value = typing.value;
   el.focus();
+  const value = valueOf(el, control);
+  if (value === undefined) return; // not a value yet: sent when the field is left
   track(
-    connection
-      .post(`/api/screens/${screen.description.id}/values`, { control: control.name, value: valueOf(el, control) })
+    screen.edits
+      .track(controlKey(control.name), value, () =>
+        connection.post(`/api/screens/${screen.description.id}/values`, { control: control.name, value }),
+      )
       .catch(reportError),
   );
 }
@@ -548,17 +661,35 @@ async function loadNavigation() {
   const { lists } = await connection.get('/api/navigation');
   const ul = $('lists');
   ul.replaceChildren();
+  const start = $('start-lists');
+  start.replaceChildren();
+  for (const entry of lists.filter((e) => e.available)) {
+    const li = document.createElement('li');
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = entry.caption;
+    b.dataset.list = entry.id;
+    b.addEventListener('click', () => openList(entry));
+    li.append(b);
+    start.append(li);
+  }
   for (const entry of lists) {
     const li = document.createElement('li');
-    const a = document.createElement('a');
-    a.href = '#';
+    // A screen not available yet shows its caption, disabled: no link, no Tab stop.
+    const a = document.createElement(entry.available ? 'a' : 'span');
     a.textContent = entry.caption;
     a.dataset.list = entry.id;
-    if (!entry.available) a.classList.add('unavailable');
-    a.addEventListener('click', (e) => {
-      e.preventDefault();
-      openList(entry);
-    });
+    if (entry.available) {
+      a.href = '#';
+      a.addEventListener('click', (e) => {
+        e.preventDefault();
+        openList(entry);
+      });
+    } else {
+      a.classList.add('unavailable');
+      a.setAttribute('aria-disabled', 'true');
+      a.title = 'Екранът още не е наличен';
+    }
     li.append(a);
     ul.append(li);
   }

@@ -2,12 +2,26 @@
 // cells are fields. A changed cell is sent at once; the framework checks the
 // row when the person leaves it or saves. Detail grids hold few rows, so the
 // table asks for them all in one page.
+import { forPeople } from './captions.js';
+import { Edits, tick } from './edits.js';
+import { editableNumber, formatDate, formatNumber, isDate, parseFormat, typedDate, typedNumber } from './format.js';
+
 const MAX_ROWS = 1000;
 
-function display(value) {
+function display(value, column) {
   if (value === null || value === undefined) return '';
   if (value === true) return '✔';
   if (value === false) return '';
+  if (parseFormat(column.format) || typeof value === 'number') return formatNumber(value, column.format);
+  if (isDate(value)) return formatDate(value);
+  return String(value);
+}
+
+// A cell's text as its field shows it: a date as dd.mm.yyyy, a number in its format.
+function shown(value, column) {
+  if (value === null || value === undefined) return '';
+  if (column.editor === 'date') return formatDate(String(value).slice(0, 10));
+  if (column.editor === 'number') return formatNumber(value, column.format || '#,##0.########');
   return String(value);
 }
 
@@ -21,14 +35,23 @@ export class RowsTable {
     this.callbacks = callbacks;
     this.current = '';
     this.rows = [];
+    this.edits = new Edits(); // cells sent and not yet read back
     element.classList.add('rows-table');
     this.load();
   }
 
   async load() {
     const query = new URLSearchParams({ grid: this.name, offset: 0, count: MAX_ROWS });
+    const asked = tick();
     try {
       const page = await this.connection.get(`/api/screens/${this.screenId}/rows?${query}`);
+      // A cell the person changed after these rows were read keeps its value.
+      for (const [key, value] of this.edits.newerThan(asked)) {
+        const [rowKey, column] = key.split('\u0001');
+        const index = this.grid.columns.findIndex((c) => c.key === column);
+        const row = page.rows.find((r) => r.key === rowKey);
+        if (row && index >= 0) row.cells[index] = value;
+      }
       this.rows = page.rows;
       this.render();
       this.callbacks.onTotal?.(page.total);
@@ -52,7 +75,7 @@ export class RowsTable {
     const columns = this.grid.columns.map((c, i) => ({ ...c, index: i })).filter((c) => c.visible);
     for (const c of columns) {
       const th = document.createElement('th');
-      th.textContent = c.caption; // a column may be shown without a caption
+      th.textContent = forPeople(c.caption, c.key); // a column may be shown without a caption
       head.append(th);
     }
     const body = table.createTBody();
@@ -68,14 +91,27 @@ export class RowsTable {
       tr.addEventListener('focusin', () => this.stand(row.key));
       tr.addEventListener('click', () => this.stand(row.key));
     }
+    // The cell the person is in stays the focused one in the rows drawn anew.
+    // What the person is typing there and has not sent yet is kept and sent.
+    const focused = this.element.contains(document.activeElement) ? document.activeElement : null;
+    const at = focused?.closest('tr[data-row]')?.dataset.row;
     this.element.replaceChildren(bar, table);
+    if (!at || !focused.name) return;
+    const el = table.querySelector(`tr[data-row="${CSS.escape(at)}"] [name="${CSS.escape(focused.name)}"]`);
+    if (!el) return;
+    el.focus();
+    if (focused.tagName === 'INPUT' && focused.type !== 'checkbox' && focused.value !== focused.dataset.held) {
+      el.value = focused.value;
+      el.dispatchEvent(new Event('change'));
+    }
   }
 
   cell(row, column) {
     const value = row.cells[column.index];
     if (!column.editor) {
       const span = document.createElement('span');
-      span.textContent = display(value);
+      span.textContent = display(value, column);
+      if (parseFormat(column.format) || typeof value === 'number') span.className = 'number';
       return span;
     }
     let el;
@@ -90,14 +126,37 @@ export class RowsTable {
       el.checked = value === true;
     } else {
       el = document.createElement('input');
-      el.type = column.editor === 'date' ? 'date' : 'text';
-      if (column.editor === 'number') el.inputMode = 'decimal';
-      el.value = value === null || value === undefined ? '' : String(value);
+      el.type = 'text';
+      el.value = shown(value, column);
+      if (column.editor === 'date') el.placeholder = 'дд.мм.гггг';
+      if (column.editor === 'number') {
+        el.inputMode = 'decimal';
+        el.classList.add('number');
+        // Shown in its format, edited as held.
+        const raw = editableNumber(value);
+        el.addEventListener('focus', () => {
+          if (el.value === el.dataset.held) {
+            el.value = raw;
+            el.dataset.held = raw;
+          }
+        });
+      }
     }
+    if ('value' in el) el.dataset.held = el.value;
     el.name = column.key;
     el.setAttribute('aria-label', column.caption || column.key);
     el.addEventListener('change', () => {
-      const v = column.editor === 'check' ? el.checked : el.value === '' ? null : el.value;
+      let v = column.editor === 'check' ? el.checked : el.value === '' ? null : el.value;
+      if (column.editor === 'number') v = typedNumber(el.value);
+      if (column.editor === 'date') {
+        v = typedDate(el.value);
+        if (v === undefined) {
+          el.setCustomValidity('Невалидна дата: въведете я като дд.мм.гггг');
+          el.reportValidity();
+          return;
+        }
+        el.setCustomValidity('');
+      }
       this.callbacks.onWrite?.(this.edit(row.key, column.key, v));
     });
     return el;
@@ -114,7 +173,9 @@ export class RowsTable {
 
   async edit(row, column, value) {
     try {
-      await this.connection.post(`/api/screens/${this.screenId}/cells`, { grid: this.name, row, column, value });
+      await this.edits.track(`${row}\u0001${column}`, value, () =>
+        this.connection.post(`/api/screens/${this.screenId}/cells`, { grid: this.name, row, column, value }),
+      );
     } catch (e) {
       this.callbacks.onError?.(e);
     }

@@ -3,6 +3,7 @@
 // any list (rows paged from the server, the quick filter above them); the
 // person stands on or marks rows and chooses ("Избор", a double click or
 // Enter), or cancels ("Отказ", Escape).
+import { formatNumber } from './format.js';
 import { ListGrid } from './grid.js';
 
 const CHOOSE = 1;
@@ -69,10 +70,19 @@ export class Selector {
       return;
     }
     const screen = { description, grids: [] };
-    if (g.filters && g.filters.length) form.insertBefore(this.quickFilter(screen, g), holder);
+    if (g.filters && g.filters.length) {
+      const bar = this.quickFilter(screen, g);
+      // ArrowDown from the search field enters the list.
+      bar.addEventListener('keydown', (e) => {
+        if (e.key !== 'ArrowDown' || !(e.target instanceof HTMLInputElement) || !this.grid) return;
+        e.preventDefault();
+        this.grid.focus();
+      });
+      form.insertBefore(bar, holder);
+    }
     this.grid = new ListGrid(holder, this.connection, description, g, {
       onOpen: choose,
-      onTotal: (total) => (footer.textContent = `Записи: ${total.toLocaleString('bg-BG')}`),
+      onTotal: (total) => (footer.textContent = `Записи: ${formatNumber(total, '#,##0')}`),
       // 404: the dialog ended while rows were on their way.
       onError: (e) => e.status !== 404 && this.onError?.(e),
     });

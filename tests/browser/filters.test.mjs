@@ -1,0 +1,97 @@
+// Filters as a person uses them: a field that takes a value from a list is a
+// drop-down headed by "(Всички)"; the search matches parts of words; Escape
+// clears a field and its filter together; the partners' list shows its
+// filter tree beside the grid; a bank is searched by typing in its field.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { endShot, openList, shotDir, startPelta } from './fixture.mjs';
+
+describe('filters', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-filters-');
+    page = pelta.page;
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const shown = () => page.locator('section.screen:not([hidden])');
+  const footer = (n) => shown().locator('.footer', { hasText: new RegExp(`Записи: ${n}$`) });
+  const column = async (key) =>
+    (await shown().locator(`.ag-row .ag-cell[col-id="${key}"]`).allTextContents()).map((t) => t.trim());
+
+  test('the items\' type is chosen from a drop-down headed by "(Всички)"', async () => {
+    await openList(page, 'PeltaNom15.ctxItems', 40);
+    const type = shown().locator('.quick-filter select[name=filter-808]');
+    assert.equal(await type.locator('option').first().textContent(), '(Всички)');
+    const offered = await type.locator('option').allTextContents();
+    for (const t of ['Материал', 'Продукт', 'Услуга', 'Стока']) assert.ok(offered.includes(t), offered.join());
+    // The demo's items take the four types in turn: ten of each.
+    await type.selectOption({ label: 'Услуга' });
+    await footer(10).waitFor();
+    await shown().locator('.ag-row[row-index="9"]').waitFor();
+    assert.deepEqual([...new Set(await column('ItemTypeName'))], ['Услуга']);
+    const group = shown().locator('.quick-filter select[name=filter-809]');
+    assert.equal(await group.locator('option').first().textContent(), '(Всички)');
+    await type.selectOption({ label: '(Всички)' });
+    await footer(40).waitFor();
+  });
+
+  test('the search finds a part of a word; Escape clears the field and the filter', async () => {
+    const search = shown().locator('.quick-filter input[name=filter-802]');
+    // "айт" is inside "лайт": items 4, 9, 22, 24, 26 and 28.
+    await search.fill('айт');
+    await search.press('Enter');
+    await footer(6).waitFor();
+    await shown().locator('.ag-row[row-index="5"]').waitFor();
+    for (const name of await column('Name')) assert.match(name, /лайт/, name);
+    await search.press('Escape');
+    assert.equal(await search.inputValue(), '');
+    await footer(40).waitFor();
+    // Nothing found: the empty list says why.
+    await search.fill('няма такова');
+    await search.press('Enter');
+    await footer(0).waitFor();
+    await shown().locator('.empty-note', { hasText: 'отговарят на филтъра' }).waitFor();
+    await search.press('Escape');
+    await footer(40).waitFor();
+  });
+
+  test('the partners\' list shows its filter tree beside the grid; a type narrows the list', async () => {
+    await openList(page, 'PeltaNom15.ctxContragents', 40);
+    const tree = shown().locator('.lists-trees nav.form-tree');
+    await tree.waitFor();
+    const grid = shown().locator('.grid[data-grid=geCtl]');
+    const [t, g] = [await tree.boundingBox(), await grid.boundingBox()];
+    assert.ok(t.x + t.width <= g.x, 'the tree stands left of the grid');
+    assert.ok(t.y < g.y + g.height && g.y < t.y + t.height, 'beside it, not above');
+    await tree.locator('button', { hasText: 'Доставчици' }).first().click();
+    await shown().locator('.lists-trees button.selected', { hasText: 'Доставчици' }).waitFor();
+    await shown().locator('.footer', { hasText: /Записи: \d+$/ }).waitFor();
+    const count = Number((await shown().locator('.footer').textContent()).match(/\d+/)[0]);
+    assert.ok(count > 0 && count < 40, String(count));
+    await shown().locator(`.ag-row[row-index="${count - 1}"]`).waitFor();
+    assert.deepEqual([...new Set(await column('CgTypeName'))], ['Доставчици']);
+    await page.screenshot({ path: path.join(shotDir, 'filters-partners-tree.png') });
+    await shown().locator('.lists-trees button[data-node="all"]').click();
+    await footer(40).waitFor();
+  });
+
+  test('a bank is found by its description after "/"; a text that names none is refused', async () => {
+    await openList(page, 'PeltaNom15.ctxRatios', 90);
+    await shown().locator('.ag-row').first().click();
+    await page.keyboard.press('Control+n');
+    const bank = shown().locator('[data-control=cboBank]');
+    await bank.waitFor();
+    // The options travel with the page: the field offers every bank.
+    const offered = await shown().locator('datalist option').evaluateAll((os) => os.map((o) => o.value));
+    assert.ok(offered.includes('БНБ – Българска народна банка'), offered.join());
+    await bank.fill('/народна');
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), bank.press('Tab')]);
+    assert.equal(await bank.inputValue(), 'БНБ – Българска народна банка');
+    await bank.fill('Няма такава банка');
+    await bank.press('Tab');
+    assert.notEqual(await bank.evaluate((el) => el.validationMessage), '');
+  });
+});

@@ -1,0 +1,107 @@
+// The page orders what the person enters against what it reads back: a
+// description of the form read before a value was sent and acknowledged, but
+// answered after it, never puts the older value back into the field.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { answerDialog, endShot, openList, startPelta, valueOnceDrawn } from './fixture.mjs';
+
+describe('the page keeps what the person entered', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-page-');
+    page = pelta.page;
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const form = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
+
+  // Holds the answers of the form's description (not its rows) until released:
+  // each is read from the server when asked, so it is as old as its request.
+  async function holdReads() {
+    const held = [];
+    let release;
+    const released = new Promise((r) => (release = r));
+    const answered = [];
+    const handler = async (route) => {
+      const response = await route.fetch();
+      held.push(response);
+      await released;
+      await route.fulfill({ response });
+    };
+    const pattern = /\/api\/screens\/\d+$/;
+    await page.route(pattern, (route) => {
+      if (route.request().method() !== 'GET') return route.fallback();
+      const done = handler(route);
+      answered.push(done);
+      return done;
+    });
+    return {
+      held,
+      // Lets the held answers go and waits until the page has taken them.
+      release: async (view) => {
+        const reads = Number((await view.getAttribute('data-reads')) ?? 0);
+        release();
+        await Promise.all(answered);
+        await page.unroute(pattern);
+        for (let i = 0; i < 100 && Number(await view.getAttribute('data-reads')) < reads + held.length; i++)
+          await page.waitForTimeout(20);
+      },
+    };
+  }
+
+  test('a note typed while an older redraw is on its way stays, is saved and read back', async () => {
+    const list = await openList(page, 'PeltaNom15.ctxRatios', 90);
+    await list.locator('.ag-row[row-index="0"]').dblclick();
+    const note = form().locator('[data-control=txtNote]');
+    await note.waitFor();
+    assert.equal(await valueOnceDrawn(note, ''), '');
+
+    // F5 reads the record again; the form's description then asked is held back.
+    const reads = await holdReads();
+    await page.keyboard.press('F5');
+    for (let i = 0; i < 100 && reads.held.length === 0; i++) await page.waitForTimeout(50);
+    assert.ok(reads.held.length > 0, 'the refresh asked for the form');
+    // Meanwhile the person types a note and leaves the field: it is sent and taken.
+    await note.fill('Бележка от браузъра');
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), note.press('Tab')]);
+    // The older description arrives last.
+    await reads.release(form());
+    assert.equal(await note.inputValue(), 'Бележка от браузъра');
+
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    // Closed and opened again, the rate reads its note from the database.
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await list.locator('.ag-row[row-index="0"]').dblclick();
+    assert.equal(await valueOnceDrawn(form().locator('[data-control=txtNote]'), 'Бележка от браузъра'), 'Бележка от браузъра');
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+  });
+
+  test('a new record\'s name typed after a refused save is the name saved', async () => {
+    const list = await openList(page, 'PeltaNom15.ctxItems', 40);
+    await list.locator('.ag-row').first().click();
+    await page.keyboard.press('Control+n');
+    const name = form().locator('[data-control=txtName]');
+    await name.waitFor();
+    const second = form().locator('input[name=Name2]');
+    await second.fill('Второ име');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/attributes')), second.press('Enter')]);
+    await page.keyboard.press('Control+s');
+    await answerDialog(page, 'Невалидно име', 'OK');
+    // Typed at once, while the form is drawn again after the refusal.
+    await name.fill('Продукт след отказ');
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    assert.equal(await name.inputValue(), 'Продукт след отказ');
+    await page.locator('.tab', { hasText: 'Продукти и материали' }).click();
+    await list.locator('.footer', { hasText: /Записи: 41$/ }).waitFor();
+    const search = list.locator('.quick-filter input[name=filter-802]');
+    await search.fill('след отказ');
+    await search.press('Enter');
+    await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await list.locator('.ag-row', { hasText: 'Продукт след отказ' }).waitFor();
+  });
+});
