@@ -175,14 +175,16 @@ std::string etagOf(const std::string& bytes) {
     return text;
 }
 
-// "/assets/index-k4_bAXmk.js": a name the build made from the content's hash.
+// "/assets/index-k4_bAXmk.js": a name the build made from the content's hash,
+// eight letters, digits, "_" or "-" after a "-" (the hash may hold a "-" of
+// its own: "index-DgGj2MW-.js").
 bool hashedAsset(const std::string& path) {
+    constexpr size_t kHash = 8;
     if (path.rfind("/assets/", 0) != 0) return false;
     std::string name = path.substr(path.rfind('/') + 1);
     size_t dot = name.rfind('.');
-    size_t dash = name.rfind('-', dot);
-    if (dot == std::string::npos || dash == std::string::npos || dot - dash - 1 < 8) return false;
-    for (size_t i = dash + 1; i < dot; ++i) {
+    if (dot == std::string::npos || dot < kHash + 2 || name[dot - kHash - 1] != '-') return false;
+    for (size_t i = dot - kHash; i < dot; ++i) {
         char c = name[i];
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
     }

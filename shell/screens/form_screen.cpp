@@ -164,7 +164,8 @@ std::vector<GridInfo> FormScreen::grids() {
                 info.filters.push_back(std::move(field));
             }
         }
-        if (!editableGrids())
+        // A person lays out the columns of a read-only list grid.
+        if (!info.editable)
             info.layout = gridLayout(owner_ ? owner_->typeName() : std::string(), g->layoutKey(),
                                      session_->user(), info);
         out.push_back(std::move(info));
@@ -305,31 +306,6 @@ bool FormScreen::chooseRow(const std::string& grid, const std::string& row) {
     if (!g.SetCurrentBookmark(bm)) refuse("The row " + row + " is not in the grid");
     invalidate();
     return true;
-}
-
-std::vector<TreeInfo> FormScreen::trees() {
-    std::vector<TreeInfo> out;
-    for (fw::TreeExtender* t : treeExtenders()) {
-        TreeInfo info;
-        info.name = t->treeName();
-        for (const fw::TreeNode& n : t->nodes())
-            info.nodes.push_back(TreeNodeInfo{n.parentKey, n.key, n.text});
-        info.selected = t->SelectedKey();
-        out.push_back(std::move(info));
-    }
-    return out;
-}
-
-bool FormScreen::activateNode(const std::string& tree, const std::string& key) {
-    if (!owner_) refuse("The form is closed");
-    for (fw::TreeExtender* t : treeExtenders()) {
-        if (!equalsNoCaseAscii(t->treeName(), tree)) continue;
-        pelta::Ref<fw::TreeExtender> keep(t);  // the node's screen code may drop it
-        bool ok = keep->SelectNode(key);
-        invalidate();
-        return ok;
-    }
-    refuse("No tree " + tree);
 }
 
 bool FormScreen::commitRows() {

@@ -54,8 +54,6 @@ public:
     bool editCell(const std::string& grid, const std::string& row, const std::string& column,
                   const Variant& value) override;
     bool chooseRow(const std::string& grid, const std::string& row) override;
-    std::vector<TreeInfo> trees() override;
-    bool activateNode(const std::string& tree, const std::string& key) override;
 
     // The grids' rows may have changed: pages are cut anew.
     void invalidate();

@@ -75,6 +75,10 @@ TEST_F(StaticFilesTest, ThePageIsNotImmutableAndItsValidatorFollowsItsContent) {
     EXPECT_FALSE(page->immutable);
     EXPECT_TRUE(page->gzip.empty()) << "too small to be worth compressing";
     EXPECT_FALSE(files.find("/assets/logo.svg")->immutable) << "no hash in its name";
+    write("assets/index-DgGj2MW-.js", "export {};");
+    write("assets/index-Dg.js", "export {};");
+    EXPECT_TRUE(files.find("/assets/index-DgGj2MW-.js")->immutable) << "a hash ending in '-'";
+    EXPECT_FALSE(files.find("/assets/index-Dg.js")->immutable) << "too short for a hash";
     EXPECT_EQ(files.find("/index.html")->etag, page->etag);
 
     write("index.html", "<!doctype html><title>Pelta 2</title>");
