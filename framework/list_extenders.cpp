@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/live_registry.h"
+
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/recordset.h"
@@ -11,6 +13,14 @@ namespace pelta::fw {
 using namespace PeltaNom15;
 
 // ---- FilterBandExtender -------------------------------------------------------------
+
+FilterBandExtender::FilterBandExtender() {
+    LiveRegistry<FilterBandExtender>::shared().add(this);
+}
+
+FilterBandExtender::~FilterBandExtender() {
+    LiveRegistry<FilterBandExtender>::shared().remove(this);
+}
 
 void FilterBandExtender::Init(pelta::Object* Owner, const std::string& Caption) {
     setOwner(Owner);

@@ -15,8 +15,12 @@ namespace pelta::fw {
 
 using PeltaNom15::RecordsetRef;
 
+// Enters LiveRegistry<FilterBandExtender> while it lives, so that a host
+// draws the bands of a list it did not make.
 class FilterBandExtender : public PeltaNom15::IFilterBandExtender, public ExtenderBase {
 public:
+    FilterBandExtender();
+    ~FilterBandExtender() override;
     PeltaNom15::FilterBandEvents& Events() override { return events_; }
     void Init(pelta::Object* Owner, const std::string& Caption) override;
     void AddList(int32_t FilterID, const std::string& Caption, RecordsetRef Rows,

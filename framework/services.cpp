@@ -6,6 +6,7 @@
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
+#include "framework/list_extenders.h"
 #include "framework/live_registry.h"
 #include "framework/record_deletion.h"
 #include "library/contracts/Public.h"
@@ -172,6 +173,10 @@ std::vector<AttribGridExtender*> FrameworkServices::attribGridsOfOwner(
 
 std::vector<TreeExtender*> FrameworkServices::treesOfOwner(const pelta::Object* owner) const {
     return LiveRegistry<TreeExtender>::shared().ofOwner(owner);
+}
+
+std::vector<FilterBandExtender*> FrameworkServices::bandsOfOwner(const pelta::Object* owner) const {
+    return LiveRegistry<FilterBandExtender>::shared().ofOwner(owner);
 }
 
 void FrameworkServices::reset() {

@@ -18,6 +18,7 @@
 namespace pelta::fw {
 
 class AttribGridExtender;
+class FilterBandExtender;
 class FormExtender;
 class GridExtender;
 class QuickFilterExtender;
@@ -63,7 +64,7 @@ public:
 
     // The live extenders of a screen, so that a host finds the parts of a
     // screen it did not make (a detail form opened by a list, a selector).
-    // Every form, grid, quick filter, attribute grid and tree enters the
+    // Every form, grid, quick filter, filter band, attribute grid and tree enters the
     // LiveRegistry of its kind while it lives.
     //
     // The form extender whose owner is `owner`, made on any thread, or null.
@@ -73,6 +74,7 @@ public:
     std::vector<QuickFilterExtender*> quickFiltersOfOwner(const pelta::Object* owner) const;
     std::vector<AttribGridExtender*> attribGridsOfOwner(const pelta::Object* owner) const;
     std::vector<TreeExtender*> treesOfOwner(const pelta::Object* owner) const;
+    std::vector<FilterBandExtender*> bandsOfOwner(const pelta::Object* owner) const;
 
     // Back to a fresh state: default host, no agent, empty settings in
     // memory, nothing refused, the calling thread's pointer 0. Live extenders stay registered.

@@ -8,6 +8,7 @@
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
+#include "framework/list_extenders.h"
 #include "framework/services.h"
 #include "library/contracts/Constants.h"
 #include "library/contracts/IZonTerminate.h"
@@ -115,6 +116,7 @@ std::vector<CommandInfo> FormScreen::commands() {
 
 std::vector<GridInfo> FormScreen::grids() {
     std::vector<GridInfo> out;
+    bool bandsShown = false;
     for (fw::GridExtender* g : gridExtenders()) {
         // A form's grid with nothing bound stands for a choice the
         // record does not make (several values where one is chosen).
@@ -162,6 +164,24 @@ std::vector<GridInfo> FormScreen::grids() {
                     field.allEntry = f.listFirst.empty() ? fw::kAllGroups : f.listFirst;
                 }
                 info.filters.push_back(std::move(field));
+            }
+            // The list's filter bands ("Цени", "Наличност", ...) narrow the
+            // grid with the quick filter: their lists are drop-downs beside it.
+            if (!bandsShown) {
+                bandsShown = true;
+                for (fw::FilterBandExtender* band : bandExtenders())
+                    for (const auto& f : band->filters()) {
+                        if (f.button) continue;
+                        FilterFieldInfo field;
+                        field.id = f.id;
+                        field.caption = f.caption;
+                        field.text = textOf(f.value);
+                        field.list = true;
+                        field.allEntry = f.firstEntry.empty() ? "(Подразбиране)" : f.firstEntry;
+                        for (const auto& [key, text] : band->entries(f.id))
+                            if (!key.isEmpty()) field.options.emplace_back(textOf(key), text);
+                        info.filters.push_back(std::move(field));
+                    }
             }
         }
         // A person lays out the columns of a read-only list grid.
@@ -211,6 +231,29 @@ void FormScreen::setFilter(const std::string& grid, int32_t field, const std::st
     fw::GridExtender& g = gridNamed(grid);
     fw::QuickFilterExtender* q = quickFilterOf(g);
     if (!q) refuse("The grid " + grid + " has no quick filter");
+    for (fw::FilterBandExtender* band : bandExtenders()) {
+        const auto& filters = band->filters();
+        if (std::none_of(filters.begin(), filters.end(),
+                         [&](const auto& f) { return f.id == field && !f.button; }))
+            continue;
+        // The value chosen among the band's entries; empty: its first entry.
+        Variant chosen;
+        if (!value.empty()) {
+            bool offered = false;
+            for (const auto& [key, text] : band->entries(field))
+                if (!key.isEmpty() && textOf(key) == value) {
+                    chosen = key;
+                    offered = true;
+                    break;
+                }
+            if (!offered) refuse("The filter " + std::to_string(field) + " offers no " + value);
+        }
+        pelta::Ref<fw::FilterBandExtender> keep(band);
+        invalidate();
+        keep->select(field, chosen);
+        invalidate();
+        return;
+    }
     const auto& fields = q->fields();
     auto f = std::find_if(fields.begin(), fields.end(),
                           [&](const auto& x) { return x.id == field && typedFilterField(x); });
@@ -331,6 +374,11 @@ std::vector<fw::GridExtender*> FormScreen::gridExtenders() const {
 std::vector<fw::AttribGridExtender*> FormScreen::attribGridExtenders() const {
     if (!owner_) return {};
     return fw::services()->attribGridsOfOwner(owner_.get());
+}
+
+std::vector<fw::FilterBandExtender*> FormScreen::bandExtenders() const {
+    if (!owner_) return {};
+    return fw::services()->bandsOfOwner(owner_.get());
 }
 
 std::vector<fw::TreeExtender*> FormScreen::treeExtenders() const {

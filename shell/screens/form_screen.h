@@ -15,6 +15,7 @@
 namespace pelta::fw {
 class AttribGridExtender;
 class FormExtender;
+class FilterBandExtender;
 class GridExtender;
 class QuickFilterExtender;
 class TreeExtender;
@@ -80,6 +81,7 @@ protected:
     std::vector<fw::GridExtender*> gridExtenders() const;
     std::vector<fw::AttribGridExtender*> attribGridExtenders() const;
     std::vector<fw::TreeExtender*> treeExtenders() const;
+    std::vector<fw::FilterBandExtender*> bandExtenders() const;
     fw::QuickFilterExtender* quickFilterOf(fw::GridExtender& grid) const;
     // The grid `name` (the first when empty); raises when there is none.
     fw::GridExtender& gridNamed(const std::string& name);

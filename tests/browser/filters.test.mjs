@@ -21,6 +21,25 @@ describe('filters', () => {
   const column = async (key) =>
     (await shown().locator(`.ag-row .ag-cell[col-id="${key}"]`).allTextContents()).map((t) => t.trim());
 
+  test('the items\' bands narrow beside the search: a store, a price list, a currency', async () => {
+    await openList(page, 'PeltaNom15.ctxItems', 40);
+    const filter = (caption) => shown().locator('.quick-filter label', { hasText: caption }).locator('select');
+    assert.equal(await filter('Склад').locator('option').first().textContent(), '(Всички)');
+    assert.ok((await filter('Склад').locator('option').count()) > 1);
+    assert.ok((await filter('Ценова листа').locator('option').count()) > 1);
+    // Prices in euro: the first item's 100,15 lev at the fixed 1,95583 are
+    // 51,21 euro (100,15 / 1,95583 = 51,2058...); the default brings the lev back.
+    const price = shown().locator('.ag-row[row-index="0"] .ag-cell[col-id="BasePrice"]');
+    assert.equal((await price.textContent()).trim(), '100,15');
+    const currency = filter('Валута');
+    assert.equal(await currency.locator('option').first().textContent(), '(Подразбиране)');
+    await currency.selectOption({ label: 'EUR' });
+    await shown().locator('.ag-row[row-index="0"] .ag-cell[col-id="BasePrice"]', { hasText: '51,21' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'filters-items-bands.png') });
+    await currency.selectOption({ label: '(Подразбиране)' });
+    await shown().locator('.ag-row[row-index="0"] .ag-cell[col-id="BasePrice"]', { hasText: '100,15' }).waitFor();
+  });
+
   test('the items\' type is chosen from a drop-down headed by "(Всички)"', async () => {
     await openList(page, 'PeltaNom15.ctxItems', 40);
     const type = shown().locator('.quick-filter select[name=filter-808]');
