@@ -45,7 +45,11 @@ const ReferenceList kLockReferentials[] = {
      .columns = "ID, Code, Name, ModuleID",
      .from = "nom_doctypes",
      .orderBy = "Code"},
-    {.property = "Groups", .columns = "ID, Name", .from = "sec_groups", .where = "", .orderBy = "Name"},
+    {.property = "Groups",
+     .columns = "ID, Name",
+     .from = "sec_groups",
+     .where = "",
+     .orderBy = "Name"},
     {.property = "CashDesks",
      .columns = "ID, Code, Name",
      .from = "nom_cashdesks",
@@ -180,7 +184,8 @@ std::optional<int64_t> spanEnd(int64_t type, const Variant& value, bool fromToda
             auto n = count();
             if (!n) return std::nullopt;
             if (fromToday) return dayOf(makeDate(t.year + *n, t.month, t.day));
-            return isEnd ? dayOf(makeDate(t.year + *n, 12, 31)) : dayOf(makeDate(t.year + *n, 1, 1));
+            return isEnd ? dayOf(makeDate(t.year + *n, 12, 31))
+                         : dayOf(makeDate(t.year + *n, 1, 1));
         }
         default:
             return std::nullopt;
@@ -229,7 +234,8 @@ void getNomLocksPermission(OperationContext& ctx) {
     std::string denyingId, denyingName;
     while (st->step()) {
         anyRule = true;
-        auto from = spanEnd(st->value(2).toLong(), st->value(3), st->value(4).toBool(), false, today);
+        auto from =
+            spanEnd(st->value(2).toLong(), st->value(3), st->value(4).toBool(), false, today);
         auto to = spanEnd(st->value(5).toLong(), st->value(6), st->value(7).toBool(), true, today);
         if ((from && day < *from) || (to && day > *to)) continue;
         if (st->value(9).toLong() & permission) {
@@ -254,7 +260,8 @@ void getNomLocksPermission(OperationContext& ctx) {
             "Message", Variant("Съществува забраняващ Работен период '" + denyingName + "'"));
     } else {
         ctx.response.writeProperty("Reason", Variant(int32_t{1}));
-        ctx.response.writeProperty("Message", Variant(std::string("Липсва разрешаващ Работен период")));
+        ctx.response.writeProperty("Message",
+                                   Variant(std::string("Липсва разрешаващ Работен период")));
     }
 }
 

@@ -63,8 +63,7 @@ TEST_F(CategoriesTest, AListIsReadByKindAndWrittenAsABatch) {
     Reply r = write(1, list);
     ASSERT_TRUE(r.success);
     EXPECT_EQ(r.bllError(), 0);
-    EXPECT_EQ(names(1),
-              "Летни;Материали/с;Продукция/с;Промоционални;Стоки/с;Услуги/с/скрита;");
+    EXPECT_EQ(names(1), "Летни;Материали/с;Продукция/с;Промоционални;Стоки/с;Услуги/с/скрита;");
     EXPECT_EQ(r.rs("List")->recordCount(), 6);
     EXPECT_EQ(names(7), "");
 }
@@ -191,9 +190,11 @@ TEST_F(LocksTest, AnOperationIsAllowedWhereAPeriodAllowsItAndNoneForbidsIt) {
     period("Инвентаризация март", 1, "15.03.2025", false, 1, "20.03.2025", false,
            {{Variant(6), Variant(store1_), 0, kEdit}});
     // Anything printed in the current month (June 2025 for the asker).
-    period("Текущ месец", 3, "0", false, 3, "0", false, {{Variant::null(), Variant::null(), kPrint, 0}});
+    period("Текущ месец", 3, "0", false, 3, "0", false,
+           {{Variant::null(), Variant::null(), kPrint, 0}});
     // Cash documents from three days before today to today.
-    period("Последни дни", 2, "-3", true, 2, "0", true, {{Variant(8), Variant::null(), kCreate, 0}});
+    period("Последни дни", 2, "-3", true, 2, "0", true,
+           {{Variant(8), Variant::null(), kCreate, 0}});
 
     Answer a = ask(makeDate(2025, 2, 10), 6, store1_, kEdit);
     EXPECT_TRUE(a.allowed);
@@ -226,17 +227,21 @@ TEST_F(LocksTest, AnOperationIsAllowedWhereAPeriodAllowsItAndNoneForbidsIt) {
     EXPECT_FALSE(ask(makeDate(2025, 6, 11), 8, {}, kCreate).allowed);
 
     // A group no period speaks of is not restricted.
-    EXPECT_TRUE(ask(makeDate(2019, 1, 1), 6, store1_, kEdit, "{6B000001-0000-4000-8000-000000000002}").allowed);
+    EXPECT_TRUE(
+        ask(makeDate(2019, 1, 1), 6, store1_, kEdit, "{6B000001-0000-4000-8000-000000000002}")
+            .allowed);
 }
 
 TEST_F(LocksTest, OnlyActivePeriodsCountAndADeletedPeriodTakesItsRules) {
-    const std::string quarter = period("Първо тримесечие 2025", 1, "01.01.2025", false, 1,
-                                       "31.03.2025", false, {{Variant(6), Variant::null(), kEdit, 0}});
+    const std::string quarter =
+        period("Първо тримесечие 2025", 1, "01.01.2025", false, 1, "31.03.2025", false,
+               {{Variant(6), Variant::null(), kEdit, 0}});
     period("Април 2025", 1, "01.04.2025", false, 1, "30.04.2025", false,
            {{Variant(6), Variant::null(), kEdit, 0}});
     period("Счетоводство", 0, "", false, 0, "", false, {{Variant(4), Variant::null(), kEdit, 0}});
     EXPECT_TRUE(ask(makeDate(2025, 2, 10), 6, {}, kEdit).allowed);
-    admin_->database().execute("UPDATE nom_locks SET IsActive = 0 WHERE Name = 'Първо тримесечие 2025'");
+    admin_->database().execute(
+        "UPDATE nom_locks SET IsActive = 0 WHERE Name = 'Първо тримесечие 2025'");
     Answer a = ask(makeDate(2025, 2, 10), 6, {}, kEdit);
     EXPECT_FALSE(a.allowed);
     EXPECT_EQ(a.reason, 1);
