@@ -103,6 +103,7 @@ public:
     // A further row filter (the quick filter's clause); empty clears it.
     void setRowFilter(const std::string& criteria);
     const std::string& rowFilter() const noexcept { return rowFilter_; }
+    void SetViewFilter(const std::string& Criteria) override;
 
     // The value of a cell as the grid draws it: the bound field, or for a
     // computed column what FetchData answers. Raises InvalidProcedureCall for
@@ -157,6 +158,7 @@ private:
     std::string groupColumn_;
     pelta::Variant groupValue_;
     std::string rowFilter_;
+    std::string viewFilter_;  // the screen's own condition (SetViewFilter)
     bool multiSelect_ = false;
     std::vector<pelta::Variant> selected_;
     std::set<double> baseline_;  // rows already pending when bound

@@ -126,11 +126,11 @@ void frmCategoriesMasterList::m_oForm_Fetch(int32_t Step, bool& Cancel) {
     }
 }
 
-// Hidden rows are not shown: the grid shows the group of visible rows, and
-// a row added there is a visible one.
+// Hidden rows are not shown (a row being added has no value yet).
 void frmCategoriesMasterList::pvBind() {
     if (!m_rsList) return;
-    m_oGridExt->Bind(m_rsList, "IsHidden", pelta::Variant(false));
+    m_oGridExt->Bind(m_rsList);
+    m_oGridExt->SetViewFilter("IsHidden = False OR IsHidden = NULL");
     m_oGridExt->Refresh();
 }
 
@@ -229,6 +229,11 @@ void frmCategoriesMasterList::m_oGridExt_BeforeUpdate(bool& Cancel) {
             Cancel = true;
             return;
         }
+        // A row the person adds is a shown one of the person's own.
+        if (m_oGridExt->CurrentValue("IsHidden").isNull())
+            m_oGridExt->SetCurrentValue("IsHidden", pelta::Variant(false));
+        if (m_oGridExt->CurrentValue("IsSystem").isNull())
+            m_oGridExt->SetCurrentValue("IsSystem", pelta::Variant(false));
         const pelta::Variant self = m_oGridExt->CurrentBookmark();
         auto others = m_rsList->clone();
         others->clearFilter();

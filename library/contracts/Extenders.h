@@ -253,6 +253,11 @@ public:
     // Type=1") that narrows the rows whose check the row just accepted
     // clears; each raise starts with none.
     virtual void SetSingleCheckScope(const std::string& Scope) { (void)Scope; }
+    // A condition the rows must meet to be shown ("IsHidden = False"), kept
+    // apart from the group and the quick filter; empty shows every row. A
+    // row the screen changes so that it no longer meets it leaves the view
+    // at the next Refresh.
+    virtual void SetViewFilter(const std::string& Criteria) { (void)Criteria; }
 };
 
 // ---- further extenders ----------------------------------------------------------
