@@ -554,6 +554,15 @@ void GridExtender::negotiateMenu() {
     raise(events_.MenuNegotiateEx);
 }
 
+pelta::Variant GridExtender::showSelector(const std::string& column) {
+    selectorValue_ = {};
+    bool cancel = false;
+    raise(events_.BeforeShowSelector, column, cancel);
+    pelta::Variant value = std::move(selectorValue_);
+    selectorValue_ = {};
+    return cancel ? pelta::Variant() : value;
+}
+
 void GridExtender::addFromSelector(const pelta::Variant& selection) {
     raise(events_.AddFromSelector, selection);
 }

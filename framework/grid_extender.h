@@ -104,6 +104,12 @@ public:
     void setRowFilter(const std::string& criteria);
     const std::string& rowFilter() const noexcept { return rowFilter_; }
     void SetViewFilter(const std::string& Criteria) override;
+    void SetSelectorValue(const pelta::Variant& Value) override { selectorValue_ = Value; }
+    // The user presses a selector column's button: BeforeShowSelector, then
+    // what the selector starts from (SetSelectorValue) is answered for the
+    // host to show; Empty when cancelled. The choice comes back through
+    // addFromSelector.
+    pelta::Variant showSelector(const std::string& column);
 
     // The value of a cell as the grid draws it: the bound field, or for a
     // computed column what FetchData answers. Raises InvalidProcedureCall for
@@ -159,6 +165,7 @@ private:
     pelta::Variant groupValue_;
     std::string rowFilter_;
     std::string viewFilter_;  // the screen's own condition (SetViewFilter)
+    pelta::Variant selectorValue_;
     bool multiSelect_ = false;
     std::vector<pelta::Variant> selected_;
     std::set<double> baseline_;  // rows already pending when bound
