@@ -10,9 +10,8 @@ namespace {
 const char* const kOffsetTypes[] = {"Без ограничение", "Дата", "Дни", "Месеци", "Години"};
 
 const char* const kOperations[13] = {
-    "Създаване", "Редакция",      "Изтриване", "Приключване", "Връщане в редакция",
-    "Анулиране", "Печат",         "Експорт",   "Копиране",    "Свързване",
-    "Плащане",   "Осчетоводяване", "Преглед",
+    "Създаване", "Редакция", "Изтриване", "Приключване", "Връщане в редакция", "Анулиране", "Печат",
+    "Експорт",   "Копиране", "Свързване", "Плащане",     "Осчетоводяване",     "Преглед",
 };
 
 }  // namespace
@@ -59,12 +58,12 @@ pelta::Variant DateOffsetExtender::OffsetCurrentDate() {
 
 void DateOffsetExtender::SetOffset(const pelta::Variant& Type, const pelta::Variant& Value,
                                    const pelta::Variant& CurrentDate) {
-    form_->SetControlValue(name_ + "Type", Type.isNull() || Type.isEmpty() ? pelta::Variant(0)
-                                                                           : Type);
+    form_->SetControlValue(name_ + "Type",
+                           Type.isNull() || Type.isEmpty() ? pelta::Variant(0) : Type);
     form_->SetControlValue(name_, Value.isNull() ? pelta::Variant(std::string()) : Value);
-    form_->SetControlValue(name_ + "CurrentDate",
-                           pelta::Variant(!(CurrentDate.isEmpty() || CurrentDate.isNull()) &&
-                                          CurrentDate.toBool()));
+    form_->SetControlValue(
+        name_ + "CurrentDate",
+        pelta::Variant(!(CurrentDate.isEmpty() || CurrentDate.isNull()) && CurrentDate.toBool()));
 }
 
 const char* const* PermissionFormatter::operationNames() {

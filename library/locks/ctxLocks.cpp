@@ -26,12 +26,8 @@ ListDefinition LocksList() {
         {kCmdDeleteInactive, {}, "Изтриване на неактивен работен период (Del)"},
     };
     d.Columns = {
-        Bound("Name", "Име"),
-        Bound("IsActive", "Активен"),
-        Bound("ID", "ID", false),
-        Bound("CU", "CU", false),
-        Bound("CD", "CD", false),
-        Bound("LU", "LU", false),
+        Bound("Name", "Име"),     Bound("IsActive", "Активен"), Bound("ID", "ID", false),
+        Bound("CU", "CU", false), Bound("CD", "CD", false),     Bound("LU", "LU", false),
         Bound("LD", "LD", false),
     };
     return d;

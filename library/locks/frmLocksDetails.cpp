@@ -153,14 +153,13 @@ void frmLocksDetails::pvFillControls() {
 
 bool frmLocksDetails::pvIsModified() {
     m_rsHead->moveFirst();
-    const pelta::Variant shown[] = {
-        m_oFromExt->OffsetType(), m_oFromExt->OffsetValue(), m_oFromExt->OffsetCurrentDate(),
-        m_oToExt->OffsetType(),   m_oToExt->OffsetValue(),   m_oToExt->OffsetCurrentDate()};
+    const pelta::Variant shown[] = {m_oFromExt->OffsetType(),        m_oFromExt->OffsetValue(),
+                                    m_oFromExt->OffsetCurrentDate(), m_oToExt->OffsetType(),
+                                    m_oToExt->OffsetValue(),         m_oToExt->OffsetCurrentDate()};
     for (size_t i = 0; i < std::size(kOffsetFields); ++i)
         if (!SameValue(shown[i], m_rsHead->value(kOffsetFields[i]))) return true;
     // A copy not saved yet has its rules only.
-    if (m_rsHead->status() == pelta::RowStatus::New && m_rsRows &&
-        m_rsRows->recordCount() > 0)
+    if (m_rsHead->status() == pelta::RowStatus::New && m_rsRows && m_rsRows->recordCount() > 0)
         return true;
     return m_oGridExt->EditState();
 }
@@ -174,9 +173,9 @@ bool frmLocksDetails::pvIsCorrect() {
 }
 
 void frmLocksDetails::pvUpload() {
-    const pelta::Variant shown[] = {
-        m_oFromExt->OffsetType(), m_oFromExt->OffsetValue(), m_oFromExt->OffsetCurrentDate(),
-        m_oToExt->OffsetType(),   m_oToExt->OffsetValue(),   m_oToExt->OffsetCurrentDate()};
+    const pelta::Variant shown[] = {m_oFromExt->OffsetType(),        m_oFromExt->OffsetValue(),
+                                    m_oFromExt->OffsetCurrentDate(), m_oToExt->OffsetType(),
+                                    m_oToExt->OffsetValue(),         m_oToExt->OffsetCurrentDate()};
     for (size_t i = 0; i < std::size(kOffsetFields); ++i)
         m_rsHead->setValue(kOffsetFields[i], shown[i]);
 }
@@ -193,10 +192,11 @@ bool frmLocksDetails::pvExecute(int32_t CommandID) {
     CopySource source;
     m_rsHead->moveFirst();
     source.Head.emplace_back("Name", pvControlField("txtName"));
-    source.Head.emplace_back("IsActive", pelta::Variant(C2Bool(m_oForm->ControlValue("chkIsActive"))));
-    const pelta::Variant shown[] = {
-        m_oFromExt->OffsetType(), m_oFromExt->OffsetValue(), m_oFromExt->OffsetCurrentDate(),
-        m_oToExt->OffsetType(),   m_oToExt->OffsetValue(),   m_oToExt->OffsetCurrentDate()};
+    source.Head.emplace_back("IsActive",
+                             pelta::Variant(C2Bool(m_oForm->ControlValue("chkIsActive"))));
+    const pelta::Variant shown[] = {m_oFromExt->OffsetType(),        m_oFromExt->OffsetValue(),
+                                    m_oFromExt->OffsetCurrentDate(), m_oToExt->OffsetType(),
+                                    m_oToExt->OffsetValue(),         m_oToExt->OffsetCurrentDate()};
     for (size_t i = 0; i < std::size(kOffsetFields); ++i)
         source.Head.emplace_back(kOffsetFields[i], shown[i]);
     if (m_rsRows && m_rsRows->recordCount() > 0) {
@@ -303,8 +303,7 @@ void frmLocksDetails::m_oGridExt_BeforeShowSelector(const std::string& Column, b
     }
     m_oGridExt->SetSelectorValue(pelta::Variant(std::vector<pelta::Variant>{
         pelta::Variant(C2Lng(m_oGridExt->CurrentValue("AllowPerm"))),
-        pelta::Variant(C2Lng(m_oGridExt->CurrentValue("DenyPerm"))),
-        pelta::Variant(kFullMask)}));
+        pelta::Variant(C2Lng(m_oGridExt->CurrentValue("DenyPerm"))), pelta::Variant(kFullMask)}));
 }
 
 // The selector hands back the two masks; each one that changed is written.

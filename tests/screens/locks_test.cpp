@@ -129,7 +129,8 @@ TEST_F(LocksTest, RowChecksAndTheObjectListFollowTheFunctionality) {
     EXPECT_TRUE(g()->editCell("ModuleID", pelta::Variant(6)));
     const auto* stores = g()->columnList("Obj_ID");
     ASSERT_TRUE(stores);
-    EXPECT_EQ(stores->rows->recordCount(), count("SELECT COUNT(*) FROM nom_stores WHERE IsActive = 1"));
+    EXPECT_EQ(stores->rows->recordCount(),
+              count("SELECT COUNT(*) FROM nom_stores WHERE IsActive = 1"));
     EXPECT_TRUE(g()->editCell("ModuleID", pelta::Variant(8)));
     const auto* desks = g()->columnList("Obj_ID");
     ASSERT_TRUE(desks);
@@ -177,8 +178,11 @@ TEST_F(LocksTest, ACopyGivesEveryRuleANewKeyAndTheNewPeriodsKey) {
     f()->userSetValue("txtName", pelta::Variant("Копие"));
     ASSERT_TRUE(f()->SaveDocument());
     EXPECT_EQ(details->Key(), copy);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_lockrules WHERE Lock_ID = ?1", pelta::Variant(original)), 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_lockrules WHERE Lock_ID = ?1", pelta::Variant(copy)), 2);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_lockrules WHERE Lock_ID = ?1", pelta::Variant(original)),
+        2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_lockrules WHERE Lock_ID = ?1", pelta::Variant(copy)),
+              2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_lockrules r JOIN nom_lockrules o ON o.ModuleID = "
                     "r.ModuleID AND o.AllowPerm = r.AllowPerm AND o.DenyPerm = r.DenyPerm "
                     "WHERE r.Lock_ID = ?1 AND o.Lock_ID <> r.Lock_ID",
