@@ -1,6 +1,7 @@
 #include "framework/framework.h"
 
 #include "framework/attrib_grid.h"
+#include "framework/date_offset.h"
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
@@ -42,6 +43,8 @@ const ClassOf kClasses[] = {
     {kProgIdFilterBandExtender, make<FilterBandExtender>},
     {kProgIdCacheDefExtender, make<CacheDefExtender>},
     {kProgIdAttribGridExtender, make<AttribGridExtender>},
+    {kProgIdDateOffsetExtender, make<DateOffsetExtender>},
+    {kProgIdPermissionFormatter, make<PermissionFormatter>},
     // Sibling libraries of the suite.
     {kProgIdDmaDetails,
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingForm>(kProgIdDmaDetails)); }},

@@ -123,6 +123,7 @@ std::string GridExtender::filterText() const {
     std::vector<std::string> parts;
     if (!groupColumn_.empty() && !showsAllGroups(groupValue_))
         parts.push_back(groupColumn_ + " = " + literal(groupValue_));
+    if (!viewFilter_.empty()) parts.push_back(viewFilter_);
     if (!rowFilter_.empty()) parts.push_back(rowFilter_);
     if (parts.size() == 1) return parts[0];
     std::string out;
@@ -155,6 +156,12 @@ void GridExtender::setGroupValue(const pelta::Variant& value) {
     selected_.clear();
     applyFilter();
     raise(events_.CalcTotals);
+}
+
+void GridExtender::SetViewFilter(const std::string& Criteria) {
+    viewFilter_ = Criteria;
+    selected_.clear();
+    applyFilter();
 }
 
 void GridExtender::setRowFilter(const std::string& criteria) {
@@ -545,6 +552,15 @@ bool GridExtender::canOpen() {
 
 void GridExtender::negotiateMenu() {
     raise(events_.MenuNegotiateEx);
+}
+
+pelta::Variant GridExtender::showSelector(const std::string& column) {
+    selectorValue_ = {};
+    bool cancel = false;
+    raise(events_.BeforeShowSelector, column, cancel);
+    pelta::Variant value = std::move(selectorValue_);
+    selectorValue_ = {};
+    return cancel ? pelta::Variant() : value;
 }
 
 void GridExtender::addFromSelector(const pelta::Variant& selection) {

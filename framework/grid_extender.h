@@ -103,6 +103,13 @@ public:
     // A further row filter (the quick filter's clause); empty clears it.
     void setRowFilter(const std::string& criteria);
     const std::string& rowFilter() const noexcept { return rowFilter_; }
+    void SetViewFilter(const std::string& Criteria) override;
+    void SetSelectorValue(const pelta::Variant& Value) override { selectorValue_ = Value; }
+    // The user presses a selector column's button: BeforeShowSelector, then
+    // what the selector starts from (SetSelectorValue) is answered for the
+    // host to show; Empty when cancelled. The choice comes back through
+    // addFromSelector.
+    pelta::Variant showSelector(const std::string& column);
 
     // The value of a cell as the grid draws it: the bound field, or for a
     // computed column what FetchData answers. Raises InvalidProcedureCall for
@@ -157,6 +164,8 @@ private:
     std::string groupColumn_;
     pelta::Variant groupValue_;
     std::string rowFilter_;
+    std::string viewFilter_;  // the screen's own condition (SetViewFilter)
+    pelta::Variant selectorValue_;
     bool multiSelect_ = false;
     std::vector<pelta::Variant> selected_;
     std::set<double> baseline_;  // rows already pending when bound

@@ -62,11 +62,24 @@ std::string knownCaption(const std::string& objectName) {
     return objectName;
 }
 
+// Forms offered beside the lists: made by name through the entry object and
+// started with a parameter. The navigation names one as its class and the
+// parameter after a colon.
+struct FormEntry {
+    const char* form;
+    const char* param;
+    const char* caption;
+};
+constexpr FormEntry kForms[] = {
+    {"frmCategoriesMasterList", "1", "Категории на продукти"},
+    {"frmCategoriesMasterList", "2", "Категории на контрагенти"},
+};
+
 class Session final : public LibrarySession {
 public:
     Session(const std::string& libraryName, const ListAdapterFactory& factory,
             const std::vector<NavigationEntry>& lists, ScreenHost& host)
-        : lists_(lists) {
+        : lists_(lists), libraryName_(libraryName) {
         dispatcher_ = pelta::createObject(libraryName + ".cFormDispatcher");
         if (factory) adapter_ = factory(host);
     }
@@ -84,6 +97,17 @@ public:
             pelta::raise(pelta::errc::ClassNotAvailable,
                          "Lists cannot be shown: no framework hosts them in this program",
                          "pelta.shell");
+        for (const FormEntry& f : kForms) {
+            if (id != libraryName_ + "." + f.form + ":" + f.param) continue;
+            std::string name = f.form;
+            pelta::Variant args[] = {pelta::Variant(name)};
+            pelta::ObjectRef form(pelta::callByName(dispatcher_.get(), "GetForm", args).object());
+            if (!form)
+                pelta::raise(pelta::errc::ClassNotAvailable,
+                             "Формата \"" + entry->caption + "\" не може да бъде отворена",
+                             "pelta.shell");
+            return adapter_->openForm(form, pelta::Variant(std::string(f.param)));
+        }
         return adapter_->openList(pelta::createObject(id));
     }
 
@@ -95,6 +119,7 @@ public:
 
 private:
     const std::vector<NavigationEntry>& lists_;
+    std::string libraryName_;
     std::unique_ptr<ListAdapter> adapter_;
     pelta::ObjectRef dispatcher_;
 };
@@ -127,6 +152,8 @@ LibraryHost::LibraryHost(std::string libraryFile, std::string libraryName)
     std::sort(lists_.begin(), lists_.end(), [](const NavigationEntry& a, const NavigationEntry& b) {
         return a.available != b.available ? a.available : a.id < b.id;
     });
+    for (const FormEntry& f : kForms)
+        lists_.push_back(NavigationEntry{name_ + "." + f.form + ":" + f.param, f.caption, true});
     logLine("library " + file_ + ": " + std::to_string(lists_.size()) + " public lists");
 }
 

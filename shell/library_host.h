@@ -23,6 +23,10 @@ class ListAdapter {
 public:
     virtual ~ListAdapter() = default;
     virtual std::shared_ptr<Screen> openList(pelta::ObjectRef control) = 0;
+    // A form the entry object made by name, started with `param` (its
+    // IZonModalForm::Init): the screen of the document it shows.
+    virtual std::shared_ptr<Screen> openForm(pelta::ObjectRef form,
+                                             const pelta::Variant& param) = 0;
 };
 using ListAdapterFactory = std::function<std::unique_ptr<ListAdapter>(ScreenHost& host)>;
 

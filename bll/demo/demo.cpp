@@ -5,6 +5,7 @@
 
 #include "bll/demo/demo.h"
 #include "bll/demo/demo_items.h"
+#include "bll/demo/demo_locks.h"
 #include "bll/demo/demo_partners.h"
 #include "bll/demo/demo_reference.h"
 #include "bll/demo/demo_sequence.h"
@@ -176,6 +177,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generateDemoItemDetails(db, o.seed, o.generatedPrices);
     generatePartnerReferencesDemo(db, o);
     generateReferenceDemo(db, o);
+    generateLocksDemo(db);
     tx.commit();
 }
 

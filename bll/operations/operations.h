@@ -66,6 +66,8 @@ void registerItemOperations(OperationRegistry& r);
 void registerItemDetailOperations(OperationRegistry& r);
 void registerItemPricingOperations(OperationRegistry& r);
 void registerFlatOperations(OperationRegistry& r);
+void registerCategoryOperations(OperationRegistry& r);
+void registerLockOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

@@ -54,6 +54,8 @@ const OperationRegistry& operations() {
         registerPartnerOperations(r);
         registerItemOperations(r);
         registerFlatOperations(r);
+        registerCategoryOperations(r);
+        registerLockOperations(r);
         return r;
     }();
     return registry;

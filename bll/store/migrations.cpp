@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_reference.h"
 
 namespace pelta::bll {
@@ -1214,6 +1215,8 @@ constexpr Migration kMigrations[] = {
      "partner's lists",
      kMigration7},
     {8, "reference lists of the flat editor: a table for every kind", kMigrationReferenceLists},
+    {9, "categories, functionalities, document types and working periods",
+     kMigrationCategoriesAndLocks},
 };
 
 int currentVersion(Database& db) {

@@ -253,6 +253,43 @@ public:
     // Type=1") that narrows the rows whose check the row just accepted
     // clears; each raise starts with none.
     virtual void SetSingleCheckScope(const std::string& Scope) { (void)Scope; }
+    // A condition the rows must meet to be shown ("IsHidden = False"), kept
+    // apart from the group and the quick filter; empty shows every row. A
+    // row the screen changes so that it no longer meets it leaves the view
+    // at the next Refresh.
+    virtual void SetViewFilter(const std::string& Criteria) { (void)Criteria; }
+    // While BeforeShowSelector is raised: what the column's selector starts
+    // from (the permission selector: an array of the allowed mask, the
+    // forbidden mask and the full mask of the operations offered).
+    virtual void SetSelectorValue(const pelta::Variant& Value) { (void)Value; }
+};
+
+// ---- date offsets and permissions ------------------------------------------------
+
+// One end of a span of dates as the framework's date-offset editor keeps
+// it, over three controls of the form: `ControlName` + "Type" (how the end
+// is given: 0 no bound, 1 a date, 2 days, 3 months, 4 years), `ControlName`
+// (the date, or the count of units, negative into the past) and
+// `ControlName` + "CurrentDate" (whether the count runs from the current
+// date itself, else from the start of the current month or year for a
+// beginning and from its end for an end).
+class IDateOffsetExtender : public virtual pelta::Object {
+public:
+    // Offers the types in the type control; raises InvalidProcedureCall when
+    // the form lacks one of the three controls.
+    virtual void Init(IFormExtender* Form, const std::string& ControlName) = 0;
+    virtual pelta::Variant OffsetType() = 0;
+    virtual pelta::Variant OffsetValue() = 0;
+    virtual pelta::Variant OffsetCurrentDate() = 0;
+    virtual void SetOffset(const pelta::Variant& Type, const pelta::Variant& Value,
+                           const pelta::Variant& CurrentDate) = 0;
+};
+
+// The text of two masks of document operations (thirteen bits, the full
+// mask 8191): the operations allowed and those forbidden, among `Mask`.
+class IPermissionFormatter : public virtual pelta::Object {
+public:
+    virtual std::string Format(int32_t AllowPerm, int32_t DenyPerm, int32_t Mask) = 0;
 };
 
 // ---- further extenders ----------------------------------------------------------

@@ -148,5 +148,7 @@ inline constexpr const char* kProgIdFieldExtender = "PeltaCm15.FieldExtender";
 inline constexpr const char* kProgIdFilterBandExtender = "PeltaCm15.FilterBandExtender";
 inline constexpr const char* kProgIdCacheDefExtender = "PeltaCm15.CacheDefExtender";
 inline constexpr const char* kProgIdAttribGridExtender = "PeltaCm15.AttribGridExtender";
+inline constexpr const char* kProgIdDateOffsetExtender = "PeltaCm15.DateOffsetExtender";
+inline constexpr const char* kProgIdPermissionFormatter = "PeltaCm15.PermissionFormatter";
 
 }  // namespace PeltaNom15

@@ -148,6 +148,18 @@ pelta::Ref<IAttribGridExtender> CreateAttribGridExtender(pelta::Object* Owner,
         [&](IAttribGridExtender& x) { x.Init(Owner, GridName, Groups); });
 }
 
+pelta::Ref<IDateOffsetExtender> CreateDateOffsetExtender(IFormExtender* Form,
+                                                         const std::string& ControlName) {
+    return make<IDateOffsetExtender>(kProgIdDateOffsetExtender, "CreateDateOffsetExtender",
+                                     [&](IDateOffsetExtender& x) { x.Init(Form, ControlName); });
+}
+
+std::string FormatPermissions(int32_t AllowPerm, int32_t DenyPerm, int32_t Mask) {
+    auto formatter =
+        pelta::queryRef<IPermissionFormatter>(CreateFrameworkObject(kProgIdPermissionFormatter));
+    return formatter ? formatter->Format(AllowPerm, DenyPerm, Mask) : std::string();
+}
+
 pelta::Ref<ISplitterExtender> CreateSplitterExtender(pelta::Object* Owner,
                                                      const std::string& SettingName,
                                                      double Default) {

@@ -43,6 +43,12 @@ pelta::Ref<ITreeExtender> CreateTreeExtender(pelta::Object* Owner, const std::st
 pelta::Ref<IAttribGridExtender> CreateAttribGridExtender(pelta::Object* Owner,
                                                          const std::string& GridName,
                                                          const std::string& Groups);
+// The date-offset editor over the three controls of one end of a span.
+pelta::Ref<IDateOffsetExtender> CreateDateOffsetExtender(IFormExtender* Form,
+                                                         const std::string& ControlName);
+// The framework's text of the masks of document operations; empty without
+// a framework.
+std::string FormatPermissions(int32_t AllowPerm, int32_t DenyPerm, int32_t Mask);
 pelta::Ref<ISplitterExtender> CreateSplitterExtender(pelta::Object* Owner,
                                                      const std::string& SettingName,
                                                      double Default);

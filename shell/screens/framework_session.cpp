@@ -57,6 +57,25 @@ std::shared_ptr<Screen> FrameworkSession::openList(pelta::ObjectRef control) {
     return screen;
 }
 
+std::shared_ptr<Screen> FrameworkSession::openForm(pelta::ObjectRef form,
+                                                   const pelta::Variant& param) {
+    auto modal = pelta::query<PeltaNom15::IZonModalForm>(form.get());
+    if (!modal) refuse(form->typeName() + " is not a form started with a parameter");
+    auto site = pelta::makeRef<fw::ClientSite>(connection_);
+    if (!modal->Init(site.get(), nullptr, param)) {
+        terminateControl(form.get());
+        pelta::raise(pelta::errc::Fail, "The form " + form->typeName() + " could not start",
+                     "pelta.shell");
+    }
+    // The document it showed has its screen already (documentShown).
+    prune();
+    for (auto& weak : details_)
+        if (auto d = weak.lock(); d && d->alive() && d->form() && d->form()->owner() == form.get())
+            return d;
+    terminateControl(form.get());
+    refuse("The form " + form->typeName() + " showed no document");
+}
+
 void FrameworkSession::documentShown(fw::FormExtender& form) {
     prune();
     for (auto& weak : details_) {

@@ -35,10 +35,9 @@ private:
 using EntryObjectTest = ScreenTest;
 
 TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
-    for (const char* name :
-         {"ctxDocTypes", "ctxAccAccounts", "ctxPriceLists", "ctxDimensions", "ctxDiscounts",
-          "ctxLocks", "ctxItemsReserved", "ctxCostCenters", "ctxBonuses", "ctxRoutes",
-          "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
+    for (const char* name : {"ctxDocTypes", "ctxAccAccounts", "ctxPriceLists", "ctxDimensions",
+                             "ctxDiscounts", "ctxItemsReserved", "ctxCostCenters", "ctxBonuses",
+                             "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
         const std::string progId = std::string("PeltaNom15.") + name;
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is not there yet";
         {
@@ -50,7 +49,7 @@ TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is gone again";
     }
     // The lists that exist are made as ever.
-    for (const char* name : {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat"})
+    for (const char* name : {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat", "ctxLocks"})
         EXPECT_TRUE(pelta::queryRef<IZonListControl>(
             pelta::createObject(std::string("PeltaNom15.") + name)))
             << name;
@@ -63,9 +62,8 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     for (const char* name :
          {"cRepPriceListPrint", "cRepLabelsPrint", "frmPersonsSelector", "frmDepartmentsSelector",
           "frmItemsBomsSelector", "frmItemsLotsSelector", "frmDimValuesSelector",
-          "frmDocItemsReserved", "frmPrintSortOrder", "frmCategoriesMasterList",
-          "arItemsMinMaxQuantity", "arPriceListWithAvailability", "arRepItemsReserved",
-          "arBomsCost"}) {
+          "frmDocItemsReserved", "frmPrintSortOrder", "arItemsMinMaxQuantity",
+          "arPriceListWithAvailability", "arRepItemsReserved", "arBomsCost"}) {
         std::string asked = name;
         EXPECT_FALSE(dispatcher->GetForm(asked)) << name << " is not there yet";
         ScopedScreen screen(name);
@@ -74,7 +72,8 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
         EXPECT_EQ(made->typeName(), name);
         if (auto* form = pelta::query<LibForm>(made.get())) form->Unload();
     }
-    for (const char* name : {"frmContragentsDetails", "frmItemsDetails"}) {
+    for (const char* name : {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList",
+                             "frmLocksDetails"}) {
         std::string asked = name;
         auto form = pelta::queryRef<IZonTerminate>(dispatcher->GetForm(asked));
         ASSERT_TRUE(form) << name;

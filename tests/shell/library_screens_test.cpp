@@ -205,7 +205,11 @@ TEST_F(LibraryScreensTest, NavigationOffersTheListsTheLibraryCanMake) {
         EXPECT_EQ(caption.find("Pelta"), std::string::npos) << caption;
         captions[e["id"]] = caption;
     }
-    EXPECT_EQ(captions.size(), 17u);
+    // The seventeen lists, and the category master lists of items and partners.
+    EXPECT_EQ(captions.size(), 19u);
+    EXPECT_EQ(captions["PeltaNom15.ctxLocks"], "Работни периоди");
+    EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:1"], "Категории на продукти");
+    EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:2"], "Категории на контрагенти");
     EXPECT_EQ(captions["PeltaNom15.ctxFlat"], "Референтни номенклатури");
     EXPECT_EQ(captions["PeltaNom15.ctxBonuses"], "Програми за лоялност");
     ApiResponse r = call("POST", "/api/lists", R"({"id":"PeltaNom15.ctxMachines"})");
