@@ -136,6 +136,10 @@ public:
         }
     }
     pelta::Ref<PeltaNom15::IRecordDeletion> RecordDeletion() override { return {}; }
+    pelta::Ref<PeltaNom15::IHttpDownload> InitHttpDownload(
+        int32_t, PeltaNom15::IHttpDownloadEvents*) override {
+        return {};
+    }
     int32_t MousePointer() override { return pointer; }
     void SetMousePointer(int32_t Pointer) override {
         pointer = Pointer;
