@@ -3,8 +3,15 @@
 // found (the legal form in the registered name, tags read by local name).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/automation/object.h"
+
+namespace pelta {
+class Recordset;
+}
 
 namespace PeltaNom15 {
 
@@ -38,5 +45,23 @@ std::string VatLocalName(const std::string& Tag);
 // A registered name written "ФИРМА - ЕООД" becomes "ФИРМА ЕООД" for the six
 // legal forms; any other name is returned unchanged.
 std::string VatNameWithLegalForm(const std::string& Name);
+
+// The answer as the check shows and hands it back (mdVatList.cpp): rows
+// `Name` and `Value` (text of up to 1000 characters, longer values cut), one
+// per element in order, leaving out values that are empty or only dashes.
+pelta::Ref<pelta::Recordset> VatAnswerList(const std::vector<VatAnswerEntry>& Entries);
+
+// On confirming: the `name` row takes its legal form without the dash.
+void VatConfirmName(pelta::Recordset& List);
+
+// What a partner takes from a confirmed answer; a datum the answer lacks stays unset.
+struct VatPartnerData {
+    std::optional<std::string> Bulstat;  // the number without its country
+    std::optional<std::string> TaxNo;    // the country code and the number
+    std::optional<std::string> Name;
+    std::optional<std::string> Address;
+};
+// Rows are found by their tag's local name, so "ns2:name" is the name.
+VatPartnerData VatPartnerDataOf(pelta::Recordset& List);
 
 }  // namespace PeltaNom15

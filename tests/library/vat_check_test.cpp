@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/partners/mdVatCheck.h"
+#include "platform/data/recordset.h"
 
 using namespace PeltaNom15;
 
@@ -16,7 +17,8 @@ using Entries = std::vector<std::pair<std::string, std::string>>;  // key, value
 
 Entries Scan(const std::string& answer) {
     Entries out;
-    for (const auto& e : ScanVatAnswer(answer)) out.emplace_back(e.Key, e.Value);
+    for (const auto& e : ScanVatAnswer(answer))
+        out.emplace_back(e.Key, e.Value);
     return out;
 }
 
@@ -54,8 +56,8 @@ TEST(VatRequest, WhatWasTypedCannotBreakTheEnvelope) {
                            "</f:vatNumber>\r\n"),
               std::string::npos);
     // Read back, the request still holds just the two values as typed.
-    EXPECT_EQ(Scan(request), (Entries{{"f:countryCode", "B<"},
-                                      {"f:vatNumber", "G1&2</f:vatNumber><x>'\""}}));
+    EXPECT_EQ(Scan(request),
+              (Entries{{"f:countryCode", "B<"}, {"f:vatNumber", "G1&2</f:vatNumber><x>'\""}}));
 }
 
 TEST(VatAnswer, AValidAnswerWithPrefixesGivesItsLeavesInOrder) {
@@ -94,9 +96,11 @@ TEST(VatAnswer, FaultsRepeatsEntitiesAndBrokenText) {
     EXPECT_EQ(Scan("plain <"), Entries{});
     // Nesting far deeper than any answer neither crashes nor is looked into.
     std::string deep;
-    for (int i = 0; i < 5000; ++i) deep += "<d>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<d>";
     deep += "x";
-    for (int i = 0; i < 5000; ++i) deep += "</d>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</d>";
     EXPECT_EQ(Scan(deep), Entries{});
 }
 
@@ -115,6 +119,68 @@ TEST(VatAnswer, TheRegisteredNameTakesItsLegalFormWithoutTheDash) {
 TEST(VatAnswer, TagsAreMatchedByTheirLocalName) {
     EXPECT_EQ(VatLocalName("ns2:name"), "name");
     EXPECT_EQ(VatLocalName("address"), "address");
+}
+
+}  // namespace
+
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows RowsOf(pelta::Recordset& list) {
+    Rows out;
+    for (list.moveFirst(); !list.eof(); list.moveNext())
+        out.emplace_back(list.value("Name").toString(), list.value("Value").toString());
+    return out;
+}
+
+const char* const kPrefixedAnswer =
+    "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Header/>"
+    "<env:Body><ns2:checkVatResponse xmlns:ns2=\"urn:x\"><ns2:countryCode>BG</ns2:countryCode>"
+    "<ns2:vatNumber>175074752</ns2:vatNumber><ns2:valid>true</ns2:valid>"
+    "<ns2:name>ПРИМЕР - ЕООД</ns2:name><ns2:address>ул. Витоша 1</ns2:address>"
+    "</ns2:checkVatResponse></env:Body></env:Envelope>";
+
+TEST(VatList, ShowsTheTagsAsWrittenAndHandsThePartnerTheirLocalNames) {
+    auto list = VatAnswerList(ScanVatAnswer(kPrefixedAnswer));
+    EXPECT_EQ(RowsOf(*list), (Rows{{"ns2:countryCode", "BG"},
+                                   {"ns2:vatNumber", "175074752"},
+                                   {"ns2:valid", "true"},
+                                   {"ns2:name", "ПРИМЕР - ЕООД"},
+                                   {"ns2:address", "ул. Витоша 1"}}));
+    VatConfirmName(*list);
+    auto data = VatPartnerDataOf(*list);
+    EXPECT_EQ(data.Bulstat, "175074752");
+    EXPECT_EQ(data.TaxNo, "BG175074752");
+    EXPECT_EQ(data.Name, "ПРИМЕР ЕООД");
+    EXPECT_EQ(data.Address, "ул. Витоша 1");
+}
+
+TEST(VatList, DataTheServiceDoesNotHaveIsLeftAlone) {
+    auto dashes = VatAnswerList(
+        ScanVatAnswer("<r><countryCode>DE</countryCode><vatNumber>123456789</vatNumber>"
+                      "<name>---</name><address>-</address><name>late</name></r>"));
+    EXPECT_EQ(RowsOf(*dashes), (Rows{{"countryCode", "DE"}, {"vatNumber", "123456789"}}));
+    VatConfirmName(*dashes);
+    auto data = VatPartnerDataOf(*dashes);
+    EXPECT_EQ(data.TaxNo, "DE123456789");
+    EXPECT_FALSE(data.Name.has_value());
+    EXPECT_FALSE(data.Address.has_value());
+
+    auto fault = VatAnswerList(ScanVatAnswer(
+        "<soap:Envelope><soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+        "<faultstring>INVALID_INPUT</faultstring></soap:Fault></soap:Body></soap:Envelope>"));
+    EXPECT_EQ(RowsOf(*fault),
+              (Rows{{"faultcode", "soap:Server"}, {"faultstring", "INVALID_INPUT"}}));
+    auto none = VatPartnerDataOf(*fault);
+    EXPECT_FALSE(none.Bulstat || none.TaxNo || none.Name || none.Address);
+
+    // A value longer than the list holds keeps its first thousand characters.
+    std::string longAddress;
+    for (int i = 0; i < 1200; ++i)
+        longAddress += "Ж";
+    auto cut = VatAnswerList(ScanVatAnswer("<address>" + longAddress + "</address>"));
+    EXPECT_EQ(VatPartnerDataOf(*cut).Address, longAddress.substr(0, 2000));  // 2 bytes each
 }
 
 }  // namespace
