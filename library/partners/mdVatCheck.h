@@ -19,6 +19,11 @@ namespace PeltaNom15 {
 inline constexpr const char* kVatServiceUrl =
     "https://ec.europa.eu/taxation_customs/vies/services/checkVatService";
 
+// The address the check asks: the environment's PELTA_VAT_SERVICE_URL (a
+// test's own server), else the application's option "VatServiceUrl", else
+// the service's own address.
+std::string VatServiceUrl();
+
 // The country code and number a typed VAT number is checked as: spaces
 // removed, "BG" put in front of a number typed without its country.
 struct VatNumberParts {

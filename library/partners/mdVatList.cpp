@@ -1,4 +1,8 @@
 // The VAT check's answer as a list of rows, and what is read back from it.
+#include <cstdlib>
+
+#include "library/contracts/Framework.h"
+#include "library/frame/mdClassFactory.h"
 #include "library/frame/mdGlobals.h"
 #include "library/partners/mdVatCheck.h"
 #include "platform/data/recordset.h"
@@ -31,6 +35,15 @@ std::optional<std::string> RowValue(pelta::Recordset& List, const std::string& N
 }
 
 }  // namespace
+
+std::string VatServiceUrl() {
+    if (const char* env = std::getenv("PELTA_VAT_SERVICE_URL"); env && *env) return env;
+    if (auto host = HostApplication()) {
+        const std::string option = C2Str(host->Option("VatServiceUrl"));
+        if (!option.empty()) return option;
+    }
+    return kVatServiceUrl;
+}
 
 pelta::Ref<pelta::Recordset> VatAnswerList(const std::vector<VatAnswerEntry>& Entries) {
     auto list = pelta::makeRef<pelta::Recordset>();

@@ -72,8 +72,9 @@ TEST_F(HttpDownload, TheAnswerWaitsUntilTheStartingThreadRunsItsTasks) {
     EXPECT_TRUE(sink->events.empty());
     server.release();
     // Another thread running nothing of ours sees nothing arrive there.
-    std::thread([] { EXPECT_EQ(pelta::fw::runThreadTasks(std::chrono::milliseconds(200)), 0u); })
-        .join();
+    std::thread([] {
+        EXPECT_EQ(pelta::fw::runThreadTasks(std::chrono::milliseconds(200)), 0u);
+    }).join();
     sink->awaitEvent();
     ASSERT_EQ(sink->events.size(), 1u);
     EXPECT_EQ(sink->events[0].text, "<ok/>");

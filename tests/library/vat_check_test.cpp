@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_support.h"
 #include "library/partners/mdVatCheck.h"
 #include "platform/data/recordset.h"
 
@@ -181,6 +182,22 @@ TEST(VatList, DataTheServiceDoesNotHaveIsLeftAlone) {
         longAddress += "Ж";
     auto cut = VatAnswerList(ScanVatAnswer("<address>" + longAddress + "</address>"));
     EXPECT_EQ(VatPartnerDataOf(*cut).Address, longAddress.substr(0, 2000));  // 2 bytes each
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VatService, TheEnvironmentThenTheApplicationNameTheAddress) {
+    ::unsetenv("PELTA_VAT_SERVICE_URL");
+    frametest::HostInstall host;
+    EXPECT_EQ(VatServiceUrl(),
+              "https://ec.europa.eu/taxation_customs/vies/services/checkVatService");
+    host->options["VatServiceUrl"] = pelta::Variant("http://vies.local/check");
+    EXPECT_EQ(VatServiceUrl(), "http://vies.local/check");
+    ::setenv("PELTA_VAT_SERVICE_URL", "http://127.0.0.1:9/checkVatService", 1);
+    EXPECT_EQ(VatServiceUrl(), "http://127.0.0.1:9/checkVatService");
+    ::unsetenv("PELTA_VAT_SERVICE_URL");
 }
 
 }  // namespace
