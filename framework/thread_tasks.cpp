@@ -27,7 +27,9 @@ ThreadState& state() {
 
 }  // namespace
 
-void setThreadPoster(ThreadPoster poster) { state().poster = std::move(poster); }
+void setThreadPoster(ThreadPoster poster) {
+    state().poster = std::move(poster);
+}
 
 ThreadPoster currentThreadPoster() {
     ThreadState& s = state();
@@ -54,7 +56,8 @@ size_t runThreadTasks(std::chrono::milliseconds wait) {
         queue.arrived.wait_for(lock, wait, [&] { return !queue.tasks.empty(); });
         ready.swap(queue.tasks);
     }
-    for (auto& task : ready) task();
+    for (auto& task : ready)
+        task();
     return ready.size();
 }
 

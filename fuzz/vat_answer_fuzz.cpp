@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!keys.insert(entry.Key).second) std::abort();
         if (entry.Value.size() > text.size() || entry.Key.size() > text.size()) std::abort();
         (void)PeltaNom15::VatLocalName(entry.Key);
-        if (PeltaNom15::VatNameWithLegalForm(entry.Value).size() > entry.Value.size())
-            std::abort();
+        if (PeltaNom15::VatNameWithLegalForm(entry.Value).size() > entry.Value.size()) std::abort();
     }
     const auto parts = PeltaNom15::SplitVatNumber(text);
     // What the person typed never adds elements to the request.
