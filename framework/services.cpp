@@ -6,6 +6,7 @@
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
+#include "framework/http_download.h"
 #include "framework/list_extenders.h"
 #include "framework/live_registry.h"
 #include "framework/record_deletion.h"
@@ -84,6 +85,14 @@ bool FrameworkServices::ShowSelector(pelta::Object* Selector, const std::string&
     // What the person left in the grid is the choice; the selector answers it.
     pelta::Variant current, search;
     return selector->ShowSelect(current, search, Result);
+}
+
+pelta::Ref<PeltaNom15::IHttpDownload> FrameworkServices::InitHttpDownload(
+    int32_t Mode, PeltaNom15::IHttpDownloadEvents* Events) {
+    if (Mode != 1)
+        pelta::raise(pelta::errc::InvalidProcedureCall, "Unknown downloader mode",
+                     "FrameworkServices.InitHttpDownload");
+    return makeHttpDownload(Events);
 }
 
 pelta::ObjectRef FrameworkServices::CreateObject(const std::string& ProgID) {

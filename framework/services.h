@@ -47,6 +47,9 @@ public:
     // list is read first when its grid has nothing bound.
     bool ShowSelector(pelta::Object* Selector, const std::string& Caption,
                       pelta::Variant& Result) override;
+    // A real downloader (http_download.h); mode 1 is the only one.
+    pelta::Ref<PeltaNom15::IHttpDownload> InitHttpDownload(
+        int32_t Mode, PeltaNom15::IHttpDownloadEvents* Events) override;
 
     pelta::Ref<fw::HostApplication> host();
     void setHostApplication(pelta::Ref<fw::HostApplication> host);

@@ -1,17 +1,40 @@
 #include "shell/ui_thread.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "framework/thread_tasks.h"
 #include "shell/apartment.h"
 
 namespace pelta::shell {
 
-UiThread::UiThread() : thread_([this] { run(); }) {
+// Work for the thread from the framework's other threads comes through this
+// gate, which outlives the thread and is shut when the thread goes.
+struct UiThread::Gate {
+    std::mutex mutex;
+    UiThread* thread = nullptr;
+};
+
+UiThread::UiThread() : gate_(std::make_shared<Gate>()) {
+    gate_->thread = this;
+    thread_ = std::thread([this] {
+        std::weak_ptr<Gate> gate = gate_;
+        fw::setThreadPoster([gate](std::function<void()> task) {
+            auto g = gate.lock();
+            if (!g) return false;
+            std::lock_guard lock(g->mutex);
+            return g->thread && g->thread->postOwn(std::move(task));
+        });
+        run();
+        fw::setThreadPoster({});
+    });
     id_ = thread_.get_id();
 }
 
 UiThread::~UiThread() {
     stop();  // never destroyed on its own thread: owners release from outside
+    std::lock_guard lock(gate_->mutex);
+    gate_->thread = nullptr;
 }
 
 namespace {
@@ -37,6 +60,16 @@ bool UiThread::post(std::function<void()> task) {
         tasks_.push_back(Task{t_tag, std::move(task)});
     }
     wake_.notify_one();
+    return true;
+}
+
+bool UiThread::postOwn(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+        tasks_.push_back(Task{kOwnWorkTag, std::move(task)});
+    }
+    wake_.notify_all();
     return true;
 }
 
@@ -84,8 +117,9 @@ bool UiThread::serveUntil(const std::function<bool()>& done,
             ApartmentRelease letOthersRun;
             std::unique_lock lock(mutex_);
             auto admitted = [&] {
-                return std::find_if(tasks_.begin(), tasks_.end(),
-                                    [&](const Task& t) { return admit(t.tag); });
+                return std::find_if(tasks_.begin(), tasks_.end(), [&](const Task& t) {
+                    return t.tag == kOwnWorkTag || admit(t.tag);
+                });
             };
             wake_.wait(lock, [&] { return stopping_ || done() || admitted() != tasks_.end(); });
             if (stopping_) return false;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -31,6 +32,10 @@ public:
     // Queues a task; false when the thread has stopped (the task is dropped).
     // The task carries the tag of the posting thread (see UiTaskTag).
     bool post(std::function<void()> task);
+    // Queues work the thread's own screens asked for (an HTTP answer): every
+    // modal wait runs it, whichever screen it waits over.
+    bool postOwn(std::function<void()> task);
+    static constexpr int64_t kOwnWorkTag = -1;
 
     // Runs `f` on the thread and waits for its result; its exceptions reach the
     // caller. Raises ThreadStopped when the thread stopped before running it.
@@ -73,6 +78,8 @@ private:
     };
     void run();
 
+    struct Gate;
+    std::shared_ptr<Gate> gate_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;

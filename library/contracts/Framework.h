@@ -20,6 +20,8 @@ namespace PeltaNom15 {
 class IFormExtender;
 class IGridExtender;
 class IHostApplication;
+class IHttpDownload;
+class IHttpDownloadEvents;
 class IRecordDeletion;
 
 // Handed to a list control or report by the host; yields the connection and
@@ -95,6 +97,33 @@ public:
     // nothing was chosen.
     virtual bool ShowSelector(pelta::Object* Selector, const std::string& Caption,
                               pelta::Variant& Result) = 0;
+    // A new HTTP downloader (mode 1: the body is posted as text) whose events
+    // reach `Events` on the calling thread.
+    virtual pelta::Ref<IHttpDownload> InitHttpDownload(int32_t Mode,
+                                                       IHttpDownloadEvents* Events) = 0;
+};
+
+// What an HTTP downloader tells the screen that started it, always on the
+// thread that started it, exactly once per request.
+class IHttpDownloadEvents : public virtual pelta::Object {
+public:
+    // The whole body of a successful answer.
+    virtual void Complete(const std::string& Response) = 0;
+    // The request failed: no connection, time-out, or an answer other than
+    // success (Number is then the HTTP status).
+    virtual void Error(int32_t Number, const std::string& Description) = 0;
+};
+
+class IHttpDownload : public virtual pelta::Object {
+public:
+    // Posts `Body` to `Url` and returns at once; a request still running is
+    // abandoned first (its events never come).
+    virtual void StartRequest(const std::string& Url, const std::string& Body) = 0;
+    // The longest a request may take, in milliseconds.
+    virtual void SetTimeout(int32_t Milliseconds) = 0;
+    // Abandons the running request; no event comes for it.
+    virtual void Cancel() = 0;
+    virtual bool Busy() = 0;
 };
 
 // Deletes records of lists and finds open detail forms.

@@ -136,6 +136,10 @@ public:
         }
     }
     pelta::Ref<PeltaNom15::IRecordDeletion> RecordDeletion() override { return {}; }
+    pelta::Ref<PeltaNom15::IHttpDownload> InitHttpDownload(
+        int32_t, PeltaNom15::IHttpDownloadEvents*) override {
+        return {};
+    }
     int32_t MousePointer() override { return pointer; }
     void SetMousePointer(int32_t Pointer) override {
         pointer = Pointer;
@@ -159,7 +163,11 @@ public:
         return offerConsole ? pelta::Ref<PeltaNom15::IDebugConsole>(this) : nullptr;
     }
     pelta::ObjectRef CreateForm(const std::string& ProgID) override { return CreateObject(ProgID); }
-    pelta::Variant Option(const std::string&) override { return {}; }
+    std::map<std::string, pelta::Variant> options;
+    pelta::Variant Option(const std::string& Name) override {
+        auto it = options.find(Name);
+        return it == options.end() ? pelta::Variant() : it->second;
+    }
 
     // IDebugConsole
     int32_t NextInstanceID() override { return ++nextId_; }
