@@ -10,14 +10,15 @@
 // (PELTA_ITEMS_BENCH_DB names another file).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "bll/operations/operations.h"
 #include "bll/service.h"
@@ -75,10 +76,14 @@ const std::vector<std::string>& computedColumns() {
     return columns;
 }
 
+// Seconds spent filling the computed columns of the first page, last opening.
+double g_firstPageSeconds = 0;
+
 // Opens the list and fills the computed columns of the first 100 rows.
 pelta::Ref<PeltaNom15::ctxItems> openList() {
     auto list = pelta::makeRef<PeltaNom15::ctxItems>();
     if (!list->InitClientSite(host().site.get()) || !list->FormExtender()->Refresh()) return {};
+    const auto t0 = Clock::now();
     auto* grid = dynamic_cast<pelta::fw::GridExtender*>(list->GridExtender());
     int64_t filled = 0;
     for (const auto& bookmark : grid->visibleBookmarks(0, 100)) {
@@ -89,6 +94,7 @@ pelta::Ref<PeltaNom15::ctxItems> openList() {
         benchmark::DoNotOptimize(grid->formatRow(bookmark));
     }
     benchmark::DoNotOptimize(filled);
+    g_firstPageSeconds = seconds(t0);
     return list;
 }
 
@@ -101,25 +107,52 @@ void closeList(pelta::Ref<PeltaNom15::ctxItems>& list) {
 }
 
 double g_openSeconds = 0, g_bareSeconds = 0;
-long g_peakKb = 0;
+long g_peakKb = 0, g_openKb = 0;
+
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS"), or 0.
+long statusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    return 0;
+}
+
+// Starts the peak of resident memory afresh, so that what generating the
+// catalogue or an earlier opening took is not counted.
+bool resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
 
 void BM_OpenItemsList(benchmark::State& state) {
-    double total = 0;
+    double total = 0, cells = 0;
     int n = 0;
+    const bool resets = resetPeak();
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        state.ResumeTiming();
         const auto t0 = Clock::now();
         auto list = openList();
         total += seconds(t0);
+        cells += g_firstPageSeconds;
         ++n;
         if (!list || list->GridExtender()->Rows()->recordCount() != kItems)
             state.SkipWithError("the list did not open with every item");
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        g_peakKb = std::max(g_peakKb, usage.ru_maxrss);
+        g_peakKb = std::max(g_peakKb, statusKb("VmHWM"));
+        g_openKb = std::max(g_openKb, statusKb("VmRSS"));
         closeList(list);
     }
+    if (!resets) state.SkipWithError("the peak of resident memory cannot be reset here");
     g_openSeconds = n ? total / n : 0;
     state.counters["peak_MB"] = static_cast<double>(g_peakKb) / 1024.0;
+    state.counters["open_MB"] = static_cast<double>(g_openKb) / 1024.0;
+    // The computed cells of the first 100 rows, once the rows are in.
+    state.counters["first_page_cells_ms"] = n ? cells / n * 1000 : 0;
 }
 
 // The same statements as the service runs for the list and the sets the
@@ -291,8 +324,8 @@ int main(int argc, char** argv) {
     if (g_bareSeconds > 0 && g_openSeconds > 0)
         std::printf("opening the list %.3f s / bare SQLite read of the same rows %.3f s: %.2fx\n",
                     g_openSeconds, g_bareSeconds, g_openSeconds / g_bareSeconds);
-    std::printf("peak memory with the list open: %.0f MB\n",
-                static_cast<double>(g_peakKb) / 1024.0);
+    std::printf("peak memory while the list opens: %.0f MB; resident with it open: %.0f MB\n",
+                static_cast<double>(g_peakKb) / 1024.0, static_cast<double>(g_openKb) / 1024.0);
     openOnce().reset();
     benchmark::Shutdown();
     return 0;

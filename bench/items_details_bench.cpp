@@ -82,14 +82,18 @@ void BM_ShowItem(benchmark::State& state) {
 
 void BM_SaveItemAttribute(benchmark::State& state) {
     auto& form = host().form;
-    const std::string run = std::to_string(std::time(nullptr));
+    // A value no save has written before, in this run or an earlier one: one
+    // the item already holds would save nothing. The count goes on through
+    // repetitions, and the run is told apart by the clock in nanoseconds.
+    static const std::string run = std::to_string(
+        std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1));
+    static size_t saves = 0;
     size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         form->ShowDetail(items()[i % items().size()]);
-        // A value of this run: one the item already holds would save nothing.
         form->Attributes()->UserSetValue(
-            "Name2", pelta::Variant("Второ име " + run + "/" + std::to_string(i)));
+            "Name2", pelta::Variant("Второ име " + run + "/" + std::to_string(saves++)));
         ++i;
         state.ResumeTiming();
         if (!form->FormExtender()->SaveDocument()) state.SkipWithError("not saved");

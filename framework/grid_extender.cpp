@@ -110,11 +110,13 @@ void GridExtender::Bind(RecordsetRef Rows, const std::string& GroupColumn,
                      "The rows bound to " + gridName_ + " have no group column " + GroupColumn,
                      "GridExtender.Bind");
     rows_ = std::move(Rows);
-    reader_.reset();
     groupColumn_ = GroupColumn;
     groupValue_ = GroupValue;
     selected_.clear();
     view_ = rows_ ? rows_->clone() : nullptr;
+    // One unfiltered, unsorted reader per binding: it stands on any live row
+    // by bookmark, and its position map is built once, not for every cell.
+    reader_ = rows_ ? rows_->clone() : nullptr;
     applyFilter();
     baseline_ = pendingRows();
 }
@@ -492,8 +494,7 @@ pelta::Variant GridExtender::cellValue(const pelta::Variant& bookmark, const std
     if (!view_)
         pelta::raise(pelta::errc::ObjectVariableNotSet, "No rows are bound to " + gridName_,
                      "GridExtender.cellValue");
-    if (!reader_ || !rows_) reader_ = view_->clone();
-    reader_->clearFilter();
+    if (!reader_) reader_ = rows_->clone();
     try {
         reader_->setBookmark(bookmark);
     } catch (const pelta::Error&) {

@@ -1,5 +1,7 @@
 #include "bll/store/columnar.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "bll/store/reads.h"
@@ -10,9 +12,17 @@ namespace pelta::bll {
 
 namespace {
 
+// The last key text of a column and its bytes: keys of few values (measures,
+// currencies, groups) repeat row after row and are decoded once per run.
+struct LastKey {
+    std::string text;
+    std::array<uint8_t, 16> bytes{};
+};
+
 // The value of column `c` of the current row into field `f` of `out`, of
 // the kind of the field's type.
-void appendValue(RecordsetWriter& out, size_t f, const Statement& st, int c, const ColumnType& as) {
+void appendValue(RecordsetWriter& out, size_t f, const Statement& st, int c, const ColumnType& as,
+                 LastKey& last) {
     if (st.isNull(c)) {
         out.appendNull(f);
         return;
@@ -37,12 +47,17 @@ void appendValue(RecordsetWriter& out, size_t f, const Statement& st, int c, con
             out.appendDecimal(f, st.value(c, as).toDecimal());
             break;
         case FieldType::Guid: {
-            auto g = Guid::parse(st.text(c));
-            if (!g)
-                raise(errc::InvalidData,
-                      "The column " + out.field(f).name + " holds a key that is not a GUID",
-                      "Database");
-            out.appendGuid(f, g->bytes);
+            const std::string_view text = st.text(c);
+            if (last.text.empty() || text != last.text) {
+                auto g = Guid::parse(text);
+                if (!g)
+                    raise(errc::InvalidData,
+                          "The column " + out.field(f).name + " holds a key that is not a GUID",
+                          "Database");
+                last.text.assign(text);
+                last.bytes = g->bytes;
+            }
+            out.appendGuid(f, last.bytes);
             break;
         }
         case FieldType::Text:
@@ -74,9 +89,12 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
         }
     }
     RecordsetWriter out(defs);
+    std::vector<LastKey> keys(static_cast<size_t>(n));
     while (hasRow) {
-        for (int c = 0; c < n; ++c)
-            appendValue(out, static_cast<size_t>(c), *st, c, types[static_cast<size_t>(c)]);
+        for (int c = 0; c < n; ++c) {
+            const auto i = static_cast<size_t>(c);
+            appendValue(out, i, *st, c, types[i], keys[i]);
+        }
         out.endRow();
         hasRow = st->step();
     }

@@ -29,6 +29,7 @@ public:
     // Written once: the columns are released as they are written, and a
     // second write raises InvalidProcedureCall.
     void persist(ByteWriter& w) const override { rows_.write(w); }
+    size_t persistSize() const override { return rows_.byteSize(); }
 
 private:
     // Writing releases what is written, under the const of a bag's write.

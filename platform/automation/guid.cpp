@@ -1,16 +1,29 @@
 #include "platform/automation/guid.h"
 
+#include <array>
 #include <random>
 
 namespace pelta {
 
 namespace {
-int hexValue(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+
+// Hex digit values by byte; 0xFF for anything else.
+constexpr std::array<uint8_t, 256> kHex = [] {
+    std::array<uint8_t, 256> t{};
+    for (auto& v : t)
+        v = 0xFF;
+    for (int c = 0; c < 10; ++c)
+        t['0' + c] = static_cast<uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        t['a' + c] = static_cast<uint8_t>(10 + c);
+        t['A' + c] = static_cast<uint8_t>(10 + c);
+    }
+    return t;
+}();
+
+// Where each byte's two digits start in "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx".
+constexpr uint8_t kDigitsAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
 }  // namespace
 
 std::optional<Guid> Guid::parse(std::string_view t) noexcept {
@@ -18,20 +31,17 @@ std::optional<Guid> Guid::parse(std::string_view t) noexcept {
         if (t.front() != '{' || t.back() != '}') return std::nullopt;
         t = t.substr(1, 36);
     }
-    if (t.size() != 36) return std::nullopt;
+    if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')
+        return std::nullopt;
     Guid g;
-    size_t b = 0;
-    for (size_t i = 0; i < 36;) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (t[i] != '-') return std::nullopt;
-            ++i;
-            continue;
-        }
-        int hi = hexValue(t[i]), lo = hexValue(t[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        g.bytes[b++] = static_cast<uint8_t>(hi << 4 | lo);
-        i += 2;
+    unsigned bad = 0;
+    for (size_t b = 0; b < 16; ++b) {
+        const uint8_t hi = kHex[static_cast<uint8_t>(t[kDigitsAt[b]])];
+        const uint8_t lo = kHex[static_cast<uint8_t>(t[kDigitsAt[b] + 1])];
+        bad |= (hi | lo) & 0xF0u;
+        g.bytes[b] = static_cast<uint8_t>(hi << 4 | lo);
     }
+    if (bad) return std::nullopt;
     return g;
 }
 

@@ -39,6 +39,8 @@ public:
     }
     size_t size() const noexcept { return out_.size(); }
     Bytes& buffer() noexcept { return out_; }
+    // Room for `n` more bytes.
+    void reserve(size_t n) { out_.reserve(out_.size() + n); }
 
 private:
     Bytes& out_;
@@ -84,6 +86,9 @@ class Persistable : public virtual Object {
 public:
     virtual std::string_view persistTag() const = 0;
     virtual void persist(ByteWriter& w) const = 0;
+    // The number of bytes persist() will write, so that a writer sizes its
+    // buffer once; 0 when not known ahead.
+    virtual size_t persistSize() const { return 0; }
 };
 
 using PersistLoader = ObjectRef (*)(ByteReader& r, int depth);

@@ -36,6 +36,8 @@
 // as an empty bag (a request without parameters).
 #include "platform/data/propertybag.h"
 
+#include <cstring>
+
 #include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "platform/data/variant_bytes.h"
@@ -62,35 +64,83 @@ std::string argText(const Variant& v) {
 
 }  // namespace
 
-size_t PropertyBag::FoldHash::operator()(std::string_view s) const noexcept {
-    // FNV-1a over the folded bytes.
-    uint64_t h = 1469598103934665603ull;
-    for (char c : s) {
-        h ^= static_cast<uint8_t>(lowerAscii(c));
-        h *= 1099511628211ull;
+uint64_t PropertyBag::foldHash(std::string_view s) noexcept {
+    // Eight bytes at a time, ASCII capitals folded to small letters in the
+    // word (bytes above 0x7F are left alone), mixed by multiplication.
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = s.size() * kMul;
+    size_t i = 0;
+    auto mix = [&](uint64_t w) {
+        const uint64_t low = w & (0x7F * ones);
+        const uint64_t fromA = low + (0x80 - 'A') * ones;
+        const uint64_t pastZ = low + (0x80 - 'Z' - 1) * ones;
+        w |= ((fromA ^ pastZ) & ~w & (0x80 * ones)) >> 2;
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    };
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        mix(w);
     }
-    return static_cast<size_t>(h);
+    if (i < s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        mix(w);
+    }
+    return h;
 }
 
-bool PropertyBag::FoldEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    return memberIs(a, b);
+namespace {
+constexpr uint64_t kIndexMask = 0xFFFFFFFFull;
+inline uint64_t hashTag(uint64_t hash) noexcept {
+    return hash & ~kIndexMask;
+}
+}  // namespace
+
+size_t PropertyBag::slotOf(std::string_view name, uint64_t hash) const noexcept {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t tag = hashTag(hash);
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = slots_[i];
+        if (slot == 0) return i;
+        if (hashTag(slot) == tag && memberIs(entries_[(slot & kIndexMask) - 1].name, name))
+            return i;
+    }
+}
+
+void PropertyBag::reserveIndex(size_t n) {
+    if (n * 2 <= slots_.size()) return;
+    size_t size = 16;
+    while (size < n * 2)
+        size *= 2;
+    slots_.assign(size, 0);
+    for (size_t e = 0; e < entries_.size(); ++e) {
+        const uint64_t hash = foldHash(entries_[e].name);
+        slots_[slotOf(entries_[e].name, hash)] = hashTag(hash) | (e + 1);
+    }
 }
 
 const PropertyBag::Entry* PropertyBag::find(std::string_view name) const noexcept {
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    if (slots_.empty()) return nullptr;
+    const uint64_t slot = slots_[slotOf(name, foldHash(name))];
+    return slot ? &entries_[(slot & kIndexMask) - 1] : nullptr;
 }
 
 void PropertyBag::writeProperty(std::string_view name, Variant value) {
     if (!isValidUtf8(name))
         raise(errc::InvalidProcedureCall, "A property name must be UTF-8 text", "PropertyBag");
     checkWritable(value, 1);
-    if (auto it = index_.find(name); it != index_.end()) {
-        entries_[it->second].value = std::move(value);
+    reserveIndex(entries_.size() + 1);
+    const uint64_t hash = foldHash(name);
+    const size_t slot = slotOf(name, hash);
+    if (slots_[slot]) {
+        entries_[(slots_[slot] & kIndexMask) - 1].value = std::move(value);
         return;
     }
     entries_.push_back({std::string(name), std::move(value)});
-    index_.emplace(std::string(name), entries_.size() - 1);
+    slots_[slot] = hashTag(hash) | entries_.size();
 }
 
 Variant PropertyBag::readProperty(std::string_view name, const Variant& defaultValue) const {
@@ -110,6 +160,13 @@ std::vector<std::string> PropertyBag::names() const {
     return out;
 }
 
+size_t PropertyBag::persistSize() const {
+    size_t n = kMagic.size() + 1 + varintSize(entries_.size());
+    for (const auto& e : entries_)
+        n += varintSize(e.name.size()) + e.name.size() + variantSize(e.value);
+    return n;
+}
+
 void PropertyBag::encode(ByteWriter& w, int depth) const {
     writeFormatHeader(w, kMagic, kVersion);
     w.varint(entries_.size());
@@ -127,17 +184,21 @@ void PropertyBag::decode(ByteReader& r, int depth) {
     readFormatHeader(r, kMagic, kVersion);
     size_t n = r.length(2);  // a name takes at least one byte, a value too
     entries_.reserve(n);
-    index_.reserve(n);
+    reserveIndex(n);
     for (size_t i = 0; i < n; ++i) {
         auto name = r.str();
         if (!isValidUtf8(name)) r.fail("property name is not UTF-8");
-        if (!index_.try_emplace(std::string(name), i).second) r.fail("duplicate property name");
+        const uint64_t hash = foldHash(name);
+        const size_t slot = slotOf(name, hash);
+        if (slots_[slot]) r.fail("duplicate property name");
         entries_.push_back({std::string(name), readVariant(r, depth + 1)});
+        slots_[slot] = hashTag(hash) | entries_.size();
     }
 }
 
 Bytes PropertyBag::contents() const {
     Bytes out;
+    out.reserve(persistSize());
     ByteWriter w(out);
     encode(w, 0);
     return out;
@@ -165,7 +226,7 @@ Ref<PropertyBag> PropertyBag::fromContents(std::span<const uint8_t> bytes) {
 void PropertyBag::setContents(std::span<const uint8_t> bytes) {
     auto loaded = fromContents(bytes);
     entries_.swap(loaded->entries_);
-    index_.swap(loaded->index_);
+    slots_.swap(loaded->slots_);
 }
 
 Variant PropertyBag::invoke(std::string_view member, CallKind kind, std::span<Variant> args) {

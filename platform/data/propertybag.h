@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/data/bytes.h"
@@ -47,6 +46,7 @@ public:
 
     std::string_view persistTag() const override { return kTag; }
     void persist(ByteWriter& w) const override;
+    size_t persistSize() const override;
 
     // Late-bound members: WriteProperty(Name, Value), ReadProperty(Name
     // [, Default]), Contents (get; put replaces the properties), Count.
@@ -58,14 +58,7 @@ public:
     static ObjectRef load(ByteReader& r, int depth);
 
 private:
-    struct FoldHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept;
-    };
-    struct FoldEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
+    static uint64_t foldHash(std::string_view s) noexcept;
     struct Entry {
         std::string name;
         Variant value;
@@ -74,9 +67,17 @@ private:
     void encode(ByteWriter& w, int depth) const;
     void decode(ByteReader& r, int depth);
     const Entry* find(std::string_view name) const noexcept;
+    // The slot of `name` in slots_: the one holding it, or the empty one
+    // where it would go.
+    size_t slotOf(std::string_view name, uint64_t hash) const noexcept;
+    // Makes room for `n` entries in the index (rebuilding it when it grows).
+    void reserveIndex(size_t n);
 
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t, FoldHash, FoldEqual> index_;
+    // Open addressing over entries_: per slot the high half of the name's
+    // hash and the entry index + 1 in the low half (0: empty); the size is a
+    // power of two at least twice the entries.
+    std::vector<uint64_t> slots_;
 };
 
 }  // namespace pelta

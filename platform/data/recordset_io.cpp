@@ -29,6 +29,7 @@
 #include "platform/data/recordset.h"
 #include "platform/data/recordset_impl.h"
 #include "platform/data/recordset_writer.h"
+#include "platform/data/variant_bytes.h"
 
 namespace pelta {
 
@@ -473,6 +474,20 @@ void RecordsetWriter::endRow() {
     table_->status.push_back(static_cast<uint8_t>(RowStatus::Unmodified));
 }
 
+size_t RecordsetWriter::byteSize() const {
+    const Table& t = *table_;
+    const size_t n = t.slots();
+    size_t size = 4 + 4 + varintSize(t.defs.size()) + varintSize(n) + n + 1;
+    for (size_t f = 0; f < t.defs.size(); ++f) {
+        const FieldDef& d = t.defs[f];
+        const Column& c = t.cols[f];
+        size += varintSize(d.name.size()) + d.name.size() + 8 + (n + 63) / 64 * 8;
+        size += isTextType(c.type) ? varintSize(c.arena.size()) + c.arena.size() + n * 8
+                                   : n * fixedSize(c.type);
+    }
+    return size;
+}
+
 void RecordsetWriter::write(ByteWriter& w) {
     if (written_)
         raise(errc::InvalidProcedureCall, "The rows were written already", "RecordsetWriter");
@@ -485,8 +500,7 @@ void RecordsetWriter::write(ByteWriter& w) {
                       std::to_string(t.slots()) + " rows",
                   "RecordsetWriter");
     written_ = true;
-    // No room reserved ahead: the rows usually follow other sets in a bag's
-    // buffer, whose growth stays the buffer's own.
+    // The bag that holds the rows sized its buffer by byteSize().
     FormatWriter out(w, t, {}, true);
     out.header();
     for (size_t f = 0; f < t.defs.size(); ++f) {

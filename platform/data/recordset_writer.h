@@ -61,6 +61,8 @@ public:
     // InvalidProcedureCall, as does a field whose values do not match the
     // rows (a value missing or one too many, or of another kind).
     void write(ByteWriter& out);
+    // The bytes write() writes.
+    size_t byteSize() const;
 
 private:
     std::unique_ptr<rsimpl::Table> table_;

@@ -39,6 +39,7 @@ constexpr double kMaxDate = 2958466.0;
 constexpr size_t kMaxTagLength = 64;
 
 thread_local int t_persistDepth = 0;
+thread_local int t_sizeDepth = 0;  // objects being sized, one within another
 
 bool dateInRange(double oa) noexcept {
     return std::isfinite(oa) && oa > kMinDate && oa < kMaxDate;
@@ -92,6 +93,15 @@ bool isValidUtf8(std::string_view s) noexcept {
             uint64_t chunk;
             std::memcpy(&chunk, p, sizeof chunk);
             if ((chunk & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+            // Four two-byte forms at a time (a run of Cyrillic letters): each
+            // lead byte 0xC2..0xDF, each follower 0x80..0xBF.
+            const uint64_t leads = chunk & 0x001E001E001E001Eull;
+            if ((chunk & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull &&
+                ((leads + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) ==
+                    0x8000800080008000ull) {
                 p += 8;
                 continue;
             }
@@ -152,6 +162,59 @@ void checkWritable(const Variant& v, int depth) {
         default:
             break;
     }
+}
+
+size_t variantSize(const Variant& v) {
+    switch (v.type()) {
+        case VarType::Empty:
+        case VarType::Null:
+        case VarType::Missing:
+            return 1;
+        case VarType::Boolean:
+        case VarType::Byte:
+            return 2;
+        case VarType::Integer:
+            return 3;
+        case VarType::Long:
+        case VarType::Error:
+            return 5;
+        case VarType::Double:
+        case VarType::Currency:
+        case VarType::Date:
+            return 9;
+        case VarType::Decimal:
+            return 15;
+        case VarType::String:
+            return 1 + varintSize(v.str().size()) + v.str().size();
+        case VarType::Array: {
+            const auto& a = v.array();
+            size_t n = 1 + varintSize(a.size());
+            for (const auto& e : a)
+                n += variantSize(e);
+            return n;
+        }
+        case VarType::Bytes:
+            return 1 + varintSize(v.bytes().size()) + v.bytes().size();
+        case VarType::Object: {
+            if (!v.object()) return 1;
+            auto* p = query<Persistable>(v.object());
+            // Nothing to size past the nesting limit: the write refuses it
+            // (a bag that holds itself).
+            if (!p || t_sizeDepth >= kMaxPersistDepth) return 1;
+            const auto tag = p->persistTag();
+            ++t_sizeDepth;
+            size_t inner = 0;
+            try {
+                inner = p->persistSize();
+            } catch (...) {
+                --t_sizeDepth;
+                throw;
+            }
+            --t_sizeDepth;
+            return 1 + varintSize(tag.size()) + tag.size() + 8 + inner;
+        }
+    }
+    return 1;
 }
 
 void writeVariant(ByteWriter& w, const Variant& v, int depth, bool checked) {

@@ -18,6 +18,17 @@ namespace pelta {
 // already passed checkWritable and cannot have changed since.
 void writeVariant(ByteWriter& w, const Variant& v, int depth, bool checked = false);
 
+// The number of bytes writeVariant writes for `v` (an object counts as its
+// framing plus its persistSize(), so the figure is low when that is unknown).
+size_t variantSize(const Variant& v);
+// The bytes of a varint holding `v`.
+inline size_t varintSize(uint64_t v) noexcept {
+    size_t n = 1;
+    while (v >= 0x80)
+        v >>= 7, ++n;
+    return n;
+}
+
 // Reads one value written by writeVariant. Raises InvalidData naming the byte
 // position for anything malformed, including nesting beyond kMaxPersistDepth.
 // A PersistLoader called with `depth` reads the values it holds at depth + 1.

@@ -114,4 +114,26 @@ TEST_F(ColumnarTest, WritesTheBytesTheRecordsetOfTheSameRowsSaves) {
     EXPECT_EQ(rs->value("Qty").toLong(), 70);
 }
 
+TEST_F(ColumnarTest, KeysRepeatedRowAfterRowAreEachTheirOwn) {
+    const char* a = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
+    const char* b = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
+    for (const auto& [key, code] : std::initializer_list<std::pair<const char*, const char*>>{
+             {a, "1"}, {a, "2"}, {"6a1f0c2e-5b7d-4e21-9c3a-0f4b8d2e7a11", "3"}, {b, "4"}, {a, "5"}})
+        db_->execute(std::string("INSERT INTO t (ID, Code) VALUES ('") + key + "', '" + code +
+                     "')");
+    const pelta::FieldDef fields[] = {pelta::bll::decimalField("Twice", 18, 4)};
+    auto rs = pelta::Recordset::load(columnarBytes(fields));
+    std::string seen;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        seen += rs->value("Code").str() + "=" + rs->value("ID").str().substr(1, 2) + " ";
+    EXPECT_EQ(seen, "1=6A 2=6A 3=6A 4=0B 5=6A ");
+
+    // A damaged key after good ones is refused, an empty one as well.
+    for (const char* bad : {"{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A1G}", ""}) {
+        db_->execute(std::string("INSERT INTO t (ID, Code) VALUES ('") + bad + "', 'x')");
+        EXPECT_THROW(columnarBytes(fields), pelta::Error) << bad;
+        db_->execute("DELETE FROM t WHERE Code = 'x'");
+    }
+}
+
 }  // namespace

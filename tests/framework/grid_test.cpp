@@ -255,4 +255,48 @@ TEST_F(Grid, QuickFilterNarrowsTheGridWithinItsGroup) {
     EXPECT_EQ(g->rowCount(), 1);
 }
 
+TEST_F(Grid, CellsAreReadByBookmarkWhateverTheGridShowsAndWhereItStands) {
+    g->DeclareColumns({column("Bank", "Банка", "PrName"), column("Day", "Ден", "")});
+    // The screen's own recordset is sorted newest first; the grid shows only БНБ.
+    rows->setSort("Date DESC");
+    g->Bind(rows, "PrName", pelta::Variant("БНБ"));
+    auto days = rows->clone();
+    grid->Events().FetchData = [&](const pelta::Variant& bookmark, const std::string& column,
+                                   pelta::Variant& value) {
+        days->setBookmark(bookmark);
+        value = pelta::Variant(column + " " + days->value("ID").toString());
+    };
+    auto mark = [&](const char* id) {
+        auto r = rows->clone();
+        EXPECT_TRUE(r->find(std::string("ID = '") + id + "'")) << id;
+        return r->bookmark();
+    };
+    ASSERT_EQ(g->rowCount(), 2);
+    const std::string current = idOfCurrent(*g);
+    // Read in an order unlike the grid's, the hidden row too.
+    EXPECT_EQ(g->cellValue(mark(kRateUcb), "Bank").toString(), "УниКредит");
+    EXPECT_EQ(g->cellValue(mark(kRateBnb1), "Day").toString(), std::string("Day ") + kRateBnb1);
+    EXPECT_EQ(g->cellValue(mark(kRateBnb2), "Day").toString(), std::string("Day ") + kRateBnb2);
+    EXPECT_EQ(g->cellValue(mark(kRateBnb2), "Bank").toString(), "БНБ");
+    EXPECT_EQ(idOfCurrent(*g), current) << "reading cells does not move the grid";
+
+    // The filter changes between reads; the cells stay those of their rows.
+    g->setRowFilter("IsActive = False");
+    ASSERT_EQ(g->rowCount(), 1);
+    EXPECT_EQ(g->cellValue(mark(kRateBnb1), "Day").toString(), std::string("Day ") + kRateBnb1);
+
+    // A row added after binding is read; a deleted one is refused.
+    rows->addNew();
+    rows->setValue("ID", pelta::Variant("{11111111-0000-0000-0000-000000000009}"));
+    rows->setValue("PrName", pelta::Variant("ОББ"));
+    rows->update();
+    EXPECT_EQ(g->cellValue(rows->bookmark(), "Bank").toString(), "ОББ");
+    const pelta::Variant gone = mark(kRateBnb2);
+    auto del = rows->clone();
+    del->setBookmark(gone);
+    del->deleteRecord();
+    EXPECT_THROW(g->cellValue(gone, "Bank"), pelta::Error);
+    EXPECT_EQ(g->cellValue(mark(kRateUcb), "Bank").toString(), "УниКредит");
+}
+
 }  // namespace

@@ -177,6 +177,38 @@ TEST(PropertyBagTest, NamesIgnoreAsciiCaseAndOverwritingKeepsFirstOrderAndSpelli
     EXPECT_EQ(loaded->readProperty("NEEDLIST").str(), "ctxPartners");
 }
 
+TEST(PropertyBagTest, HundredsOfNamesAreFoundAndTheirBytesSizedExactly) {
+    PropertyBag bag;
+    for (int i = 0; i < 300; ++i)
+        bag.writeProperty("Field" + std::to_string(i), Variant(i));
+    bag.writeProperty("FIELD7", Variant("седем"));  // replaces, keeps the first spelling
+    auto inner = makeRef<PropertyBag>();
+    inner->writeProperty(
+        "Дни", Variant(std::vector<Variant>{Variant(1), Variant("две"), Variant(Bytes{1, 2, 3})}));
+    bag.writeProperty("Inner", Variant(ObjectRef(inner)));
+    EXPECT_EQ(bag.count(), 301u);
+
+    const Bytes bytes = bag.contents();
+    // "PBAG", version, count 301 (two bytes), then per name its length byte
+    // and text, a Long 5 bytes; "седем" is 10 bytes, kind and length 2.
+    size_t names = 0;
+    for (int i = 0; i < 300; ++i)
+        names += 1 + 5 + std::to_string(i).size();
+    // Inner: kind, tag (1 + 11), length 8, and the bag: 4 + 1 + 1 + name
+    // (1 + 6) + array (kind, count, Long 5, String 1 + 1 + 6, Bytes 1 + 1 + 3).
+    const size_t innerBytes = 1 + 12 + 8 + (6 + 7 + 2 + 5 + 8 + 5);
+    EXPECT_EQ(bytes.size(), 4 + 1 + 2 + names + 299 * 5 + 12 + (1 + 5) + innerBytes);
+    EXPECT_EQ(bag.persistSize(), bytes.size());
+
+    auto loaded = PropertyBag::fromContents(bytes);
+    EXPECT_EQ(loaded->count(), 301u);
+    EXPECT_EQ(loaded->names()[7], "Field7");
+    EXPECT_EQ(loaded->readProperty("field7").str(), "седем");
+    EXPECT_EQ(loaded->readProperty("FIELD299").toLong(), 299);
+    EXPECT_TRUE(loaded->readProperty("Field300").isEmpty());
+    EXPECT_EQ(loaded->contents(), bytes);
+}
+
 TEST(PropertyBagTest, RefusesValuesThatCannotBeWritten) {
     PropertyBag bag;
     bag.writeProperty("Kept", Variant(1));
@@ -192,6 +224,11 @@ TEST(PropertyBagTest, RefusesValuesThatCannotBeWritten) {
     expectRefused(Variant(std::vector<Variant>{Variant(makeRef<Plain>())}));
     expectRefused(Variant(std::string("\xC0\xAF")));      // overlong '/'
     expectRefused(Variant(std::string("\xED\xA0\x80")));  // a surrogate
+    // Among runs of Cyrillic letters, read four at a time.
+    expectRefused(Variant(std::string("абвг\xC1\xBFдежз")));  // overlong lead
+    expectRefused(Variant(std::string("аб\xD0\xC0вгдежз")));  // no follower
+    expectRefused(Variant(std::string("абвгдежз\xD0")));      // cut short
+    EXPECT_NO_THROW(PropertyBag().writeProperty("x", Variant("абвгдежзийклмноп")));
     expectRefused(Variant(Date{std::nan("")}));
     expectRefused(Variant(Date{3e6}));
     Variant deep = Variant(1);

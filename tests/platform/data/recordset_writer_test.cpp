@@ -137,7 +137,10 @@ TEST(RecordsetWriter, WritesTheBytesOfARecordsetOfTheSameRows) {
     for (int rows : {0, 1, 70}) {
         auto out = filled(rows);
         EXPECT_EQ(out.rowCount(), static_cast<size_t>(rows));
-        EXPECT_EQ(written(out), throughRecordset(rows)) << rows << " rows";
+        const size_t announced = out.byteSize();
+        const Bytes bytes = written(out);
+        EXPECT_EQ(bytes, throughRecordset(rows)) << rows << " rows";
+        EXPECT_EQ(announced, bytes.size()) << "the size a bag sizes its buffer by";
     }
 }
 
