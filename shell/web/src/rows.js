@@ -61,6 +61,8 @@ export class RowsTable {
   }
 
   render() {
+    // A row the screen took away (hidden, deleted) is no longer the one stood on.
+    if (this.current && !this.rows.some((r) => r.key === this.current)) this.current = '';
     const bar = document.createElement('div');
     bar.className = 'toolbar rows-toolbar';
     const add = document.createElement('button');
