@@ -116,6 +116,8 @@ std::optional<Decimal> DecimalOf(const pelta::Variant& v) {
 
 // ---- texts -----------------------------------------------------------------------------
 
+// The Bulgarian way: thousands parted by a no-break space, a decimal comma
+// ("2 884,32").
 std::string FormatNumber(const Decimal& Value, int MinDecimals, int MaxDecimals) {
     const Decimal r = Value.round(MaxDecimals);
     std::string plain = r.abs().toString();
@@ -130,12 +132,12 @@ std::string FormatNumber(const Decimal& Value, int MinDecimals, int MaxDecimals)
         frac.push_back('0');
     std::string grouped;
     for (size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped.push_back(',');
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += "\u00a0";
         grouped.push_back(whole[i]);
     }
     std::string out = (r.negative() && !r.isZero()) ? "-" : "";
     out += grouped;
-    if (!frac.empty()) out += "." + frac;
+    if (!frac.empty()) out += "," + frac;
     return out;
 }
 

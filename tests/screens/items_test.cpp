@@ -28,6 +28,8 @@ TEST_F(ItemsTest, ListOpensWithEveryItemAndItsComputedColumns) {
     EXPECT_EQ(more.rfind("каш: ", 0), 0u) << more;
     EXPECT_NE(more.find("; бр: "), std::string::npos) << more;
     EXPECT_NE(more.find(" EUR"), std::string::npos) << more;
+    EXPECT_EQ(more.find('.'), std::string::npos) << "prices with a decimal comma: " << more;
+    EXPECT_NE(more.find(','), std::string::npos) << more;
 
     // Item 4 has 10% off in the loyalty schema: price less the discount,
     // then plus VAT (20%). At 10.00000005: 9.000000045, a half of the eighth
@@ -266,7 +268,7 @@ TEST_F(ItemsTest, PreviewPaneSwitchesTabsThroughItsLinks) {
     EXPECT_EQ(sales.rfind("  [url=__tab__0]Общи[/url]  |[b]  Продажби  [/b]|", 0), 0u) << sales;
     EXPECT_NE(sales.find("[table=2200,"), std::string::npos);
     EXPECT_NE(sales.find("Брой продажби"), std::string::npos);
-    EXPECT_NE(sales.find("0.00 лв."), std::string::npos);
+    EXPECT_NE(sales.find("0,00 лв."), std::string::npos);
     EXPECT_TRUE(note->navigate("https://example.org/"));
 
     const std::string subtitle = items->PreviewSubtitle();
