@@ -2,27 +2,16 @@
 // quick filter, opened, changed and saved; a new one refused once and then saved.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { answerDialog, buildDir, endShot, launchBrowser, shotDir, startServer, stopServer, valueOnceDrawn, webDir } from './fixture.mjs';
+import { answerDialog, endShot, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
 
 describe('pelta serve: partners', () => {
-  let work, server, browser, page;
+  let pelta, page;
   before(async () => {
-    work = mkdtempSync(path.join(tmpdir(), 'pelta-partners-'));
-    server = await startServer(path.join(buildDir, 'bin/pelta'), ['serve', '--port', '0', '--web', webDir],
-      { PELTA_REGISTRY: path.join(work, 'registry.ini'), XDG_DATA_HOME: work, PELTA_LOG_FOLDER: path.join(work, 'logs') });
-    browser = await launchBrowser();
-    page = await browser.context.newPage();
-    await page.goto(server.url);
-    await page.locator('body[data-ready=true]').waitFor();
+    pelta = await startPelta('pelta-partners-');
+    ({ page } = pelta);
   });
-  after(async () => {
-    await browser?.close();
-    if (server) await stopServer(server);
-    rmSync(work, { recursive: true, force: true });
-  });
+  after(async () => pelta?.stop());
 
   afterEach((t) => endShot(page, t));
   const list = () => page.locator('section.screen[data-kind=list]');
