@@ -326,6 +326,14 @@ ApiResponse editCell(Call& c) {
     });
 }
 
+ApiResponse deleteRow(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string row = stringField(c.body, "row", true);
+    return onScreen(c, [&](Screen& screen) {
+        return json{{"deleted", screen.deleteRow(editableGrid(screen, gridName).name, row)}};
+    });
+}
+
 ApiResponse chooseRow(Call& c) {
     std::string gridName = stringField(c.body, "grid", true);
     std::string row = stringField(c.body, "row", true);
@@ -484,6 +492,7 @@ const Route kRoutes[] = {
     {"POST", "/api/screens/{screen}/save", InSession, Json, save},
     {"POST", "/api/screens/{screen}/addrow", InSession, Json, addRow},
     {"POST", "/api/screens/{screen}/cells", InSession, Json, editCell},
+    {"POST", "/api/screens/{screen}/deleterow", InSession, Json, deleteRow},
     {"POST", "/api/screens/{screen}/current", InSession, Json, chooseRow},
     {"POST", "/api/screens/{screen}/group", InSession, Json, setGroup},
     {"POST", "/api/screens/{screen}/filter", InSession, Json, setFilter},

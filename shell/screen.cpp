@@ -20,6 +20,10 @@ bool Screen::editCell(const std::string& grid, const std::string&, const std::st
     notEditable(grid);
 }
 
+bool Screen::deleteRow(const std::string& grid, const std::string&) {
+    notEditable(grid);
+}
+
 void Screen::setGroup(const std::string& grid, const std::string&) {
     pelta::raise(pelta::errc::InvalidProcedureCall, "The grid " + grid + " has no groups",
                  "pelta.shell");

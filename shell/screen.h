@@ -209,6 +209,9 @@ public:
     // refused it (a message said why).
     virtual bool editCell(const std::string& grid, const std::string& row,
                           const std::string& column, const Variant& value);
+    // The person deletes the row `row` of `grid`; false when the screen
+    // refused it (a message said why) or the row being edited could not be left.
+    virtual bool deleteRow(const std::string& grid, const std::string& row);
     // Grouped grids: shows the group `value` (the first of GridInfo::groups
     // shows every group).
     virtual void setGroup(const std::string& grid, const std::string& value);

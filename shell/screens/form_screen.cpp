@@ -339,6 +339,15 @@ bool FormScreen::editCell(const std::string& grid, const std::string& row,
     return ok;
 }
 
+bool FormScreen::deleteRow(const std::string& grid, const std::string& row) {
+    fw::GridExtender& g = gridNamed(grid);
+    if (!chooseRow(grid, row)) return false;
+    // The grid asks the form first (a row still in use is refused).
+    bool deleted = g.DeleteRows();
+    invalidate();
+    return deleted;
+}
+
 bool FormScreen::chooseRow(const std::string& grid, const std::string& row) {
     fw::GridExtender& g = gridNamed(grid);
     Variant bm = rowBookmark(row);

@@ -54,6 +54,7 @@ public:
     std::string addRow(const std::string& grid) override;
     bool editCell(const std::string& grid, const std::string& row, const std::string& column,
                   const Variant& value) override;
+    bool deleteRow(const std::string& grid, const std::string& row) override;
     bool chooseRow(const std::string& grid, const std::string& row) override;
 
     // The grids' rows may have changed: pages are cut anew.

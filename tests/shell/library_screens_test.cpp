@@ -504,8 +504,22 @@ TEST_F(LibraryScreensTest, ANewPartnerIsCheckedSavedAndShownInTheList) {
                         {"value", "Иван Тестов"}}
                        .dump());
     EXPECT_EQ(cell["ok"], true);
+    // A second person typed by mistake, then deleted from the grid: the first
+    // one, left while edited, is kept.
+    json second = ok("POST", path(detail, "addrow"), R"({"grid":"gePersons"})");
+    ASSERT_EQ(second["added"], true);
+    ok("POST", path(detail, "cells"),
+       json{{"grid", "gePersons"}, {"row", second["key"]}, {"column", "Name"}, {"value", "Грешка"}}
+           .dump());
+    json deleted = ok("POST", path(detail, "deleterow"),
+                      json{{"grid", "gePersons"}, {"row", second["key"]}}.dump());
+    EXPECT_EQ(deleted["deleted"], true);
+    EXPECT_EQ(ok("GET", path(detail, "rows"), {}, {{"grid", "gePersons"}})["total"], 1);
     json saved = ok("POST", path(detail, "save"), "{}");
     ASSERT_EQ(saved["saved"], true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cgpersons p JOIN nom_contragents c ON c.ID = "
+                    "p.Cg_ID WHERE c.Name = 'Браузър Тест ООД'"),
+              1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents"), before + 1);
     EXPECT_EQ(scalar("SELECT p.Name FROM nom_cgpersons p JOIN nom_contragents c ON c.ID = "
                      "p.Cg_ID WHERE c.Name = 'Браузър Тест ООД'"),

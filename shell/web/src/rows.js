@@ -31,6 +31,8 @@ export class RowsTable {
     this.connection = connection;
     this.screenId = screen.id;
     this.name = grid.name;
+    // A list edited in place deletes through its own command; a form's rows here.
+    this.deletes = screen.kind === 'detail';
     this.grid = grid;
     this.callbacks = callbacks;
     this.current = '';
@@ -70,7 +72,15 @@ export class RowsTable {
     add.textContent = 'Нов ред';
     add.dataset.action = 'addrow';
     add.addEventListener('click', () => this.addRow());
+    const remove = document.createElement('button');
+    remove.type = 'button';
+    remove.textContent = 'Изтрий ред';
+    remove.title = 'Изтрива реда, на който стоите (Ctrl+Del)';
+    remove.dataset.action = 'deleterow';
+    remove.disabled = !this.current;
+    remove.addEventListener('click', () => this.deleteRow());
     bar.append(add);
+    if (this.deletes) bar.append(remove);
 
     const table = document.createElement('table');
     const head = table.createTHead().insertRow();
@@ -91,6 +101,13 @@ export class RowsTable {
         td.append(this.cell(row, c));
       }
       tr.addEventListener('focusin', () => this.stand(row.key));
+      tr.addEventListener('keydown', (e) => {
+        if (!this.deletes || e.key !== 'Delete' || !e.ctrlKey || e.altKey) return;
+        e.preventDefault();
+        e.stopPropagation();
+        this.stand(row.key);
+        this.deleteRow();
+      });
       tr.addEventListener('click', () => this.stand(row.key));
     }
     // The cell the person is in stays the focused one in the rows drawn anew.
@@ -170,6 +187,8 @@ export class RowsTable {
     this.current = key;
     for (const tr of this.element.querySelectorAll('tr[data-row]'))
       tr.classList.toggle('current', tr.dataset.row === key);
+    const remove = this.element.querySelector('[data-action="deleterow"]');
+    if (remove) remove.disabled = !key;
     this.callbacks.onCurrent?.(key);
   }
 
@@ -192,6 +211,22 @@ export class RowsTable {
       this.current = reply.key;
       await this.load();
       this.element.querySelector(`tr[data-row="${reply.key}"] select, tr[data-row="${reply.key}"] input`)?.focus();
+    } catch (e) {
+      this.callbacks.onError?.(e);
+    }
+  }
+
+  async deleteRow() {
+    const row = this.current;
+    if (!row) return;
+    await this.callbacks.settled?.();
+    try {
+      const reply = await this.connection.post(`/api/screens/${this.screenId}/deleterow`, { grid: this.name, row });
+      if (!reply.deleted) return; // refused; a message said why
+      this.current = '';
+      this.callbacks.onWrite?.(Promise.resolve());
+      await this.load();
+      this.focus();
     } catch (e) {
       this.callbacks.onError?.(e);
     }
