@@ -31,33 +31,7 @@ void ByteReader::fail(std::string_view what) const {
           "ByteReader");
 }
 
-std::span<const uint8_t> ByteReader::take(size_t n) {
-    if (n > remaining()) fail("truncated");
-    auto s = in_.subspan(pos_, n);
-    pos_ += n;
-    return s;
-}
-
-uint8_t ByteReader::u8() {
-    return take(1)[0];
-}
-uint32_t ByteReader::u32() {
-    return fixed<uint32_t>();
-}
-uint64_t ByteReader::u64() {
-    return fixed<uint64_t>();
-}
-int32_t ByteReader::i32() {
-    return fixed<int32_t>();
-}
-int64_t ByteReader::i64() {
-    return fixed<int64_t>();
-}
-double ByteReader::f64() {
-    return fixed<double>();
-}
-
-uint64_t ByteReader::varint() {
+uint64_t ByteReader::varintLong() {
     uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
         uint8_t b = u8();
@@ -66,22 +40,6 @@ uint64_t ByteReader::varint() {
         if (!(b & 0x80)) return v;
     }
     fail("varint too long");
-}
-
-size_t ByteReader::length(size_t minElementSize) {
-    uint64_t n = varint();
-    if (minElementSize == 0) minElementSize = 1;
-    if (n > remaining() / minElementSize) fail("length exceeds the data");
-    return static_cast<size_t>(n);
-}
-
-std::span<const uint8_t> ByteReader::blob() {
-    return take(length());
-}
-
-std::string_view ByteReader::str() {
-    auto b = blob();
-    return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
 namespace {

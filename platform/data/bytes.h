@@ -50,19 +50,41 @@ class ByteReader {
 public:
     explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}
 
-    uint8_t u8();
-    uint32_t u32();
-    uint64_t u64();
-    int32_t i32();
-    int64_t i64();
-    double f64();
-    uint64_t varint();
+    // The common reads are inline: a bag or a recordset of many values reads
+    // them by the million.
+    uint8_t u8() {
+        if (pos_ >= in_.size()) fail("truncated");
+        return in_[pos_++];
+    }
+    uint32_t u32() { return fixed<uint32_t>(); }
+    uint64_t u64() { return fixed<uint64_t>(); }
+    int32_t i32() { return fixed<int32_t>(); }
+    int64_t i64() { return fixed<int64_t>(); }
+    double f64() { return fixed<double>(); }
+    uint64_t varint() {
+        // One byte holds values below 128: most lengths and counts.
+        if (pos_ < in_.size() && in_[pos_] < 0x80) return in_[pos_++];
+        return varintLong();
+    }
     // A length that must not exceed the bytes left, each element at least
     // `minElementSize` bytes long.
-    size_t length(size_t minElementSize = 1);
-    std::span<const uint8_t> blob();
-    std::string_view str();
-    std::span<const uint8_t> take(size_t n);
+    size_t length(size_t minElementSize = 1) {
+        uint64_t n = varint();
+        if (minElementSize == 0) minElementSize = 1;
+        if (n > remaining() / minElementSize) fail("length exceeds the data");
+        return static_cast<size_t>(n);
+    }
+    std::span<const uint8_t> blob() { return take(length()); }
+    std::string_view str() {
+        auto b = blob();
+        return {reinterpret_cast<const char*>(b.data()), b.size()};
+    }
+    std::span<const uint8_t> take(size_t n) {
+        if (n > remaining()) fail("truncated");
+        auto s = in_.subspan(pos_, n);
+        pos_ += n;
+        return s;
+    }
     size_t remaining() const noexcept { return in_.size() - pos_; }
     size_t position() const noexcept { return pos_; }
     bool atEnd() const noexcept { return pos_ == in_.size(); }
@@ -72,10 +94,13 @@ public:
 private:
     template <class T>
     T fixed() {
+        if (sizeof(T) > remaining()) fail("truncated");
         T v;
-        std::memcpy(&v, take(sizeof v).data(), sizeof v);
+        std::memcpy(&v, in_.data() + pos_, sizeof v);
+        pos_ += sizeof v;
         return v;
     }
+    uint64_t varintLong();
     std::span<const uint8_t> in_;
     size_t pos_ = 0;
 };

@@ -3,6 +3,7 @@
 // meaning.
 #include "platform/data/variant_bytes.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -84,12 +85,80 @@ struct DepthScope {
 
 }  // namespace
 
+namespace {
+
+// Well-formed UTF-8 as a state machine whose states are bit offsets: the row
+// of a byte holds, at each state's offset, the offset of the state it leads
+// to, so that one step is a table read and a shift.
+enum Utf8State : uint8_t {
+    kAccept = 0,   // between characters
+    kReject = 6,   // not UTF-8, for good
+    kCont1 = 12,   // one continuation byte to come
+    kCont2 = 18,   // two
+    kCont3 = 24,   // three
+    kAfterE0 = 30, // two to come, the first A0..BF (no overlong form)
+    kAfterED = 36, // two to come, the first 80..9F (no surrogate)
+    kAfterF0 = 42, // three to come, the first 90..BF (no overlong form)
+    kAfterF4 = 48, // three to come, the first 80..8F (nothing above U+10FFFF)
+};
+
+constexpr uint64_t utf8Row(unsigned b) {
+    auto to = [](Utf8State from, Utf8State next) {
+        return static_cast<uint64_t>(next) << from;
+    };
+    // Every state not named goes to kReject, which stays there.
+    uint64_t row = 0;
+    for (Utf8State st : {kAccept, kReject, kCont1, kCont2, kCont3, kAfterE0, kAfterED, kAfterF0,
+                         kAfterF4})
+        row |= to(st, kReject);
+    auto set = [&](Utf8State from, Utf8State next) {
+        row &= ~(uint64_t{63} << from);
+        row |= to(from, next);
+    };
+    if (b < 0x80) {
+        set(kAccept, kAccept);
+    } else if (b < 0xC0) {
+        set(kCont1, kAccept);
+        set(kCont2, kCont1);
+        set(kCont3, kCont2);
+        if (b >= 0xA0) set(kAfterE0, kCont1);
+        if (b < 0xA0) set(kAfterED, kCont1);
+        if (b >= 0x90) set(kAfterF0, kCont2);
+        if (b < 0x90) set(kAfterF4, kCont2);
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        set(kAccept, kCont1);
+    } else if (b == 0xE0) {
+        set(kAccept, kAfterE0);
+    } else if (b == 0xED) {
+        set(kAccept, kAfterED);
+    } else if (b >= 0xE1 && b <= 0xEF) {
+        set(kAccept, kCont2);
+    } else if (b == 0xF0) {
+        set(kAccept, kAfterF0);
+    } else if (b >= 0xF1 && b <= 0xF3) {
+        set(kAccept, kCont3);
+    } else if (b == 0xF4) {
+        set(kAccept, kAfterF4);
+    }
+    return row;
+}
+
+constexpr auto kUtf8Rows = [] {
+    std::array<uint64_t, 256> rows{};
+    for (unsigned b = 0; b < 256; ++b)
+        rows[b] = utf8Row(b);
+    return rows;
+}();
+
+}  // namespace
+
 bool isValidUtf8(std::string_view s) noexcept {
     auto* p = reinterpret_cast<const unsigned char*>(s.data());
     auto* end = p + s.size();
+    uint64_t state = kAccept;
     while (p < end) {
-        // Eight ASCII bytes at a time.
-        if (end - p >= 8) {
+        // Eight ASCII bytes at a time between characters.
+        if (state == kAccept && end - p >= 8) {
             uint64_t chunk;
             std::memcpy(&chunk, p, sizeof chunk);
             if ((chunk & 0x8080808080808080ull) == 0) {
@@ -106,37 +175,13 @@ bool isValidUtf8(std::string_view s) noexcept {
                 continue;
             }
         }
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        // Two-byte forms (Cyrillic among them) are the common case.
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (end - p < 2 || (p[1] & 0xC0) != 0x80) return false;
-            p += 2;
-            continue;
-        }
-        size_t n;
-        uint32_t cp;
-        if (c >= 0xE0 && c <= 0xEF) {
-            n = 2, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (static_cast<size_t>(end - p) <= n) return false;
-        for (size_t i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += n + 1;
+        // Otherwise eight bytes one by one (words and spaces mixed).
+        auto* stop = end - p > 8 ? p + 8 : end;
+        for (; p < stop; ++p)
+            state = (kUtf8Rows[*p] >> state) & 63;
+        if (state == kReject) return false;
     }
-    return true;
+    return state == kAccept;
 }
 
 int persistDepth() noexcept {

@@ -229,6 +229,14 @@ TEST(PropertyBagTest, RefusesValuesThatCannotBeWritten) {
     expectRefused(Variant(std::string("аб\xD0\xC0вгдежз")));  // no follower
     expectRefused(Variant(std::string("абвгдежз\xD0")));      // cut short
     EXPECT_NO_THROW(PropertyBag().writeProperty("x", Variant("абвгдежзийклмноп")));
+    // Words and spaces mixed, three- and four-byte forms at their limits.
+    expectRefused(Variant(std::string("цена \xE0\x80\xAF лв")));      // overlong three bytes
+    expectRefused(Variant(std::string("цена \xF0\x80\x80\xAF лв")));  // overlong four bytes
+    expectRefused(Variant(std::string("цена \xF4\x90\x80\x80 лв")));  // above U+10FFFF
+    expectRefused(Variant(std::string("цена 12,50 \xE2\x82")));       // cut short
+    expectRefused(Variant(std::string("цена 12,50 \xF5\x80\x80\x80")));
+    EXPECT_NO_THROW(PropertyBag().writeProperty(
+        "x", Variant(std::string("цена 12,50 \xE2\x82\xAC \xF4\x8F\xBF\xBF \xED\x9F\xBF"))));
     expectRefused(Variant(Date{std::nan("")}));
     expectRefused(Variant(Date{3e6}));
     Variant deep = Variant(1);
