@@ -25,10 +25,9 @@ void ByteWriter::str(std::string_view s) {
     raw(s.data(), s.size());
 }
 
-void ByteReader::fail(std::string_view what) const {
+void ByteReader::failAt(size_t at, std::string_view what) const {
     raise(errc::InvalidData,
-          "Malformed data at byte " + std::to_string(pos_) + ": " + std::string(what),
-          "ByteReader");
+          "Malformed data at byte " + std::to_string(at) + ": " + std::string(what), "ByteReader");
 }
 
 uint64_t ByteReader::varintLong() {

@@ -88,8 +88,9 @@ public:
     size_t remaining() const noexcept { return in_.size() - pos_; }
     size_t position() const noexcept { return pos_; }
     bool atEnd() const noexcept { return pos_ == in_.size(); }
-    // Raises InvalidData naming the position.
-    [[noreturn]] void fail(std::string_view what) const;
+    // Raises InvalidData naming the position (or the position `at`).
+    [[noreturn]] void fail(std::string_view what) const { failAt(pos_, what); }
+    [[noreturn]] void failAt(size_t at, std::string_view what) const;
 
 private:
     template <class T>

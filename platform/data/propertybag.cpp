@@ -84,9 +84,17 @@ uint64_t PropertyBag::foldHash(std::string_view s) noexcept {
         std::memcpy(&w, s.data() + i, 8);
         mix(w);
     }
-    if (i < s.size()) {
+    if (const size_t rest = s.size() - i; rest > 0) {
+        // The last bytes as the low ones of a word; a long name reads them
+        // with the eight that end it (no call for a few bytes).
         uint64_t w = 0;
-        std::memcpy(&w, s.data() + i, s.size() - i);
+        if (s.size() >= 8) {
+            std::memcpy(&w, s.data() + s.size() - 8, 8);
+            w >>= 8 * (8 - rest);
+        } else {
+            for (size_t k = rest; k-- > 0;)
+                w = (w << 8) | static_cast<uint8_t>(s[i + k]);
+        }
         mix(w);
     }
     return h;
@@ -184,15 +192,31 @@ void PropertyBag::decode(ByteReader& r, int depth) {
     readFormatHeader(r, kMagic, kVersion);
     size_t n = r.length(2);  // a name takes at least one byte, a value too
     entries_.reserve(n);
+    // The properties are read first and indexed after, so that the slot of a
+    // name a few ahead is fetched into the cache while one is placed.
+    struct Named {
+        uint64_t hash;
+        size_t at;  // where the name starts, for the message about a duplicate
+    };
+    std::vector<Named> named;
+    named.reserve(n);
     reserveIndex(n);
     for (size_t i = 0; i < n; ++i) {
+        const size_t at = r.position();
         auto name = r.str();
         if (!isValidUtf8(name)) r.fail("property name is not UTF-8");
-        const uint64_t hash = foldHash(name);
-        const size_t slot = slotOf(name, hash);
-        if (slots_[slot]) r.fail("duplicate property name");
-        entries_.push_back({std::string(name), readVariant(r, depth + 1)});
-        slots_[slot] = hashTag(hash) | entries_.size();
+        named.push_back({foldHash(name), at});
+        Entry& e = entries_.emplace_back();
+        e.name.assign(name);
+        e.value = readVariant(r, depth + 1);
+    }
+    constexpr size_t kAhead = 8;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&slots_[named[i + kAhead].hash & mask]);
+        const size_t slot = slotOf(entries_[i].name, named[i].hash);
+        if (slots_[slot]) r.failAt(named[i].at, "duplicate property name");
+        slots_[slot] = hashTag(named[i].hash) | (i + 1);
     }
 }
 

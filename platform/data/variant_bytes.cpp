@@ -91,25 +91,23 @@ namespace {
 // of a byte holds, at each state's offset, the offset of the state it leads
 // to, so that one step is a table read and a shift.
 enum Utf8State : uint8_t {
-    kAccept = 0,   // between characters
-    kReject = 6,   // not UTF-8, for good
-    kCont1 = 12,   // one continuation byte to come
-    kCont2 = 18,   // two
-    kCont3 = 24,   // three
-    kAfterE0 = 30, // two to come, the first A0..BF (no overlong form)
-    kAfterED = 36, // two to come, the first 80..9F (no surrogate)
-    kAfterF0 = 42, // three to come, the first 90..BF (no overlong form)
-    kAfterF4 = 48, // three to come, the first 80..8F (nothing above U+10FFFF)
+    kAccept = 0,    // between characters
+    kReject = 6,    // not UTF-8, for good
+    kCont1 = 12,    // one continuation byte to come
+    kCont2 = 18,    // two
+    kCont3 = 24,    // three
+    kAfterE0 = 30,  // two to come, the first A0..BF (no overlong form)
+    kAfterED = 36,  // two to come, the first 80..9F (no surrogate)
+    kAfterF0 = 42,  // three to come, the first 90..BF (no overlong form)
+    kAfterF4 = 48,  // three to come, the first 80..8F (nothing above U+10FFFF)
 };
 
 constexpr uint64_t utf8Row(unsigned b) {
-    auto to = [](Utf8State from, Utf8State next) {
-        return static_cast<uint64_t>(next) << from;
-    };
+    auto to = [](Utf8State from, Utf8State next) { return static_cast<uint64_t>(next) << from; };
     // Every state not named goes to kReject, which stays there.
     uint64_t row = 0;
-    for (Utf8State st : {kAccept, kReject, kCont1, kCont2, kCont3, kAfterE0, kAfterED, kAfterF0,
-                         kAfterF4})
+    for (Utf8State st :
+         {kAccept, kReject, kCont1, kCont2, kCont3, kAfterE0, kAfterED, kAfterF0, kAfterF4})
         row |= to(st, kReject);
     auto set = [&](Utf8State from, Utf8State next) {
         row &= ~(uint64_t{63} << from);
