@@ -8,7 +8,7 @@ packages=(
   libicu-dev libsqlite3-dev libunwind-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
-  libzint-dev libcurl4-openssl-dev
+  libzint-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libfreexl-dev
 )
 # Extra groups: "fuzz" adds clang with its sanitizer runtimes; "web" adds
 # Node.js with npm (to build the shell's front end); "browser" adds those and
