@@ -23,8 +23,7 @@ std::string fromWindows1251(std::string_view bytes) {
     std::unique_ptr<UConverter, decltype(&ucnv_close)> from(ucnv_open("windows-1251", &status),
                                                             &ucnv_close);
     if (U_FAILURE(status)) refuse("Кодировката windows-1251 не е налична.");
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> to(ucnv_open("UTF-8", &status),
-                                                          &ucnv_close);
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> to(ucnv_open("UTF-8", &status), &ucnv_close);
     if (U_FAILURE(status)) refuse("Кодировката UTF-8 не е налична.");
     // Every byte of Windows-1251 takes at most three bytes of UTF-8.
     std::string out(bytes.size() * 3 + 1, '\0');

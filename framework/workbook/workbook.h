@@ -28,8 +28,8 @@ struct Cell {
 
 // The first sheet: row 1 as headings, each further non-empty row a record.
 struct Sheet {
-    std::vector<std::string> headings;      // a column without one is "F<n>"
-    std::vector<std::vector<Cell>> rows;    // each as wide as the headings
+    std::vector<std::string> headings;    // a column without one is "F<n>"
+    std::vector<std::vector<Cell>> rows;  // each as wide as the headings
 };
 
 // The most rows and columns a sheet may have (those of the newest workbooks).

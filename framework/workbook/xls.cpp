@@ -95,7 +95,8 @@ Sheet readXls(std::span<const uint8_t> bytes) {
     TemporaryCopy copy(bytes);
     Handle xls(copy.path());
     unsigned int password = 0;
-    if (freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password)
+    if (freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+        password == FREEXL_BIFF_OBFUSCATED)
         raise(errc::InvalidData, "Работната книга е защитена с парола.", "Workbook");
     if (freexl_select_active_worksheet(xls.get(), 0) != FREEXL_OK) damaged("Няма листове.");
     unsigned int rowCount = 0;
@@ -162,7 +163,8 @@ Sheet readXls(std::span<const uint8_t> bytes) {
         sheet.headings.push_back(named ? h.text : "F" + std::to_string(i + 1));
     }
     if (width == 0) return sheet;
-    if (static_cast<size_t>(rowCount) * width > kMaxCells) damaged("Листът е по-голям от допустимото.");
+    if (static_cast<size_t>(rowCount) * width > kMaxCells)
+        damaged("Листът е по-голям от допустимото.");
     for (unsigned int r = 1; r < rowCount; ++r) {
         std::vector<Cell> row(width);
         bool empty = true;

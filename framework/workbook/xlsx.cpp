@@ -164,7 +164,8 @@ std::vector<std::string> sharedStrings(Package& package) {
     auto part = package.part("xl/sharedStrings.xml");
     if (!part) return out;
     pugi::xml_document doc = parse(*part, "xl/sharedStrings.xml");
-    eachChild(child(doc, "sst"), "si", [&](const pugi::xml_node& si) { out.push_back(itemText(si)); });
+    eachChild(child(doc, "sst"), "si",
+              [&](const pugi::xml_node& si) { out.push_back(itemText(si)); });
     return out;
 }
 
@@ -230,8 +231,7 @@ bool cellReference(std::string_view ref, size_t& column, size_t& row) {
     if (i == 0 || i == ref.size()) return false;
     size_t r = 0;
     auto [end, ec] = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
-    if (ec != std::errc() || end != ref.data() + ref.size() || r == 0 || r > kMaxRows)
-        return false;
+    if (ec != std::errc() || end != ref.data() + ref.size() || r == 0 || r > kMaxRows) return false;
     column = col - 1;
     row = r - 1;
     return true;
