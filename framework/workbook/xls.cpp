@@ -1,13 +1,12 @@
 // The first sheet of an .xls workbook (the older binary format), read by
-// FreeXL from a private temporary copy of the bytes.
+// FreeXL. This runs only in the reader's own process (xls_reader_main.cpp):
+// a workbook that upsets FreeXL ends that process, never the one asking.
 #include <freexl.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "framework/workbook/workbook.h"
+#include "framework/workbook/sheet_bytes.h"
 #include "platform/automation/error.h"
 
 namespace pelta::workbook {
@@ -19,35 +18,6 @@ namespace {
     if (!why.empty()) text += " " + why;
     raise(errc::InvalidData, text, "Workbook");
 }
-
-// A file only this process can read, removed when done with.
-class TemporaryCopy {
-public:
-    explicit TemporaryCopy(std::span<const uint8_t> bytes) {
-        const char* dir = std::getenv("TMPDIR");
-        path_ = std::string(dir && *dir ? dir : "/tmp") + "/pelta-workbook-XXXXXX";
-        int fd = mkstemp(path_.data());
-        if (fd < 0) raise(errc::PathNotFound, "Няма място за временен файл.", "Workbook");
-        size_t written = 0;
-        while (written < bytes.size()) {
-            ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n <= 0) {
-                ::close(fd);
-                std::remove(path_.c_str());
-                raise(errc::PathNotFound, "Няма място за временен файл.", "Workbook");
-            }
-            written += static_cast<size_t>(n);
-        }
-        ::close(fd);
-    }
-    ~TemporaryCopy() { std::remove(path_.c_str()); }
-    TemporaryCopy(const TemporaryCopy&) = delete;
-    TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 class Handle {
 public:
@@ -91,9 +61,8 @@ bool dateFromText(const std::string& text, double& out) {
 
 }  // namespace
 
-Sheet readXls(std::span<const uint8_t> bytes) {
-    TemporaryCopy copy(bytes);
-    Handle xls(copy.path());
+Sheet readXlsFile(const std::string& path) {
+    Handle xls(path);
     unsigned int password = 0;
     if (freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
         password == FREEXL_BIFF_OBFUSCATED)

@@ -1,6 +1,7 @@
 // The spreadsheet reader over workbooks written here part by part: what an
 // import would see of the first sheet, and a clear refusal of anything else.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -411,6 +412,43 @@ TEST(WorkbookTest, AnOlderBinaryWorkbookGivesItsFirstSheet) {
     EXPECT_EQ(data->fieldDef(2).type, FieldType::Double);
     data->moveLast();
     EXPECT_DOUBLE_EQ(data->value("Цена").toDouble(), 3.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The .xls reader runs as a program of its own: whatever becomes of it, the
+// asking process goes on and says what happened.
+class XlsReaderProcessTest : public ::testing::Test {
+protected:
+    void TearDown() override { unsetenv("PELTA_XLS_READER"); }
+    // A stand-in reader made of a shell script.
+    void useReader(const std::string& script) {
+        std::ofstream(path_) << "#!/bin/sh\n" << script << "\n";
+        chmod(path_.c_str(), 0700);
+        setenv("PELTA_XLS_READER", path_.c_str(), 1);
+    }
+    ~XlsReaderProcessTest() override { std::remove(path_.c_str()); }
+
+private:
+    std::string path_ = "/tmp/workbook-test-reader-" + std::to_string(getpid());
+};
+
+TEST_F(XlsReaderProcessTest, AReaderThatDiesOrAnswersNonsenseIsADamagedFile) {
+    useReader("kill -SEGV $$");
+    expectRefused(xlsFile(), "повреден");
+    useReader("printf 'PXLS\\001\\005'");  // five headings promised, none given
+    expectRefused(xlsFile(), "повреден");
+    useReader("printf 'Работната книга е защитена с парола.' >&2; exit 2");
+    expectRefused(xlsFile(), "защитена с парола");
+    setenv("PELTA_XLS_READER", "/nonexistent/pelta-xls-reader", 1);
+    try {
+        readWorkbook(xlsFile());
+        ADD_FAILURE() << "read without a reader";
+    } catch (const Error& e) {
+        EXPECT_NE(e.description().find("не е намерен"), std::string::npos) << e.description();
+    }
 }
 
 }  // namespace
