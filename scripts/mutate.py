@@ -14,13 +14,15 @@ before anything is built, so that the list stays true to the code.
     python3 scripts/mutate.py --only weight,like   # faults whose names have these
     python3 scripts/mutate.py --check         # only check the list against the code
 
-The work folder (default /tmp/pelta-mutate) is kept between runs so that a
-second run builds little; --fresh starts it anew. The exit status is 0 when
+The work folder (by default /tmp/pelta-mutate- and a name drawn from the
+checkout's path, so that two checkouts never share one) is kept between runs
+so that a second run builds little; --fresh starts it anew. The exit status is 0 when
 every fault was caught, 1 when some survived or did not build, 2 when the
 list does not match the code.
 """
 
 import argparse
+import hashlib
 import os
 import shutil
 import subprocess
@@ -126,7 +128,9 @@ def run(cmd, cwd, log, env=None):
 
 def main():
     parser = argparse.ArgumentParser(description="Plants faults and runs the tests that should catch them.")
-    parser.add_argument("--work", default="/tmp/pelta-mutate", help="work folder (kept between runs)")
+    checkout = hashlib.sha1(str(ROOT.resolve()).encode()).hexdigest()[:10]
+    parser.add_argument("--work", default=f"/tmp/pelta-mutate-{checkout}",
+                        help="work folder (kept between runs)")
     parser.add_argument("--only", default="",
                         help="only the faults whose name contains one of these (comma-separated)")
     parser.add_argument("--check", action="store_true", help="only check the list against the code")
