@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& row : sheet.rows)
         if (row.size() != sheet.headings.size()) std::abort();
+    // Whatever a reader gives, the import's recordsets take.
     auto records = workbook::dataRecordset(sheet);
     if (records->recordCount() != static_cast<int64_t>(sheet.rows.size())) std::abort();
     if (workbook::columnsRecordset(sheet)->recordCount() !=

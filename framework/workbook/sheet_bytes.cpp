@@ -77,7 +77,8 @@ Sheet decodeSheet(std::span<const uint8_t> bytes) {
                     break;
                 case Cell::Kind::Date:
                     c.number = r.f64();
-                    if (!(c.number > -657435.0 && c.number < 2958466.0)) r.fail("date out of range");
+                    if (!(c.number > -657435.0 && c.number < 2958466.0))
+                        r.fail("date out of range");
                     break;
                 case Cell::Kind::Boolean:
                     c.flag = r.u8() != 0;

@@ -60,6 +60,15 @@ Variant cellValue(const Cell& c, FieldType type) {
     return Variant::null();
 }
 
+// The first `count` characters of UTF-8 text.
+std::string firstCharacters(const std::string& text, size_t count) {
+    size_t i = 0;
+    for (size_t seen = 0; i < text.size(); ++i) {
+        if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80 && seen++ == count) break;
+    }
+    return text.substr(0, i);
+}
+
 }  // namespace
 
 Sheet readWorkbook(std::span<const uint8_t> bytes) {
@@ -68,21 +77,31 @@ Sheet readWorkbook(std::span<const uint8_t> bytes) {
     return readSeparatedText(bytes);
 }
 
-Ref<Recordset> dataRecordset(const Sheet& sheet) {
-    auto rs = makeRef<Recordset>();
-    rs->appendField("ZonID", FieldType::Guid);
-    // Field names are unique without regard to case (Cyrillic too); a heading met again (or
-    // one named like the import's own fields) gets its column's number.
+std::vector<std::string> fieldNames(const Sheet& sheet) {
+    std::vector<std::string> names;
+    // Field names are unique without regard to case (Cyrillic too); a
+    // heading met again (or one named like the import's own fields) gets its
+    // column's number.
     std::unordered_set<std::string> taken{"zonid", "zonerr"};
-    std::vector<FieldType> types;
     for (size_t i = 0; i < sheet.headings.size(); ++i) {
-        std::string name = sheet.headings[i];
+        std::string name = firstCharacters(sheet.headings[i], kMaxHeading);
         if (!taken.insert(foldCase(name)).second) {
             name += " (" + std::to_string(i + 1) + ")";
             taken.insert(foldCase(name));
         }
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+Ref<Recordset> dataRecordset(const Sheet& sheet) {
+    auto rs = makeRef<Recordset>();
+    rs->appendField("ZonID", FieldType::Guid);
+    std::vector<FieldType> types;
+    const std::vector<std::string> names = fieldNames(sheet);
+    for (size_t i = 0; i < names.size(); ++i) {
         types.push_back(columnType(sheet, i));
-        rs->appendField(name, types.back());
+        rs->appendField(names[i], types.back());
     }
     rs->appendField("ZonErr", FieldType::LongText);
     rs->open();
@@ -103,10 +122,11 @@ Ref<Recordset> columnsRecordset(const Sheet& sheet) {
     rs->appendField("XlsField", FieldType::Text, 1000);
     rs->appendField("OwnField", FieldType::Text, 1000);
     rs->open();
-    for (size_t i = 0; i < sheet.headings.size(); ++i) {
+    const std::vector<std::string> names = fieldNames(sheet);
+    for (size_t i = 0; i < names.size(); ++i) {
         rs->addNew();
         rs->setValue(0, Variant(static_cast<int32_t>(i + 1)));
-        rs->setValue(1, Variant(sheet.headings[i]));
+        rs->setValue(1, Variant(names[i]));
         rs->update();
     }
     if (rs->recordCount() > 0) rs->moveFirst();

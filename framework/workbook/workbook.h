@@ -48,11 +48,18 @@ Sheet readXls(std::span<const uint8_t> bytes);
 // line uses most), quoted with '"'.
 Sheet readSeparatedText(std::span<const uint8_t> bytes);
 
+// The most characters of a heading kept as a field's name.
+inline constexpr size_t kMaxHeading = 255;
+// The field names of the headings, in their order: cut to kMaxHeading
+// characters and unique without regard to case.
+std::vector<std::string> fieldNames(const Sheet& sheet);
+
 // The data recordset of an import: "ZonID" (GUID), a field per heading typed
 // by its cells (numbers Double, dates Date, yes/no Boolean, anything else or
 // mixed text), and "ZonErr" (long text); every row keyed by a new GUID.
 Ref<Recordset> dataRecordset(const Sheet& sheet);
-// The structure recordset: "SeqNo", "XlsField" (the heading), "OwnField".
+// The structure recordset: "SeqNo", "XlsField" (the heading's field name),
+// "OwnField".
 Ref<Recordset> columnsRecordset(const Sheet& sheet);
 
 }  // namespace pelta::workbook

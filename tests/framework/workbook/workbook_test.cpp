@@ -156,6 +156,18 @@ TEST(WorkbookTest, SheetsFoundThroughTheirRelationshipAndSparseOnes) {
     EXPECT_EQ(data->fieldDef(1).name, "Име");
     EXPECT_EQ(data->fieldDef(2).name, "име (2)");
     EXPECT_EQ(data->fieldDef(3).name, "ZonErr (3)");
+    auto columns = columnsRecordset(twice);
+    columns->moveLast();
+    EXPECT_EQ(columns->value("XlsField").str(), "ZonErr (3)");  // as the data names it
+
+    // A heading of 300 letters is cut to 255 letters (510 bytes).
+    std::string longHeading;
+    for (int i = 0; i < 300; ++i)
+        longHeading += "я";
+    Sheet wide = readXlsx(zipOf(workbookParts(R"(<row r="1"><c t="inlineStr"><is><t>)" +
+                                              longHeading + R"(</t></is></c></row>)")));
+    EXPECT_EQ(dataRecordset(wide)->fieldDef(1).name.size(), 510u);
+    EXPECT_EQ(columnsRecordset(wide)->value("XlsField").str().size(), 510u);
 }
 
 void expectRefused(const Bytes& bytes, const std::string& words) {
