@@ -23,6 +23,10 @@ export class Dialogs {
     element.addEventListener('cancel', (e) => {
       e.preventDefault();
       if (!this.current) return;
+      if (this.current.kind === 'form' && this.modalForm) {
+        this.modalForm.cancel();
+        return;
+      }
       const b = this.current.buttons;
       const dismiss = b.includes(2) ? 2 : b.includes(7) ? 7 : b.length === 1 ? b[0] : null;
       if (dismiss !== null) this.answer(dismiss);
@@ -63,6 +67,11 @@ export class Dialogs {
     el.dataset.dialogId = String(d.id);
     if (d.kind === 'selector' && this.selector) {
       this.selector.show(d, el, (button, body) => this.answer(button, body));
+      this.onShown?.(d);
+      return;
+    }
+    if (d.kind === 'form' && this.modalForm) {
+      this.modalForm.show(d, el, (button) => this.answer(button));
       this.onShown?.(d);
       return;
     }
@@ -163,6 +172,7 @@ export class Dialogs {
     const d = this.current;
     this.current = null;
     if (d && d.kind === 'selector') this.selector?.hide();
+    if (d && d.kind === 'form') this.modalForm?.hide();
     this.element.close();
     this.element.replaceChildren();
     if (d && d.kind === 'notice' && d.control) {
