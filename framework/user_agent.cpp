@@ -238,8 +238,7 @@ Prompt ScriptedUserAgent::last() const {
 
 size_t ScriptedUserAgent::pending() const {
     std::lock_guard lock(mutex_);
-    return answers_.size() + saveAnswers_.size() + selectorAnswers_.size() +
-           modalAnswers_.size();
+    return answers_.size() + saveAnswers_.size() + selectorAnswers_.size() + modalAnswers_.size();
 }
 
 std::vector<Prompt> ScriptedUserAgent::unscripted() const {

@@ -476,8 +476,8 @@ ApiResponse pressKey(Call& c) {
         else
             throw ApiError(400, "Unknown key");
     }
-    const bool letter = key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') ||
-                                            (key[0] >= '0' && key[0] <= '9'));
+    const bool letter =
+        key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'));
     if (!letter) throw ApiError(400, "Unknown key");
     return onScreen(c, [&](Screen& screen) {
         if (!screen.footer()) throw ApiError(400, "The screen takes no keys");

@@ -404,8 +404,7 @@ void frmContragentsDetails::pvPickAttribute(const std::string& Field) {
 void frmContragentsDetails::pvCheckVatNumber() {
     if (!m_oVatChecker) {
         m_oVatChecker = CreateRegisteredClass("frmVatChecker");
-        if (auto* init = pelta::query<IZonSelectorInit>(m_oVatChecker.get()))
-            init->Init(this, {});
+        if (auto* init = pelta::query<IZonSelectorInit>(m_oVatChecker.get())) init->Init(this, {});
     }
     auto* selector = pelta::query<IZonSelector>(m_oVatChecker.get());
     if (!selector) return;

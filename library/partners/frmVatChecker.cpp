@@ -54,8 +54,7 @@ bool frmVatChecker::pvInit() {
     m_oGridExt = CreateGridExtender(this, "geCtl", {}, 2231);
     m_oFooterExt = CreateFooterExtender(this, {});
     if (!m_oGridExt || !m_oFooterExt) return false;
-    m_oGridExt->DeclareColumns(
-        {Bound("Name", "Елемент"), Bound("Value", "Стойност")});
+    m_oGridExt->DeclareColumns({Bound("Name", "Елемент"), Bound("Value", "Стойност")});
     m_oGridExt->SetAllowEdit(false);
     m_oGridExt->Events().BeforeUpdate = [](bool& Cancel) { Cancel = true; };
     m_oFooterExt->Events().Click = [this](int32_t Button) { m_oFooterExt_Click(Button); };
@@ -63,9 +62,7 @@ bool frmVatChecker::pvInit() {
         m_oForm_KeyDown(KeyCode, Shift);
     };
     if (auto services = FrameworkServices()) m_oDownloader = services->InitHttpDownload(1, this);
-    if (!m_oDownloader) return false;
-    m_oDownloader->SetTimeout(VatServiceTimeout());
-    return true;
+    return m_oDownloader != nullptr;
 }
 
 bool frmVatChecker::ShowSelect(pelta::Variant& CurrentValue, pelta::Variant& SearchText,
@@ -97,6 +94,7 @@ void frmVatChecker::pvSend(const std::string& Typed) {
     m_rsList.reset();
     m_oGridExt->Bind(nullptr);
     SetBusy(true);
+    m_oDownloader->SetTimeout(VatServiceTimeout());
     m_oDownloader->StartRequest(VatServiceUrl(), VatRequestText(SplitVatNumber(Typed)));
 }
 
@@ -125,9 +123,9 @@ void frmVatChecker::Complete(const std::string& Response) {
 
 void frmVatChecker::Error(int32_t Number, const std::string& Description) {
     try {
-        mdErrorHandling::LogError(0, "The VAT check failed: " + Description,
-                                  mdErrorHandling::FormatLocation(kObjectName, "m_oDownloader_Error"),
-                                  kObjectName);
+        mdErrorHandling::LogError(
+            0, "The VAT check failed: " + Description,
+            mdErrorHandling::FormatLocation(kObjectName, "m_oDownloader_Error"), kObjectName);
         // Nothing to confirm: the person can only cancel.
         if (m_oFooterExt) m_oFooterExt->SetStatusText(VatFailureStatus(Number));
         pvEndWaiting();

@@ -117,11 +117,10 @@ TEST_F(PartnerVatTest, AConfirmedAnswerFillsThePartnerWhichKeepsItAfterASave) {
     EXPECT_EQ(seen.status, "Номерът е регистриран.");
     EXPECT_TRUE(seen.confirmed);
     // Every datum with its tag as written, in the answer's order.
-    EXPECT_EQ(seen.rows, (std::vector<std::string>{
-                             "ns2:countryCode=BG", "ns2:vatNumber=123456786",
-                             "ns2:requestDate=2026-12-07+01:00", "ns2:valid=true",
-                             "ns2:name=ПРИМЕР ТРЕЙД - ЕООД",
-                             "ns2:address=гр. Варна, ул. \"Морска\" 5"}));
+    EXPECT_EQ(seen.rows, (std::vector<std::string>{"ns2:countryCode=BG", "ns2:vatNumber=123456786",
+                                                   "ns2:requestDate=2026-12-07+01:00",
+                                                   "ns2:valid=true", "ns2:name=ПРИМЕР ТРЕЙД - ЕООД",
+                                                   "ns2:address=гр. Варна, ул. \"Морска\" 5"}));
     // Typed without the country and with spaces: sent as BG and the digits.
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_NE(server.received()[0].body.find("<f:countryCode>BG</f:countryCode>"),
@@ -177,8 +176,7 @@ TEST_F(PartnerVatTest, DataTheServiceLacksRepeatedTagsAndEntitiesAsTheServiceWri
     form(d->FormExtender())->userSetValue("txtTaxNo", pelta::Variant("DE 811 569 869"));
     form(d->FormExtender())->userClick("txtTaxNo");
     EXPECT_EQ(seen.rows, (std::vector<std::string>{"countryCode=DE", "vatNumber=811569869",
-                                                   "address=Berliner Str. &lt;3>",
-                                                   "valid=true"}));
+                                                   "address=Berliner Str. &lt;3>", "valid=true"}));
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_NE(server.received()[0].body.find("<f:countryCode>DE</f:countryCode>"),
               std::string::npos);
