@@ -65,6 +65,7 @@ export class Dialogs {
     el.replaceChildren();
     el.dataset.kind = d.kind;
     el.dataset.dialogId = String(d.id);
+    this.connection.modalScreen = d.kind === 'selector' || d.kind === 'form' ? d.screen : null;
     if (d.kind === 'selector' && this.selector) {
       this.selector.show(d, el, (button, body) => this.answer(button, body));
       this.onShown?.(d);
@@ -171,6 +172,7 @@ export class Dialogs {
   finish() {
     const d = this.current;
     this.current = null;
+    this.connection.modalScreen = null;
     if (d && d.kind === 'selector') this.selector?.hide();
     if (d && d.kind === 'form') this.modalForm?.hide();
     this.element.close();

@@ -12,7 +12,8 @@ function cellText(column, v) {
   if (v === null || v === undefined || v === false) return '';
   if (v === true) return '✔';
   if (typeof v === 'number') return formatNumber(v, column.format);
-  if (isDate(v)) return formatDate(v);
+  // A text that looks like a date ("2026-12-07+01:00") is shown as written.
+  if (column.format && isDate(v)) return formatDate(v);
   return String(v);
 }
 
