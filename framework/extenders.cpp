@@ -214,16 +214,53 @@ void QuickFilterExtender::Apply() {
 
 // ---- FooterExtender -----------------------------------------------------------------
 
+FooterExtender::FooterExtender() {
+    LiveRegistry<FooterExtender>::shared().add(this);
+}
+
+FooterExtender::~FooterExtender() {
+    LiveRegistry<FooterExtender>::shared().remove(this);
+}
+
 void FooterExtender::Init(pelta::Object* Owner, const std::vector<std::string>& Buttons) {
     setOwner(Owner);
     buttons_ = Buttons;
 }
 
-void FooterExtender::click(int32_t button) {
-    if (button < 0 || static_cast<size_t>(button) >= buttons_.size())
+bool FooterExtender::exists(int32_t button) const {
+    return button == PeltaNom15::kFooterConfirm || button == PeltaNom15::kFooterCancel ||
+           (button >= 0 && static_cast<size_t>(button) < buttons_.size());
+}
+
+void FooterExtender::EnableButton(int32_t Button, bool Enabled) {
+    if (!exists(Button))
+        pelta::raise(pelta::errc::SubscriptOutOfRange,
+                     "There is no footer button " + std::to_string(Button),
+                     "FooterExtender.EnableButton");
+    std::erase(disabled_, Button);
+    if (!Enabled) disabled_.push_back(Button);
+}
+
+std::vector<FooterExtender::Button> FooterExtender::allButtons() const {
+    std::vector<Button> out;
+    auto add = [&](int32_t id, std::string caption) {
+        const bool enabled = std::find(disabled_.begin(), disabled_.end(), id) == disabled_.end();
+        out.push_back(Button{id, std::move(caption), enabled});
+    };
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        add(static_cast<int32_t>(i), buttons_[i]);
+    add(PeltaNom15::kFooterConfirm, "Потвърждаване");
+    add(PeltaNom15::kFooterCancel, "Отказ");
+    return out;
+}
+
+bool FooterExtender::click(int32_t button) {
+    if (!exists(button))
         pelta::raise(pelta::errc::SubscriptOutOfRange,
                      "There is no footer button " + std::to_string(button), "FooterExtender.click");
+    if (std::find(disabled_.begin(), disabled_.end(), button) != disabled_.end()) return false;
     raise(events_.Click, button);
+    return true;
 }
 
 // ---- PresetExtender -----------------------------------------------------------------

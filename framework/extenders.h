@@ -151,17 +151,44 @@ private:
     std::vector<Field> fields_;
 };
 
+// A footer: a status text and buttons, the screen's own (0, 1 ...) and the
+// footer's confirm (kFooterConfirm) and cancel (kFooterCancel). Enters
+// LiveRegistry<FooterExtender> while it lives, so that a host finds the
+// footer of a form it shows (FrameworkServices::footersOfOwner).
 class FooterExtender : public PeltaNom15::IFooterExtender, public ExtenderBase {
 public:
+    FooterExtender();
+    ~FooterExtender() override;
+    FooterExtender(const FooterExtender&) = delete;
+    FooterExtender& operator=(const FooterExtender&) = delete;
+
     PeltaNom15::FooterEvents& Events() override { return events_; }
     void Init(pelta::Object* Owner, const std::vector<std::string>& Buttons) override;
-    const std::vector<std::string>& buttons() const noexcept { return buttons_; }
+    void SetStatusText(const std::string& Text) override { status_ = Text; }
+    std::string StatusText() override { return status_; }
     // Raises SubscriptOutOfRange for a button that does not exist.
-    void click(int32_t button);
+    void EnableButton(int32_t Button, bool Enabled) override;
+
+    // The screen's own buttons' captions, from 0.
+    const std::vector<std::string>& buttons() const noexcept { return buttons_; }
+    struct Button {
+        int32_t id = 0;
+        std::string caption;
+        bool enabled = true;
+    };
+    // Every button as a renderer draws it: the screen's own, then confirm and cancel.
+    std::vector<Button> allButtons() const;
+    // The person presses a button: Click, unless the button is disabled
+    // (False then). Raises SubscriptOutOfRange for a button that does not exist.
+    bool click(int32_t button);
 
 private:
+    bool exists(int32_t button) const;
+
     PeltaNom15::FooterEvents events_;
     std::vector<std::string> buttons_;
+    std::string status_;
+    std::vector<int32_t> disabled_;
 };
 
 class PresetExtender : public PeltaNom15::IPresetExtender, public ExtenderBase {

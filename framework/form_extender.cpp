@@ -283,6 +283,32 @@ void FormExtender::resize() {
 void FormExtender::keyDown(int32_t& keyCode, int32_t shift) {
     raise(events_.KeyDown, keyCode, shift);
 }
+bool FormExtender::ShowModal() {
+    if (modal_)
+        pelta::raise(pelta::errc::InvalidProcedureCall, "The form is shown modally already",
+                     "FormExtender.ShowModal");
+    pelta::Ref<UserAgent> agent = currentUserAgent();
+    if (!agent)
+        pelta::raise(pelta::errc::Fail, "There is no user agent to show the form",
+                     "FormExtender.ShowModal");
+    pelta::Ref<FormExtender> keep(this);
+    modal_ = true;
+    modalEnded_ = false;
+    modalConfirmed_ = false;
+    struct Reset {
+        bool& modal;
+        ~Reset() { modal = false; }
+    } reset{modal_};
+    agent->showModalForm(*this);
+    return modalEnded_ && modalConfirmed_;
+}
+
+void FormExtender::EndModal(bool Confirmed) {
+    if (!modal_ || modalEnded_) return;
+    modalEnded_ = true;
+    modalConfirmed_ = Confirmed;
+}
+
 void FormExtender::notify(int32_t code, const pelta::Variant& param) {
     raise(events_.Notify, code, param);
 }

@@ -126,6 +126,15 @@ public:
     void SetFocus(const std::string& Name) override;
     void ShowControl(const std::string& Name, bool Visible) override;
 
+    // Through the calling thread's user agent (showModalForm); raises when
+    // there is none or the form is shown modally already.
+    bool ShowModal() override;
+    // Ends the modal showing (nothing when the form is not shown so).
+    void EndModal(bool Confirmed) override;
+    // While ShowModal waits: whether the screen ended it.
+    bool modal() const noexcept { return modal_; }
+    bool modalEnded() const noexcept { return modalEnded_; }
+
     // ---- For hosts and renderers ----------------------------------------------
 
     const std::string& libName() const noexcept { return libName_; }
@@ -203,6 +212,9 @@ private:
     bool closed_ = false;
     bool lastHandled_ = false;
     bool referentials_ = true;
+    bool modal_ = false;
+    bool modalEnded_ = false;
+    bool modalConfirmed_ = false;
     bool uploadPending_ = false;  // uploaded, and the save failed
     int32_t fetches_ = 0;
 

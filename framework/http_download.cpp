@@ -89,6 +89,12 @@ Outcome perform(Request& request) {
         out.ok = true;
         return out;
     }
+    // A SOAP service answers its fault with status 500 and the fault as the
+    // body: that is the service's answer, which the screen reads and shows.
+    if (code == CURLE_OK && status == 500 && request.answer.find(":Fault") != std::string::npos) {
+        out.ok = true;
+        return out;
+    }
     if (code == CURLE_OK) {
         out.number = static_cast<int32_t>(status);
         out.description = "Услугата отказа заявката (" + std::to_string(status) + ")";

@@ -15,10 +15,10 @@ inline constexpr int32_t kHttpDownloadTimeoutMs = 30000;
 inline constexpr size_t kHttpDownloadMaxBytes = 16u << 20;
 
 // Error numbers the downloader raises besides HTTP statuses.
-inline constexpr int32_t kHttpErrorTimeout = 12002;
-inline constexpr int32_t kHttpErrorCannotConnect = 12029;
-inline constexpr int32_t kHttpErrorFailed = 12000;
-inline constexpr int32_t kHttpErrorTooLarge = 12015;
+using PeltaNom15::kHttpErrorCannotConnect;
+using PeltaNom15::kHttpErrorFailed;
+using PeltaNom15::kHttpErrorTimeout;
+using PeltaNom15::kHttpErrorTooLarge;
 
 // A downloader whose events reach `events` on the calling thread (through the
 // poster the host set for it, see thread_tasks.h). `events` is held weakly:

@@ -188,6 +188,10 @@ std::vector<FilterBandExtender*> FrameworkServices::bandsOfOwner(const pelta::Ob
     return LiveRegistry<FilterBandExtender>::shared().ofOwner(owner);
 }
 
+std::vector<FooterExtender*> FrameworkServices::footersOfOwner(const pelta::Object* owner) const {
+    return LiveRegistry<FooterExtender>::shared().ofOwner(owner);
+}
+
 void FrameworkServices::reset() {
     {
         std::lock_guard lock(mutex_);

@@ -19,6 +19,7 @@ namespace pelta::fw {
 
 class AttribGridExtender;
 class FilterBandExtender;
+class FooterExtender;
 class FormExtender;
 class GridExtender;
 class QuickFilterExtender;
@@ -78,6 +79,7 @@ public:
     std::vector<AttribGridExtender*> attribGridsOfOwner(const pelta::Object* owner) const;
     std::vector<TreeExtender*> treesOfOwner(const pelta::Object* owner) const;
     std::vector<FilterBandExtender*> bandsOfOwner(const pelta::Object* owner) const;
+    std::vector<FooterExtender*> footersOfOwner(const pelta::Object* owner) const;
 
     // Back to a fresh state: default host, no agent, empty settings in
     // memory, nothing refused, the calling thread's pointer 0. Live extenders stay registered.

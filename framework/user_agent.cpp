@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/form_extender.h"
 #include "framework/grid_extender.h"
 #include "library/contracts/Constants.h"
 #include "platform/automation/error.h"
@@ -88,6 +89,13 @@ ScriptedUserAgent& ScriptedUserAgent::answerSelectorRows(std::vector<std::string
 ScriptedUserAgent& ScriptedUserAgent::cancelSelector(std::string expectText) {
     std::lock_guard lock(mutex_);
     selectorAnswers_.push_back(SelectorAnswer{{}, std::move(expectText)});
+    return *this;
+}
+
+ScriptedUserAgent& ScriptedUserAgent::answerModalForm(std::function<void(FormExtender&)> act,
+                                                      std::string expectText) {
+    std::lock_guard lock(mutex_);
+    modalAnswers_.push_back(ModalAnswer{std::move(act), std::move(expectText)});
     return *this;
 }
 
@@ -187,6 +195,28 @@ bool ScriptedUserAgent::chooseFromList(const ListPick& pick) {
     return true;
 }
 
+void ScriptedUserAgent::showModalForm(FormExtender& form) {
+    Prompt prompt;
+    prompt.kind = PromptKind::ModalForm;
+    prompt.text = form.Caption();
+    prompt.caption = form.Caption();
+    ModalAnswer a;
+    {
+        std::lock_guard lock(mutex_);
+        prompts_.push_back(prompt);
+        if (modalAnswers_.empty() ||
+            (!modalAnswers_.front().expectText.empty() &&
+             prompt.text.find(modalAnswers_.front().expectText) == std::string::npos)) {
+            unscripted_.push_back(prompt);
+            throw UnscriptedPrompt("No answer was scripted for the form \"" + prompt.text + "\"");
+        }
+        a = std::move(modalAnswers_.front());
+        modalAnswers_.pop_front();
+    }
+    // Outside the lock: the person's actions raise the form's events.
+    if (a.act) a.act(form);
+}
+
 std::vector<Prompt> ScriptedUserAgent::prompts() const {
     std::lock_guard lock(mutex_);
     return prompts_;
@@ -208,7 +238,7 @@ Prompt ScriptedUserAgent::last() const {
 
 size_t ScriptedUserAgent::pending() const {
     std::lock_guard lock(mutex_);
-    return answers_.size() + saveAnswers_.size() + selectorAnswers_.size();
+    return answers_.size() + saveAnswers_.size() + selectorAnswers_.size() + modalAnswers_.size();
 }
 
 std::vector<Prompt> ScriptedUserAgent::unscripted() const {
@@ -221,6 +251,7 @@ void ScriptedUserAgent::clear() {
     answers_.clear();
     saveAnswers_.clear();
     selectorAnswers_.clear();
+    modalAnswers_.clear();
     prompts_.clear();
     unscripted_.clear();
 }

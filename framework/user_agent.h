@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,7 @@ enum class PromptKind {
     InputBox,    // prompt and title; answers a value or cancel
     SaveFile,    // a save-file dialog; answers a path or cancel
     Selector,    // a list shown for choosing; its caption is the text
+    ModalForm,   // a form shown modally; its caption is the text
 };
 
 struct Prompt {
@@ -88,6 +90,11 @@ public:
         (void)pick;
         return false;
     }
+    // Shows a form modally (FormExtender::ShowModal) and returns when the
+    // form ended its showing (modalEnded) or the person closed it; the
+    // thread's own work (thread_tasks.h) runs meanwhile. The default shows
+    // nothing and returns at once, as a closed window.
+    virtual void showModalForm(FormExtender& form) { (void)form; }
 };
 
 // Thrown by the scripted agent when a screen asks what the test did not
@@ -127,12 +134,20 @@ public:
     ScriptedUserAgent& answerSelectorRows(std::vector<std::string> criteria,
                                           std::string expectText = {});
     ScriptedUserAgent& cancelSelector(std::string expectText = {});
+    // The next modal form is handled by `act`, which does what the person
+    // would (waits for the thread's own work, presses the footer's buttons);
+    // a form `act` leaves without ending counts as closed. `expectText`
+    // must then be part of the form's caption. Modal forms take their
+    // answers in order, apart from the other prompts.
+    ScriptedUserAgent& answerModalForm(std::function<void(FormExtender&)> act,
+                                       std::string expectText = {});
 
     int32_t messageBox(const Prompt& prompt) override;
     void anchoredMessage(const Prompt& prompt) override;
     std::optional<pelta::Variant> inputBox(const Prompt& prompt) override;
     std::optional<std::filesystem::path> saveFile(const Prompt& prompt) override;
     bool chooseFromList(const ListPick& pick) override;
+    void showModalForm(FormExtender& form) override;
 
     // Everything shown, in order.
     std::vector<Prompt> prompts() const;
@@ -165,6 +180,11 @@ private:
         std::string expectText;
     };
     std::deque<SelectorAnswer> selectorAnswers_;
+    struct ModalAnswer {
+        std::function<void(FormExtender&)> act;
+        std::string expectText;
+    };
+    std::deque<ModalAnswer> modalAnswers_;
     std::vector<Prompt> prompts_;
     std::vector<Prompt> unscripted_;
 };

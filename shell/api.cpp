@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "library/contracts/Constants.h"
 #include "platform/automation/error.h"
 #include "shell/api_request.h"
 #include "shell/downloads.h"
@@ -441,6 +442,58 @@ ApiResponse selectAttribute(Call& c) {
     });
 }
 
+ApiResponse pressControl(Call& c) {
+    std::string control = stringField(c.body, "control", true);
+    return onScreen(c, [&](Screen& screen) {
+        std::vector<ControlInfo> controls = screen.controls();
+        auto info = std::find_if(controls.begin(), controls.end(),
+                                 [&](const ControlInfo& ci) { return ci.name == control; });
+        if (info == controls.end()) throw ApiError(400, "Unknown control");
+        if (info->kind != "selector") throw ApiError(400, "The control has no button");
+        if (info->readOnly) throw ApiError(400, "The control is read-only");
+        screen.pressControl(control);
+        return json{{"ok", true}};
+    });
+}
+
+ApiResponse pressFooter(Call& c) {
+    auto button = static_cast<int32_t>(integerField(c.body, "button", -2, 99));
+    return onScreen(c, [&](Screen& screen) {
+        std::optional<FooterInfo> footer = screen.footer();
+        if (!footer) throw ApiError(400, "The screen has no footer");
+        if (std::none_of(footer->buttons.begin(), footer->buttons.end(),
+                         [&](const FooterButtonInfo& b) { return b.id == button; }))
+            throw ApiError(400, "Unknown button");
+        return json{{"pressed", screen.pressFooter(button)}};
+    });
+}
+
+// "Alt+S": a letter or digit with Shift, Ctrl and Alt as the page names them.
+ApiResponse pressKey(Call& c) {
+    std::string key = stringField(c.body, "key", true);
+    int32_t shift = 0;
+    for (size_t plus; (plus = key.find('+')) != std::string::npos && plus + 1 < key.size();
+         key.erase(0, plus + 1)) {
+        const std::string part = key.substr(0, plus);
+        if (part == "Shift")
+            shift |= PeltaNom15::vbShiftMask;
+        else if (part == "Ctrl")
+            shift |= PeltaNom15::vbCtrlMask;
+        else if (part == "Alt")
+            shift |= PeltaNom15::vbAltMask;
+        else
+            throw ApiError(400, "Unknown key");
+    }
+    const bool letter =
+        key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'));
+    if (!letter) throw ApiError(400, "Unknown key");
+    return onScreen(c, [&](Screen& screen) {
+        if (!screen.footer()) throw ApiError(400, "The screen takes no keys");
+        screen.keyDown(key[0], shift);
+        return json{{"ok", true}};
+    });
+}
+
 ApiResponse activateNode(Call& c) {
     std::string treeName = stringField(c.body, "tree", false);
     std::string key = stringField(c.body, "key", true);
@@ -501,6 +554,9 @@ const Route kRoutes[] = {
     {"POST", "/api/screens/{screen}/attributebutton", InSession, Json, pressAttributeButton},
     {"POST", "/api/screens/{screen}/attributeselect", InSession, Json, selectAttribute},
     {"POST", "/api/screens/{screen}/activate", InSession, Json, activateNode},
+    {"POST", "/api/screens/{screen}/press", InSession, Json, pressControl},
+    {"POST", "/api/screens/{screen}/footer", InSession, Json, pressFooter},
+    {"POST", "/api/screens/{screen}/key", InSession, Json, pressKey},
 };
 
 // Whether `path` has the segments of the route's pattern, "{...}" matching any one.

@@ -21,6 +21,9 @@
 //   POST   /api/screens/N/attributeselect {grid?, field}  the chosen attribute row
 //   POST   /api/screens/N/activate {tree?, key}   a tree node clicked
 //   POST   /api/screens/N/current {grid, row}  the row the person stands on
+//   POST   /api/screens/N/press  {control}       a selector field's button
+//   POST   /api/screens/N/footer {button}        a footer button of a modal form
+//   POST   /api/screens/N/key    {key}           a key pressed in a modal form ("Alt+S")
 //   DELETE /api/screens/N      ?force=1        closes the screen
 //   POST   /api/dialog/N       {button, value?} answers a waiting dialog
 //                              {button, current?, selected?} a selector's rows

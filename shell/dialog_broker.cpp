@@ -24,6 +24,8 @@ const char* kindName(DialogKind kind) {
             return "notice";
         case DialogKind::Selector:
             return "selector";
+        case DialogKind::Form:
+            return "form";
         case DialogKind::Message:
             break;
     }
@@ -60,6 +62,7 @@ std::string withoutHostName(std::string text) {
 
 std::vector<int32_t> dialogButtons(DialogKind kind, int32_t style) {
     if (kind == DialogKind::Notice) return {vbOK};
+    if (kind == DialogKind::Form) return {vbCancel};
     if (kind == DialogKind::Input || kind == DialogKind::Selector) return {vbOK, vbCancel};
     return fw::buttonsOfStyle(style);
 }
@@ -92,7 +95,7 @@ std::string dialogJson(uint64_t id, const DialogRequest& r) {
         j["control"] = r.control;
         j["hint"] = r.hint;
     }
-    if (r.kind == DialogKind::Selector) j["screen"] = r.screen;
+    if (r.kind == DialogKind::Selector || r.kind == DialogKind::Form) j["screen"] = r.screen;
     // Texts come from screens and the database: never let invalid UTF-8 stop the page.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -101,7 +104,8 @@ DialogBroker::DialogBroker(EventChannel& events, Downloads* downloads)
     : events_(events), downloads_(downloads) {}
 
 DialogAnswer DialogBroker::ask(const DialogRequest& request) {
-    if (request.kind == DialogKind::Selector && modalWait_) return askModal(request);
+    if ((request.kind == DialogKind::Selector || request.kind == DialogKind::Form) && modalWait_)
+        return askModal(request);
     Waiting w{0, request, std::nullopt};
     // Other sessions may run while this one waits for its person.
     ApartmentRelease letOthersRun;
@@ -169,7 +173,8 @@ void DialogBroker::wakeModal() {
 // The thread does not block here as for a message box: the page asks for the
 // rows of the screen shown while the person chooses, and those requests run
 // on this same thread, in the modal wait.
-DialogAnswer DialogBroker::askModal(const DialogRequest& request) {
+DialogAnswer DialogBroker::askModal(const DialogRequest& request,
+                                    const std::function<bool()>& ended) {
     Waiting w{0, request, std::nullopt};
     const DialogAnswer dismissed{dismissButton(request.kind, request.style), std::nullopt, {}};
     {
@@ -181,6 +186,7 @@ DialogAnswer DialogBroker::askModal(const DialogRequest& request) {
     }
     try {
         modalWait_(request.screen, [&] {
+            if (ended && ended()) return true;
             std::lock_guard lock(mutex_);
             return w.answer.has_value() || closed_;
         });
@@ -259,6 +265,22 @@ void DialogBroker::documentShown(fw::FormExtender& form) {
 
 bool DialogBroker::chooseFromList(const fw::ListPick& pick) {
     return forms_ && forms_->chooseFromList(pick);
+}
+
+void DialogBroker::showModalForm(fw::FormExtender& form) {
+    if (forms_) forms_->showModalForm(form);
+}
+
+bool DialogBroker::showForm(int64_t screen, const std::string& caption,
+                            const std::function<bool()>& ended) {
+    DialogRequest r;
+    r.kind = DialogKind::Form;
+    r.caption = caption;
+    r.screen = screen;
+    // Without a modal wait nothing could serve the form while it is shown.
+    if (!modalWait_) return false;
+    askModal(r, ended);
+    return ended();
 }
 
 std::optional<RowsChoice> DialogBroker::chooseRows(int64_t screen, const std::string& caption) {

@@ -23,8 +23,9 @@ class Downloads;
 class EventChannel;
 
 // Selector: a list screen shown for choosing rows, answered OK with the
-// rows chosen, or Cancel.
-enum class DialogKind { Message, Input, Notice, Selector };
+// rows chosen, or Cancel. Form: a form screen shown modally, which ends
+// itself (its footer's buttons) or is answered Cancel (its window closed).
+enum class DialogKind { Message, Input, Notice, Selector, Form };
 
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
@@ -35,7 +36,7 @@ struct DialogRequest {
     std::string value;    // input boxes: the default
     std::string control;  // notices: the control the message points at
     std::string hint;     // notices
-    int64_t screen = 0;   // selectors: the screen shown
+    int64_t screen = 0;   // selectors and forms: the screen shown
 };
 
 // The rows chosen in a list shown for choosing: the keys of the row the
@@ -68,6 +69,7 @@ public:
     virtual ~FormRequests() = default;
     virtual void documentShown(fw::FormExtender& form) = 0;
     virtual bool chooseFromList(const fw::ListPick& pick) = 0;
+    virtual void showModalForm(fw::FormExtender& form) { (void)form; }
 };
 
 class DialogBroker final : public fw::UserAgent {
@@ -103,6 +105,11 @@ public:
     // the person chooses, the calling thread keeps serving that screen's
     // requests (its rows, its quick filter). Nothing when cancelled.
     std::optional<RowsChoice> chooseRows(int64_t screen, const std::string& caption);
+    // The form screen `screen` shown in a modal dialog until `ended` holds
+    // (the form ended its showing; the dialog then closes) or the person
+    // closes it (False). The calling thread serves that screen's requests
+    // and its own work meanwhile.
+    bool showForm(int64_t screen, const std::string& caption, const std::function<bool()>& ended);
 
     // fw::UserAgent
     int32_t messageBox(const fw::Prompt& prompt) override;
@@ -111,6 +118,7 @@ public:
     std::optional<std::filesystem::path> saveFile(const fw::Prompt& prompt) override;
     void documentShown(fw::FormExtender& form) override;
     bool chooseFromList(const fw::ListPick& pick) override;
+    void showModalForm(fw::FormExtender& form) override;
     std::string typeName() const override { return "WebUserAgent"; }
 
 private:
@@ -120,7 +128,8 @@ private:
         std::optional<DialogAnswer> answer;
     };
 
-    DialogAnswer askModal(const DialogRequest& request);
+    DialogAnswer askModal(const DialogRequest& request,
+                          const std::function<bool()>& ended = nullptr);
     void wakeModal();
 
     EventChannel& events_;

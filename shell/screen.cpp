@@ -57,6 +57,16 @@ void Screen::selectAttribute(const std::string& grid, const std::string&) {
     noAttributes(grid);
 }
 
+bool Screen::pressFooter(int32_t button) {
+    pelta::raise(pelta::errc::InvalidProcedureCall,
+                 "The screen has no footer button " + std::to_string(button), "pelta.shell");
+}
+
+void Screen::pressControl(const std::string& control) {
+    pelta::raise(pelta::errc::InvalidProcedureCall, "The control " + control + " has no button",
+                 "pelta.shell");
+}
+
 bool Screen::chooseRow(const std::string& grid, const std::string&) {
     notEditable(grid);
 }

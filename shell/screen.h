@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +151,19 @@ struct TreeInfo {
     std::string selected;             // empty when none is selected
 };
 
+// A form's footer: its status text and buttons (a modal form's confirm and
+// cancel among them).
+struct FooterButtonInfo {
+    int32_t id = 0;
+    std::string caption;
+    bool enabled = true;
+};
+
+struct FooterInfo {
+    std::string status;
+    std::vector<FooterButtonInfo> buttons;
+};
+
 struct SortKey {
     std::string column;
     bool descending = false;
@@ -241,6 +255,19 @@ public:
     // being edited ends its edit (false when that is refused). The default
     // raises: a screen without such grids.
     virtual bool chooseRow(const std::string& grid, const std::string& row);
+
+    // A form's footer; none by default.
+    virtual std::optional<FooterInfo> footer() { return std::nullopt; }
+    // The person presses a footer button; false when it is disabled. The
+    // default raises: a screen without a footer.
+    virtual bool pressFooter(int32_t button);
+    // The person presses a selector field's button: the screen picks what
+    // goes into it. The default raises: a screen without such fields.
+    virtual void pressControl(const std::string& control);
+    // A key the person pressed in the screen (a key code, and the shift
+    // state: 1 Shift, 2 Ctrl, 4 Alt), as the framework's KeyDown; nothing
+    // by default.
+    virtual void keyDown(int32_t keyCode, int32_t shift) { (void)keyCode, (void)shift; }
 
     // The termination protocol: may refuse (unsaved edits the person keeps).
     virtual bool queryTerminate() = 0;

@@ -121,16 +121,26 @@ void to_json(json& j, const Row& row) {
     j = {{"index", row.index}, {"key", row.key}, {"cells", cells}};
 }
 
+void to_json(json& j, const FooterButtonInfo& b) {
+    j = {{"id", b.id}, {"caption", b.caption}, {"enabled", b.enabled}};
+}
+
+void to_json(json& j, const FooterInfo& f) {
+    j = {{"status", f.status}, {"buttons", f.buttons}};
+}
+
 json describeScreen(int64_t id, Screen& s) {
-    return {{"id", id},
-            {"kind", s.kind()},
-            {"caption", s.caption()},
-            {"modified", s.modified()},
-            {"commands", s.commands()},
-            {"controls", s.controls()},
-            {"grids", s.grids()},
-            {"attributeGrids", s.attributeGrids()},
-            {"trees", s.trees()}};
+    json out = {{"id", id},
+                {"kind", s.kind()},
+                {"caption", s.caption()},
+                {"modified", s.modified()},
+                {"commands", s.commands()},
+                {"controls", s.controls()},
+                {"grids", s.grids()},
+                {"attributeGrids", s.attributeGrids()},
+                {"trees", s.trees()}};
+    if (std::optional<FooterInfo> footer = s.footer()) out["footer"] = *footer;
+    return out;
 }
 
 json describeRows(const std::string& grid, const RowsPage& page) {

@@ -23,6 +23,8 @@ void to_json(nlohmann::json& j, const AttribGridInfo& grid);
 void to_json(nlohmann::json& j, const TreeNodeInfo& node);
 void to_json(nlohmann::json& j, const TreeInfo& tree);
 void to_json(nlohmann::json& j, const Row& row);
+void to_json(nlohmann::json& j, const FooterButtonInfo& button);
+void to_json(nlohmann::json& j, const FooterInfo& footer);
 
 // Caption, kind, commands, controls, grids, attribute grids and trees.
 nlohmann::json describeScreen(int64_t id, Screen& screen);

@@ -57,7 +57,13 @@ Session::Session(std::string id, ScreenProvider& provider, std::string user, std
     // A selector's dialog waits on the thread, serving its own screen's requests.
     dialogs_->setModalWait(
         [this](int64_t screen, const std::function<bool()>& done) {
-            ui_.serveUntil(done, [screen](int64_t tag) { return tag == screen; });
+            // Work of the screens' own (an HTTP answer) may change what the
+            // dialog shows: the page draws it anew.
+            ui_.serveUntil(
+                done, [screen](int64_t tag) { return tag == screen; },
+                [this, screen] {
+                    events_.publish("modal", nlohmann::json{{"screen", screen}}.dump());
+                });
         },
         [this] { ui_.wake(); });
     ui_.call([this] { library_ = provider_.startSession(*this); });

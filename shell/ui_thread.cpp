@@ -108,9 +108,11 @@ void UiThread::run() {
 }
 
 bool UiThread::serveUntil(const std::function<bool()>& done,
-                          const std::function<bool(int64_t tag)>& admit) {
+                          const std::function<bool(int64_t tag)>& admit,
+                          const std::function<void()>& afterOwnWork) {
     for (;;) {
         std::function<void()> task;
+        bool own = false;
         {
             // Released first and taken back last: never wait for the
             // apartment while holding the queue.
@@ -125,10 +127,12 @@ bool UiThread::serveUntil(const std::function<bool()>& done,
             if (stopping_) return false;
             if (done()) return true;
             auto it = admitted();
+            own = it->tag == kOwnWorkTag;
             task = std::move(it->run);
             tasks_.erase(it);
         }
         task();
+        if (own && afterOwnWork) afterOwnWork();
     }
 }
 

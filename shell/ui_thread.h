@@ -65,9 +65,12 @@ public:
     // (asked again at each wake()) runs the queued tasks whose tag `admit`
     // takes, in their order, and leaves the others queued for later. The
     // apartment is given up while it waits and held while a task runs.
-    // False when the thread is stopping.
+    // False when the thread is stopping. `afterOwnWork`, when given, runs
+    // after each task of the thread's own work (the waiting screen may have
+    // changed: an HTTP answer arrived).
     bool serveUntil(const std::function<bool()>& done,
-                    const std::function<bool(int64_t tag)>& admit);
+                    const std::function<bool(int64_t tag)>& admit,
+                    const std::function<void()>& afterOwnWork = {});
     // Makes a modal wait ask its `done` again.
     void wake();
 

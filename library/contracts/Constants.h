@@ -48,6 +48,11 @@ inline constexpr int32_t vbIgnore = 5;
 inline constexpr int32_t vbYes = 6;
 inline constexpr int32_t vbNo = 7;
 
+// Shift states of a key pressed (KeyDown), combinable.
+inline constexpr int32_t vbShiftMask = 1;
+inline constexpr int32_t vbCtrlMask = 2;
+inline constexpr int32_t vbAltMask = 4;
+
 // The host error hook's answer that means: handled, neither log nor raise.
 inline constexpr int32_t kErrorHookRetry = 4;
 

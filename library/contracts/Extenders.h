@@ -146,6 +146,14 @@ public:
     virtual void SetFocus(const std::string& Name) = 0;
     // Shows or hides a declared control (every control starts shown).
     virtual void ShowControl(const std::string& Name, bool Visible) { (void)Name, (void)Visible; }
+
+    // Shows the form modally over the calling screen until the screen ends
+    // it (EndModal) or the person closes its window; the thread keeps
+    // running its own work meanwhile (an HTTP answer arrives). Answers what
+    // EndModal was given; False when the window was closed otherwise, and
+    // from a host that shows no modal forms.
+    virtual bool ShowModal() { return false; }
+    virtual void EndModal(bool Confirmed) { (void)Confirmed; }
 };
 
 // ---- grid extender ------------------------------------------------------------
@@ -368,10 +376,19 @@ struct FooterEvents {
     std::function<void(int32_t Button)> Click;
 };
 
+// The footer's own buttons, beside those given to Init (numbered from 0).
+inline constexpr int32_t kFooterConfirm = -2;
+inline constexpr int32_t kFooterCancel = -1;
+
 class IFooterExtender : public virtual pelta::Object {
 public:
     virtual FooterEvents& Events() = 0;
     virtual void Init(pelta::Object* Owner, const std::vector<std::string>& Buttons) = 0;
+    // The text of the footer's status area (empty: nothing shown).
+    virtual void SetStatusText(const std::string& Text) { (void)Text; }
+    virtual std::string StatusText() { return {}; }
+    // A disabled button cannot be pressed; every button starts enabled.
+    virtual void EnableButton(int32_t Button, bool Enabled) { (void)Button, (void)Enabled; }
 };
 
 struct PresetEvents {

@@ -103,6 +103,12 @@ public:
                                                        IHttpDownloadEvents* Events) = 0;
 };
 
+// Numbers of the failures a downloader raises Error with, besides HTTP statuses.
+inline constexpr int32_t kHttpErrorFailed = 12000;
+inline constexpr int32_t kHttpErrorTimeout = 12002;
+inline constexpr int32_t kHttpErrorTooLarge = 12015;
+inline constexpr int32_t kHttpErrorCannotConnect = 12029;
+
 // What an HTTP downloader tells the screen that started it, always on the
 // thread that started it, exactly once per request.
 class IHttpDownloadEvents : public virtual pelta::Object {

@@ -8,6 +8,7 @@
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/partners/frmContragentsAttribs.h"
+#include "library/partners/mdVatCheck.h"
 #include "platform/automation/guid.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -46,7 +47,7 @@ DetailDefinition ContragentsDetails() {
         Control("txtName", ControlKind::Text, "Име", "Name"),
         Control("txtAddress", ControlKind::Text, "Адрес", "Address"),
         Control("chkIsActive", ControlKind::CheckBox, "Активен", "IsActive"),
-        Control("txtTaxNo", ControlKind::Text, "ДДС No.", "TaxNo"),
+        Control("txtTaxNo", ControlKind::Selector, "ДДС No.", "TaxNo"),
         Control("txtBulstat", ControlKind::Text, "Идент. No.", "Bulstat"),
         Control("cboCgType", ControlKind::Combo, "Тип", "CgType_ID"),
         Control("cboPrsOsp", ControlKind::Combo, "Получател", "PrsOsp_ID"),
@@ -168,6 +169,15 @@ bool frmContragentsDetails::pvInitForm() {
     m_oTypeFieldExt = CreateFieldExtender(m_oForm.get(), "cboCgType");
     m_oNameFieldExt = CreateFieldExtender(m_oForm.get(), "txtName");
     if (!m_oTypeFieldExt || !m_oNameFieldExt) return false;
+    m_oTaxNoFieldExt = CreateFieldExtender(m_oForm.get(), "txtTaxNo");
+    if (!m_oTaxNoFieldExt) return false;
+    m_oTaxNoFieldExt->Events().Click = [this] {
+        try {
+            pvCheckVatNumber();
+        } catch (...) {
+            ShowError("m_oTaxNoFieldExt_Click", kObjectName, m_oDef.Caption);
+        }
+    };
     m_oTypeFieldExt->Events().Change = [this] { pvSyncDefaultPerson(); };
     m_oNameFieldExt->Events().Change = [this] { pvSyncDefaultPerson(); };
     return m_oSplitterTreeExt != nullptr;
@@ -389,6 +399,31 @@ void frmContragentsDetails::pvPickAttribute(const std::string& Field) {
     }
 }
 
+// What the service knows of the number typed: the partner takes the
+// number, the name and the address the person confirmed.
+void frmContragentsDetails::pvCheckVatNumber() {
+    if (!m_oVatChecker) {
+        m_oVatChecker = CreateRegisteredClass("frmVatChecker");
+        if (auto* init = pelta::query<IZonSelectorInit>(m_oVatChecker.get())) init->Init(this, {});
+    }
+    auto* selector = pelta::query<IZonSelector>(m_oVatChecker.get());
+    if (!selector) return;
+    pelta::Variant current = m_oForm->ControlValue("txtTaxNo"), search, result;
+    if (!selector->ShowSelect(current, search, result)) return;
+    pelta::Variant id, name, item;
+    selector->GetNextItem(id, name, item);
+    auto list = pelta::Ref<pelta::Recordset>(pelta::query<pelta::Recordset>(C2Obj(item).get()));
+    if (!list || !m_oForm) return;
+    const VatPartnerData data = VatPartnerDataOf(*list);
+    if (data.Bulstat) m_oForm->SetControlValue("txtBulstat", pelta::Variant(*data.Bulstat));
+    if (data.TaxNo) m_oForm->SetControlValue("txtTaxNo", pelta::Variant(*data.TaxNo));
+    if (data.Name) {
+        m_oForm->SetControlValue("txtName", pelta::Variant(*data.Name));
+        pvSyncDefaultPerson();
+    }
+    if (data.Address) m_oForm->SetControlValue("txtAddress", pelta::Variant(*data.Address));
+}
+
 bool frmContragentsDetails::pvExecute(int32_t CommandID) {
     if (CommandID != kCmdCopy) return false;
     pvCaptureCopy();
@@ -405,14 +440,16 @@ void frmContragentsDetails::Terminate() {
     if (m_oTreeListsExt) m_oTreeListsExt->Events() = {};
     if (m_oTypeFieldExt) m_oTypeFieldExt->Events() = {};
     if (m_oNameFieldExt) m_oNameFieldExt->Events() = {};
+    if (m_oTaxNoFieldExt) m_oTaxNoFieldExt->Events() = {};
     m_oTreeListsExt.reset();
     m_oSplitterTreeExt.reset();
     m_oTypeFieldExt.reset();
     m_oNameFieldExt.reset();
+    m_oTaxNoFieldExt.reset();
     m_rsDimChoice.reset();
     m_oCopy.reset();
     TerminateRefs(m_oPartnersSelector, m_oStreetsSelector, m_oCentresSelectors[0],
-                  m_oCentresSelectors[1], m_oCentresSelectors[2]);
+                  m_oCentresSelectors[1], m_oCentresSelectors[2], m_oVatChecker);
     cDetailFrame::Terminate();
 }
 

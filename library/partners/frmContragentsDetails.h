@@ -53,16 +53,20 @@ private:
     bool pvIsNaturalPersonType(const std::string& TypeID);
     void pvBonusList();
     void pvPickAttribute(const std::string& Field);
+    // The check of the VAT number (the tax-number field's selector).
+    void pvCheckVatNumber();
 
     pelta::Ref<ITreeExtender> m_oTreeListsExt;
     pelta::Ref<ISplitterExtender> m_oSplitterTreeExt;
     pelta::Ref<IFieldExtender> m_oTypeFieldExt;
     pelta::Ref<IFieldExtender> m_oNameFieldExt;
+    pelta::Ref<IFieldExtender> m_oTaxNoFieldExt;
     RecordsetRef m_rsDimChoice;  // values of a several-values dimension
     // The lists the selector attributes are chosen in, made on first use.
     pelta::ObjectRef m_oPartnersSelector;
     pelta::ObjectRef m_oStreetsSelector;
     pelta::ObjectRef m_oCentresSelectors[3];
+    pelta::ObjectRef m_oVatChecker;  // made on first use
 
     // The partner a copy (318) is made of: its head values and sub-lists.
     struct CopySource {

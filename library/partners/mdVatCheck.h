@@ -3,6 +3,7 @@
 // found (the legal form in the registered name, tags read by local name).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ inline constexpr const char* kVatServiceUrl =
 // test's own server), else the application's option "VatServiceUrl", else
 // the service's own address.
 std::string VatServiceUrl();
+// The longest the check waits for the service, in milliseconds: the
+// application's option "VatServiceTimeout", else 20 seconds.
+int32_t VatServiceTimeout();
 
 // The country code and number a typed VAT number is checked as: spaces
 // removed, "BG" put in front of a number typed without its country.
@@ -43,6 +47,12 @@ struct VatAnswerEntry {
 };
 // Every element of the answer in document order, the first of each tag only.
 std::vector<VatAnswerEntry> ScanVatAnswer(const std::string& Answer);
+
+// The footer's status after an answer: whether the service found the number
+// registered ("valid"), or refused the check (a fault); empty otherwise.
+std::string VatAnswerStatus(const std::vector<VatAnswerEntry>& Entries);
+// The footer's status after a failure of the exchange (the downloader's number).
+std::string VatFailureStatus(int32_t Number);
 
 // The tag without its namespace prefix ("ns2:name" -> "name").
 std::string VatLocalName(const std::string& Tag);

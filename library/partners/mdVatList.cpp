@@ -45,6 +45,38 @@ std::string VatServiceUrl() {
     return kVatServiceUrl;
 }
 
+int32_t VatServiceTimeout() {
+    if (auto host = HostApplication()) {
+        const int32_t option = C2Lng(host->Option("VatServiceTimeout"));
+        if (option > 0) return option;
+    }
+    return 20000;
+}
+
+std::string VatAnswerStatus(const std::vector<VatAnswerEntry>& Entries) {
+    for (const VatAnswerEntry& e : Entries) {
+        const std::string local = VatLocalName(e.Key);
+        if (local == "valid") {
+            if (e.Value == "true") return "Номерът е регистриран.";
+            if (e.Value == "false") return "Номерът не е регистриран.";
+        }
+        if (local == "Fault" || local == "faultstring")
+            return "Услугата отказа проверката на номера.";
+    }
+    return {};
+}
+
+std::string VatFailureStatus(int32_t Number) {
+    switch (Number) {
+        case kHttpErrorTimeout:
+            return "Услугата за проверка не отговори навреме.";
+        case kHttpErrorCannotConnect:
+            return "Няма връзка с услугата за проверка.";
+        default:
+            return "Проверката не е успешна: услугата не върна отговор.";
+    }
+}
+
 pelta::Ref<pelta::Recordset> VatAnswerList(const std::vector<VatAnswerEntry>& Entries) {
     auto list = pelta::makeRef<pelta::Recordset>();
     list->appendField("Name", pelta::FieldType::Text, kValueSize);

@@ -116,6 +116,13 @@ void DetailScreen::setValue(const std::string& control, const Variant& value) {
     form()->userSetValue(control, value);
 }
 
+void DetailScreen::pressControl(const std::string& control) {
+    if (!form()) refuse("The form is closed");
+    pelta::Ref<fw::FormExtender> keep(form());
+    keep->userClick(control);
+    invalidate();
+}
+
 bool DetailScreen::modified() {
     fw::FormExtender* f = form();
     if (!f || f->closed()) return false;

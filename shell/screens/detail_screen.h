@@ -23,6 +23,8 @@ public:
                       const Variant& value) override;
     void attributeButton(const std::string& grid, const std::string& field) override;
     void selectAttribute(const std::string& grid, const std::string& field) override;
+    // A selector field's button: the form's field extenders raise Click.
+    void pressControl(const std::string& control) override;
 
     // Closes the document only: the list keeps the form for its next record.
     bool queryTerminate() override;

@@ -15,6 +15,7 @@
 #include "shell/downloads.h"
 #include "shell/screens/detail_screen.h"
 #include "shell/screens/list_screen.h"
+#include "shell/screens/modal_form_screen.h"
 #include "shell/screens/selector_screen.h"
 #include "shell/screens/values.h"
 
@@ -107,6 +108,23 @@ bool FrameworkSession::chooseFromList(const fw::ListPick& pick) {
     } forget{host_, *screen, id};
     std::optional<RowsChoice> choice = host_.dialogs().chooseRows(id, pick.caption);
     return choice && screen->choose(*choice);
+}
+
+void FrameworkSession::showModalForm(fw::FormExtender& form) {
+    if (!form.owner()) return;
+    auto screen = std::make_shared<ModalFormScreen>(*this, pelta::ObjectRef(form.owner()), &form);
+    const int64_t id = host_.openModalScreen(screen);
+    struct Forget {
+        ScreenHost& host;
+        ModalFormScreen& screen;
+        int64_t id;
+        ~Forget() {
+            host.closeModalScreen(id);
+            screen.release();
+        }
+    } forget{host_, *screen, id};
+    pelta::Ref<fw::FormExtender> keep(&form);
+    host_.dialogs().showForm(id, form.Caption(), [keep] { return keep->modalEnded(); });
 }
 
 void FrameworkSession::afterAction() {

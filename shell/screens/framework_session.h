@@ -40,6 +40,9 @@ public:
     // forward); a selector's list in a modal dialog, the choice left in its grid.
     void documentShown(fw::FormExtender& form) override;
     bool chooseFromList(const fw::ListPick& pick) override;
+    // A form shown modally: its grids and footer in a modal dialog until the
+    // form ends its showing or the person closes it.
+    void showModalForm(fw::FormExtender& form) override;
 
     // After a command or a save: files written go to the page, closed
     // documents leave, the rest is redrawn.

@@ -118,11 +118,12 @@ export async function answerDialog(page, expectedText, buttonText) {
 }
 
 // `pelta serve` over a demo database it makes in a fresh data folder, and a
-// page of Debian's Chromium on it, ready. `stop()` ends both and removes the folder.
-export async function startPelta(prefix = 'pelta-', { locale } = {}) {
+// page of Debian's Chromium on it, ready. `env` adds to the server's
+// environment. `stop()` ends both and removes the folder.
+export async function startPelta(prefix = 'pelta-', { locale, env = {} } = {}) {
   const work = mkdtempSync(path.join(tmpdir(), prefix));
   const server = await startServer(path.join(buildDir, 'bin/pelta'), ['serve', '--port', '0', '--web', webDir],
-    { PELTA_REGISTRY: path.join(work, 'registry.ini'), XDG_DATA_HOME: work, PELTA_LOG_FOLDER: path.join(work, 'logs') });
+    { PELTA_REGISTRY: path.join(work, 'registry.ini'), XDG_DATA_HOME: work, PELTA_LOG_FOLDER: path.join(work, 'logs'), ...env });
   const browser = await launchBrowser(locale);
   const page = await browser.context.newPage();
   await page.goto(server.url);

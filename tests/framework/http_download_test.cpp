@@ -83,12 +83,26 @@ TEST_F(HttpDownload, TheAnswerWaitsUntilTheStartingThreadRunsItsTasks) {
 TEST_F(HttpDownload, FailuresComeAsOneErrorEach) {
     {
         LocalHttp server;
-        server.answer({500, "<soap:Fault>INVALID_INPUT</soap:Fault>"});
+        server.answer({500, "<html>Internal error</html>"});
         downloader->StartRequest(server.url(), "<x/>");
         sink->awaitEvent();
         ASSERT_EQ(sink->events.size(), 1u);
         EXPECT_FALSE(sink->events[0].complete);
         EXPECT_EQ(sink->events[0].number, 500);
+    }
+    {
+        // The service's fault comes with status 500: it is the answer.
+        LocalHttp server;
+        const std::string fault =
+            "<soap:Envelope><soap:Body><soap:Fault><faultstring>INVALID_INPUT</faultstring>"
+            "</soap:Fault></soap:Body></soap:Envelope>";
+        server.answer({500, fault});
+        sink->events.clear();
+        downloader->StartRequest(server.url(), "<x/>");
+        sink->awaitEvent();
+        ASSERT_EQ(sink->events.size(), 1u);
+        EXPECT_TRUE(sink->events[0].complete);
+        EXPECT_EQ(sink->events[0].text, fault);
     }
     sink->events.clear();
     downloader->StartRequest(LocalHttp::refusingUrl(), "<x/>");

@@ -9,6 +9,7 @@
 #include <future>
 #include <set>
 
+#include "../framework/local_http.h"
 #include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -812,6 +813,70 @@ TEST_F(LibraryScreensTest, TheFlatListsShowTheirTreeAndAreEditedInPlaceWhenSwitc
     d = ok("GET", path(list));
     EXPECT_EQ(d["grids"][0]["editable"], false);
     EXPECT_EQ(ok("GET", path(list, "rows"))["total"], 4);
+}
+
+// ---- a form shown modally: the check of a VAT number
+
+TEST_F(LibraryScreensTest, TheVatCheckIsAFormDialogDrawnAnewWhenItsAnswerArrives) {
+    fwtest::LocalHttp service;
+    service.answer({200,
+                    "<a:checkVatResponse><a:countryCode>BG</a:countryCode><a:vatNumber>123456786"
+                    "</a:vatNumber><a:valid>true</a:valid><a:name>ПРОБА - АД</a:name>"
+                    "<a:address>гр. София</a:address></a:checkVatResponse>",
+                    "text/xml", true});
+    ::setenv("PELTA_VAT_SERVICE_URL", service.url().c_str(), 1);
+    int64_t list = openPartners();
+    std::string key = ok("GET", path(list, "rows"), {}, {{"count", "1"}})["rows"][0]["key"];
+    int64_t detail = showing(list, {{"command", 102}, {"current", key}});
+    setValue(detail, "txtTaxNo", "BG123456786");
+    EXPECT_EQ(call("POST", path(detail, "press"), R"({"control":"txtName"})").status, 400)
+        << "a typed field has no button";
+
+    uint64_t after = live().events().lastSequence();
+    auto pending = std::async(std::launch::async, [=, this] {
+        return call("POST", path(detail, "press"), R"({"control":"txtTaxNo"})");
+    });
+    json dialog = nextEvent(live().events(), "dialog", after);
+    EXPECT_EQ(dialog["kind"], "form");
+    EXPECT_EQ(dialog["caption"], "Проверка на ДДС номер");
+    const int64_t modal = dialog["screen"];
+    // Waiting: the form is described and answers on the session's thread.
+    json d = ok("GET", path(modal));
+    EXPECT_EQ(d["kind"], "modal");
+    EXPECT_TRUE(d["commands"].empty());
+    EXPECT_EQ(d["footer"]["status"], "Получаване на данни...");
+    EXPECT_EQ(d["footer"]["buttons"],
+              json::parse(R"([{"id":-2,"caption":"Потвърждаване","enabled":false},)"
+                          R"({"id":-1,"caption":"Отказ","enabled":true}])"));
+    EXPECT_EQ(ok("POST", path(modal, "footer"), R"({"button":-2})")["pressed"], false);
+    EXPECT_EQ(call("POST", path(modal, "footer"), R"({"button":3})").status, 400);
+    EXPECT_EQ(call("POST", path(modal, "key"), R"({"key":"Alt+F4"})").status, 400);
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    service.release();
+    json changed = nextEvent(live().events(), "modal", after);
+    EXPECT_EQ(changed["screen"], modal);
+    d = ok("GET", path(modal));
+    EXPECT_EQ(d["footer"]["status"], "Номерът е регистриран.");
+    EXPECT_EQ(d["footer"]["buttons"][0]["enabled"], true);
+    json rows = ok("GET", path(modal, "rows"), {}, {{"count", "10"}});
+    ASSERT_EQ(rows["total"], 5);
+    EXPECT_EQ(rows["rows"][3]["cells"], json::parse(R"(["a:name","ПРОБА - АД"])"));
+
+    EXPECT_EQ(ok("POST", path(modal, "key"), R"({"key":"Alt+S"})")["ok"], true);
+    EXPECT_EQ(pending.get().status, 200);
+    nextEvent(live().events(), "dialog-closed", after);
+    EXPECT_EQ(call("GET", path(modal)).status, 404) << "gone with its dialog";
+    d = ok("GET", path(detail));
+    std::map<std::string, json> values;
+    for (const json& c : d["controls"])
+        values[c["name"]] = c["value"];
+    EXPECT_EQ(values["txtName"], "ПРОБА АД");
+    EXPECT_EQ(values["txtAddress"], "гр. София");
+    EXPECT_EQ(values["txtBulstat"], "123456786");
+    EXPECT_EQ(call("POST", path(detail, "key"), R"({"key":"Alt+S"})").status, 400)
+        << "a screen without a footer takes no keys";
+    ::unsetenv("PELTA_VAT_SERVICE_URL");
 }
 
 }  // namespace

@@ -8,10 +8,43 @@ export class ApiError extends Error {
   }
 }
 
+// The browser keeps at most six connections to one server, and a request
+// about a screen waits on the session's thread while a dialog is shown over
+// it. Ordinary requests take at most this many at once, so that the event
+// stream and the requests of the dialog itself (its screen, its answer)
+// always find a connection.
+const ORDINARY_REQUESTS = 3;
+
 export class Connection {
   constructor() {
     this.session = null;
     this.events = null;
+    // The screen a modal dialog shows now (a selector's list, a form); its
+    // requests do not wait for a free place.
+    this.modalScreen = null;
+    this.running = 0;
+    this.waiting = [];
+  }
+
+  exempt(path) {
+    if (path.startsWith('/api/dialog/')) return true;
+    if (this.modalScreen === null) return false;
+    const own = `/api/screens/${this.modalScreen}`;
+    return path === own || path.startsWith(`${own}/`) || path.startsWith(`${own}?`);
+  }
+
+  async place() {
+    if (this.running < ORDINARY_REQUESTS) {
+      this.running++;
+      return;
+    }
+    await new Promise((resolve) => this.waiting.push(resolve));
+  }
+
+  leave() {
+    const next = this.waiting.shift();
+    if (next) next(); // the place passes on
+    else this.running--;
   }
 
   // Starts this tab's own session; `user` and `password` only when the server asks for a login.
@@ -23,6 +56,16 @@ export class Connection {
   }
 
   async request(method, path, body, withSession = true) {
+    const ordinary = !this.exempt(path);
+    if (ordinary) await this.place();
+    try {
+      return await this.send(method, path, body, withSession);
+    } finally {
+      if (ordinary) this.leave();
+    }
+  }
+
+  async send(method, path, body, withSession) {
     const headers = { 'Content-Type': 'application/json' };
     if (withSession && this.session) headers['X-Pelta-Session'] = this.session;
     const response = await fetch(path, {

@@ -23,6 +23,10 @@ export class Dialogs {
     element.addEventListener('cancel', (e) => {
       e.preventDefault();
       if (!this.current) return;
+      if (this.current.kind === 'form' && this.modalForm) {
+        this.modalForm.cancel();
+        return;
+      }
       const b = this.current.buttons;
       const dismiss = b.includes(2) ? 2 : b.includes(7) ? 7 : b.length === 1 ? b[0] : null;
       if (dismiss !== null) this.answer(dismiss);
@@ -61,8 +65,14 @@ export class Dialogs {
     el.replaceChildren();
     el.dataset.kind = d.kind;
     el.dataset.dialogId = String(d.id);
+    this.connection.modalScreen = d.kind === 'selector' || d.kind === 'form' ? d.screen : null;
     if (d.kind === 'selector' && this.selector) {
       this.selector.show(d, el, (button, body) => this.answer(button, body));
+      this.onShown?.(d);
+      return;
+    }
+    if (d.kind === 'form' && this.modalForm) {
+      this.modalForm.show(d, el, (button) => this.answer(button));
       this.onShown?.(d);
       return;
     }
@@ -162,7 +172,9 @@ export class Dialogs {
   finish() {
     const d = this.current;
     this.current = null;
+    this.connection.modalScreen = null;
     if (d && d.kind === 'selector') this.selector?.hide();
+    if (d && d.kind === 'form') this.modalForm?.hide();
     this.element.close();
     this.element.replaceChildren();
     if (d && d.kind === 'notice' && d.control) {

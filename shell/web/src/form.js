@@ -61,8 +61,7 @@ function inputFor(control) {
       el.placeholder = 'дд.мм.гггг';
       el.classList.add('date');
       break;
-    case 'combo':
-    case 'selector': {
+    case 'combo': {
       if (searchable(control)) {
         el = document.createElement('input');
         el.type = 'text';
@@ -179,8 +178,9 @@ export function nodeKeys(screen) {
 }
 
 // Fills `element` with the form's controls that `include` takes (all by
-// default); `send(control, value)` posts a change.
-export function renderForm(element, screen, send, include = () => true) {
+// default); `send(control, value)` posts a change, `press(control)` a
+// selector field's button (a typed field whose button picks its value).
+export function renderForm(element, screen, send, include = () => true, press = null) {
   element.replaceChildren();
   const hidden = hiddenByTree(screen);
   const legends = nodeTexts(screen);
@@ -238,6 +238,22 @@ export function renderForm(element, screen, send, include = () => true) {
       }
       row.append(input);
       if (input.options$) row.append(input.options$);
+      if (c.kind === 'selector' && press) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'field-button';
+        button.textContent = '…';
+        button.title = `${forPeople(c.caption)}: избор`;
+        button.setAttribute('aria-label', button.title);
+        button.dataset.press = c.name;
+        button.disabled = c.readOnly;
+        // A click on the field's caption puts the focus in the field, not here.
+        button.addEventListener('click', (e) => {
+          e.preventDefault();
+          press(c);
+        });
+        row.append(button);
+      }
       if (c.hint && (c.prompt || searchable(c))) {
         const hint = document.createElement('small');
         hint.className = 'hint';

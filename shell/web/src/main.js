@@ -14,6 +14,7 @@ import { ListGrid } from './grid.js';
 import { toolbar as makeToolbar } from './toolbar.js';
 import { RowsTable } from './rows.js';
 import { Selector } from './selector.js';
+import { ModalForm } from './modal.js';
 
 const connection = new Connection();
 const dialogs = new Dialogs(document.getElementById('dialog'), connection);
@@ -22,6 +23,8 @@ dialogs.selector = new Selector(connection, {
   quickFilter: (s, g) => quickFilter(connection, s, g, reportError),
   onError: (e) => reportError(e),
 });
+// A form the server shows modally (a check waiting for its answer).
+dialogs.modalForm = new ModalForm(connection, { onError: (e) => reportError(e) });
 // id -> { description, tab, view, grids: [ListGrid], form, attributes: [AttributeGrid] }
 const screens = new Map();
 let active = null;
@@ -293,13 +296,22 @@ function render(screen) {
         .catch(reportError),
     );
   };
+  // A selector field's button, once what was typed reached the server; the
+  // screen's code may fill other fields too.
+  const press = (control) =>
+    afterWrites(() =>
+      connection
+        .post(`/api/screens/${d.id}/press`, { control: control.name })
+        .then(() => redraw(screen, `[data-control="${CSS.escape(control.name)}"]`))
+        .catch(reportError),
+    );
   // Controls of a tree's node stand with that node's lists, the others at the top.
   const ofNode = (c) => nodeKeys(d).has(c.group);
   if (d.kind === 'detail') {
     const form = document.createElement('form');
     form.className = 'detail';
     form.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(form, d, send, (c) => !ofNode(c));
+    renderForm(form, d, send, (c) => !ofNode(c), press);
     screen.view.append(form);
     screen.form = form;
     for (const info of d.attributeGrids ?? []) {
@@ -413,7 +425,7 @@ function render(screen) {
     const nodeForm = document.createElement('form');
     nodeForm.className = 'detail node-controls';
     nodeForm.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(nodeForm, d, send, ofNode);
+    renderForm(nodeForm, d, send, ofNode, press);
     if (nodeForm.childElementCount) {
       lists.append(nodeForm);
       screen.nodeForm = nodeForm;
@@ -699,6 +711,7 @@ function listen() {
   connection.listen({
     dialog: (d) => dialogs.show(d),
     'dialog-closed': (d) => dialogs.closed(d.id),
+    modal: (e) => dialogs.modalForm.changed(e.screen),
     download: (f) => download(f),
     screen: (e) => {
       if (e.change === 'closed') removeScreen(e.screen);
