@@ -80,11 +80,17 @@ bool frmContragentsDetails::pvCreateRowRules() {
             }
         };
     };
-    // Before a row is accepted: the first failing check refuses it.
+    // Before a row is accepted: the first failing check refuses it. A new
+    // row has its key from then on, so that other rows can link to it.
     auto accept = [&](const char* grid, bool (frmContragentsDetails::*Check)()) {
         m_oGrids[grid]->Events().BeforeUpdate = [this, grid, Check](bool& Cancel) {
             try {
-                if (!m_oGrids[grid]->CheckRequired() || !(this->*Check)()) Cancel = true;
+                auto* g = m_oGrids[grid].get();
+                if (C2Str(g->CurrentValue("ID")).empty())
+                    g->SetCurrentValue("ID", pelta::Variant(pelta::newGuidString()));
+                if (C2Str(g->CurrentValue("Cg_ID")).empty() && m_rsHead)
+                    g->SetCurrentValue("Cg_ID", m_rsHead->value("ID"));
+                if (!g->CheckRequired() || !(this->*Check)()) Cancel = true;
             } catch (...) {
                 Cancel = true;
                 ShowError("m_oGridExt_BeforeUpdate", kObjectName, kCaption);

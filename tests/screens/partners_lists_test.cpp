@@ -372,6 +372,19 @@ TEST_F(PartnerListsTest, WhatADepartmentLinksToIsNotDeletedEvenBeforeTheSave) {
     EXPECT_FALSE(p->DeleteRows());
     EXPECT_EQ(agent->last().text,
               "Невъзможно изтриване на персона, защото е свързана с поделение 'Магазин 1'.");
+    // A new address has its key once accepted: a new department links to it.
+    ASSERT_TRUE(addRow(d, "geAddresses", {{"Name", pelta::Variant("Нов склад")}}));
+    const std::string added = C2Str(g(d, "geAddresses")->CurrentValue("ID"));
+    ASSERT_TRUE(IsGuid(added));
+    ASSERT_TRUE(addRow(d, "geDepartments",
+                       {{"Name", pelta::Variant("Магазин 2")},
+                        {"DeliveryAddress_ID", pelta::Variant(added)}}));
+    ASSERT_TRUE(a->MoveToRow("ID = '" + added + "'"));
+    EXPECT_FALSE(a->DeleteRows());
+    EXPECT_EQ(agent->last().text,
+              "Невъзможно изтриване на адрес на доставка, защото е свързана с поделение "
+              "'Магазин 2'.");
+    ASSERT_TRUE(g(d, "geDepartments")->MoveToRow("Name = 'Магазин 1'"));
     // A department being edited links to the account before it is left.
     auto* dep = g(d, "geDepartments");
     dep->editCell("BankAcc_ID", pelta::Variant(account));
