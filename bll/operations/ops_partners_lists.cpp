@@ -67,8 +67,8 @@ void generNomCgStoresFromConsigDep(OperationContext& ctx) {
                    Variant(1));
         // The name is unique among the stores: a number follows a taken one.
         std::string name = cgName + " - " + depName;
-        for (int n = 2; !textOf(ctx.db, "SELECT ID FROM nom_stores WHERE Name = ?1", Variant(name))
-                            .empty();
+        for (int n = 2;
+             !textOf(ctx.db, "SELECT ID FROM nom_stores WHERE Name = ?1", Variant(name)).empty();
              ++n)
             name = cgName + " - " + depName + " (" + std::to_string(n) + ")";
         auto ins = ctx.db.prepare(

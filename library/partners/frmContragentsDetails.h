@@ -104,7 +104,7 @@ private:
     // IBANs with wrong check digits the person chose to keep, by row.
     std::map<double, std::string> m_oKeptIbans;
     bool m_bAutoAccountName = false;  // the edited account's name is the automatic one
-    RecordsetRef m_rsDimChoice;  // values of a several-values dimension
+    RecordsetRef m_rsDimChoice;       // values of a several-values dimension
     // The lists the selector attributes are chosen in, made on first use.
     pelta::ObjectRef m_oPartnersSelector;
     pelta::ObjectRef m_oStreetsSelector;

@@ -37,12 +37,12 @@ struct DocumentNode {
 };
 
 const DocumentNode kDocumentNodes[] = {
-    {"#12", "PeltaTrade15.ctxInvDocuments"},   {"#13", "PeltaTrade15.ctxSupDocuments"},
-    {"#14", "PeltaCrm15.ctxReqDocuments"},     {"#15", "PeltaTrade15.ctxStoDocuments"},
+    {"#12", "PeltaTrade15.ctxInvDocuments"},    {"#13", "PeltaTrade15.ctxSupDocuments"},
+    {"#14", "PeltaCrm15.ctxReqDocuments"},      {"#15", "PeltaTrade15.ctxStoDocuments"},
     {"#16", "PeltaTrade15.ctxStoRevDocuments"}, {"#17", "PeltaTrade15.ctxCasDocuments"},
-    {"#18", "PeltaTrade15.ctxBnkDocuments"},   {"#19", "PeltaTrade15.ctxWcaDocuments"},
-    {"#20", "PeltaTrade15.ctxBolDocuments"},   {"#21", "PeltaAcc15.ctxAccDocuments"},
-    {"#22", "PeltaCrm15.ctxWshDocuments"},     {"#23", "PeltaCrm15.ctxConDocuments"},
+    {"#18", "PeltaTrade15.ctxBnkDocuments"},    {"#19", "PeltaTrade15.ctxWcaDocuments"},
+    {"#20", "PeltaTrade15.ctxBolDocuments"},    {"#21", "PeltaAcc15.ctxAccDocuments"},
+    {"#22", "PeltaCrm15.ctxWshDocuments"},      {"#23", "PeltaCrm15.ctxConDocuments"},
 };
 
 constexpr EditorKind kText = EditorKind::Text;
@@ -87,8 +87,8 @@ bool frmContragentsDetails::pvCreateLists() {
           Default(Column("IsDefOsp", "Получател по подразбиране", kCheck)),
           Column("IsContact", "Лице за контакт", kCheck),
           Column("PhoneMobile", "Мобилен телефон", kText), Column("Email", "Ел. поща", kText),
-          Column("EmailMode", "Изпращане", kCombo), Column("PosCard", "Карта", kText),
-          Hidden("ID"), Hidden("Cg_ID")}},
+          Column("EmailMode", "Изпращане", kCombo), Column("PosCard", "Карта", kText), Hidden("ID"),
+          Hidden("Cg_ID")}},
         {"geAddresses",
          2212,
          {Column("Name", "Имe", kText), Default(Column("IsDefault", "По подразбиране", kCheck)),
@@ -101,8 +101,8 @@ bool frmContragentsDetails::pvCreateLists() {
         {"geBankAcc",
          2213,
          {Column("Name", "Сметка", kText), Required(Column("AccountCode", "IBAN", kText)),
-          Column("BankCode", "BIC", kText), Column("CurrencyCode", "Валута", kCombo),
-          Hidden("ID"), Hidden("Cg_ID")}},
+          Column("BankCode", "BIC", kText), Column("CurrencyCode", "Валута", kCombo), Hidden("ID"),
+          Hidden("Cg_ID")}},
         {"geDepartments",
          2214,
          {Column("Code", "Код", kText), Required(Column("Name", "Име", kText)),
@@ -110,12 +110,11 @@ bool frmContragentsDetails::pvCreateLists() {
           Column("GlobalLocationNumber", "GLN", kText),
           Column("DeliveryAddress_ID", "Адрес на доставка", kCombo),
           Column("BankAcc_ID", "Банкова сметка", kCombo), Column("PrsMol_ID", "МОЛ", kCombo),
-          Column("CgStore_ID", "Склад", kCombo), Column("Note", "Забележка", kText),
-          Hidden("ID"), Hidden("Cg_ID")}},
+          Column("CgStore_ID", "Склад", kCombo), Column("Note", "Забележка", kText), Hidden("ID"),
+          Hidden("Cg_ID")}},
         {"geCgDimension",
          2215,
-         {Column("Checked", "", kCheck), Column("Name", "Име", EditorKind::None),
-          Hidden("ID")}},
+         {Column("Checked", "", kCheck), Column("Name", "Име", EditorKind::None), Hidden("ID")}},
     };
     if (!pvCreateGrids(grids)) return false;
 
@@ -189,8 +188,8 @@ void frmContragentsDetails::pvBindLists() {
                                             {"geBankAcc", "BankAcc"},
                                             {"geDepartments", "Departments"}})
         if (auto rs = Rows(rows)) m_oGrids[control]->Bind(rs);
-    auto list = [&](const char* grid, const char* column, const RecordsetRef& rows,
-                    const char* key, std::vector<std::string> shown) {
+    auto list = [&](const char* grid, const char* column, const RecordsetRef& rows, const char* key,
+                    std::vector<std::string> shown) {
         if (!rows || rows->fieldIndex(key) < 0) return;
         for (const std::string& f : shown)
             if (rows->fieldIndex(f) < 0) return;

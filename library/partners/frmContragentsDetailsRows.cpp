@@ -104,16 +104,15 @@ bool frmContragentsDetails::pvCreateRowRules() {
 
     // A row a department links to stays.
     auto linked = [&](const char* grid, const char* field, const char* text) {
-        m_oGrids[grid]->Events().BeforeDeleteEX = [this, grid, field, text](
-                                                      const std::vector<pelta::Variant>& Bookmarks,
-                                                      bool& Cancel) {
-            try {
-                if (pvDeleteRefused(grid, field, text, Bookmarks)) Cancel = true;
-            } catch (...) {
-                Cancel = true;
-                ShowError("m_oGridExt_BeforeDelete", kObjectName, kCaption);
-            }
-        };
+        m_oGrids[grid]->Events().BeforeDeleteEX =
+            [this, grid, field, text](const std::vector<pelta::Variant>& Bookmarks, bool& Cancel) {
+                try {
+                    if (pvDeleteRefused(grid, field, text, Bookmarks)) Cancel = true;
+                } catch (...) {
+                    Cancel = true;
+                    ShowError("m_oGridExt_BeforeDelete", kObjectName, kCaption);
+                }
+            };
     };
     linked("geAddresses", "DeliveryAddress_ID",
            "Невъзможно изтриване на адрес на доставка, защото е свързана с поделение '%1'.");
@@ -124,10 +123,9 @@ bool frmContragentsDetails::pvCreateRowRules() {
 
     // Settlements of the row's country, streets of its settlement.
     auto& addresses = m_oGrids["geAddresses"]->Events();
-    addresses.RowColChange = guard("m_oGridAddresses_RowColChange",
-                                   [this](const pelta::Variant&, const std::string&) {
-                                       pvAddressLists();
-                                   });
+    addresses.RowColChange =
+        guard("m_oGridAddresses_RowColChange",
+              [this](const pelta::Variant&, const std::string&) { pvAddressLists(); });
     addresses.AfterColUpdate =
         guard("m_oGridAddresses_AfterColUpdate", [this](const std::string& Column) {
             auto* g = m_oGrids["geAddresses"].get();
@@ -188,6 +186,20 @@ bool frmContragentsDetails::pvCreateRowRules() {
               "GlobalLocationNumber"))
         return false;
 
+    // A department is required only of a partner that has departments: the
+    // attribute shows so, and follows the list as departments come and go.
+    m_oAttribExt->Events().RowFormat = [this](const std::string& Field, std::string&,
+                                              std::string& Style) {
+        if (Field != "IsDepRequired") return;
+        bool any = false;
+        if (auto rows = Rows("Departments"); rows && rows->recordCount() > 0) {
+            auto r = rows->clone();
+            for (r->moveFirst(); !r->eof() && !any; r->moveNext())
+                any = r->status() != pelta::RowStatus::Deleted;
+        }
+        if (!any) Style = "Inactive";
+    };
+
     m_oForm->AddCommand(kCmdDeleteRow, "Изтриване на ред\tCtrl+Del", "Списъци");
     m_oForm->AddCommand(kCmdGenerateStore, "Генериране на склад\tCtrl+D", "Поделения");
     return true;
@@ -221,9 +233,10 @@ void frmContragentsDetails::pvAddressLists() {
                     !usedCities.count(id))
                     continue;
                 const std::string prefix = Field(*c, "NamePrefix");
-                AddChoice(offered, id,
-                          Trim(prefix + " " + Nz(Field(*c, "NameAndPostalCode"), Field(*c, "Name"))),
-                          Field(*c, "Municipality"));
+                AddChoice(
+                    offered, id,
+                    Trim(prefix + " " + Nz(Field(*c, "NameAndPostalCode"), Field(*c, "Name"))),
+                    Field(*c, "Municipality"));
             }
         }
         offered->updateBatch();
@@ -236,8 +249,7 @@ void frmContragentsDetails::pvAddressLists() {
             for (s->moveFirst(); !s->eof(); s->moveNext()) {
                 const std::string id = C2Str(s->value("ID"));
                 if (C2Str(s->value("City_ID")) != city && !usedStreets.count(id)) continue;
-                AddChoice(offered, id, Trim(Field(*s, "NamePrefix") + " " + Field(*s, "Name")),
-                          {});
+                AddChoice(offered, id, Trim(Field(*s, "NamePrefix") + " " + Field(*s, "Name")), {});
             }
         }
         offered->updateBatch();
@@ -294,9 +306,9 @@ void frmContragentsDetails::pvBankColumnChanged(const std::string& Column, bool 
     auto automatic = [&] {
         const std::string bic = Upper(Trim(C2Str(g->CurrentValue("BankCode"))));
         std::string bank;
-        if (auto banks = Reference("Banks");
-            !bic.empty() && banks && banks->fieldIndex("BankCode") >= 0 &&
-            banks->recordCount() > 0) {
+        if (auto banks = Reference("Banks"); !bic.empty() && banks &&
+                                             banks->fieldIndex("BankCode") >= 0 &&
+                                             banks->recordCount() > 0) {
             auto b = banks->clone();
             // A branch's BIC (eleven characters) names the bank by its first eight.
             for (b->moveFirst(); !b->eof() && bank.empty(); b->moveNext()) {
@@ -341,7 +353,8 @@ bool frmContragentsDetails::pvBankAccountAccepted() {
     if (normalized.empty() || IbanCheckDigitsValid(normalized)) return true;
     // Asked once for an IBAN: kept after Yes, as long as it stays the same.
     const double row = self.isEmpty() ? 0 : self.toDouble();
-    if (auto kept = m_oKeptIbans.find(row); kept != m_oKeptIbans.end() && kept->second == normalized)
+    if (auto kept = m_oKeptIbans.find(row);
+        kept != m_oKeptIbans.end() && kept->second == normalized)
         return true;
     if (m_oForm->MsgBox("Невалидна контролна цифра на IBAN.\r\n\r\nЖелаете ли да продължите?",
                         vbYesNo | vbQuestion) != vbYes)
@@ -462,10 +475,9 @@ void frmContragentsDetails::pvEnableListCommands() {
     const bool isConsignee = !consignee.empty() && pvText("cboCgType") == consignee;
     auto* g = m_oGrids["geDepartments"].get();
     m_oForm->ShowCommand(kCmdGenerateStore, isConsignee);
-    m_oForm->EnableCommand(kCmdGenerateStore,
-                           isConsignee && g->HasCurrentRow() &&
-                               !C2Str(g->CurrentValue("Name")).empty() &&
-                               C2Str(g->CurrentValue("CgStore_ID")).empty());
+    m_oForm->EnableCommand(kCmdGenerateStore, isConsignee && g->HasCurrentRow() &&
+                                                  !C2Str(g->CurrentValue("Name")).empty() &&
+                                                  C2Str(g->CurrentValue("CgStore_ID")).empty());
 }
 
 bool frmContragentsDetails::pvListCommand(int32_t CommandID) {
@@ -501,8 +513,8 @@ void frmContragentsDetails::pvGenerateStore() {
         auto request = CreatePropertyBag(m_oForm.get());
         request->writeProperty("ID", pelta::Variant(id));
         request->writeProperty("NeedList", pelta::Variant("ctxContragents"));
-        auto response = CallBll(m_oForm.get(), m_oConnection.get(),
-                                "GenerNomCgStoresFromConsigDep", request.get());
+        auto response = CallBll(m_oForm.get(), m_oConnection.get(), "GenerNomCgStoresFromConsigDep",
+                                request.get());
         if (!response) return;
         if (BllErrorCode(response.get()) != 0) {
             ShowBllError(m_oForm.get(), response.get());

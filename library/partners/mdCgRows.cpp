@@ -18,7 +18,8 @@ std::string Trim(std::string_view Text) {
 
 void ReplaceAll(std::string& Text, std::string_view What) {
     if (What.empty()) return;
-    for (size_t at; (at = Text.find(What)) != std::string::npos;) Text.erase(at, What.size());
+    for (size_t at; (at = Text.find(What)) != std::string::npos;)
+        Text.erase(at, What.size());
 }
 
 // The last `N` characters (not bytes) of a UTF-8 text.

@@ -35,12 +35,20 @@ protected:
 
 TEST_F(PartnerListsOpsTest, PersonsAndDepartmentsOfOnePartner) {
     const std::string cg = partnerId("1");
-    exec("INSERT INTO nom_cgpersons (ID, Cg_ID, Name, IsActive) VALUES "
-         "('{A0000000-0000-4000-8000-000000000001}', '" + cg + "', 'Неактивен', 0), "
-         "('{A0000000-0000-4000-8000-000000000002}', '" + cg + "', 'Анна', 1)");
-    exec("INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name) VALUES "
-         "('{A0000000-0000-4000-8000-000000000003}', '" + cg + "', 'D2', 'Юг'), "
-         "('{A0000000-0000-4000-8000-000000000004}', '" + cg + "', 'D1', 'Вход')");
+    exec(
+        "INSERT INTO nom_cgpersons (ID, Cg_ID, Name, IsActive) VALUES "
+        "('{A0000000-0000-4000-8000-000000000001}', '" +
+        cg +
+        "', 'Неактивен', 0), "
+        "('{A0000000-0000-4000-8000-000000000002}', '" +
+        cg + "', 'Анна', 1)");
+    exec(
+        "INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name) VALUES "
+        "('{A0000000-0000-4000-8000-000000000003}', '" +
+        cg +
+        "', 'D2', 'Юг'), "
+        "('{A0000000-0000-4000-8000-000000000004}', '" +
+        cg + "', 'D1', 'Вход')");
     Reply persons = ask("GetNomCgPersons", cg);
     ASSERT_TRUE(persons.success);
     auto got = names(persons);
@@ -53,8 +61,9 @@ TEST_F(PartnerListsOpsTest, PersonsAndDepartmentsOfOnePartner) {
 TEST_F(PartnerListsOpsTest, ADepartmentGetsAStoreOfItsOwnOnce) {
     const std::string cg = partnerId("3");
     const std::string dep = "{A0000000-0000-4000-8000-000000000010}";
-    exec("INSERT INTO nom_stores (ID, Code, Name, IsActive) VALUES "
-         "('{A0000000-0000-4000-8000-000000000011}', '41', 'Централен', 1)");
+    exec(
+        "INSERT INTO nom_stores (ID, Code, Name, IsActive) VALUES "
+        "('{A0000000-0000-4000-8000-000000000011}', '41', 'Централен', 1)");
     exec("INSERT INTO nom_cgdepartments (ID, Cg_ID, Name) VALUES ('" + dep + "', '" + cg +
          "', 'Пазар')");
     const std::string partner =
@@ -68,9 +77,9 @@ TEST_F(PartnerListsOpsTest, ADepartmentGetsAStoreOfItsOwnOnce) {
     EXPECT_EQ(store->value("Code").toString(), "42") << "after the highest numeric code";
     EXPECT_EQ(store->value("Cg_ID").toString(), cg);
     EXPECT_EQ(store->value("Dep_ID").toString(), dep);
-    EXPECT_EQ(scalar("SELECT CgStore_ID FROM nom_cgdepartments WHERE ID = ?1", {Variant(dep)})
-                  .toString(),
-              store->value("ID").toString());
+    EXPECT_EQ(
+        scalar("SELECT CgStore_ID FROM nom_cgdepartments WHERE ID = ?1", {Variant(dep)}).toString(),
+        store->value("ID").toString());
     ASSERT_EQ(r.rs("ListResult")->recordCount(), 1);
     EXPECT_EQ(r.rs("ListResult")->value("ID").toString(), cg);
     // Asked again, the department keeps its store.
@@ -80,10 +89,13 @@ TEST_F(PartnerListsOpsTest, ADepartmentGetsAStoreOfItsOwnOnce) {
               1);
     EXPECT_FALSE(again.has("ListResult"));
     // A department of the same name elsewhere gets a name of its own.
-    exec("INSERT INTO nom_cgdepartments (ID, Cg_ID, Name) VALUES "
-         "('{A0000000-0000-4000-8000-000000000012}', '" + cg + "', 'Пазар ')");
-    exec("UPDATE nom_cgdepartments SET Name = 'Пазар' WHERE ID = "
-         "'{A0000000-0000-4000-8000-000000000012}'");
+    exec(
+        "INSERT INTO nom_cgdepartments (ID, Cg_ID, Name) VALUES "
+        "('{A0000000-0000-4000-8000-000000000012}', '" +
+        cg + "', 'Пазар ')");
+    exec(
+        "UPDATE nom_cgdepartments SET Name = 'Пазар' WHERE ID = "
+        "'{A0000000-0000-4000-8000-000000000012}'");
     Reply other = ask("GenerNomCgStoresFromConsigDep", "{A0000000-0000-4000-8000-000000000012}");
     EXPECT_EQ(other.rs("Store")->value("Name").toString(), partner + " - Пазар (2)");
     // A department not saved has no store to get.

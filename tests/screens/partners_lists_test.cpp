@@ -2,6 +2,7 @@
 // side tree, delivery addresses, bank accounts, persons and departments with
 // their row checks, the delete refusals of rows a department links to (saved
 // or not), the quick finds, the consignee's stores, and one save of them all.
+#include "framework/attrib_grid.h"
 #include "framework/extenders.h"
 #include "framework/siblings.h"
 #include "partners_support.h"
@@ -34,10 +35,9 @@ protected:
                     pelta::Variant(name));
     }
     std::string streetId(const std::string& city, const std::string& name) {
-        return text(
-            "SELECT s.ID FROM nom_streets s WHERE s.Name = '" + name +
-                "' AND s.City_ID = ?1 LIMIT 1",
-            pelta::Variant(cityId(city)));
+        return text("SELECT s.ID FROM nom_streets s WHERE s.Name = '" + name +
+                        "' AND s.City_ID = ?1 LIMIT 1",
+                    pelta::Variant(cityId(city)));
     }
     // The list closed and opened again, as a user does to see new lists.
     void closeAndReopen() {
@@ -72,8 +72,8 @@ TEST_F(PartnerListsTest, TheSideTreeNumbersItsListsAndShowsOneGridPerNode) {
     EXPECT_EQ(nodes["#5"].second, "Кодове на продукти в ИС на контрагенти");
     EXPECT_EQ(nodes["#11"], (std::pair<std::string, std::string>{"#0", "Прикачени файлове"}));
     EXPECT_EQ(nodes["Търговска система"].first, "");
-    EXPECT_EQ(nodes["#12"], (std::pair<std::string, std::string>{"Търговска система",
-                                                                 "Документи за продажба"}));
+    EXPECT_EQ(nodes["#12"],
+              (std::pair<std::string, std::string>{"Търговска система", "Документи за продажба"}));
     EXPECT_EQ(nodes["#20"].second, "Куриерски товарителници");
     EXPECT_EQ(nodes["#21"],
               (std::pair<std::string, std::string>{"Счетоводна система", "Счетоводни документи"}));
@@ -136,16 +136,17 @@ TEST_F(PartnerListsTest, AnAddressIsNamedFromItsPartsAndTakesTheSettlementsPosta
     EXPECT_EQ(text("SELECT PostalCode FROM nom_cgaddresses WHERE Name = 'ул. Шипка 12, бл. 3, "
                    "ап. 7'"),
               "9000");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cgaddresses WHERE Cg_ID = ?1",
-                    pelta::Variant(d->Key())),
-              4);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_cgaddresses WHERE Cg_ID = ?1", pelta::Variant(d->Key())),
+        4);
 }
 
 TEST_F(PartnerListsTest, SettlementsFollowTheCountryAndStreetsTheSettlement) {
     const std::string greece = text("SELECT ID FROM nom_countries WHERE Code = 'GR'");
-    exec("INSERT INTO nom_cities (ID, Code, NamePrefix, Name, PostalCode, Country_ID) VALUES "
-         "('{C1700000-0000-4000-8000-000000000001}', 'TH', 'гр.', 'Солун', '54', '" +
-         greece + "')");
+    exec(
+        "INSERT INTO nom_cities (ID, Code, NamePrefix, Name, PostalCode, Country_ID) VALUES "
+        "('{C1700000-0000-4000-8000-000000000001}', 'TH', 'гр.', 'Солун', '54', '" +
+        greece + "')");
     closeAndReopen();
     auto* d = firstPartner();
     auto* a = g(d, "geAddresses");
@@ -243,8 +244,9 @@ TEST_F(PartnerListsTest, AWrongIbanIsKeptOnlyWhenThePersonSaysSoAndAskedOnce) {
 }
 
 TEST_F(PartnerListsTest, AnAccountIsNamedAfterItsBankUntilThePersonNamesIt) {
-    exec("UPDATE nom_banks SET Name = 'Уникредит Булбанк АД', BankCode = 'UNCRBGSF' "
-         "WHERE rowid = (SELECT MIN(rowid) FROM nom_banks)");
+    exec(
+        "UPDATE nom_banks SET Name = 'Уникредит Булбанк АД', BankCode = 'UNCRBGSF' "
+        "WHERE rowid = (SELECT MIN(rowid) FROM nom_banks)");
     closeAndReopen();
     auto* d = firstPartner();
     auto* b = g(d, "geBankAcc");
@@ -266,10 +268,10 @@ TEST_F(PartnerListsTest, PersonsAndDepartmentsKeepTheirCodesAndNamesUnique) {
     // Empty codes never repeat one another.
     ASSERT_TRUE(addRow(d, "gePersons", {{"Name", pelta::Variant("Иво О'Конър")}}));
     ASSERT_TRUE(addRow(d, "gePersons", {{"Name", pelta::Variant("Ана Петрова")}}));
-    ASSERT_TRUE(addRow(d, "gePersons",
-                       {{"Code", pelta::Variant("P'1")}, {"Name", pelta::Variant("Ели")}}));
-    EXPECT_FALSE(addRow(d, "gePersons",
-                        {{"Code", pelta::Variant("p'1")}, {"Name", pelta::Variant("Мая")}}));
+    ASSERT_TRUE(
+        addRow(d, "gePersons", {{"Code", pelta::Variant("P'1")}, {"Name", pelta::Variant("Ели")}}));
+    EXPECT_FALSE(
+        addRow(d, "gePersons", {{"Code", pelta::Variant("p'1")}, {"Name", pelta::Variant("Мая")}}));
     EXPECT_EQ(agent->last().text, "Дублиране на код");
     EXPECT_EQ(agent->last().hint,
               "Използвайте текстовото поле, за да модифицирате кода или го оставете празно за "
@@ -282,8 +284,12 @@ TEST_F(PartnerListsTest, PersonsAndDepartmentsKeepTheirCodesAndNamesUnique) {
     p->editCell("Name", pelta::Variant("Мая"));
     ASSERT_TRUE(p->commitRow());
 
+    // The required department is offered as such once there is a department.
+    auto* attribs = dynamic_cast<pelta::fw::AttribGridExtender*>(d->Attributes());
+    EXPECT_EQ(attribs->shownRow("IsDepRequired").style, "Inactive");
     ASSERT_TRUE(addRow(d, "geDepartments",
                        {{"Code", pelta::Variant("D1")}, {"Name", pelta::Variant("Център")}}));
+    EXPECT_EQ(attribs->shownRow("IsDepRequired").style, "");
     EXPECT_FALSE(addRow(d, "geDepartments",
                         {{"Code", pelta::Variant("D1")}, {"Name", pelta::Variant("Запад")}}));
     EXPECT_EQ(agent->last().text, "Дублиране на код");
@@ -304,12 +310,11 @@ TEST_F(PartnerListsTest, PersonsAndDepartmentsKeepTheirCodesAndNamesUnique) {
     connection->calls.clear();
     ASSERT_TRUE(save(d)) << agent->last().text;
     EXPECT_EQ(connection->calls["UpdNomContragentsDetails"], 1) << "one call saves every list";
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cgpersons WHERE Cg_ID = ?1",
-                    pelta::Variant(d->Key())),
-              5);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cgdepartments WHERE Cg_ID = ?1",
-                    pelta::Variant(d->Key())),
-              2);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_cgpersons WHERE Cg_ID = ?1", pelta::Variant(d->Key())), 5);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_cgdepartments WHERE Cg_ID = ?1", pelta::Variant(d->Key())),
+        2);
 }
 
 TEST_F(PartnerListsTest, QuickFindLooksInMobilesAndMailsOrAddressesAndGln) {
@@ -349,12 +354,12 @@ TEST_F(PartnerListsTest, QuickFindLooksInMobilesAndMailsOrAddressesAndGln) {
 
 TEST_F(PartnerListsTest, WhatADepartmentLinksToIsNotDeletedEvenBeforeTheSave) {
     auto* d = firstPartner();
-    const std::string address = text("SELECT ID FROM nom_cgaddresses WHERE Cg_ID = ?1",
-                                     pelta::Variant(partnerId("1")));
-    const std::string person = text("SELECT ID FROM nom_cgpersons WHERE Cg_ID = ?1",
-                                    pelta::Variant(partnerId("1")));
-    const std::string account = text("SELECT ID FROM nom_cgbankaccounts WHERE Cg_ID = ?1",
-                                     pelta::Variant(partnerId("1")));
+    const std::string address =
+        text("SELECT ID FROM nom_cgaddresses WHERE Cg_ID = ?1", pelta::Variant(partnerId("1")));
+    const std::string person =
+        text("SELECT ID FROM nom_cgpersons WHERE Cg_ID = ?1", pelta::Variant(partnerId("1")));
+    const std::string account =
+        text("SELECT ID FROM nom_cgbankaccounts WHERE Cg_ID = ?1", pelta::Variant(partnerId("1")));
     ASSERT_FALSE(address.empty() || person.empty() || account.empty());
     // A department added, not saved, links to the address and the person.
     ASSERT_TRUE(addRow(d, "geDepartments",
@@ -376,9 +381,9 @@ TEST_F(PartnerListsTest, WhatADepartmentLinksToIsNotDeletedEvenBeforeTheSave) {
     ASSERT_TRUE(addRow(d, "geAddresses", {{"Name", pelta::Variant("Нов склад")}}));
     const std::string added = C2Str(g(d, "geAddresses")->CurrentValue("ID"));
     ASSERT_TRUE(IsGuid(added));
-    ASSERT_TRUE(addRow(d, "geDepartments",
-                       {{"Name", pelta::Variant("Магазин 2")},
-                        {"DeliveryAddress_ID", pelta::Variant(added)}}));
+    ASSERT_TRUE(addRow(
+        d, "geDepartments",
+        {{"Name", pelta::Variant("Магазин 2")}, {"DeliveryAddress_ID", pelta::Variant(added)}}));
     ASSERT_TRUE(a->MoveToRow("ID = '" + added + "'"));
     EXPECT_FALSE(a->DeleteRows());
     EXPECT_EQ(agent->last().text,
@@ -422,9 +427,10 @@ TEST_F(PartnerListsTest, AConsigneesDepartmentGetsAStoreOfItsOwnNeverTheMainOne)
          "', 'CS', 'Консигнатори', 0, 1)");
     exec("UPDATE sys_settings SET Value = '" + consignee + "' WHERE Name = 'CgTypeConsig_ID'");
     exec("UPDATE nom_contragents SET CgType_ID = '" + consignee + "' WHERE Code = '2'");
-    exec("INSERT INTO nom_stores (ID, Code, Name, IsActive, Cg_ID) VALUES "
-         "('{C0550000-0000-4000-8000-000000000002}', 'K1', 'Консигнация', 1, '" +
-         partnerId("2") + "')");
+    exec(
+        "INSERT INTO nom_stores (ID, Code, Name, IsActive, Cg_ID) VALUES "
+        "('{C0550000-0000-4000-8000-000000000002}', 'K1', 'Консигнация', 1, '" +
+        partnerId("2") + "')");
     closeAndReopen();
     auto* d = openPartner("2");
     ASSERT_NE(d, nullptr);
@@ -452,9 +458,8 @@ TEST_F(PartnerListsTest, AConsigneesDepartmentGetsAStoreOfItsOwnNeverTheMainOne)
     EXPECT_FALSE(menu->command(frmContragentsDetails::kCmdGenerateStore)->enabled);
     // Another partner type offers no store.
     auto* client = openPartner("1");
-    EXPECT_FALSE(form(client->FormExtender())
-                     ->command(frmContragentsDetails::kCmdGenerateStore)
-                     ->visible);
+    EXPECT_FALSE(
+        form(client->FormExtender())->command(frmContragentsDetails::kCmdGenerateStore)->visible);
 }
 
 }  // namespace
