@@ -99,8 +99,8 @@ void cCgRowsSelector::pvFetch(bool& Cancel) {
         if (IsGuid(m_sCgID)) {
             auto request = CreatePropertyBag(m_oForm.get());
             request->writeProperty("ID", pelta::Variant(m_sCgID));
-            auto response = CallBll(m_oForm.get(), m_oSite->Connection().get(), m_sOperation,
-                                    request.get());
+            auto response =
+                CallBll(m_oForm.get(), m_oSite->Connection().get(), m_sOperation, request.get());
             if (!response || BllErrorCode(response.get()) != 0) {
                 if (response) ShowBllError(m_oForm.get(), response.get());
                 Cancel = true;

@@ -74,6 +74,11 @@ private:
     void pvNodeActivate(const std::string& Key);
     void pvOpenDocuments(const std::string& NodeKey);
 
+    // The trade lists (frmContragentsDetailsTrade.cpp).
+    static std::vector<ControlDecl> TradeControls();
+    bool pvCreateTradeLists();
+    void pvBindTradeLists();
+
     // The partner's own lists: addresses, bank accounts, persons and
     // departments (frmContragentsDetailsRows.cpp).
     bool pvCreateRowRules();

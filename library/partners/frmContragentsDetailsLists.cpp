@@ -67,13 +67,16 @@ ColumnDecl Default(ColumnDecl Column) {
 RecordsetRef FixedRows(std::string_view Values);
 
 std::vector<ControlDecl> frmContragentsDetails::ListControls() {
-    return {
+    std::vector<ControlDecl> controls = {
         Control("tvLists", ControlKind::Tree, "Списъци", {}),
         Control("gePersons", ControlKind::Grid, "Персони", {}, kPersonsNode),
         Control("geAddresses", ControlKind::Grid, "Адреси на доставка", {}, kAddressesNode),
         Control("geBankAcc", ControlKind::Grid, "Банкови сметки", {}, kBankAccNode),
         Control("geDepartments", ControlKind::Grid, "Поделения", {}, kDepartmentsNode),
     };
+    for (ControlDecl& c : TradeControls())
+        controls.push_back(std::move(c));
+    return controls;
 }
 
 bool frmContragentsDetails::pvCreateLists() {
@@ -116,7 +119,7 @@ bool frmContragentsDetails::pvCreateLists() {
          2215,
          {Column("Checked", "", kCheck), Column("Name", "Име", EditorKind::None), Hidden("ID")}},
     };
-    if (!pvCreateGrids(grids)) return false;
+    if (!pvCreateGrids(grids) || !pvCreateTradeLists()) return false;
 
     m_oTreeListsExt = CreateTreeExtender(this, "tvLists");
     if (!m_oTreeListsExt) return false;
@@ -202,6 +205,7 @@ void frmContragentsDetails::pvBindLists() {
     list("geDepartments", "BankAcc_ID", Rows("BankAcc"), "ID", {"Name"});
     list("geDepartments", "PrsMol_ID", Rows("Person"), "ID", {"Name"});
     list("geDepartments", "CgStore_ID", Reference("CgStore"), "ID", {"Name"});
+    pvBindTradeLists();
     pvAddressLists();
     pvEnableListCommands();
 }

@@ -464,3 +464,101 @@ TEST_F(PartnerListsTest, AConsigneesDepartmentGetsAStoreOfItsOwnNeverTheMainOne)
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+class PartnerTradeListsTest : public PartnerListsTest {
+protected:
+    std::string firstOf(const std::string& table) {
+        return text("SELECT ID FROM " + table + " ORDER BY rowid LIMIT 1");
+    }
+};
+
+TEST_F(PartnerTradeListsTest, APriceRepeatsByTypeProductAndMeasureWhateverTheCurrency) {
+    auto* d = firstPartner();
+    const std::string type = firstOf("nom_pricelisttypes"), item = firstOf("nom_items"),
+                      measure = firstOf("nom_measures");
+    const std::string bgn = text("SELECT ID FROM nom_currencies WHERE Code = 'BGN'"),
+                      eur = text("SELECT ID FROM nom_currencies WHERE Code = 'EUR'");
+    agent->clear();
+    EXPECT_FALSE(addRow(d, "gePriceList", {{"Itm_ID", pelta::Variant(item)}}));
+    EXPECT_EQ(agent->last().text, "Моля изберете тип ценова листа");
+    auto* p = g(d, "gePriceList");
+    p->editCell("PriceList_ID", pelta::Variant(type));
+    EXPECT_FALSE(p->commitRow());
+    EXPECT_EQ(agent->last().text, "Моля изберете валута");
+    p->editCell("Currency_ID", pelta::Variant(bgn));
+    EXPECT_FALSE(p->commitRow());
+    EXPECT_EQ(agent->last().text, "Моля изберете мярка");
+    p->editCell("Measure_ID", pelta::Variant(measure));
+    p->editCell("BasePrice", pelta::Variant(2.5));
+    ASSERT_TRUE(p->commitRow()) << agent->last().text;
+    EXPECT_FALSE(addRow(d, "gePriceList",
+                        {{"PriceList_ID", pelta::Variant(type)},
+                         {"Itm_ID", pelta::Variant(item)},
+                         {"Currency_ID", pelta::Variant(eur)},
+                         {"Measure_ID", pelta::Variant(measure)}}));
+    EXPECT_EQ(agent->last().title, "Дублиране на запис в ценова листа");
+    EXPECT_EQ(agent->last().text,
+              "Този продукт, тип ценова листа, мярка и валута вече са въведени в списъка.");
+    p->editCell("Measure_ID", pelta::Variant(text("SELECT ID FROM nom_measures ORDER BY rowid "
+                                                  "LIMIT 1 OFFSET 1")));
+    ASSERT_TRUE(p->commitRow());
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices WHERE Cg_ID = ?1", pelta::Variant(d->Key())),
+              2);
+}
+
+TEST_F(PartnerTradeListsTest, ADealerTwiceWithoutADepartmentIsRefused) {
+    const std::string own = text("SELECT Value FROM sys_settings WHERE Name = 'OwnCg_ID'");
+    const std::string dealer =
+        text("SELECT ID FROM nom_cgpersons WHERE Cg_ID = ?1 ORDER BY rowid LIMIT 1",
+             pelta::Variant(own));
+    exec("UPDATE nom_cgpersons SET IsOsp = 1, IsActive = 1 WHERE ID = '" + dealer + "'");
+    closeAndReopen();
+    auto* d = firstPartner();
+    EXPECT_FALSE(addRow(d, "geDealersDeps", {}));
+    EXPECT_EQ(agent->last().text, "Моля изберете дилър");
+    g(d, "geDealersDeps")->editCell("Dealer_ID", pelta::Variant(dealer));
+    ASSERT_TRUE(g(d, "geDealersDeps")->commitRow());
+    EXPECT_FALSE(addRow(d, "geDealersDeps", {{"Dealer_ID", pelta::Variant(dealer)}}));
+    EXPECT_EQ(agent->last().title, "Дублиране на запис в дилъри и поделения");
+    // With a department it is another row.
+    ASSERT_TRUE(addRow(d, "geDepartments", {{"Name", pelta::Variant("Клон")}}));
+    const std::string dep = C2Str(g(d, "geDepartments")->CurrentValue("ID"));
+    g(d, "geDealersDeps")->editCell("Dep_ID", pelta::Variant(dep));
+    ASSERT_TRUE(g(d, "geDealersDeps")->commitRow()) << agent->last().text;
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_cgdealers WHERE Cg_ID = ?1", pelta::Variant(d->Key())), 2);
+}
+
+TEST_F(PartnerTradeListsTest, OneChosenVendorCodePerOwnCompany) {
+    const std::string own = text("SELECT Value FROM sys_settings WHERE Name = 'OwnCg_ID'");
+    const std::string other = partnerId("5");
+    auto* d = firstPartner();
+    auto code = [&](const std::string& company, const char* text, bool chosen) {
+        return addRow(d, "geCgCodes",
+                      {{"OwnCg_ID", pelta::Variant(company)},
+                       {"Code", pelta::Variant(text)},
+                       {"IsDef", pelta::Variant(chosen)}});
+    };
+    EXPECT_FALSE(addRow(d, "geCgCodes", {{"Code", pelta::Variant("X")}}));
+    EXPECT_EQ(agent->last().text, "Моля изберете контрагент");
+    g(d, "geCgCodes")->editCell("OwnCg_ID", pelta::Variant(own));
+    ASSERT_TRUE(g(d, "geCgCodes")->commitRow());
+    ASSERT_TRUE(code(own, "A-1", true));
+    ASSERT_TRUE(code(other, "B-1", true));
+    ASSERT_TRUE(code(own, "A-2", true));
+    std::map<std::string, bool> chosen;
+    auto rows = d->Rows("CgCodes")->clone();
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        chosen[C2Str(rows->value("Code"))] = C2Bool(rows->value("IsDef"));
+    EXPECT_FALSE(chosen["A-1"]) << "the own company's later choice took it";
+    EXPECT_TRUE(chosen["A-2"]);
+    EXPECT_TRUE(chosen["B-1"]) << "another company's choice stands";
+}
+
+}  // namespace
+}  // namespace screentest

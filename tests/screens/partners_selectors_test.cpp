@@ -36,18 +36,21 @@ protected:
 
 TEST_F(PartnerSelectorsTest, APersonOfThePartnerIsChosenAndTheChoiceCanBeCleared) {
     const std::string cg = partnerId("1");
-    exec("INSERT INTO nom_cgpersons (ID, Cg_ID, Name, IsActive) VALUES "
-         "('{A1000000-0000-4000-8000-000000000001}', '" + cg + "', 'Анна Боева', 1), "
-         "('{A1000000-0000-4000-8000-000000000002}', '" + cg + "', 'Неактивна', 0)");
+    exec(
+        "INSERT INTO nom_cgpersons (ID, Cg_ID, Name, IsActive) VALUES "
+        "('{A1000000-0000-4000-8000-000000000001}', '" +
+        cg +
+        "', 'Анна Боева', 1), "
+        "('{A1000000-0000-4000-8000-000000000002}', '" +
+        cg + "', 'Неактивна', 0)");
     auto* d = openPartner("1");
     auto persons = made<cCgRowsSelector>("frmPersonsSelector", d, cg);
     ASSERT_TRUE(persons);
     EXPECT_EQ(persons->typeName(), "frmPersonsSelector");
     EXPECT_EQ(persons->FormExtender()->Caption(), "Избор");
     agent->answerSelector("Name = 'Анна Боева'");
-    EXPECT_EQ(choose(persons.get()),
-              (std::pair<std::string, std::string>{"{A1000000-0000-4000-8000-000000000001}",
-                                                   "Анна Боева"}));
+    EXPECT_EQ(choose(persons.get()), (std::pair<std::string, std::string>{
+                                         "{A1000000-0000-4000-8000-000000000001}", "Анна Боева"}));
     auto* grid = dynamic_cast<pelta::fw::GridExtender*>(persons->GridExtender());
     EXPECT_EQ(grid->rowCount(), 2) << "the demo person and Анна, no inactive one";
     // Reset rewinds to the chosen row; nothing more after it.
@@ -59,7 +62,8 @@ TEST_F(PartnerSelectorsTest, APersonOfThePartnerIsChosenAndTheChoiceCanBeCleared
     pelta::Variant found;
     EXPECT_FALSE(persons->QuickFind("Анна", found));
     // The footer's first button clears the choice: an empty answer.
-    dynamic_cast<pelta::fw::FooterExtender*>(persons->Footer())->click(cCgRowsSelector::kButtonClear);
+    dynamic_cast<pelta::fw::FooterExtender*>(persons->Footer())
+        ->click(cCgRowsSelector::kButtonClear);
     pelta::Variant current, search, result;
     EXPECT_TRUE(persons->ShowSelect(current, search, result));
     EXPECT_EQ(C2Str(result), "");
@@ -70,10 +74,16 @@ TEST_F(PartnerSelectorsTest, APersonOfThePartnerIsChosenAndTheChoiceCanBeCleared
 
 TEST_F(PartnerSelectorsTest, DepartmentsFollowThePartnerAndNoneWithoutOne) {
     const std::string one = partnerId("1"), two = partnerId("2");
-    exec("INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name) VALUES "
-         "('{A1000000-0000-4000-8000-000000000011}', '" + one + "', 'D1', 'Север'), "
-         "('{A1000000-0000-4000-8000-000000000012}', '" + one + "', 'D2', 'Юг'), "
-         "('{A1000000-0000-4000-8000-000000000013}', '" + two + "', 'D3', 'Изток')");
+    exec(
+        "INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name) VALUES "
+        "('{A1000000-0000-4000-8000-000000000011}', '" +
+        one +
+        "', 'D1', 'Север'), "
+        "('{A1000000-0000-4000-8000-000000000012}', '" +
+        one +
+        "', 'D2', 'Юг'), "
+        "('{A1000000-0000-4000-8000-000000000013}', '" +
+        two + "', 'D3', 'Изток')");
     auto* d = openPartner("1");
     auto deps = made<frmDepartmentsSelector>("frmDepartmentsSelector", d, "");
     ASSERT_TRUE(deps);
