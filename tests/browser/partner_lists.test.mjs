@@ -64,6 +64,8 @@ describe('pelta serve: the partner\'s own lists', () => {
     assert.equal(await node('#0').textContent(), 'Списъци');
     assert.equal(await node('#2').textContent(), 'Банкови сметки');
     assert.equal(await node('#23').textContent(), 'Договори');
+    await choose('#9');
+    await grid('geCgMinQuo').waitFor();
     await choose('#1');
     await grid('geAddresses').waitFor();
     assert.equal(await grid('gePersons').count(), 0, 'one list at a time');
