@@ -83,9 +83,13 @@ bool cCgRowsSelector::pvInit() {
         // The whole list of partners is the partners' list control.
         if (CommandID != kCmdFullList) return;
         Handled = true;
-        pelta::Variant args[] = {pelta::Variant(kCmdFullList)};
-        if (auto list = CreateFrameworkObject("PeltaNom15.ctxContragents"))
-            list->invoke("Execute", pelta::CallKind::Method, args);
+        try {
+            pelta::Variant args[] = {pelta::Variant(kCmdFullList)};
+            if (auto list = CreateFrameworkObject("PeltaNom15.ctxContragents"))
+                list->invoke("Execute", pelta::CallKind::Method, args);
+        } catch (...) {
+            PrintError("m_oForm_BeforeExecute", m_sObjectName);
+        }
     };
     m_oFooterExt->Events().Click = [this](int32_t Button) { pvFooterClick(Button); };
     return true;

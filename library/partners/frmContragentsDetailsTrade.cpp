@@ -155,8 +155,8 @@ bool frmContragentsDetails::pvCreateTradeLists() {
          2217,
          {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
           Shown("ItemName", "Име на продукта"), Column("Measure_ID", "Мярка", kCombo),
-          Column("Code", "Код при контрагента", kText), Column("Name", "Име при контрагента", kText),
-          Hidden("ID"), Hidden("Cg_ID")}},
+          Column("Code", "Код при контрагента", kText),
+          Column("Name", "Име при контрагента", kText), Hidden("ID"), Hidden("Cg_ID")}},
         {"geSupplCodes",
          2218,
          {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
@@ -179,8 +179,8 @@ bool frmContragentsDetails::pvCreateTradeLists() {
           Column("MaxQuantity", "Максимално кол.", kNumber), Hidden("ID"), Hidden("Cg_ID")}},
         {"geDealersDeps",
          2222,
-         {Column("Dealer_ID", "Дилър", kCombo), Column("Dep_ID", "Поделение", kCombo),
-          Hidden("ID"), Hidden("Cg_ID")}},
+         {Column("Dealer_ID", "Дилър", kCombo), Column("Dep_ID", "Поделение", kCombo), Hidden("ID"),
+          Hidden("Cg_ID")}},
         {"geCgAttachments",
          2223,
          {Column("SeqNo", "No.", kNumber), Column("MediaFileUrl", "Адрес на файл", kText),
@@ -215,8 +215,8 @@ bool frmContragentsDetails::pvCreateTradeLists() {
                         const pelta::Decimal vat = C2Dec(grid->CurrentValue("ItemVat"));
                         grid->SetCurrentValue(
                             "BasePriceWithVat",
-                            pelta::Variant(
-                                (price * (pelta::Decimal(1) + vat / pelta::Decimal(100))).round(2)));
+                            pelta::Variant((price * (pelta::Decimal(1) + vat / pelta::Decimal(100)))
+                                               .round(2)));
                     }
                 }
                 if (list->Unique.empty()) return;
