@@ -54,13 +54,16 @@ const ClassOf kClasses[] = {
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingForm>(kProgIdEmployeesDetails)); }},
 };
 
-// Document lists of the sibling libraries, opened filtered by an item.
+// Document lists of the sibling libraries, opened filtered by an item or a
+// partner.
 const char* const kSiblingLists[] = {
     "PeltaTrade15.ctxInvDocuments",    "PeltaTrade15.ctxSupDocuments",
     "PeltaCrm15.ctxReqDocuments",      "PeltaTrade15.ctxStoDocuments",
     "PeltaTrade15.ctxStoRevDocuments", "PeltaTrade15.ctxWcaDocuments",
     "PeltaAcc15.ctxAccDocuments",      "PeltaCrm15.ctxConDocuments",
-    "PeltaCrm15.ctxMrpDocuments",
+    "PeltaCrm15.ctxMrpDocuments",      "PeltaTrade15.ctxCasDocuments",
+    "PeltaTrade15.ctxBnkDocuments",    "PeltaTrade15.ctxBolDocuments",
+    "PeltaCrm15.ctxWshDocuments",
 };
 
 }  // namespace

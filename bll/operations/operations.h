@@ -62,12 +62,16 @@ const OperationRegistry& operations();
 void registerSecurityOperations(OperationRegistry& r);
 void registerCurrencyOperations(OperationRegistry& r);
 void registerPartnerOperations(OperationRegistry& r);
+void registerPartnerListOperations(OperationRegistry& r);
 void registerItemOperations(OperationRegistry& r);
 void registerItemDetailOperations(OperationRegistry& r);
 void registerItemPricingOperations(OperationRegistry& r);
 void registerFlatOperations(OperationRegistry& r);
 void registerCategoryOperations(OperationRegistry& r);
 void registerLockOperations(OperationRegistry& r);
+
+// The partners' list row of one partner, as "ListResult" carries it.
+Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);
 
 // --- Lists ---------------------------------------------------------------
 

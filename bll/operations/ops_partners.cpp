@@ -438,7 +438,10 @@ const ReferenceList kReferentials[] = {
      .columns = "ID, Dimension_ID, Code, Name",
      .from = "nom_cgdimvalues",
      .orderBy = "Name"},
-    {.property = "CgStore", .columns = "ID, Code, Name", .from = "nom_stores", .orderBy = "Name"},
+    {.property = "CgStore",
+     .columns = "ID, Code, Name, Cg_ID, Dep_ID",
+     .from = "nom_stores",
+     .orderBy = "Name"},
     {.property = "CustomFormats"},
     {.property = "Cities",
      .columns = "ID, Country_ID, NamePrefix, Name, Name || CASE WHEN PostalCode IS NULL THEN '' "
@@ -457,6 +460,8 @@ const ReferenceList kReferentials[] = {
      .columns = "ID, Type, Code, Name",
      .from = "nom_costcenters",
      .orderBy = "Code"},
+    // The banks by their BIC: an account's automatic name is its bank's.
+    {.property = "Banks", .columns = "ID, Name, BankCode", .from = "nom_banks", .orderBy = "Name"},
 };
 
 void getNomContragentsDetails(OperationContext& ctx) {
@@ -713,6 +718,10 @@ void delNomContragents(OperationContext& ctx) {
 }
 
 }  // namespace
+
+Ref<Recordset> readPartnerListRow(Database& db, const std::string& id) {
+    return readPartners(db, {}, id);
+}
 
 void registerPartnerOperations(OperationRegistry& r) {
     r.add("GetNomContragents", &getNomContragents, false);

@@ -52,6 +52,7 @@ const OperationRegistry& operations() {
         registerSecurityOperations(r);
         registerCurrencyOperations(r);
         registerPartnerOperations(r);
+        registerPartnerListOperations(r);
         registerItemOperations(r);
         registerFlatOperations(r);
         registerCategoryOperations(r);

@@ -23,14 +23,6 @@ constexpr const char* kLayoutKey = "{8A2D6C14-0F3E-4B7A-B5D9-1E7C3F64A922}";
 // bonus points a partner takes part in.
 constexpr int32_t kStreetsKind = 53;
 constexpr int32_t kPointsProgramme = 1;
-constexpr const char* kLists =
-    "Списъци<|Адреси на доставка|Банкови сметки|Поделения|Доставни цени|Кодове на %1 в ИС на "
-    "контрагенти|Вендор кодове на продукти|Вендор кодове на контрагенти|Бонус точки|Мин/Макс "
-    "количества|Дилъри и поделения|Прикачени файлове>Търговска система<Документи за "
-    "продажба|Документи за покупка|Документи за заявка|Складови документи|Протоколи за "
-    "инвентаризация|Касови документи|Банкови документи|Гаранционни карти|Куриерски "
-    "товарителници>Счетоводна система<Счетоводни документи>Организация<Работни карти|Договори>";
-
 DetailDefinition ContragentsDetails() {
     DetailDefinition d;
     d.Caption = "Контрагент";
@@ -53,14 +45,11 @@ DetailDefinition ContragentsDetails() {
         Control("cboPrsOsp", ControlKind::Combo, "Получател", "PrsOsp_ID"),
         Control("cboCgDimension", ControlKind::Combo, "Дименсия", {}),
         Control("geCgDimension", ControlKind::Grid, "Дименсия", {}),
-        Control("tvLists", ControlKind::Tree, "Списъци", {}),
-        Control("gePersons", ControlKind::Grid, "Персони", {}, "Списъци"),
-        Control("geAddresses", ControlKind::Grid, "Адреси на доставка", {}, "Адреси на доставка"),
-        Control("geBankAcc", ControlKind::Grid, "Банкови сметки", {}, "Банкови сметки"),
-        Control("geDepartments", ControlKind::Grid, "Поделения", {}, "Поделения"),
         Control("txtNote", ControlKind::Note, "Забележка", "Note"),
         Control("rchNoteRtf", ControlKind::RichText, "Забележка", "NoteRtf"),
     };
+    for (ControlDecl& c : frmContragentsDetails::ListControls())
+        d.Controls.push_back(std::move(c));
     d.AttribGrid = "geAttribs";
     d.AttribGroups = kCgAttribGroups;
     for (const CgAttribute& a : ContragentAttributes())
@@ -84,80 +73,7 @@ const std::vector<std::string>& frmContragentsDetails::SubLists() {
 }
 
 bool frmContragentsDetails::pvInitForm() {
-    const GridDecl grids[] = {
-        {"gePersons",
-         2211,
-         {Column("Code", "Код", EditorKind::Text), Column("Name", "Име", EditorKind::Text),
-          Column("IsActive", "Активен", EditorKind::CheckBox),
-          Column("IsMol", "МОЛ", EditorKind::CheckBox),
-          Column("IsOsp", "Получател", EditorKind::CheckBox),
-          Column("IsDefMol", "МОЛ по подразбиране", EditorKind::CheckBox),
-          Column("IsDefOsp", "Получател по подразбиране", EditorKind::CheckBox),
-          Column("IsContact", "Лице за контакт", EditorKind::CheckBox),
-          Column("PhoneMobile", "Телефони", EditorKind::Text),
-          Column("Email", "Ел. поща", EditorKind::Text),
-          Column("ID", "ID", EditorKind::None, false),
-          Column("Cg_ID", "Cg_ID", EditorKind::None, false)}},
-        {"geAddresses",
-         2212,
-         {Column("Name", "Адрес на доставка", EditorKind::Text),
-          Column("IsDefault", "По подразбиране", EditorKind::CheckBox),
-          Column("PostalCode", "Пощенски код", EditorKind::Text),
-          Column("ID", "ID", EditorKind::None, false)}},
-        {"geBankAcc",
-         2213,
-         {Column("Name", "Сметка", EditorKind::Text),
-          Column("AccountCode", "IBAN", EditorKind::Text),
-          Column("BankCode", "BIC", EditorKind::Text),
-          Column("CurrencyCode", "Валута", EditorKind::Text),
-          Column("ID", "ID", EditorKind::None, false)}},
-        {"geDepartments",
-         2214,
-         {Column("Code", "Код", EditorKind::Text), Column("Name", "Име", EditorKind::Text),
-          Column("Bulstat", "Идент. No.", EditorKind::Text),
-          Column("Address", "Адрес", EditorKind::Text),
-          Column("DeliveryAddress_ID", "Адрес на доставка", EditorKind::Combo),
-          Column("BankAcc_ID", "Банкови сметки", EditorKind::Combo),
-          Column("PrsMol_ID", "МОЛ", EditorKind::Combo),
-          Column("ID", "ID", EditorKind::None, false)}},
-        {"geCgDimension",
-         2215,
-         {Column("Checked", "", EditorKind::CheckBox), Column("Name", "Име", EditorKind::None),
-          Column("ID", "ID", EditorKind::None, false)}},
-    };
-    if (!pvCreateGrids(grids)) return false;
-
-    m_oTreeListsExt = CreateTreeExtender(this, "tvLists");
-    if (!m_oTreeListsExt) return false;
-    // "Group<child|child>": an empty child is the group's own list.
-    std::string lists = Printf(kLists, "продукти"), group, name;
-    std::vector<std::string> path;
-    int n = 0;
-    auto add = [&](const std::string& text, bool isGroup) {
-        const std::string parent = path.empty() ? std::string() : path.back();
-        std::string key = text.empty() ? parent + "#own" : "node" + std::to_string(++n);
-        m_oTreeListsExt->AddNode(parent, key, text.empty() ? parent : text);
-        if (isGroup) path.push_back(key);
-    };
-    for (char c : lists) {
-        if (c == '<') {
-            add(name, true);
-            name.clear();
-        } else if (c == '|' || c == '>') {
-            // The group's own list is the group node itself.
-            if (!name.empty()) add(name, false);
-            name.clear();
-            if (c == '>' && !path.empty()) path.pop_back();
-        } else {
-            name += c;
-        }
-    }
-    const std::string kept = C2Str(m_oForm->GetSetting("TreeLists", pelta::Variant()));
-    if (!kept.empty()) m_oTreeListsExt->SelectNode(kept);
-    m_oTreeListsExt->Events().NodeActivate = [this](const std::string& Key) {
-        if (m_oForm) m_oForm->SaveSetting("TreeLists", pelta::Variant(Key));
-    };
-    m_oSplitterTreeExt = CreateSplitterExtender(this, "#1", 0.25);
+    if (!pvCreateLists()) return false;
 
     m_oAttribExt->Events().ButtonClick = [this](const std::string& Field) {
         try {
@@ -178,9 +94,12 @@ bool frmContragentsDetails::pvInitForm() {
             ShowError("m_oTaxNoFieldExt_Click", kObjectName, m_oDef.Caption);
         }
     };
-    m_oTypeFieldExt->Events().Change = [this] { pvSyncDefaultPerson(); };
+    m_oTypeFieldExt->Events().Change = [this] {
+        pvSyncDefaultPerson();
+        pvEnableListCommands();
+    };
     m_oNameFieldExt->Events().Change = [this] { pvSyncDefaultPerson(); };
-    return m_oSplitterTreeExt != nullptr;
+    return true;
 }
 
 void frmContragentsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) {
@@ -191,7 +110,7 @@ void frmContragentsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fe
         "DiscountSchema", "Osp",           "OwnPersons",    "Accounts",       "ItmDimensions",
         "ItmDimValues",   "Countries",     "Bonuses",       "ObjectType",     "Dimensions",
         "DimValues",      "CgStore",       "CustomFormats", "Cities",         "PayReasons",
-        "Streets",        "CostCenter"};
+        "Streets",        "CostCenter",    "Banks"};
     bool any = false;
     for (const char* name : kReferences)
         if (auto rs = RecordsetProperty(&Response, name)) {
@@ -238,12 +157,7 @@ void frmContragentsDetails::pvNewRecord() {
 
 void frmContragentsDetails::pvFillControls() {
     pvBonusList();
-    for (const auto& [control, rows] :
-         std::map<std::string, std::string>{{"gePersons", "Person"},
-                                            {"geAddresses", "CgAddresses"},
-                                            {"geBankAcc", "BankAcc"},
-                                            {"geDepartments", "Departments"}})
-        if (auto rs = Rows(rows)) m_oGrids[control]->Bind(rs);
+    pvBindLists();
     pvBindDimension();
 }
 
@@ -425,6 +339,7 @@ void frmContragentsDetails::pvCheckVatNumber() {
 }
 
 bool frmContragentsDetails::pvExecute(int32_t CommandID) {
+    if (pvListCommand(CommandID)) return true;
     if (CommandID != kCmdCopy) return false;
     pvCaptureCopy();
     // A new document that takes over the captured partner.
@@ -441,6 +356,12 @@ void frmContragentsDetails::Terminate() {
     if (m_oTypeFieldExt) m_oTypeFieldExt->Events() = {};
     if (m_oNameFieldExt) m_oNameFieldExt->Events() = {};
     if (m_oTaxNoFieldExt) m_oTaxNoFieldExt->Events() = {};
+    for (auto& q : m_oQuickFilters)
+        q->Events() = {};
+    m_oQuickFilters.clear();
+    for (auto& [node, list] : m_oDocs)
+        TerminateRefs(list);
+    m_oDocs.clear();
     m_oTreeListsExt.reset();
     m_oSplitterTreeExt.reset();
     m_oTypeFieldExt.reset();

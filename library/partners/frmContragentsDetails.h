@@ -20,6 +20,23 @@ public:
     // The sub-lists in the order the service takes them.
     static const std::vector<std::string>& SubLists();
 
+    // The side tree of lists: a list node's key is "#" and its number in the
+    // tree's definition (the persons "#0" ... the contracts "#23"), a group
+    // without a list of its own is known by its caption.
+    static constexpr const char* kPersonsNode = "#0";
+    static constexpr const char* kAddressesNode = "#1";
+    static constexpr const char* kBankAccNode = "#2";
+    static constexpr const char* kDepartmentsNode = "#3";
+    ITreeExtender* Tree() const { return m_oTreeListsExt.get(); }
+    // The list control of another library a document node shows.
+    pelta::ObjectRef DocumentList(const std::string& NodeKey) const;
+    // The controls of the side tree and of the grids of the lists.
+    static std::vector<ControlDecl> ListControls();
+    // Deletes the marked or current rows of the grid of the chosen list.
+    static constexpr int32_t kCmdDeleteRow = 10410;
+    // Makes a store of its own for a department of a consignee.
+    static constexpr int32_t kCmdGenerateStore = 10411;
+
     // What hosts drive and show.
     void Terminate() override;
 
@@ -50,6 +67,35 @@ private:
     bool pvDimensionModified();
     RecordsetRef pvDefaultDimension();
 
+    // The side tree and the grids of the lists (frmContragentsDetailsLists.cpp).
+    bool pvCreateLists();
+    void pvBuildTree();
+    void pvBindLists();
+    void pvNodeActivate(const std::string& Key);
+    void pvOpenDocuments(const std::string& NodeKey);
+
+    // The trade lists (frmContragentsDetailsTrade.cpp).
+    static std::vector<ControlDecl> TradeControls();
+    bool pvCreateTradeLists();
+    void pvBindTradeLists();
+
+    // The partner's own lists: addresses, bank accounts, persons and
+    // departments (frmContragentsDetailsRows.cpp).
+    bool pvCreateRowRules();
+    void pvAddressLists();
+    void pvEnableListCommands();
+    bool pvListCommand(int32_t CommandID);
+    bool pvAddressAccepted();
+    bool pvBankAccountAccepted();
+    bool pvPersonAccepted();
+    bool pvDepartmentAccepted();
+    void pvBankColumnChanged(const std::string& Column, bool Before);
+    bool pvDeleteRefused(const char* Grid, const char* Field, const std::string& Text,
+                         const std::vector<pelta::Variant>& Bookmarks);
+    std::string pvLinkingDepartment(const char* Field, const std::string& Key);
+    std::string pvConsigneeMainStore();
+    void pvGenerateStore();
+
     bool pvIsNaturalPersonType(const std::string& TypeID);
     void pvBonusList();
     void pvPickAttribute(const std::string& Field);
@@ -61,7 +107,12 @@ private:
     pelta::Ref<IFieldExtender> m_oTypeFieldExt;
     pelta::Ref<IFieldExtender> m_oNameFieldExt;
     pelta::Ref<IFieldExtender> m_oTaxNoFieldExt;
-    RecordsetRef m_rsDimChoice;  // values of a several-values dimension
+    std::vector<pelta::Ref<IQuickFilterExtender>> m_oQuickFilters;
+    std::map<std::string, pelta::ObjectRef> m_oDocs;  // document node → list control
+    // IBANs with wrong check digits the person chose to keep, by row.
+    std::map<double, std::string> m_oKeptIbans;
+    bool m_bAutoAccountName = false;  // the edited account's name is the automatic one
+    RecordsetRef m_rsDimChoice;       // values of a several-values dimension
     // The lists the selector attributes are chosen in, made on first use.
     pelta::ObjectRef m_oPartnersSelector;
     pelta::ObjectRef m_oStreetsSelector;

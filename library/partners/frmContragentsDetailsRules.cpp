@@ -171,8 +171,13 @@ bool frmContragentsDetails::pvIsCorrect() {
                             "контрагента.");
         return false;
     }
+    // The partner's own lists first, then the trade lists.
+    static const std::set<std::string> kOwn = {"gePersons", "geAddresses", "geBankAcc",
+                                               "geDepartments"};
     for (const char* grid : {"gePersons", "geAddresses", "geBankAcc", "geDepartments"})
         if (!m_oGrids[grid]->ValidateRows()) return false;
+    for (const auto& [name, grid] : m_oGrids)
+        if (name != "geCgDimension" && !kOwn.count(name) && !grid->ValidateRows()) return false;
     return true;
 }
 

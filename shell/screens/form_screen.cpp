@@ -280,6 +280,8 @@ std::vector<TreeInfo> FormScreen::trees() {
 
 bool FormScreen::activateNode(const std::string& tree, const std::string& key) {
     if (!owner_) refuse("The form is closed");
+    // Leaving a list ends the edit of its row, which may be refused.
+    if (!commitRows()) return false;
     for (fw::TreeExtender* t : treeExtenders()) {
         if (!equalsNoCaseAscii(t->treeName(), tree)) continue;
         pelta::Ref<fw::TreeExtender> keep(t);  // the node's screen code may drop it

@@ -59,11 +59,10 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     auto dispatcher =
         pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
     ASSERT_TRUE(dispatcher);
-    for (const char* name :
-         {"cRepPriceListPrint", "cRepLabelsPrint", "frmPersonsSelector", "frmDepartmentsSelector",
-          "frmItemsBomsSelector", "frmItemsLotsSelector", "frmDimValuesSelector",
-          "frmDocItemsReserved", "frmPrintSortOrder", "arItemsMinMaxQuantity",
-          "arPriceListWithAvailability", "arRepItemsReserved", "arBomsCost"}) {
+    for (const char* name : {"cRepPriceListPrint", "cRepLabelsPrint", "frmItemsBomsSelector",
+                             "frmItemsLotsSelector", "frmDimValuesSelector", "frmDocItemsReserved",
+                             "frmPrintSortOrder", "arItemsMinMaxQuantity",
+                             "arPriceListWithAvailability", "arRepItemsReserved", "arBomsCost"}) {
         std::string asked = name;
         EXPECT_FALSE(dispatcher->GetForm(asked)) << name << " is not there yet";
         ScopedScreen screen(name);

@@ -1,0 +1,262 @@
+// The partner editor's trade lists: purchase prices, the partner's codes of
+// products, vendor codes of products and of partners (one chosen code per
+// supplier or own company), bonus points, minimum and maximum quantities,
+// dealers per department and attachments. Each grid has its node in the side
+// tree; a row is checked when it is left: the values it needs, then a
+// duplicate among the other rows of its list.
+#include <string_view>
+
+#include "library/frame/Declarations.h"
+#include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
+#include "library/frame/mdGlobals.h"
+#include "library/partners/frmContragentsDetails.h"
+#include "library/partners/mdCgRows.h"
+#include "platform/automation/guid.h"
+#include "platform/data/recordset.h"
+
+namespace PeltaNom15 {
+
+namespace {
+
+constexpr const char* kObjectName = "frmContragentsDetails";
+constexpr const char* kCaption = "Контрагент";
+constexpr const char* kItem = "Моля изберете продукт/материал";
+constexpr const char* kMeasure = "Моля изберете мярка";
+constexpr const char* kPartner = "Моля изберете контрагент";
+constexpr const char* kQuantity = "Моля въведете количество";
+
+constexpr EditorKind kText = EditorKind::Text;
+constexpr EditorKind kNumber = EditorKind::Number;
+constexpr EditorKind kCombo = EditorKind::Combo;
+constexpr EditorKind kCheck = EditorKind::CheckBox;
+constexpr EditorKind kPick = EditorKind::Selector;
+
+struct Needed {
+    const char* Column;
+    const char* Message;
+};
+
+struct TradeList {
+    const char* Grid;
+    const char* SubList;
+    const char* Node;
+    const char* Caption;
+    std::vector<Needed> Required;
+    // A row repeats another when these columns are all equal.
+    std::vector<const char*> Unique;
+    const char* Title = "";
+    const char* Text = "";
+    const char* Hint = "";
+    // The single-choice flag is unique among the rows with the same value
+    // of this column.
+    const char* ChoiceScope = "";
+};
+
+const std::vector<TradeList>& TradeLists() {
+    static const std::vector<TradeList> lists = {
+        {"gePriceList",
+         "PriceList",
+         "#4",
+         "Доставни цени",
+         {{"PriceList_ID", "Моля изберете тип ценова листа"},
+          {"Itm_ID", kItem},
+          {"Currency_ID", "Моля изберете валута"},
+          {"Measure_ID", kMeasure}},
+         {"PriceList_ID", "Itm_ID", "Measure_ID"},
+         "Дублиране на запис в ценова листа",
+         "Този продукт, тип ценова листа, мярка и валута вече са въведени в списъка.",
+         "Използвайте селектора на продукти или падащите списъци за избор на тип ценова листа, "
+         "мярка или валута, за да изберете различни стойности."},
+        {"geItemsCodes",
+         "ItemsCodes",
+         "#5",
+         "Кодове на продукти в ИС на контрагенти",
+         {{"Itm_ID", kItem}, {"Measure_ID", kMeasure}},
+         {"Measure_ID", "Itm_ID"},
+         "Дублиране на запис в кодове на продукти",
+         "Този продукт и тази мярка вече са въведени в списъка.",
+         "Използвайте селектора на продукти или падащия списък за избор на мярка, за да "
+         "изберете различни стойности."},
+        {"geSupplCodes",
+         "SupplCodes",
+         "#6",
+         "Вендор кодове на продукти",
+         {{"Cg_ID", kPartner}},
+         {},
+         "",
+         "",
+         "",
+         "Cg_ID"},
+        {"geCgCodes",
+         "CgCodes",
+         "#7",
+         "Вендор кодове на контрагенти",
+         {{"OwnCg_ID", kPartner}},
+         {},
+         "",
+         "",
+         "",
+         "OwnCg_ID"},
+        {"geCgBonuses", "CgBonuses", "#8", "Бонус точки", {}, {}},
+        {"geCgMinQuo",
+         "CgMinQuo",
+         "#9",
+         "Мин/Макс количества",
+         {{"MinQuantity", kQuantity}, {"MaxQuantity", kQuantity}},
+         {}},
+        {"geDealersDeps",
+         "DealersDeps",
+         "#10",
+         "Дилъри и поделения",
+         {{"Dealer_ID", "Моля изберете дилър"}},
+         {"Dealer_ID", "Dep_ID"},
+         "Дублиране на запис в дилъри и поделения",
+         "Този дилър и това поделение вече са въведени в списъка.",
+         "Използвайте падащите списъци за избор на дилъри и поделения, за да изберете различни "
+         "стойности."},
+        {"geCgAttachments", "CgAttachments", "#11", "Прикачени файлове", {}, {}},
+    };
+    return lists;
+}
+
+ColumnDecl Shown(const char* Field, const char* Caption) {
+    return Column(Field, Caption, EditorKind::None);
+}
+ColumnDecl Hidden(const char* Field) {
+    return Column(Field, Field, EditorKind::None, false);
+}
+ColumnDecl Choice(const char* Field, const char* Caption) {
+    ColumnDecl c = Column(Field, Caption, kCheck);
+    c.SingleCheck = true;
+    return c;
+}
+
+}  // namespace
+
+std::vector<ControlDecl> frmContragentsDetails::TradeControls() {
+    std::vector<ControlDecl> controls;
+    for (const TradeList& l : TradeLists())
+        controls.push_back(Control(l.Grid, ControlKind::Grid, l.Caption, {}, l.Node));
+    return controls;
+}
+
+bool frmContragentsDetails::pvCreateTradeLists() {
+    const GridDecl grids[] = {
+        {"gePriceList",
+         2216,
+         {Column("PriceList_ID", "Тип ценова листа", kCombo), Column("Itm_ID", "Продукт", kPick),
+          Shown("Code", "Код"), Shown("ItemName", "Име"), Column("Measure_ID", "Мярка", kCombo),
+          Column("Currency_ID", "Валута", kCombo), Column("BasePrice", "Цена", kNumber),
+          Column("BasePriceWithVat", "Цена с ДДС", kNumber),
+          Column("IsVat", "ДДС вкл. в цената", kCheck), Shown("ItemVat", "ДДС %"),
+          Column("Note", "Забележка", kText), Hidden("ID"), Hidden("Cg_ID")}},
+        {"geItemsCodes",
+         2217,
+         {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
+          Shown("ItemName", "Име на продукта"), Column("Measure_ID", "Мярка", kCombo),
+          Column("Code", "Код при контрагента", kText),
+          Column("Name", "Име при контрагента", kText), Hidden("ID"), Hidden("Cg_ID")}},
+        {"geSupplCodes",
+         2218,
+         {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
+          Shown("ItemName", "Име на продукта"), Column("Code", "Вендор код", kText),
+          Column("Name", "Вендор име", kText), Column("Measure_ID", "Мярка", kCombo),
+          Choice("IsDef", "Избран"), Hidden("ID"), Hidden("Cg_ID")}},
+        {"geCgCodes",
+         2219,
+         {Column("OwnCg_ID", "Собствена фирма", kPick), Shown("OwnCgName", "Име"),
+          Column("Code", "Вендор код", kText), Choice("IsDef", "Избран"), Hidden("ID"),
+          Hidden("Cg_ID")}},
+        {"geCgBonuses",
+         2220,
+         {Column("Bonus_ID", "Програма", kCombo), Column("Points", "Точки", kNumber),
+          Column("Note", "Забележка", kText), Hidden("ID"), Hidden("Cg_ID")}},
+        {"geCgMinQuo",
+         2221,
+         {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код"), Shown("ItemName", "Име"),
+          Column("CgStore_ID", "Склад", kCombo), Column("MinQuantity", "Минимално кол.", kNumber),
+          Column("MaxQuantity", "Максимално кол.", kNumber), Hidden("ID"), Hidden("Cg_ID")}},
+        {"geDealersDeps",
+         2222,
+         {Column("Dealer_ID", "Дилър", kCombo), Column("Dep_ID", "Поделение", kCombo), Hidden("ID"),
+          Hidden("Cg_ID")}},
+        {"geCgAttachments",
+         2223,
+         {Column("SeqNo", "No.", kNumber), Column("MediaFileUrl", "Адрес на файл", kText),
+          Shown("MediaFileName", "Файл"), Shown("FolderName", "Папка"),
+          Column("Note", "Забележка", kText), Choice("IsDef", "По подразбиране"), Hidden("ID"),
+          Hidden("Cg_ID")}},
+    };
+    if (!pvCreateGrids(grids)) return false;
+    for (const TradeList& l : TradeLists()) {
+        auto* grid = m_oGrids[l.Grid].get();
+        const TradeList* list = &l;
+        grid->Events().BeforeUpdate = [this, grid, list](bool& Cancel) {
+            try {
+                if (C2Str(grid->CurrentValue("ID")).empty())
+                    grid->SetCurrentValue("ID", pelta::Variant(pelta::newGuidString()));
+                if (C2Str(grid->CurrentValue("Cg_ID")).empty() && m_rsHead)
+                    grid->SetCurrentValue("Cg_ID", m_rsHead->value("ID"));
+                for (const Needed& n : list->Required) {
+                    const pelta::Variant v = grid->CurrentValue(n.Column);
+                    if (!C2Str(v).empty() && C2Str(v).find_first_not_of(' ') != std::string::npos)
+                        continue;
+                    m_oForm->ShowMessage(list->Grid, n.Message);
+                    Cancel = true;
+                    return;
+                }
+                // A price without its price with VAT takes it by the item's VAT.
+                if (std::string_view(list->Grid) == "gePriceList") {
+                    const pelta::Decimal price = C2Dec(grid->CurrentValue("BasePrice"));
+                    if (grid->CurrentValue("BasePrice").isNull())
+                        grid->SetCurrentValue("BasePrice", pelta::Variant(price));
+                    if (grid->CurrentValue("BasePriceWithVat").isNull()) {
+                        const pelta::Decimal vat = C2Dec(grid->CurrentValue("ItemVat"));
+                        grid->SetCurrentValue(
+                            "BasePriceWithVat",
+                            pelta::Variant((price * (pelta::Decimal(1) + vat / pelta::Decimal(100)))
+                                               .round(2)));
+                    }
+                }
+                if (list->Unique.empty()) return;
+                std::string criteria;
+                for (const char* column : list->Unique)
+                    criteria += (criteria.empty() ? "" : " AND ") +
+                                CellEquals(column, grid->CurrentValue(column));
+                if (!OtherRowMeets(Rows(list->SubList), criteria, grid->CurrentBookmark())) return;
+                m_oForm->ShowMessage(list->Grid, list->Text, list->Title, list->Hint);
+                Cancel = true;
+            } catch (...) {
+                Cancel = true;
+                ShowError("m_oGridExt_BeforeUpdate", kObjectName, kCaption);
+            }
+        };
+        if (*l.ChoiceScope)
+            grid->Events().BeforeFixSingleCheck = [grid, list](const std::string&, bool&) {
+                grid->SetSingleCheckScope(
+                    " AND " + CellEquals(list->ChoiceScope, grid->CurrentValue(list->ChoiceScope)));
+            };
+    }
+    return true;
+}
+
+void frmContragentsDetails::pvBindTradeLists() {
+    for (const TradeList& l : TradeLists())
+        if (auto rs = Rows(l.SubList)) m_oGrids[l.Grid]->Bind(rs);
+    auto list = [&](const char* grid, const char* column, const RecordsetRef& rows) {
+        if (rows && rows->fieldIndex("ID") >= 0 && rows->fieldIndex("Name") >= 0)
+            m_oGrids[grid]->SetColumnList(column, rows, "ID", {"Name"});
+    };
+    list("gePriceList", "PriceList_ID", Reference("PriceListType"));
+    list("gePriceList", "Measure_ID", Reference("Measures"));
+    list("gePriceList", "Currency_ID", Reference("Currency"));
+    list("geItemsCodes", "Measure_ID", Reference("Measures"));
+    list("geSupplCodes", "Measure_ID", Reference("Measures"));
+    list("geCgBonuses", "Bonus_ID", Reference("Bonuses"));
+    list("geCgMinQuo", "CgStore_ID", Reference("CgStore"));
+    list("geDealersDeps", "Dealer_ID", Reference("Osp"));
+    list("geDealersDeps", "Dep_ID", Rows("Departments"));
+}
+
+}  // namespace PeltaNom15

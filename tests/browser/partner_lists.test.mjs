@@ -1,0 +1,128 @@
+// The partner editor's own lists under `pelta serve`: a person adds a
+// delivery address, a bank account whose IBAN has wrong check digits (kept
+// after "Да"), a person and a department linked to them, is refused the
+// delete of the linked address, saves, and finds everything on reopening.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { answerDialog, endShot, openList, shotDir, startPelta } from './fixture.mjs';
+
+describe('pelta serve: the partner\'s own lists', () => {
+  let pelta, page, list;
+  before(async () => {
+    pelta = await startPelta('pelta-partner-lists-');
+    ({ page } = pelta);
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const form = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
+  const node = (key) => form().locator(`[data-tree=tvLists] button[data-node="${key}"]`);
+  const grid = (name) => form().locator(`.grid[data-grid=${name}]`);
+  const lastRow = (name) => grid(name).locator('tbody tr').last();
+  const choose = async (key) => {
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node(key).click()]);
+    await node(key).and(page.locator('.selected')).waitFor();
+  };
+  // A cell typed and sent.
+  const type = async (gridName, column, text) => {
+    const input = lastRow(gridName).locator(`input[name=${column}]`);
+    // The rows drawn anew while typing send the text themselves.
+    const sent = page.waitForResponse((r) => r.url().includes('/cells'));
+    await input.fill(text);
+    await input.press('Tab');
+    await sent;
+  };
+  const pick = async (gridName, column, label) => {
+    await Promise.all([
+      page.waitForResponse((r) => r.url().includes('/cells')),
+      lastRow(gridName).locator(`select[name=${column}]`).selectOption({ label }),
+    ]);
+  };
+  // The row of a grid whose text field `column` holds `text`.
+  const rowWith = async (gridName, column, text) => {
+    const rows = grid(gridName).locator('tbody tr');
+    for (let i = 0; i < (await rows.count()); i++)
+      if ((await rows.nth(i).locator(`input[name=${column}]`).inputValue()) === text) return rows.nth(i);
+    assert.fail(`no row of ${gridName} with ${column} ${text}`);
+  };
+  // A row added: the rows are drawn anew with it, and its first field has the focus.
+  const addRow = async (gridName) => {
+    const rows = grid(gridName).locator('tbody tr');
+    const before = await rows.count();
+    await grid(gridName).locator('button[data-action=addrow]').click();
+    await rows.nth(before).waitFor();
+    await page.waitForFunction((g) => document.activeElement?.closest(`.grid[data-grid=${g}] tbody tr`), gridName);
+  };
+
+  test('the lists of a partner are chosen in its side tree', async () => {
+    list = await openList(page, 'PeltaNom15.ctxContragents', 40);
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    await form().waitFor();
+    // The persons are the tree's own list and come first.
+    await grid('gePersons').waitFor();
+    assert.equal(await node('#0').textContent(), 'Списъци');
+    assert.equal(await node('#2').textContent(), 'Банкови сметки');
+    assert.equal(await node('#23').textContent(), 'Договори');
+    await choose('#9');
+    await grid('geCgMinQuo').waitFor();
+    await choose('#1');
+    await grid('geAddresses').waitFor();
+    assert.equal(await grid('gePersons').count(), 0, 'one list at a time');
+  });
+
+  test('an address, an account kept after "Да", a person and a department linked to them', async () => {
+    await addRow('geAddresses');
+    await type('geAddresses', 'Name', 'Склад Браузър');
+    await type('geAddresses', 'PostalCode', '1404');
+
+    await choose('#2');
+    await addRow('geBankAcc');
+    await type('geBankAcc', 'Name', 'Сметка Браузър');
+    await type('geBankAcc', 'AccountCode', 'BG81 BNBG 9661 1020 3456 78');
+    await type('geBankAcc', 'BankCode', 'BNBGBGSD');
+    // Leaving the list asks about the IBAN; "Да" keeps it.
+    await node('#0').click();
+    await answerDialog(page, 'Невалидна контролна цифра на IBAN.', 'Да');
+    await node('#0').and(page.locator('.selected')).waitFor();
+
+    await addRow('gePersons');
+    await type('gePersons', 'Name', 'Пенка Браузърова');
+    await choose('#3');
+    await addRow('geDepartments');
+    await type('geDepartments', 'Name', 'Поделение Браузър');
+    await pick('geDepartments', 'DeliveryAddress_ID', 'Склад Браузър');
+    await pick('geDepartments', 'PrsMol_ID', 'Пенка Браузърова');
+    await pick('geDepartments', 'BankAcc_ID', 'Сметка Браузър');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-partner-departments.png'), fullPage: true });
+  });
+
+  test('the address a department links to is not deleted', async () => {
+    await choose('#1');
+    const row = await rowWith('geAddresses', 'Name', 'Склад Браузър');
+    await row.locator('input[name=Name]').click();
+    await page.keyboard.press('Control+Delete');
+    await answerDialog(page, "Невъзможно изтриване на адрес на доставка, защото е свързана с поделение 'Поделение Браузър'.", 'OK');
+    assert.equal(await row.locator('input[name=Name]').inputValue(), 'Склад Браузър');
+  });
+
+  test('everything is saved together and there on reopening', async () => {
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await page.keyboard.press('Escape');
+    await form().waitFor({ state: 'hidden' });
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    await form().waitFor();
+    await choose('#3');
+    await grid('geDepartments').locator('tbody tr').first().waitFor();
+    const dep = await rowWith('geDepartments', 'Name', 'Поделение Браузър');
+    const shown = (column) => dep.locator(`select[name=${column}] option:checked`).textContent();
+    assert.equal(await shown('DeliveryAddress_ID'), 'Склад Браузър');
+    assert.equal(await shown('PrsMol_ID'), 'Пенка Браузърова');
+    await choose('#2');
+    await grid('geBankAcc').locator('tbody tr').first().waitFor();
+    const account = await rowWith('geBankAcc', 'Name', 'Сметка Браузър');
+    assert.equal(await account.locator('input[name=AccountCode]').inputValue(), 'BG81 BNBG 9661 1020 3456 78');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-partner-accounts.png'), fullPage: true });
+  });
+});
