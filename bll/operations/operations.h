@@ -68,6 +68,8 @@ void registerItemPricingOperations(OperationRegistry& r);
 void registerFlatOperations(OperationRegistry& r);
 void registerCategoryOperations(OperationRegistry& r);
 void registerLockOperations(OperationRegistry& r);
+void registerDiscountOperations(OperationRegistry& r);
+void registerBonusOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

@@ -56,6 +56,8 @@ const OperationRegistry& operations() {
         registerFlatOperations(r);
         registerCategoryOperations(r);
         registerLockOperations(r);
+        registerDiscountOperations(r);
+        registerBonusOperations(r);
         return r;
     }();
     return registry;
