@@ -35,24 +35,30 @@ struct BonusList {
 
 const BonusList kLists[] = {
     {"BonusDimValues", "nom_bonusdimvalues",
-     "SELECT d.ID, d.Bonus_ID, d.ListValue_ID, d.Quotient, d.IsActive, " PELTA_AUDIT("d") " "
-     "FROM nom_bonusdimvalues d JOIN nom_dimvalues v ON v.ID = d.ListValue_ID "
-     "WHERE d.Bonus_ID = ?1 ORDER BY v.FullName, d.ID"},
+     "SELECT d.ID, d.Bonus_ID, d.ListValue_ID, d.Quotient, d.IsActive, " PELTA_AUDIT(
+         "d") " "
+              "FROM nom_bonusdimvalues d JOIN nom_dimvalues v ON v.ID = d.ListValue_ID "
+              "WHERE d.Bonus_ID = ?1 ORDER BY v.FullName, d.ID"},
     {"Rows", "nom_bonusranges",
-     "SELECT r.ID, r.Bonus_ID, r.SeqNo, r.FromPoints, r.ToPoints, r.Discount_ID, "
-     PELTA_AUDIT("r") " FROM nom_bonusranges r WHERE r.Bonus_ID = ?1 ORDER BY r.SeqNo, r.ID"},
+     "SELECT r.ID, r.Bonus_ID, r.SeqNo, r.FromPoints, r.ToPoints, r.Discount_ID, " PELTA_AUDIT(
+         "r") " FROM nom_bonusranges r WHERE r.Bonus_ID = ?1 ORDER BY r.SeqNo, r.ID"},
     {"BonusCgs", "nom_bonuscgs",
-     "SELECT c.ID, c.Bonus_ID, c.Cg_ID, g.Name AS CgName, c.FD, c.TD, " PELTA_AUDIT("c") " "
-     "FROM nom_bonuscgs c JOIN nom_contragents g ON g.ID = c.Cg_ID WHERE c.Bonus_ID = ?1 "
-     "ORDER BY g.Name, c.ID"},
+     "SELECT c.ID, c.Bonus_ID, c.Cg_ID, g.Name AS CgName, c.FD, c.TD, " PELTA_AUDIT(
+         "c") " "
+              "FROM nom_bonuscgs c JOIN nom_contragents g ON g.ID = c.Cg_ID WHERE c.Bonus_ID = ?1 "
+              "ORDER BY g.Name, c.ID"},
     {"BonusVouchers", "nom_bonusvouchers",
      "SELECT v.ID, v.Bonus_ID, v.Code, v.Cg_ID, g.Name AS CgName, v.IsMultiUse, v.Note, "
      "v.DocText, v.IsActive, " PELTA_AUDIT("v") " FROM nom_bonusvouchers v "
-     "LEFT JOIN nom_contragents g ON g.ID = v.Cg_ID WHERE v.Bonus_ID = ?1 ORDER BY v.Code, v.ID"},
+                                                "LEFT JOIN nom_contragents g ON g.ID = v.Cg_ID "
+                                                "WHERE v.Bonus_ID = ?1 ORDER BY v.Code, v.ID"},
 };
 
 const ReferenceList kReferentials[] = {
-    {.property = "DocTypes", .columns = "ID, Code, Name", .from = "nom_doctypes", .orderBy = "Code"},
+    {.property = "DocTypes",
+     .columns = "ID, Code, Name",
+     .from = "nom_doctypes",
+     .orderBy = "Code"},
     {.property = "DiscountSchema",
      .columns = "ID, Code, Name",
      .from = "nom_discountschemas",

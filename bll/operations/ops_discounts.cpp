@@ -17,7 +17,8 @@ constexpr char kTable[] = "nom_discountschemas";
 const ListDef kDiscountsList{
     "SELECT d.ID, d.Code, d.Name, "
     "substr(replace(replace(COALESCE(d.Note, ''), char(13), ''), char(10), ' '), 1, 200) "
-    "AS NotePreview, d.IsActive, d.Note, d.Categories, " PELTA_AUDIT("d") " FROM nom_discountschemas d",
+    "AS NotePreview, d.IsActive, d.Note, d.Categories, " PELTA_AUDIT(
+        "d") " FROM nom_discountschemas d",
     "d.ID", "d.Name"};
 
 constexpr const char* kHead =
@@ -167,8 +168,9 @@ void updNomDiscountsDetails(OperationContext& ctx) {
         } catch (Refusal& r) {
             if (r.code() == bllerr::DuplicateCode || r.code() == bllerr::DuplicateName) {
                 const bool code = r.code() == bllerr::DuplicateCode;
-                auto st = ctx.db.prepare(code ? "SELECT Name FROM nom_discountschemas WHERE Code = ?1"
-                                              : "SELECT Name FROM nom_discountschemas WHERE Name = ?1");
+                auto st =
+                    ctx.db.prepare(code ? "SELECT Name FROM nom_discountschemas WHERE Code = ?1"
+                                        : "SELECT Name FROM nom_discountschemas WHERE Name = ?1");
                 head->moveFirst();
                 st->bind(1, head->value(code ? "Code" : "Name"));
                 if (st->step()) r.with("BllName", Variant(std::string(st->text(0))));

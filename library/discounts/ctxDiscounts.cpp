@@ -39,11 +39,16 @@ ListDefinition DiscountsList() {
         {kCmdDeleteInactive, {}, "Изтриване на неактивна схема търговски отстъпки (Del)"},
     };
     d.Columns = {
-        Bound("Code", "Код"),        Bound("Name", "Име"),
-        Bound("NotePreview", "Забележка"), Bound("IsActive", "Активен"),
-        Bound("Categories", "Категории"),  Bound("ID", "ID", false),
-        Bound("Note", "Note", false),      Bound("CU", "CU", false),
-        Bound("CD", "CD", false),          Bound("LU", "LU", false),
+        Bound("Code", "Код"),
+        Bound("Name", "Име"),
+        Bound("NotePreview", "Забележка"),
+        Bound("IsActive", "Активен"),
+        Bound("Categories", "Категории"),
+        Bound("ID", "ID", false),
+        Bound("Note", "Note", false),
+        Bound("CU", "CU", false),
+        Bound("CD", "CD", false),
+        Bound("LU", "LU", false),
         Bound("LD", "LD", false),
     };
     return d;
@@ -97,7 +102,8 @@ bool ctxDiscounts::pvExecute(int32_t CommandID) {
 void ctxDiscounts::pvCategories() {
     if (!m_rsList) return;
     std::vector<pelta::Variant> marks = m_oGridExt->SelectedBookmarks();
-    if (marks.empty() && m_oGridExt->HasCurrentRow()) marks.push_back(m_oGridExt->CurrentBookmark());
+    if (marks.empty() && m_oGridExt->HasCurrentRow())
+        marks.push_back(m_oGridExt->CurrentBookmark());
     if (marks.empty()) return;
     auto rows = m_rsList->clone();
     rows->setBookmark(marks.front());

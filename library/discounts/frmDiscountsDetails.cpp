@@ -60,8 +60,8 @@ ColumnDecl Hidden(const char* Field) {
 }
 
 bool IsBlank(const pelta::Variant& v) {
-    return v.isEmpty() || v.isNull() || (v.isString() && v.str().find_first_not_of(' ') ==
-                                                             std::string::npos);
+    return v.isEmpty() || v.isNull() ||
+           (v.isString() && v.str().find_first_not_of(' ') == std::string::npos);
 }
 
 // Whether another row of `Rows` than the grid's current one holds `Value`
@@ -98,8 +98,8 @@ bool frmDiscountsDetails::pvInitForm() {
           Column("DimValueName", "Група", EditorKind::None),
           Column("ItemCode", "Код продукт/материал", EditorKind::None),
           Column("ItemBarCode", "Баркод продукт/материал", EditorKind::None), Hidden("ID"),
-          Hidden("Disc_ID"), Hidden("Itm_ID"), Hidden("ItemCategories"), Hidden("CU"),
-          Hidden("CD"), Hidden("LU"), Hidden("LD")}},
+          Hidden("Disc_ID"), Hidden("Itm_ID"), Hidden("ItemCategories"), Hidden("CU"), Hidden("CD"),
+          Hidden("LU"), Hidden("LD")}},
     };
     if (!pvCreateGrids(grids)) return false;
     m_oGrids["geDimValues"]->Events().BeforeUpdate = [this](bool& Cancel) {
@@ -252,7 +252,8 @@ void frmDiscountsDetails::pvAddItems() {
         };
         std::string barcode = C2Str(field("BarCodes"));
         // The list keeps an item's barcodes each after U+007F.
-        while (!barcode.empty() && barcode.front() == '\x7f') barcode.erase(0, 1);
+        while (!barcode.empty() && barcode.front() == '\x7f')
+            barcode.erase(0, 1);
         if (const size_t end = barcode.find('\x7f'); end != std::string::npos) barcode.resize(end);
         rows->addNew();
         last = pelta::newGuidString();

@@ -112,11 +112,13 @@ TEST_F(DiscountsTest, ASchemaWithGroupAndProductDiscountsIsSavedNumberedAndReope
                    "WHERE ID = ?1",
                    Variant(id)),
               "2|Сезонни|1");
-    EXPECT_EQ(text("SELECT v.Name || '|' || printf('%g', d.Discount / 10000.0) FROM nom_discountdimvalues d JOIN "
+    EXPECT_EQ(text("SELECT v.Name || '|' || printf('%g', d.Discount / 10000.0) FROM "
+                   "nom_discountdimvalues d JOIN "
                    "nom_dimvalues v ON v.ID = d.ListValue_ID WHERE d.Disc_ID = ?1",
                    Variant(id)),
               "Напитки|5");
-    EXPECT_EQ(text("SELECT group_concat(i.Code || '=' || printf('%g', d.Discount / 10000.0), ',') FROM (SELECT * FROM "
+    EXPECT_EQ(text("SELECT group_concat(i.Code || '=' || printf('%g', d.Discount / 10000.0), ',') "
+                   "FROM (SELECT * FROM "
                    "nom_discountitems ORDER BY Discount) d JOIN nom_items i ON i.ID = d.Itm_ID "
                    "WHERE d.Schema_ID = ?1",
                    Variant(id)),
@@ -166,7 +168,8 @@ TEST_F(DiscountsTest, TheHeadAndTheRowsAreCheckedBeforeTheService) {
     // Emptied, the code is numbered and the edits were kept.
     f()->userSetValue("txtCode", Variant(""));
     ASSERT_TRUE(f()->SaveDocument());
-    EXPECT_EQ(text("SELECT s.Code || '|' || printf('%g', d.Discount / 10000.0) FROM nom_discountschemas s JOIN "
+    EXPECT_EQ(text("SELECT s.Code || '|' || printf('%g', d.Discount / 10000.0) FROM "
+                   "nom_discountschemas s JOIN "
                    "nom_discountdimvalues d ON d.Disc_ID = s.ID WHERE s.Name = 'Проверки'"),
               "2|3.5");
 }
