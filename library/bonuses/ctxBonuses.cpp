@@ -28,16 +28,21 @@ ListDefinition BonusesList() {
         {kCmdDeleteInactive, {}, "Изтриване на неактивна програма за лоялност (Del)"},
     };
     d.Columns = {
-        Bound("Code", "Код"),     Bound("Name", "Име"),     Bound("IsActive", "Активен"),
-        Bound("ID", "ID", false), Bound("BonusType", "BonusType", false),
-        Bound("CU", "CU", false), Bound("CD", "CD", false), Bound("LU", "LU", false),
+        Bound("Code", "Код"),
+        Bound("Name", "Име"),
+        Bound("IsActive", "Активен"),
+        Bound("ID", "ID", false),
+        Bound("BonusType", "BonusType", false),
+        Bound("CU", "CU", false),
+        Bound("CD", "CD", false),
+        Bound("LU", "LU", false),
         Bound("LD", "LD", false),
     };
     return d;
 }
 
-const ClassCreator s_oRegistered = RegisterFormClass(
-    "ctxBonuses", [] { return pelta::ObjectRef(pelta::makeRef<ctxBonuses>()); });
+const ClassCreator s_oRegistered =
+    RegisterFormClass("ctxBonuses", [] { return pelta::ObjectRef(pelta::makeRef<ctxBonuses>()); });
 
 }  // namespace
 

@@ -99,10 +99,10 @@ DetailDefinition BonusesDetails() {
 }
 
 RecordsetRef BonusTypes() {
-    static const char* const kTypes[] = {"Бонус точки за търговска отстъпка",
-                                         "Бонус точки за продукти по каталог",
-                                         "Ваучери за търговска отстъпка", "Ваучери за промо продукт",
-                                         "Доп. схема ТО спрямо съдържание на текущ документ"};
+    static const char* const kTypes[] = {
+        "Бонус точки за търговска отстъпка", "Бонус точки за продукти по каталог",
+        "Ваучери за търговска отстъпка", "Ваучери за промо продукт",
+        "Доп. схема ТО спрямо съдържание на текущ документ"};
     auto rs = pelta::makeRef<pelta::Recordset>();
     rs->appendField("ID", pelta::FieldType::Long);
     rs->appendField("Name", pelta::FieldType::Text);
@@ -200,9 +200,9 @@ bool frmBonusesDetails::pvInitForm() {
     }
     m_oAttribExt->Events().ButtonClick = [this](const std::string& Field) {
         try {
-            if (Field == "BonusItm_ID" &&
-                !pvPickInSelector(Field, m_oItemsSelector,
-                                  [this] { return CreateItemsSelector(this); }))
+            if (Field == "BonusItm_ID" && !pvPickInSelector(Field, m_oItemsSelector, [this] {
+                    return CreateItemsSelector(this);
+                }))
                 m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", std::string("ctxItems")),
                                 vbExclamation);
         } catch (...) {
@@ -263,7 +263,8 @@ void frmBonusesDetails::pvDimValuesList() {
     std::string dimension = C2Str(m_oAttribExt->Value("Dimension_ID"));
     if (dimension.empty()) dimension = C2Str(pvParameter("DefItmDimension_ID"));
     m_oGrids["geDimValues"]->SetColumnList(
-        "ListValue_ID", dimension.empty() ? values : RowsWhere(values, FilterEquals("Dimension_ID", dimension)),
+        "ListValue_ID",
+        dimension.empty() ? values : RowsWhere(values, FilterEquals("Dimension_ID", dimension)),
         "ID", {"FullName"});
 }
 
@@ -351,9 +352,9 @@ bool frmBonusesDetails::pvDatesCorrect() {
         return false;
     }
     if (Before(points, to)) {
-        pvShowAttribMessage("PointsValidDate",
-                            "Датата трябва да е по-голяма или равна на крайната дата на програмата.",
-                            kDateTitle);
+        pvShowAttribMessage(
+            "PointsValidDate",
+            "Датата трябва да е по-голяма или равна на крайната дата на програмата.", kDateTitle);
         return false;
     }
     return true;
@@ -370,7 +371,8 @@ bool frmBonusesDetails::pvPartnerDatesCorrect() {
     const char* message = nullptr;
     for (r->moveFirst(); !r->eof() && !message; r->moveNext()) {
         if (Before(r->value("FD"), from))
-            message = "Списъкът с контрагенти съдържа начална дата преди начална дата на програмата.";
+            message =
+                "Списъкът с контрагенти съдържа начална дата преди начална дата на програмата.";
         else if (Before(to, r->value("TD")))
             message = "Списъкът с контрагенти съдържа крайна дата след крайна дата на програмата.";
         if (message) {
@@ -386,7 +388,8 @@ bool frmBonusesDetails::pvPartnerDatesCorrect() {
 void frmBonusesDetails::pvWriteSaveRequest(pelta::PropertyBag& Request) {
     Request.writeProperty("ID", pelta::Variant(C2Str(m_rsHead->value("ID"))));
     for (const BonusList& l : Lists())
-        if (auto rs = Rows(l.Rows)) Request.writeProperty(l.Rows, pelta::Variant(pelta::ObjectRef(rs)));
+        if (auto rs = Rows(l.Rows))
+            Request.writeProperty(l.Rows, pelta::Variant(pelta::ObjectRef(rs)));
 }
 
 frmBonusesDetails::SaveRefusal frmBonusesDetails::pvSaveRefused(pelta::PropertyBag& Response,
@@ -394,15 +397,15 @@ frmBonusesDetails::SaveRefusal frmBonusesDetails::pvSaveRefused(pelta::PropertyB
     const std::string name = C2Str(Response.readProperty("BllName"));
     switch (C2Lng(Response.readProperty("BllError"))) {
         case 10:
-            m_oForm->ShowMessage("txtCode",
-                                 Printf("Вече съществува програма за лоялност '%1' с този код", name),
-                                 "Дублиране на код", kCodeHint);
+            m_oForm->ShowMessage(
+                "txtCode", Printf("Вече съществува програма за лоялност '%1' с този код", name),
+                "Дублиране на код", kCodeHint);
             m_oForm->SetFocus("txtCode");
             return SaveRefusal::Handled;
         case 11:
-            m_oForm->ShowMessage("txtName",
-                                 Printf("Вече съществува програма за лоялност '%1' с това име", name),
-                                 "Дублиране на име");
+            m_oForm->ShowMessage(
+                "txtName", Printf("Вече съществува програма за лоялност '%1' с това име", name),
+                "Дублиране на име");
             m_oForm->SetFocus("txtName");
             return SaveRefusal::Handled;
         default:

@@ -176,7 +176,8 @@ TEST_F(BonusesTest, TheChecksComeInTheirOrder) {
     auto refused = [&](const std::string& message) {
         agent->clear();
         EXPECT_FALSE(f()->SaveDocument());
-        return agent->prompts().empty() ? std::string() : agent->last().text + "|" + agent->last().title;
+        return agent->prompts().empty() ? std::string()
+                                        : agent->last().text + "|" + agent->last().title;
     };
     f()->userSetValue("cobBonusType", Variant::null());
     EXPECT_EQ(refused("name"), "Невалидно име за програма за лоялност|");
@@ -236,7 +237,8 @@ TEST_F(BonusesTest, ADuplicateCodeIsToldAtTheCodeAndTheFormDeletes) {
     ASSERT_TRUE(newProgramme("Втора програма"));
     f()->userSetValue("txtCode", Variant("LOY"));
     EXPECT_FALSE(f()->SaveDocument());
-    EXPECT_EQ(agent->last().text, "Вече съществува програма за лоялност 'Точки за отстъпка' с този код");
+    EXPECT_EQ(agent->last().text,
+              "Вече съществува програма за лоялност 'Точки за отстъпка' с този код");
     EXPECT_EQ(agent->last().control, "txtCode");
     f()->userSetValue("txtCode", Variant(""));
     ASSERT_TRUE(f()->SaveDocument());
