@@ -21,6 +21,8 @@ constexpr const char* kPercent = "#,##0.0#######";
 constexpr const char* kRoot = "#0";
 constexpr const char* kDimValuesNode = "#1";
 constexpr const char* kItemsNode = "#2";
+constexpr int32_t kFilterItems = 1;
+constexpr int32_t kFilterCategory = 2;
 constexpr const char* kCodeHint =
     "Използвайте текстовото поле, за да модифицирате кода или го оставете празно за "
     "автоматична генерация на пореден уникален номер.";
@@ -119,6 +121,27 @@ bool frmDiscountsDetails::pvInitForm() {
             m_oSplitters.push_back(splitter);
         else
             return false;
+    // The products' rows searched by name, "/" code or "//" barcode, and by category.
+    m_oItemsFilterExt = CreateQuickFilterExtender(this, m_oGrids["geItems"].get(),
+                                                  "(префикс '/' за код, '//' за баркод)");
+    if (!m_oItemsFilterExt) return false;
+    m_oItemsFilterExt->AddField(kFilterItems, "Търсене", {"ItemName", "ItemCode", "ItemBarCode"});
+    m_oItemsFilterExt->AddField(kFilterCategory, "Категория", {"ItemCategories"});
+    m_oItemsFilterExt->Events().FilterClause = [](int32_t FilterID, const std::string& Text,
+                                                  std::string& Clause, bool& Handled) {
+        Handled = true;
+        if (Text.empty()) {
+            Clause.clear();
+        } else if (FilterID == kFilterCategory) {
+            Clause = FilterLike("ItemCategories", Text);
+        } else if (Text.rfind("//", 0) == 0) {
+            Clause = FilterLike("ItemBarCode", Text.substr(2));
+        } else if (Text.rfind('/', 0) == 0) {
+            Clause = FilterLike("ItemCode", Text.substr(1), false);
+        } else {
+            Clause = FilterLike("ItemName", Text);
+        }
+    };
     m_oForm->AddCommand(kCmdAddItems, "Добавяне на продукти...", "Продукти");
     m_oForm->SetCommandTooltip(kCmdAddItems, "Добавяне на продукти от списъка с продукти");
     return true;
@@ -322,6 +345,8 @@ void frmDiscountsDetails::m_oGridItems_BeforeUpdate(bool& Cancel) {
 void frmDiscountsDetails::Terminate() {
     if (m_oTreeExt) m_oTreeExt->Events() = {};
     m_oTreeExt.reset();
+    if (m_oItemsFilterExt) m_oItemsFilterExt->Events() = {};
+    m_oItemsFilterExt.reset();
     m_oSplitters.clear();
     TerminateRefs(m_oItemsSelector);
     cDetailFrame::Terminate();

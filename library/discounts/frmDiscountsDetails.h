@@ -17,6 +17,7 @@ public:
     static constexpr int32_t kCmdAddItems = 4711;
 
     ITreeExtender* Tree() const noexcept { return m_oTreeExt.get(); }
+    IQuickFilterExtender* ItemsFilter() const noexcept { return m_oItemsFilterExt.get(); }
     void Terminate() override;
 
 private:
@@ -37,6 +38,7 @@ private:
     void m_oGridItems_BeforeUpdate(bool& Cancel);
 
     pelta::Ref<ITreeExtender> m_oTreeExt;
+    pelta::Ref<IQuickFilterExtender> m_oItemsFilterExt;
     std::vector<pelta::Ref<ISplitterExtender>> m_oSplitters;
     pelta::ObjectRef m_oItemsSelector;  // the products' selector, kept while the form lives
 };

@@ -15,7 +15,9 @@ protected:
         Variant v = scalar(sql, params);
         return v.isNull() ? std::string() : v.toString();
     }
-    std::string schema() { return id("SELECT ID FROM nom_discountschemas WHERE Name = 'Лоялни клиенти'"); }
+    std::string schema() {
+        return id("SELECT ID FROM nom_discountschemas WHERE Name = 'Лоялни клиенти'");
+    }
     void exec(const std::string& sql, const std::vector<Variant>& params = {}) {
         auto st = admin_->database().prepare(sql);
         for (size_t i = 0; i < params.size(); ++i)
@@ -40,9 +42,9 @@ TEST_F(DiscountsBllTest, TheReportHasTheGroupsFirstThenTheProductsWithTheirDisco
     auto one = [&](const char* table, const char* owner, const char* key, const std::string& v,
                    const char* discount) {
         // Kept as the column's type keeps a decimal.
-        auto st = admin_->database().prepare(std::string("INSERT INTO ") + table + " (ID, " +
-                                             owner + ", " + key +
-                                             ", Discount) VALUES (?4, ?1, ?2, ?3)");
+        auto st =
+            admin_->database().prepare(std::string("INSERT INTO ") + table + " (ID, " + owner +
+                                       ", " + key + ", Discount) VALUES (?4, ?1, ?2, ?3)");
         st->bind(1, Variant(s));
         st->bind(2, Variant(v));
         st->bind(3, Variant(pelta::Decimal::parse(discount).value()),
@@ -71,8 +73,8 @@ TEST_F(DiscountsBllTest, TheReportHasTheGroupsFirstThenTheProductsWithTheirDisco
     const std::string lampName = id("SELECT Name FROM nom_items WHERE Code = '0000002'");
     const std::string cableName = id("SELECT Name FROM nom_items WHERE Code = '0000004'");
     // Products by name: "Кабел..." before "Лампа...".
-    EXPECT_EQ(lines, (std::vector<std::string>{"Групи продукти\\Напитки|12.5|1",
-                                               cableName + "|3|2", lampName + "|7.25|2"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Групи продукти\\Напитки|12.5|1", cableName + "|3|2",
+                                               lampName + "|7.25|2"}));
 }
 
 TEST_F(DiscountsBllTest, TheValuesOfferedAreOfTheDiscountDimensionElseOfTheProductGroups) {
@@ -81,21 +83,25 @@ TEST_F(DiscountsBllTest, TheValuesOfferedAreOfTheDiscountDimensionElseOfTheProdu
     ASSERT_EQ(r.bllError(), 0) << r.get("BllSqlError").toString() << logger_->lines.size();
     ASSERT_TRUE(r.rs("DimValues"));
     const int64_t groups =
-        scalar("SELECT COUNT(*) FROM nom_dimvalues v JOIN nom_dimensions d ON d.ID = "
-               "v.Dimension_ID WHERE d.Name = 'Групи продукти'")
+        scalar(
+            "SELECT COUNT(*) FROM nom_dimvalues v JOIN nom_dimensions d ON d.ID = "
+            "v.Dimension_ID WHERE d.Name = 'Групи продукти'")
             .toInt64();
     EXPECT_EQ(r.rs("DimValues")->recordCount(), groups);
     EXPECT_TRUE(r.has("ItmDimensions"));
     EXPECT_FALSE(details(schema()).has("ItmDimensions"));
 
-    exec("INSERT INTO nom_dimensions (ID, Name) VALUES ('{D15C0000-0000-4000-8000-000000000001}', "
-         "'Отстъпки')");
+    exec(
+        "INSERT INTO nom_dimensions (ID, Name) VALUES ('{D15C0000-0000-4000-8000-000000000001}', "
+        "'Отстъпки')");
     for (const char* v : {"Злато", "Сребро"})
-        exec("INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName) VALUES "
-             "(?2, '{D15C0000-0000-4000-8000-000000000001}', ?1, ?1)",
-             {Variant(v), Variant(pelta::newGuidString())});
-    exec("UPDATE sys_settings SET Value = '{D15C0000-0000-4000-8000-000000000001}' WHERE Name = "
-         "'DiscountDimension_ID'");
+        exec(
+            "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName) VALUES "
+            "(?2, '{D15C0000-0000-4000-8000-000000000001}', ?1, ?1)",
+            {Variant(v), Variant(pelta::newGuidString())});
+    exec(
+        "UPDATE sys_settings SET Value = '{D15C0000-0000-4000-8000-000000000001}' WHERE Name = "
+        "'DiscountDimension_ID'");
     auto values = details(schema()).rs("DimValues");
     ASSERT_TRUE(values);
     ASSERT_EQ(values->recordCount(), 2);
@@ -104,13 +110,15 @@ TEST_F(DiscountsBllTest, TheValuesOfferedAreOfTheDiscountDimensionElseOfTheProdu
 }
 
 TEST_F(DiscountsBllTest, CategoriesAreSetOnEverySchemaNamed) {
-    exec("INSERT INTO nom_discountschemas (ID, Code, Name) VALUES "
-         "('{D15C0000-0000-4000-8000-000000000002}', '9', 'Втора')");
+    exec(
+        "INSERT INTO nom_discountschemas (ID, Code, Name) VALUES "
+        "('{D15C0000-0000-4000-8000-000000000002}', '9', 'Втора')");
     auto rows = pelta::makeRef<pelta::Recordset>();
     rows->appendField("ID", pelta::FieldType::Guid);
     rows->appendField("Categories", pelta::FieldType::Text, 255);
     rows->open();
-    for (const std::string& key : {schema(), std::string("{D15C0000-0000-4000-8000-000000000002}")}) {
+    for (const std::string& key :
+         {schema(), std::string("{D15C0000-0000-4000-8000-000000000002}")}) {
         rows->addNew();
         rows->setValue("ID", Variant(key));
         rows->setValue("Categories", Variant(" Търговци "));
@@ -130,20 +138,25 @@ TEST_F(DiscountsBllTest, CategoriesAreSetOnEverySchemaNamed) {
 TEST_F(DiscountsBllTest, ASchemaAProgrammeLeadsToIsNotDeleted) {
     const std::string s = schema();
     const std::string loy = id("SELECT ID FROM nom_bonuses WHERE Code = 'LOY'");
-    exec("INSERT INTO nom_bonusranges (ID, Bonus_ID, SeqNo, FromPoints, Discount_ID) VALUES "
-         "('{D15C0000-0000-4000-8000-000000000003}', ?1, 1, 0, ?2)",
-         {Variant(loy), Variant(s)});
+    exec(
+        "INSERT INTO nom_bonusranges (ID, Bonus_ID, SeqNo, FromPoints, Discount_ID) VALUES "
+        "('{D15C0000-0000-4000-8000-000000000003}', ?1, 1, 0, ?2)",
+        {Variant(loy), Variant(s)});
     auto req = pelta::makeRef<pelta::PropertyBag>();
     req->writeProperty("ID", Variant(s));
     Reply r = call(*admin_, "DelNomDiscounts", req.get());
     EXPECT_EQ(r.bllError(), 19);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_discountschemas WHERE ID = ?1", {Variant(s)}).toInt64(), 1);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_discountschemas WHERE ID = ?1", {Variant(s)}).toInt64(),
+        1);
 
     // Without the range the schema goes with its rows.
     exec("DELETE FROM nom_bonusranges");
     r = call(*admin_, "DelNomDiscounts", req.get());
     EXPECT_EQ(r.bllError(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_discountitems WHERE Schema_ID = ?1", {Variant(s)}).toInt64(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_discountitems WHERE Schema_ID = ?1", {Variant(s)})
+                  .toInt64(),
+              0);
 }
 
 TEST_F(DiscountsBllTest, AVoucherCodeIsOncePerPartnerInTheDatabase) {
@@ -152,7 +165,8 @@ TEST_F(DiscountsBllTest, AVoucherCodeIsOncePerPartnerInTheDatabase) {
     auto voucher = [&](const std::string& key, const Variant& cg) {
         exec("INSERT INTO nom_bonusvouchers (ID, Bonus_ID, Code, Cg_ID) VALUES (?1, ?2, 'V-1', ?3)",
              {Variant(key), Variant(vou), cg});
-        return scalar("SELECT COUNT(*) FROM nom_bonusvouchers WHERE ID = ?1", {Variant(key)}).toInt64();
+        return scalar("SELECT COUNT(*) FROM nom_bonusvouchers WHERE ID = ?1", {Variant(key)})
+            .toInt64();
     };
     EXPECT_EQ(voucher("{D15C0000-0000-4000-8000-000000000011}", Variant::null()), 1);
     EXPECT_THROW(voucher("{D15C0000-0000-4000-8000-000000000012}", Variant::null()), pelta::Error)

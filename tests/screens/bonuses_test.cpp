@@ -70,7 +70,12 @@ protected:
 
 TEST_F(BonusesTest, ATypesListsComeAndGoWithTheirRowsKeptAndAllIsSaved) {
     EXPECT_EQ(grid(list->GridExtender())->rowCount(), 3);  // the demo's LOY, CAT and VOU
+    const std::string docs = text("SELECT ID FROM nom_doctypes ORDER BY Code LIMIT 1");
+    ASSERT_FALSE(docs.empty());
+    execute("UPDATE sys_settings SET Value = ?1 WHERE Name = 'DT_BLACK_DOCS_GRP_ID'",
+            Variant(docs));
     ASSERT_TRUE(newProgramme("Зимна програма"));
+    EXPECT_EQ(a()->Value("GrpDocType_ID").toString(), docs);
     EXPECT_EQ(f()->Caption(), "Програма за лоялност");
     // A new programme: points for a trade discount that count when consumed.
     EXPECT_EQ(f()->ControlValue("cobBonusType").toLong(), 1);

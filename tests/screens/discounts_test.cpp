@@ -105,6 +105,19 @@ TEST_F(DiscountsTest, ASchemaWithGroupAndProductDiscountsIsSavedNumberedAndReope
     ASSERT_TRUE(items()->MoveToRow("ItemCode = '0000003'"));
     EXPECT_TRUE(items()->editCell("Discount", Variant("10")));
     ASSERT_TRUE(items()->commitRow());
+    // The products' rows are searched by code after "/", by barcode after "//".
+    auto* search = details->ItemsFilter();
+    search->SetText(1, "/0000003");
+    search->Apply();
+    EXPECT_EQ(items()->rowCount(), 1);
+    search->SetText(1, "//" + text("SELECT BarCode FROM nom_itemsbarcodes b JOIN nom_items i ON "
+                                   "i.ID = b.Itm_ID WHERE i.Code = '0000002' LIMIT 1"));
+    search->Apply();
+    ASSERT_EQ(items()->rowCount(), 1);
+    EXPECT_EQ(items()->CurrentValue("ItemCode").toString(), "0000002");
+    search->SetText(1, "");
+    search->Apply();
+    EXPECT_EQ(items()->rowCount(), 2);
 
     ASSERT_TRUE(f()->SaveDocument()) << agent->last().text;
     const std::string id = details->Key();
