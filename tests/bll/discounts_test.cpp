@@ -38,7 +38,10 @@ TEST_F(DiscountsBllTest, TheReportHasTheGroupsFirstThenTheProductsWithTheirDisco
     exec("DELETE FROM nom_discountitems WHERE Schema_ID = ?1", {Variant(s)});
     const std::string drinks = id("SELECT ID FROM nom_dimvalues WHERE Name = 'Напитки'");
     const std::string lamp = id("SELECT ID FROM nom_items WHERE Code = '0000002'");
-    const std::string cable = id("SELECT ID FROM nom_items WHERE Code = '0000004'");
+    // A product named before the group's path ("Б" before "Г"): the groups
+    // come first all the same.
+    const std::string battery = id("SELECT ID FROM nom_items WHERE Name LIKE 'Б%' ORDER BY Code");
+    ASSERT_FALSE(battery.empty());
     auto one = [&](const char* table, const char* owner, const char* key, const std::string& v,
                    const char* discount) {
         // Kept as the column's type keeps a decimal.
@@ -60,7 +63,7 @@ TEST_F(DiscountsBllTest, TheReportHasTheGroupsFirstThenTheProductsWithTheirDisco
     EXPECT_EQ(empty.rs("Report")->recordCount(), 0);
 
     one("nom_discountdimvalues", "Disc_ID", "ListValue_ID", drinks, "12.5");
-    one("nom_discountitems", "Schema_ID", "Itm_ID", cable, "3");
+    one("nom_discountitems", "Schema_ID", "Itm_ID", battery, "3");
     one("nom_discountitems", "Schema_ID", "Itm_ID", lamp, "7.25");
     Reply r = call(*admin_, "RepNomDiscounts", req.get());
     ASSERT_TRUE(r.success);
@@ -71,10 +74,11 @@ TEST_F(DiscountsBllTest, TheReportHasTheGroupsFirstThenTheProductsWithTheirDisco
         lines.push_back(rows->value("Name").toString() + "|" + rows->value("Discount").toString() +
                         "|" + rows->value("Source").toString());
     const std::string lampName = id("SELECT Name FROM nom_items WHERE Code = '0000002'");
-    const std::string cableName = id("SELECT Name FROM nom_items WHERE Code = '0000004'");
-    // Products by name: "Кабел..." before "Лампа...".
-    EXPECT_EQ(lines, (std::vector<std::string>{"Групи продукти\\Напитки|12.5|1", cableName + "|3|2",
-                                               lampName + "|7.25|2"}));
+    const std::string batteryName =
+        id("SELECT Name FROM nom_items WHERE ID = ?1", {Variant(battery)});
+    // Products by name: "Батерия..." before "Лампа...".
+    EXPECT_EQ(lines, (std::vector<std::string>{"Групи продукти\\Напитки|12.5|1",
+                                               batteryName + "|3|2", lampName + "|7.25|2"}));
 }
 
 TEST_F(DiscountsBllTest, TheValuesOfferedAreOfTheDiscountDimensionElseOfTheProductGroups) {
