@@ -69,6 +69,8 @@ void registerItemPricingOperations(OperationRegistry& r);
 void registerFlatOperations(OperationRegistry& r);
 void registerCategoryOperations(OperationRegistry& r);
 void registerLockOperations(OperationRegistry& r);
+void registerDiscountOperations(OperationRegistry& r);
+void registerBonusOperations(OperationRegistry& r);
 
 // The partners' list row of one partner, as "ListResult" carries it.
 Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);

@@ -57,6 +57,8 @@ const OperationRegistry& operations() {
         registerFlatOperations(r);
         registerCategoryOperations(r);
         registerLockOperations(r);
+        registerDiscountOperations(r);
+        registerBonusOperations(r);
         return r;
     }();
     return registry;

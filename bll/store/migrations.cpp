@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_reference.h"
@@ -1218,6 +1219,8 @@ constexpr Migration kMigrations[] = {
     {8, "reference lists of the flat editor: a table for every kind", kMigrationReferenceLists},
     {9, "categories, functionalities, document types and working periods",
      kMigrationCategoriesAndLocks},
+    {11, "discounts by dimension value and the lists of loyalty programmes",
+     kMigrationDiscountsAndBonuses},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
 };
 

@@ -287,12 +287,14 @@ function render(screen) {
   screen.view.replaceChildren(toolbar(screen));
   screen.view.dataset.kind = d.kind;
   // A changed value is sent; the screen's events may change others, which the form then takes.
+  // A choice in a drop-down may change what the form shows (the lists of a type), so the
+  // form is read again after it as after a node's control.
   const send = (control, value) => {
     markDirty(screen);
     return track(
       screen.edits
         .track(controlKey(control.name), value, () => connection.post(`/api/screens/${d.id}/values`, { control: control.name, value }))
-        .then(() => (control.group && nodeKeys(d).has(control.group) ? refreshForm(screen) : null))
+        .then(() => ((control.group && nodeKeys(d).has(control.group)) || control.kind === 'combo' ? refreshForm(screen) : null))
         .catch(reportError),
     );
   };

@@ -1,0 +1,85 @@
+// Trade discount schemas under `pelta serve`: a schema made with a discount
+// for a group of products and one for a product chosen in the items' list,
+// saved, and found as it was saved when the list and the schema are opened
+// again.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { endShot, openList, shotDir, startPelta } from './fixture.mjs';
+
+describe('pelta serve: trade discount schemas', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-discounts-');
+    ({ page } = pelta);
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const list = () => page.locator('section.screen[data-kind=list]:not([hidden])');
+  const form = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
+  const field = (name) => form().locator(`[data-control=${name}]`);
+  const grid = (name) => form().locator(`.grid[data-grid=${name}]`);
+  const node = (key) => form().locator(`nav.form-tree button[data-node="${key}"]`);
+
+  test('a schema with a group and a product discount is made and saved', async () => {
+    await openList(page, 'PeltaNom15.ctxDiscounts', 1);
+    assert.equal(await page.locator('.tab.active').textContent(), 'Търговски отстъпки');
+    await list().locator('.ag-row', { hasText: 'Лоялни клиенти' }).click();
+    await page.keyboard.press('Control+n');
+    await field('txtName').waitFor();
+    await field('txtName').fill('Лятна разпродажба');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/values')), field('txtName').press('Tab')]);
+
+    // A group of products with 5 %.
+    await node('#1').click();
+    const values = grid('geDimValues');
+    await values.locator('button[data-action=addrow]').click();
+    const valueRow = values.locator('tbody tr').last();
+    await valueRow.locator('select[name=ListValue_ID]').selectOption({ index: 1 });
+    await valueRow.locator('input[name=Discount]').fill('5');
+    await valueRow.locator('input[name=Discount]').press('Tab');
+
+    // A product chosen in the items' list, with 7,5 %.
+    await node('#2').click();
+    await form().locator('.toolbar button[data-command="4711"]').click();
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('h3', { hasText: 'Продукти' }).waitFor();
+    const search = dialog.locator('.quick-filter input').first();
+    await search.fill('/0000004');
+    await search.press('Enter');
+    await dialog.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await dialog.locator('.ag-row[row-index="0"]', { hasText: '0000004' }).click();
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const items = grid('geItems');
+    const itemRow = items.locator('tbody tr', { hasText: '0000004' });
+    await itemRow.waitFor();
+    await itemRow.locator('input[name=Discount]').fill('7.5');
+    await itemRow.locator('input[name=Discount]').press('Tab');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-discount-new.png'), fullPage: true });
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    // The empty code was numbered after the demo's schema.
+    await page.waitForFunction(() => document.querySelector('section.screen[data-kind=detail]:not([hidden]) [data-control=txtCode]')?.value === '2');
+  });
+
+  test('reopened, the schema holds its discounts', async () => {
+    await form().locator('.toolbar button.close').click();
+    await page.locator('.tab', { hasText: 'Търговски отстъпки' }).click();
+    await list().locator('.toolbar button.close').click();
+    await list().waitFor({ state: 'detached' });
+    await openList(page, 'PeltaNom15.ctxDiscounts', 2);
+    await list().locator('.ag-row', { hasText: 'Лятна разпродажба' }).dblclick();
+    await field('txtName').waitFor();
+    await page.waitForFunction(() => document.querySelector('section.screen[data-kind=detail]:not([hidden]) [data-control=txtName]')?.value === 'Лятна разпродажба');
+    await node('#1').click();
+    await grid('geDimValues').locator('tbody tr input[name=Discount]').first().waitFor();
+    assert.equal(await grid('geDimValues').locator('tbody tr input[name=Discount]').count(), 1);
+    await node('#2').click();
+    const row = grid('geItems').locator('tbody tr', { hasText: '0000004' });
+    await row.waitFor();
+    assert.match(await row.locator('input[name=Discount]').inputValue(), /^7,5/);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-discount-reopened.png'), fullPage: true });
+  });
+});
