@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_reference.h"
 
@@ -1217,6 +1218,7 @@ constexpr Migration kMigrations[] = {
     {8, "reference lists of the flat editor: a table for every kind", kMigrationReferenceLists},
     {9, "categories, functionalities, document types and working periods",
      kMigrationCategoriesAndLocks},
+    {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
 };
 
 int currentVersion(Database& db) {
