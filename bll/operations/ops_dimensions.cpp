@@ -303,7 +303,8 @@ void rehomeItems(OperationContext& ctx, const std::string& value, const std::str
     const std::string groupList =
         scalar(ctx.db, "SELECT DimList_ID FROM nom_dimensions WHERE ID = ?1", {group});
     if (groupList != list) {
-        auto st = ctx.db.prepare("SELECT ID, Name FROM nom_items WHERE DimValue_ID = ?1");
+        auto st = ctx.db.prepare(
+            "SELECT ID, Name FROM nom_items WHERE DimValue_ID = ?1 ORDER BY Name, ID");
         st->bindText(1, value);
         std::vector<std::pair<std::string, std::string>> items;
         while (st->step())
@@ -329,7 +330,7 @@ void rehomeItems(OperationContext& ctx, const std::string& value, const std::str
     auto st = ctx.db.prepare(
         "SELECT l.ID, l.Itm_ID, i.Name FROM nom_itemsdimvalues l "
         "JOIN nom_items i ON i.ID = l.Itm_ID JOIN nom_dimensions d ON d.ID = l.Dimension_ID "
-        "WHERE l.ListValue_ID = ?1 AND d.DimList_ID IS NOT ?2");
+        "WHERE l.ListValue_ID = ?1 AND d.DimList_ID IS NOT ?2 ORDER BY i.Name, i.ID");
     st->bindText(1, value);
     st->bindText(2, list);
     struct Link {
@@ -405,10 +406,11 @@ void updNomDimensions(OperationContext& ctx) {
     // The item screens find a list's values through the dimension of items
     // over it.
     ctx.db.execute(
-        "UPDATE nom_dimvalues SET Dimension_ID = (SELECT d.ID FROM nom_dimensions d "
-        "WHERE d.Type = 2 AND d.DimList_ID = nom_dimvalues.DimList_ID "
-        "ORDER BY d.ID = nom_dimvalues.Dimension_ID DESC, d.Name, d.ID LIMIT 1) "
-        "WHERE DimList_ID IS NOT NULL");
+        "UPDATE nom_dimvalues SET Dimension_ID = COALESCE((SELECT d.ID FROM nom_dimensions d "
+        "WHERE d.ID = nom_dimvalues.Dimension_ID AND d.Type = 2 "
+        "AND d.DimList_ID = nom_dimvalues.DimList_ID), (SELECT d.ID FROM nom_dimensions d "
+        "WHERE d.Type = 2 AND d.DimList_ID = nom_dimvalues.DimList_ID ORDER BY d.Name, d.ID "
+        "LIMIT 1)) WHERE DimList_ID IS NOT NULL");
     for (const auto& [value, from] : moved) {
         (void)from;  // the list it leaves: its dimensions are the ones to leave
         rehomeItems(ctx, value,
