@@ -375,12 +375,15 @@ void updNomDimensions(OperationContext& ctx) {
 
     std::map<std::string, std::string> moved;
     std::vector<std::string> writtenValues, writtenDims;
+    // Lists are deleted last, values children first: a deleted list or
+    // parent takes its values with it.
+    TableWrite listSpec;
+    listSpec.table = "nom_dimlists";
+    listSpec.audit = true;
+    listSpec.checkLastChange = true;
     if (lists) {
-        TableWrite spec;
-        spec.table = "nom_dimlists";
-        spec.audit = true;
-        spec.checkLastChange = true;
-        writeRows(ctx, *lists, spec);
+        listSpec.deletes = false;
+        writeRows(ctx, *lists, listSpec);
     }
     if (values) {
         moved = movedValues(ctx.db, *values);
@@ -391,7 +394,18 @@ void updNomDimensions(OperationContext& ctx) {
         spec.readOnly = {"Dimension_ID", "Level"};
         spec.derived = {"FullName"};
         spec.derive = [](Recordset& row) { return std::vector<Variant>{row.value("Name")}; };
+        spec.updates = spec.inserts = false;
+        values->setSort("Level DESC");
+        writeRows(ctx, *values, spec);
+        spec.updates = spec.inserts = true;
+        spec.deletes = false;
+        values->setSort("Level");
         writtenValues = writeRows(ctx, *values, spec).keys;
+    }
+    if (lists) {
+        listSpec.deletes = true;
+        listSpec.updates = listSpec.inserts = false;
+        writeRows(ctx, *lists, listSpec);
     }
     if (dims) {
         TableWrite spec;

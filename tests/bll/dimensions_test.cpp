@@ -39,9 +39,8 @@ protected:
         rs.setValue("IsActive", Variant(true));
         rs.update();
     }
-    static void addValue(pelta::Recordset& rs, const char* id, const char* list,
-                         const char* parent, const char* name, int level,
-                         const char* code = nullptr) {
+    static void addValue(pelta::Recordset& rs, const char* id, const char* list, const char* parent,
+                         const char* name, int level, const char* code = nullptr) {
         rs.addNew();
         rs.setValue("ID", Variant(id));
         rs.setValue("DimList_ID", Variant(list));
@@ -131,10 +130,10 @@ TEST_F(DimensionsTest, TheThreeSetsAreReadAndSavedTogether) {
     addDim(*s.dims, kColourDim, 2, "Цвят", 1, kColours);
     Reply r = save(s);
     ASSERT_EQ(r.bllError(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_dimvalues WHERE Dimension_ID = ?1",
-                     {Variant(kColourDim)})
-                  .toLong(),
-              3);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_dimvalues WHERE Dimension_ID = ?1", {Variant(kColourDim)})
+            .toLong(),
+        3);
     EXPECT_EQ(r.rs("Dimensions")->recordCount(), 2);
     EXPECT_EQ(r.rs("DimLists")->recordCount(), 3);
 
@@ -232,8 +231,7 @@ TEST_F(DimensionsTest, AMovedValueTakesItsProductsToAFreeDimensionOrIsRefused) {
     const std::string drinks =
         scalar("SELECT ID FROM nom_dimvalues WHERE Name = 'Напитки'").toString();
     const int64_t carriers =
-        scalar("SELECT COUNT(*) FROM nom_items WHERE DimValue_ID = ?1", {Variant(drinks)})
-            .toLong();
+        scalar("SELECT COUNT(*) FROM nom_items WHERE DimValue_ID = ?1", {Variant(drinks)}).toLong();
     // No dimension of products over "Цветове": the products would lose it.
     const std::string before = dump(path_);
     Sets s = read();
@@ -250,9 +248,9 @@ TEST_F(DimensionsTest, AMovedValueTakesItsProductsToAFreeDimensionOrIsRefused) {
     move(*s.values, {drinks.c_str()}, kColours);
     r = save(s);
     ASSERT_EQ(r.bllError(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_items WHERE DimValue_ID = ?1", {Variant(drinks)})
-                  .toLong(),
-              0);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_items WHERE DimValue_ID = ?1", {Variant(drinks)}).toLong(),
+        0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_itemsdimvalues WHERE ListValue_ID = ?1 AND "
                      "Dimension_ID = ?2",
                      {Variant(drinks), Variant(kColourDim)})
@@ -281,11 +279,13 @@ TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
         const char* value;
         bool accepted;
     } cases[] = {
-        {3, "12.5", true},       {3, "12,5", false},      {3, "-3", true},
-        {4, "20240229", true},   {4, "20230229", false},  {4, "29.02.2024", false},
-        {5, "23:59:00", true},   {5, "24:00:00", false},  {6, "1", true},
-        {6, "Да", false},        {1, kBlue, true},        {1, "{D9000000-0000-4000-8000-00000000000F}", false},
-        {7, "x; y", false},      {2, "всякакъв текст", true},
+        {3, "12.5", true},      {3, "12,5", false},
+        {3, "-3", true},        {4, "20240229", true},
+        {4, "20230229", false}, {4, "29.02.2024", false},
+        {5, "23:59:00", true},  {5, "24:00:00", false},
+        {6, "1", true},         {6, "Да", false},
+        {1, kBlue, true},       {1, "{D9000000-0000-4000-8000-00000000000F}", false},
+        {7, "x; y", false},     {2, "всякакъв текст", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " of type " + std::to_string(c.valueType));
@@ -302,8 +302,7 @@ TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
     }
     // Several keys of the list joined by "; ".
     Sets s = read();
-    addDim(*s.dims, kColourDim, 2, "Цвят", 7, kColours,
-           (std::string(kBlue) + "; " + kRed).c_str());
+    addDim(*s.dims, kColourDim, 2, "Цвят", 7, kColours, (std::string(kBlue) + "; " + kRed).c_str());
     EXPECT_EQ(save(s).bllError(), 0);
 }
 
