@@ -49,8 +49,8 @@ ListDefinition DimensionsList() {
     d.DetailLayoutKey = "{6A2E4C1D-8B3F-4A5E-9C7D-1F2E3D4C5B62}";
     d.ReadOperation = "GetNomDimensions";
     d.ListProperty = "DimValues";
-    d.RemovedCommands = {kCmdOpen,   kCmdCopyRecord, kCmdSaveAs, kCmdPrint,  kCmdExport,
-                         kCmdCopy,   kCmdDelete,     kCmdFilter, kCmdProperties};
+    d.RemovedCommands = {kCmdOpen, kCmdCopyRecord, kCmdSaveAs, kCmdPrint,     kCmdExport,
+                         kCmdCopy, kCmdDelete,     kCmdFilter, kCmdProperties};
     d.Commands = {{kCmdNew, "Нов списък...\tCtrl+N", "Нов списък (Ctrl+N)"},
                   {kCmdDeleteInactive, "Изтриване на списък", "Изтриване на списък"}};
     return d;
@@ -129,7 +129,6 @@ void ctxDimensions::pvInitList() {
     f.Save = [this](bool& Cancel) { m_oForm_Save(Cancel); };
     auto& g = m_oGridExt->Events();
     g.BeforeUpdate = [this](bool& Cancel) { m_oGridExt_BeforeUpdate(Cancel); };
-    g.StartDrag = [this](DragData& Data, bool& Cancel) { m_oGridExt_StartDrag(Data, Cancel); };
     g.FetchData = [this](const pelta::Variant& Bookmark, const std::string& Column,
                          pelta::Variant& Value) { m_oGridExt_FetchData(Bookmark, Column, Value); };
     m_oGridExt->DeclareColumns(ValueColumns());
@@ -211,8 +210,8 @@ void ctxDimensions::pvShowNode(const std::string& Key) {
                                              {9, "HTML"},
                                              {10, "Медия"}}),
                                   "ID", {"Name"});
-        m_oGridExt->SetColumnList("EditMode", FixedRows({{0, "(Автоматично)"}, {1, "Форма за избор"}}),
-                                  "ID", {"Name"});
+        m_oGridExt->SetColumnList(
+            "EditMode", FixedRows({{0, "(Автоматично)"}, {1, "Форма за избор"}}), "ID", {"Name"});
         m_oGridExt->SetColumnList("DimList_ID", m_rsLists->clone(), "ID", {"Name"});
         m_oGridExt->Bind(m_rsDims);
         m_oGridExt->SetViewFilter("Type = " + std::to_string(m_lType) + " OR Type = NULL");
@@ -229,6 +228,13 @@ void ctxDimensions::pvShowNode(const std::string& Key) {
                                                     : FilterEquals("DimList_ID", m_sListID) +
                                                           " OR DimList_ID = NULL");
     }
+    // Only values are dragged (onto a list's node).
+    if (m_lType)
+        m_oGridExt->Events().StartDrag = nullptr;
+    else
+        m_oGridExt->Events().StartDrag = [this](DragData& Data, bool& Cancel) {
+            m_oGridExt_StartDrag(Data, Cancel);
+        };
     m_oGridExt->SetAllowEdit(m_lType != 0 || !m_sListID.empty());
     m_oGridExt->Refresh();
     pvUpdateCommands();
@@ -269,9 +275,9 @@ bool ctxDimensions::pvExecute(int32_t CommandID) {
             return true;
         case kCmdRefresh:
             // Reading again drops the edits not saved, when the person agrees.
-            return pvIsModified() &&
-                   m_oForm->AskYesNo("Промените не са записани. Желаете ли да ги откажете и да "
-                                     "прочетете дименсиите отново?") != vbYes;
+            return pvIsModified() && m_oForm->AskYesNo(
+                                         "Промените не са записани. Желаете ли да ги откажете и да "
+                                         "прочетете дименсиите отново?") != vbYes;
     }
     return false;
 }
@@ -356,9 +362,10 @@ void ctxDimensions::pvListInfo() {
         const pelta::Variant v = lists->value(f);
         return v.isNull() || v.isEmpty() ? std::string("-") : C2Str(v);
     };
-    m_oForm->MsgBox(Printf("Създаден на: %1\r\nСъздаден от: %2\r\nПроменен на: %3\r\nПроменен от: %4",
-                           when("CD"), when("CU"), when("LD"), when("LU")),
-                    64, C2Str(lists->value("Name")));
+    m_oForm->MsgBox(
+        Printf("Създаден на: %1\r\nСъздаден от: %2\r\nПроменен на: %3\r\nПроменен от: %4",
+               when("CD"), when("CU"), when("LD"), when("LU")),
+        64, C2Str(lists->value("Name")));
 }
 
 bool ctxDimensions::MoveValues(const std::vector<std::string>& Keys, const std::string& ListID) {
@@ -415,10 +422,9 @@ void ctxDimensions::m_oGridExt_StartDrag(DragData& Data, bool& Cancel) {
     }
 }
 
-void ctxDimensions::m_oTreeExt_DragOver(const std::string& Key, const DragData& Data,
-                                        bool& Allow) {
-    Allow = Data.Format == kDragFormat && !Data.Items.empty() && Key != m_sListID &&
-            IsGuid(Key) && m_rsLists && m_rsLists->clone()->find(KeyCriterion(Key));
+void ctxDimensions::m_oTreeExt_DragOver(const std::string& Key, const DragData& Data, bool& Allow) {
+    Allow = Data.Format == kDragFormat && !Data.Items.empty() && Key != m_sListID && IsGuid(Key) &&
+            m_rsLists && m_rsLists->clone()->find(KeyCriterion(Key));
 }
 
 void ctxDimensions::m_oTreeExt_DragDrop(const std::string& Key, const DragData& Data) {
@@ -540,23 +546,22 @@ bool ctxDimensions::pvShowSaveRefusal(pelta::PropertyBag& Response) {
         if (value.empty() || !rows->find(KeyCriterion(value))) return;
         const std::string owner = C2Str(rows->value("DimList_ID"));
         m_lType = 0;
-        if (owner != m_sListID && !(m_oTreeExt && m_oTreeExt->SelectNode(owner)))
-            pvShowNode(owner);
+        if (owner != m_sListID && !(m_oTreeExt && m_oTreeExt->SelectNode(owner))) pvShowNode(owner);
         m_oGridExt->MoveToRow(KeyCriterion(value));
     };
     switch (code) {
         case 10:
             standOnValue();
             m_oForm->ShowMessage(
-                "geCtl", Printf("Вече съществува стойност '%1' на списък '%2' с този код.", name, list),
+                "geCtl",
+                Printf("Вече съществува стойност '%1' на списък '%2' с този код.", name, list),
                 "Дублиране на код", kCodeHint);
             return true;
         case 11:
             standOnValue();
-            m_oForm->ShowMessage("geCtl",
-                                 Printf("Вече съществува стойност '%1' в списък '%2'.", name, list),
-                                 "Дублиране на име",
-                                 "Използвайте текстовото поле, за да модифицирате името.");
+            m_oForm->ShowMessage(
+                "geCtl", Printf("Вече съществува стойност '%1' в списък '%2'.", name, list),
+                "Дублиране на име", "Използвайте текстовото поле, за да модифицирате името.");
             return true;
         case 8001:
         case 8002:
@@ -573,8 +578,7 @@ bool ctxDimensions::pvShowSaveRefusal(pelta::PropertyBag& Response) {
         case 8003:
             standOnValue();
             m_oForm->ShowMessage(
-                "geCtl",
-                Printf("Стойност '%1' е в друг списък от родителската си стойност.", name),
+                "geCtl", Printf("Стойност '%1' е в друг списък от родителската си стойност.", name),
                 kMoveTitle, "Преместете стойността заедно с родителската ѝ стойност.");
             return true;
         case 8004: {

@@ -123,7 +123,8 @@ bool ctxDimensions::pvCheckDimension() {
             const int32_t type = C2Lng(others->value("Type"));
             m_oForm->ShowMessage(
                 "geCtl",
-                Printf("Този код вече е указан на дименсия '%1' на %2.", C2Str(others->value("Name")),
+                Printf("Този код вече е указан на дименсия '%1' на %2.",
+                       C2Str(others->value("Name")),
                        type >= 1 && type <= 5 ? kKindsLower[type - 1] : ""),
                 "Дублиране на код",
                 "Използвайте текстовото поле, за да модифицирате кода или го оставете празно за "
@@ -135,13 +136,14 @@ bool ctxDimensions::pvCheckDimension() {
     std::string canonical;
     if (!CanonicalDefault(valueType, C2Str(m_oGridExt->CurrentValue("DimList_ID")),
                           C2Str(m_oGridExt->CurrentValue("DefValue")), canonical)) {
-        m_oForm->ShowMessage("geCtl", "Стойността по подразбиране не отговаря на типа на дименсията.",
+        m_oForm->ShowMessage("geCtl",
+                             "Стойността по подразбиране не отговаря на типа на дименсията.",
                              "Невалидна стойност по подразбиране");
         return false;
     }
     if (canonical != C2Str(m_oGridExt->CurrentValue("DefValue")))
-        m_oGridExt->SetCurrentValue("DefValue", canonical.empty() ? pelta::Variant::null()
-                                                                  : pelta::Variant(canonical));
+        m_oGridExt->SetCurrentValue(
+            "DefValue", canonical.empty() ? pelta::Variant::null() : pelta::Variant(canonical));
     return true;
 }
 

@@ -115,9 +115,8 @@ protected:
 
 TEST_F(DimensionsTest, ListsAreNamedInTurnAndSurviveAReopen) {
     EXPECT_EQ(nodesUnder(ctxDimensions::kRootLists), std::vector<std::string>{"Групи продукти"});
-    EXPECT_EQ(nodesUnder("Dims"),
-              (std::vector<std::string>{"Контрагенти", "Продукти и материали", "Договори",
-                                        "Поделения", "Машини"}));
+    EXPECT_EQ(nodesUnder("Dims"), (std::vector<std::string>{"Контрагенти", "Продукти и материали",
+                                                            "Договори", "Поделения", "Машини"}));
     // The values of the first list are shown.
     EXPECT_EQ(g()->rowCount(), 5);
 
@@ -168,8 +167,8 @@ TEST_F(DimensionsTest, AValueNameIsUniqueUnderItsParentInEveryListButNotAgainstI
     ASSERT_TRUE(g()->commitRow());
     // Under a parent the name is free; a row changed keeps its own name.
     ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
-    ASSERT_TRUE(addRow(
-        {{"Name", pelta::Variant("Синьо")}, {"P_ID", pelta::Variant(valueKey("Топли"))}}));
+    ASSERT_TRUE(
+        addRow({{"Name", pelta::Variant("Синьо")}, {"P_ID", pelta::Variant(valueKey("Топли"))}}));
     ASSERT_TRUE(standOn("Топли"));
     EXPECT_TRUE(g()->editCell("Code", pelta::Variant("T1")));
     EXPECT_TRUE(g()->commitRow());
@@ -182,13 +181,15 @@ TEST_F(DimensionsTest, AValueInUseIsNotDeletedAndTheMessageCountsItsUses) {
     seedColours();
     // "Синьо" carried by one product (a value of a dimension over its list).
     const std::string item = scalar("SELECT ID FROM nom_items ORDER BY Code LIMIT 1").toString();
-    execute("INSERT INTO nom_dimensions (ID, Name, Type, ValueType, DimList_ID) VALUES "
-            "('{D3000000-0000-4000-8000-000000000001}', 'Цвят', 2, 1, (SELECT ID FROM "
-            "nom_dimlists WHERE Name = 'Цветове'))");
-    execute("INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) VALUES "
-            "('{D4000000-0000-4000-8000-000000000001}', ?1, '{D3000000-0000-4000-8000-"
-            "000000000001}', (SELECT ID FROM nom_dimvalues WHERE Name = 'Синьо'))",
-            pelta::Variant(item));
+    execute(
+        "INSERT INTO nom_dimensions (ID, Name, Type, ValueType, DimList_ID) VALUES "
+        "('{D3000000-0000-4000-8000-000000000001}', 'Цвят', 2, 1, (SELECT ID FROM "
+        "nom_dimlists WHERE Name = 'Цветове'))");
+    execute(
+        "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) VALUES "
+        "('{D4000000-0000-4000-8000-000000000001}', ?1, '{D3000000-0000-4000-8000-"
+        "000000000001}', (SELECT ID FROM nom_dimvalues WHERE Name = 'Синьо'))",
+        pelta::Variant(item));
     f()->Execute(kCmdRefresh);
     ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
     ASSERT_TRUE(standOn("Синьо"));
@@ -243,8 +244,7 @@ TEST_F(DimensionsTest, ADimensionCodeIsItsOwnAndTheDefaultValueIsKeptCanonical) 
                         {"DimList_ID", pelta::Variant(listKey("Групи продукти"))},
                         {"DefValue", pelta::Variant("Храни; Напитки")}}))
         << agent->last().text;
-    EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(),
-              "Храни; Напитки");
+    EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Храни; Напитки");
     ASSERT_TRUE(save());
     auto def = [&](const char* name) {
         return scalar("SELECT DefValue || '|' || Type FROM nom_dimensions WHERE Name = ?1",
@@ -292,7 +292,8 @@ TEST_F(DimensionsTest, ARefusedSaveStandsOnTheValueItNamesAndKeepsTheEdits) {
     ASSERT_TRUE(addRow({{"Name", pelta::Variant("Зелен")}, {"Code", pelta::Variant("B1")}}));
     ASSERT_TRUE(tree()->SelectNode(listKey("Размери")));
     EXPECT_FALSE(save());
-    EXPECT_EQ(agent->last().text, "Вече съществува стойност 'Синьо' на списък 'Цветове' с този код.");
+    EXPECT_EQ(agent->last().text,
+              "Вече съществува стойност 'Синьо' на списък 'Цветове' с този код.");
     EXPECT_EQ(agent->last().title, "Дублиране на код");
     EXPECT_EQ(tree()->SelectedKey(), listKey("Цветове"));
     EXPECT_EQ(g()->CurrentValue("Name").toString(), "Зелен");
@@ -305,8 +306,9 @@ TEST_F(DimensionsTest, ARefusedSaveStandsOnTheValueItNamesAndKeepsTheEdits) {
     ASSERT_TRUE(tree()->SelectNode(listKey("Групи продукти")));
     EXPECT_FALSE(save());
     const std::string product =
-        scalar("SELECT i.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
-               "WHERE v.Name = 'Напитки' ORDER BY i.Name LIMIT 1")
+        scalar(
+            "SELECT i.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+            "WHERE v.Name = 'Напитки' ORDER BY i.Name LIMIT 1")
             .toString();
     EXPECT_EQ(agent->last().text, "При преместване на стойност на списък, за продукт '" + product +
                                       "' липсва свободна дименсии, която да използва стойността.");
