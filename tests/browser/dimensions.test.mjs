@@ -23,11 +23,15 @@ describe('pelta serve: dimensions', () => {
     await page.locator('#lists a[data-list="PeltaNom15.ctxDimensions"]').click();
     await node('Групи продукти').waitFor();
   };
-  const waitNames = (expected) =>
-    page.waitForFunction(
-      (want) => JSON.stringify([...document.querySelectorAll('section.screen[data-kind=list]:not([hidden]) tbody tr input[name=Name]')].map((i) => i.value)) === want,
-      JSON.stringify(expected),
-    );
+  const waitNames = async (expected) => {
+    await page
+      .waitForFunction(
+        (want) => JSON.stringify([...document.querySelectorAll('section.screen[data-kind=list]:not([hidden]) tbody tr input[name=Name]')].map((i) => i.value)) === want,
+        JSON.stringify(expected),
+        { timeout: 10000 },
+      )
+      .catch(async () => assert.deepEqual(await names(), expected));
+  };
   const newList = async (proposed) => {
     await page.keyboard.press('Control+n');
     const dialog = page.locator('dialog[open]');
@@ -88,8 +92,13 @@ describe('pelta serve: dimensions', () => {
     await node('Нов списък [2]').click();
     await addValue('Напитки');
     // Leaving the row (the save does) checks it.
+    const table = await rows().locator('table').elementHandle();
+    const executed = page.waitForResponse((r) => r.url().includes('/execute'));
     await page.keyboard.press('Control+s');
     await answerDialog(page, "Стойност с това име вече е въведена в списък 'Групи продукти'.", 'OK');
+    await executed;
+    // The rows are drawn anew after the refused save; the name is typed there.
+    await Promise.race([table.waitForElementState('hidden'), new Promise((r) => setTimeout(r, 3000))]);
     await rows().locator('tbody tr input[name=Name]').last().fill('Зелен');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), rows().locator('tbody tr input[name=Name]').last().press('Tab')]);
     await saveList();
@@ -102,8 +111,8 @@ describe('pelta serve: dimensions', () => {
     await node('Нов списък [2]').click();
     await waitNames(['Зелен', 'Син']);
     await node('Продукти и материали').click();
-    await list().locator('tbody tr input[name=Name]').first().waitFor();
-    assert.equal(await list().locator('tbody tr input[name=Name]').first().inputValue(), 'Групи продукти');
+    // The dimensions of products: the demo's group of products.
+    await waitNames(['Групи продукти']);
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimensions-reopened.png'), fullPage: true });
   });
 });
