@@ -72,6 +72,19 @@ void TreeExtender::negotiateMenu() {
     raise(events_.MenuNegotiateEx);
 }
 
+bool TreeExtender::dragOver(const std::string& key, const PeltaNom15::DragData& data) {
+    if (!hasNode(key) || !events_.DragDrop) return false;
+    bool allow = true;
+    raise(events_.DragOver, key, data, allow);
+    return allow;
+}
+
+bool TreeExtender::drop(const std::string& key, const PeltaNom15::DragData& data) {
+    if (!dragOver(key, data)) return false;
+    raise(events_.DragDrop, key, data);
+    return true;
+}
+
 // ---- SplitterExtender ---------------------------------------------------------------
 
 void SplitterExtender::Init(pelta::Object* Owner, const std::string& SettingName, double Default) {

@@ -49,6 +49,12 @@ public:
     bool execute(int32_t commandID);  // True when handled
     void doubleClick();
     void negotiateMenu();
+    // Dragged data over a node: whether the screen takes it there (DragOver);
+    // and dropped on it: DragOver, then DragDrop when allowed. False for an
+    // unknown node, a tree that takes no drops or a drop refused.
+    bool dragOver(const std::string& key, const PeltaNom15::DragData& data);
+    bool drop(const std::string& key, const PeltaNom15::DragData& data);
+    bool dropTarget() const noexcept { return static_cast<bool>(events_.DragDrop); }
 
 private:
     bool hasNode(const std::string& key) const;

@@ -545,6 +545,14 @@ void GridExtender::doubleClick() {
     raise(events_.DblClick);
 }
 
+bool GridExtender::startDrag(PeltaNom15::DragData& data) {
+    data = {};
+    if (!events_.StartDrag) return false;
+    bool cancel = false;
+    raise(events_.StartDrag, data, cancel);
+    return !cancel && !data.Items.empty();
+}
+
 bool GridExtender::canOpen() {
     bool cancel = false;
     raise(events_.CanOpen, cancel);

@@ -138,6 +138,10 @@ public:
     // (BeforeFixSingleCheck may narrow or cancel that), and AfterUpdate
     // raised. False when refused (the edit stays pending).
     bool commitRow();
+    // The user starts dragging the marked (or current) rows: StartDrag fills
+    // the data. False when the grid drags nothing or the screen cancels.
+    bool startDrag(PeltaNom15::DragData& data);
+    bool dragSource() const noexcept { return static_cast<bool>(events_.StartDrag); }
     // The user presses a command in the grid, double-clicks, or opens a row.
     bool execute(int32_t commandID);  // True when handled
     void doubleClick();

@@ -510,6 +510,30 @@ ApiResponse activateNode(Call& c) {
     });
 }
 
+ApiResponse dropRows(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string treeName = stringField(c.body, "tree", false);
+    std::string key = stringField(c.body, "key", true);
+    std::vector<std::string> rows;
+    if (auto it = c.body.find("rows"); it != c.body.end() && it->is_array())
+        for (const auto& r : *it) {
+            if (!r.is_string()) throw ApiError(400, "Rows are keys");
+            rows.push_back(r.get<std::string>());
+        }
+    if (rows.empty()) throw ApiError(400, "No rows");
+    return onScreen(c, [&](Screen& screen) {
+        std::vector<TreeInfo> trees = screen.trees();
+        auto tree = std::find_if(trees.begin(), trees.end(), [&](const TreeInfo& t) {
+            return treeName.empty() || t.name == treeName;
+        });
+        if (tree == trees.end()) throw ApiError(400, "Unknown tree");
+        if (std::none_of(tree->nodes.begin(), tree->nodes.end(),
+                         [&](const TreeNodeInfo& n) { return n.key == key; }))
+            throw ApiError(400, "Unknown node");
+        return json{{"ok", screen.dropRows(gridName, rows, tree->name, key)}};
+    });
+}
+
 // ---- the routes ---------------------------------------------------------------
 
 enum class Access { Anyone, InSession };
@@ -557,6 +581,7 @@ const Route kRoutes[] = {
     {"POST", "/api/screens/{screen}/press", InSession, Json, pressControl},
     {"POST", "/api/screens/{screen}/footer", InSession, Json, pressFooter},
     {"POST", "/api/screens/{screen}/key", InSession, Json, pressKey},
+    {"POST", "/api/screens/{screen}/drop", InSession, Json, dropRows},
 };
 
 // Whether `path` has the segments of the route's pattern, "{...}" matching any one.

@@ -75,4 +75,9 @@ bool Screen::activateNode(const std::string& tree, const std::string&) {
     pelta::raise(pelta::errc::InvalidProcedureCall, "No tree " + tree, "pelta.shell");
 }
 
+bool Screen::dropRows(const std::string&, const std::vector<std::string>&, const std::string& tree,
+                      const std::string&) {
+    pelta::raise(pelta::errc::InvalidProcedureCall, "No tree " + tree, "pelta.shell");
+}
+
 }  // namespace pelta::shell

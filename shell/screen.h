@@ -71,7 +71,8 @@ struct GridInfo {
     // Every column the person may show, in the layout's order: the person's
     // own layout when kept, else the screen's default set.
     std::vector<ColumnLayout> layout;
-    bool visible = true;  // the screen may hide a grid (a list the person may not see)
+    bool visible = true;      // the screen may hide a grid (a list the person may not see)
+    bool dragSource = false;  // its rows may be dragged onto a tree's nodes
 };
 
 struct CommandInfo {
@@ -149,6 +150,7 @@ struct TreeInfo {
     std::string name;
     std::vector<TreeNodeInfo> nodes;  // parents before their children
     std::string selected;             // empty when none is selected
+    bool dropTarget = false;          // rows of a grid may be dropped on its nodes
 };
 
 // A form's footer: its status text and buttons (a modal form's confirm and
@@ -251,6 +253,11 @@ public:
     virtual void selectAttribute(const std::string& grid, const std::string& field);
     // The person clicked a node of a tree; false when the tree has no such node.
     virtual bool activateNode(const std::string& tree, const std::string& key);
+    // The person dragged the rows `rows` of `grid` and dropped them on the
+    // node `key` of `tree`; false when the screen did not take them there.
+    // The default raises: a screen without trees.
+    virtual bool dropRows(const std::string& grid, const std::vector<std::string>& rows,
+                          const std::string& tree, const std::string& key);
     // The person stands on the row `row` of an editable grid: leaving the row
     // being edited ends its edit (false when that is refused). The default
     // raises: a screen without such grids.

@@ -81,7 +81,7 @@ void to_json(json& j, const GridInfo& g) {
     j = {{"name", g.name},         {"columns", g.columns},         {"rowCount", g.rowCount},
          {"editable", g.editable}, {"groupColumn", g.groupColumn}, {"groups", g.groups},
          {"group", g.group},       {"filters", g.filters},         {"filterHint", g.filterHint},
-         {"layout", g.layout},     {"visible", g.visible}};
+         {"layout", g.layout},     {"visible", g.visible},         {"dragSource", g.dragSource}};
 }
 
 void to_json(json& j, const AttribOption& o) {
@@ -111,7 +111,10 @@ void to_json(json& j, const TreeNodeInfo& n) {
 }
 
 void to_json(json& j, const TreeInfo& t) {
-    j = {{"name", t.name}, {"nodes", t.nodes}, {"selected", t.selected}};
+    j = {{"name", t.name},
+         {"nodes", t.nodes},
+         {"selected", t.selected},
+         {"dropTarget", t.dropTarget}};
 }
 
 void to_json(json& j, const Row& row) {

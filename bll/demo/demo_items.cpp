@@ -102,13 +102,20 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
     std::vector<std::string> groups;
     {
         const std::string dimension = keys.key();
-        auto d = db.prepare("INSERT INTO nom_dimensions (ID, Name, IsActive) VALUES (?1, ?2, 1)");
+        // The dimension of items takes its values from a list of its own name.
+        auto l = db.prepare("INSERT INTO nom_dimlists (ID, Name, IsActive) VALUES (?1, ?2, 1)");
+        l->bindText(1, dimension);
+        l->bindText(2, "Групи продукти");
+        l->step();
+        auto d = db.prepare(
+            "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, Code, DimList_ID) "
+            "VALUES (?1, ?2, 1, 2, 'GRP', ?1)");
         d->bindText(1, dimension);
         d->bindText(2, "Групи продукти");
         d->step();
         auto v = db.prepare(
-            "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName, IsActive) "
-            "VALUES (?1, ?2, ?3, ?4, 1)");
+            "INSERT INTO nom_dimvalues (ID, Dimension_ID, DimList_ID, Name, FullName, IsActive) "
+            "VALUES (?1, ?2, ?2, ?3, ?4, 1)");
         for (const char* g : kGroups) {
             groups.push_back(keys.key());
             v->reset();

@@ -202,6 +202,7 @@ const ReferenceList kReferenceSets[] = {
     {.property = "ItmDimensions",
      .columns = "ID, Name",
      .from = "nom_dimensions",
+     .where = "IsActive = 1 AND Type = 2",
      .orderBy = "Name"},
     {.property = "Countries",
      .columns = "ID, Code, Name",

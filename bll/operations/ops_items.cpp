@@ -87,6 +87,7 @@ const ReferenceList kListReferentials[] = {
     {.property = "Dimensions",
      .columns = kDimensionFields,
      .from = "nom_dimensions",
+     .where = "IsActive = 1 AND Type = 2",
      .orderBy = "Name, ID",
      .param = "DefItmDimension_ID"},
     {.property = "CustomFormats",
@@ -150,8 +151,9 @@ void getNomItems(OperationContext& ctx) {
         std::vector<Variant> dims;
         std::vector<FieldDef> shapes;
         std::string columns;
-        auto st = ctx.db.prepare(std::string("SELECT ") + kDimensionFields +
-                                 " FROM nom_dimensions WHERE IsActive = 1 ORDER BY Name, ID");
+        auto st = ctx.db.prepare(
+            std::string("SELECT ") + kDimensionFields +
+            " FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 ORDER BY Name, ID");
         st->bindText(1, setting(ctx.db, "DefItmDimension_ID"));
         while (st->step()) {
             if (std::string_view(st->text(2)) == "DimValueName") continue;

@@ -278,6 +278,7 @@ const ReferenceList kReferentials[] = {
     {.property = "Dimensions",
      .columns = "ID, Name, ValueType, IsRequired",
      .from = "nom_dimensions",
+     .where = "IsActive = 1 AND Type = 2",
      .orderBy = "Name"},
     {.property = "DimValues",
      .columns = "ID, Dimension_ID, Name, FullName",

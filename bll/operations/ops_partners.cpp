@@ -414,6 +414,7 @@ const ReferenceList kReferentials[] = {
     {.property = "ItmDimensions",
      .columns = "ID, Name, ValueType, IsRequired",
      .from = "nom_dimensions",
+     .where = "IsActive = 1 AND Type = 2",
      .orderBy = "Name"},
     {.property = "ItmDimValues",
      .columns = "ID, Dimension_ID, Name, FullName",

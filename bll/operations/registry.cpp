@@ -59,6 +59,7 @@ const OperationRegistry& operations() {
         registerLockOperations(r);
         registerDiscountOperations(r);
         registerBonusOperations(r);
+        registerDimensionOperations(r);
         return r;
     }();
     return registry;

@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
@@ -1221,6 +1222,7 @@ constexpr Migration kMigrations[] = {
      kMigrationCategoriesAndLocks},
     {11, "discounts by dimension value and the lists of loyalty programmes",
      kMigrationDiscountsAndBonuses},
+    {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
 };
 

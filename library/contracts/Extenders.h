@@ -164,7 +164,17 @@ struct RowFormatArgs {
     std::vector<std::pair<std::string, std::string>> CellStyles;  // column, style
 };
 
+// What a drag carries: a format named by the screen that starts it and its
+// items (keys of rows).
+struct DragData {
+    std::string Format;
+    std::vector<pelta::Variant> Items;
+};
+
 struct GridEvents {
+    // The person starts dragging the marked (or current) rows: the screen
+    // fills the data, or cancels. A grid without the handler drags nothing.
+    std::function<void(DragData& Data, bool& Cancel)> StartDrag;
     // A computed column's value for the row at `Bookmark`.
     std::function<void(const pelta::Variant& Bookmark, const std::string& Column,
                        pelta::Variant& Value)>
@@ -304,6 +314,10 @@ public:
 
 struct TreeEvents {
     std::function<void(const std::string& NodeKey)> NodeActivate;
+    // Dragged data over a node: whether it may be dropped there. A tree
+    // without DragDrop takes no drops.
+    std::function<void(const std::string& NodeKey, const DragData& Data, bool& Allow)> DragOver;
+    std::function<void(const std::string& NodeKey, const DragData& Data)> DragDrop;
     std::function<void()> MenuNegotiateEx;
     std::function<void(int32_t CommandID, bool& Handled)> BeforeExecute;
     std::function<void()> DblClick;

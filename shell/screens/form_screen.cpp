@@ -139,6 +139,7 @@ std::vector<GridInfo> FormScreen::grids() {
         }
         info.editable = info.editable && editableGrids() && g->AllowEdit();
         info.rowCount = g->rowCount();
+        info.dragSource = g->dragSource();
         info.visible = !form_ || !form_->hasControl(info.name) || form_->controlVisible(info.name);
         if (!g->groupColumn().empty()) {
             info.groupColumn = g->groupColumn();
@@ -273,6 +274,7 @@ std::vector<TreeInfo> FormScreen::trees() {
         for (const fw::TreeNode& n : t->nodes())
             info.nodes.push_back(TreeNodeInfo{n.parentKey, n.key, n.text});
         info.selected = t->SelectedKey();
+        info.dropTarget = t->dropTarget();
         out.push_back(std::move(info));
     }
     return out;
@@ -290,6 +292,27 @@ bool FormScreen::activateNode(const std::string& tree, const std::string& key) {
         return ok;
     }
     refuse("No tree " + tree);
+}
+
+// The rows dragged become the grid's marks (the first its current row), the
+// grid gives what they carry, and the tree's node takes it or refuses.
+bool FormScreen::dropRows(const std::string& grid, const std::vector<std::string>& rows,
+                          const std::string& tree, const std::string& key) {
+    if (!owner_) refuse("The form is closed");
+    if (rows.empty()) return false;
+    fw::TreeExtender* target = nullptr;
+    for (fw::TreeExtender* t : treeExtenders())
+        if (equalsNoCaseAscii(t->treeName(), tree)) target = t;
+    if (!target) refuse("No tree " + tree);
+    if (!commitRows()) return false;  // the row being edited was refused
+    applyTarget(CommandTarget{grid, rows, rows.front()});
+    pelta::Ref<fw::GridExtender> source(&gridNamed(grid));
+    pelta::Ref<fw::TreeExtender> keep(target);  // the drop may rebuild the tree
+    PeltaNom15::DragData data;
+    const bool taken = source->startDrag(data) && keep->drop(key, data);
+    invalidate();
+    session_->afterAction();
+    return taken;
 }
 
 void FormScreen::setLayout(const std::string& grid, const std::vector<ColumnLayout>& layout) {

@@ -48,6 +48,8 @@ public:
     // on a node raises the tree's NodeActivate.
     std::vector<TreeInfo> trees() override;
     bool activateNode(const std::string& tree, const std::string& key) override;
+    bool dropRows(const std::string& grid, const std::vector<std::string>& rows,
+                  const std::string& tree, const std::string& key) override;
 
     // Editable grids (a detail form's, a list's switched to editing in
     // place) and trees, shared by detail and list screens.

@@ -879,5 +879,54 @@ TEST_F(LibraryScreensTest, TheVatCheckIsAFormDialogDrawnAnewWhenItsAnswerArrives
     ::unsetenv("PELTA_VAT_SERVICE_URL");
 }
 
+TEST_F(LibraryScreensTest, RowsDroppedOnATreeNodeAreTakenOnlyWhereTheScreenAllows) {
+    json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxDimensions"})");
+    const int64_t list = opened["id"];
+    json d = ok("GET", path(list));
+    ASSERT_EQ(d["trees"].size(), 1u);
+    EXPECT_EQ(d["trees"][0]["dropTarget"], true);
+    EXPECT_EQ(d["grids"][0]["dragSource"], true);
+    const std::string from = d["trees"][0]["selected"];
+    // A list of the person's own to drop on, named in the input box.
+    {
+        uint64_t after = live().events().lastSequence();
+        auto pending = std::async(std::launch::async, [&] {
+            return call("POST", path(list, "execute"), R"({"command":101})");
+        });
+        json dialog = nextEvent(live().events(), "dialog", after);
+        EXPECT_EQ(dialog["text"], "Име на нов списък");
+        ok("POST", "/api/dialog/" + std::to_string(dialog["id"].get<uint64_t>()),
+           json{{"button", PeltaNom15::vbOK}, {"value", "Цветове"}}.dump());
+        EXPECT_EQ(pending.get().status, 200);
+    }
+    d = ok("GET", path(list));
+    std::string colours;
+    for (const json& n : d["trees"][0]["nodes"])
+        if (n["text"] == "Цветове") colours = n["key"];
+    ASSERT_FALSE(colours.empty());
+    ok("POST", path(list, "activate"), json{{"tree", "tvLists"}, {"key", from}}.dump());
+    json rows = ok("GET", path(list, "rows"));
+    ASSERT_EQ(rows["total"], 5);
+    const std::string first = rows["rows"][0]["key"];
+    auto drop = [&](const std::string& key) {
+        return json::parse(
+            call("POST", path(list, "drop"),
+                 json{{"grid", "geCtl"}, {"rows", {first}}, {"tree", "tvLists"}, {"key", key}}
+                     .dump())
+                .body);
+    };
+    // Not on the list the rows are in, nor on a kind of record.
+    EXPECT_EQ(drop(from)["ok"], false);
+    EXPECT_EQ(drop("Type2")["ok"], false);
+    EXPECT_EQ(call("POST", path(list, "drop"),
+                   json{{"grid", "geCtl"}, {"rows", json::array()}, {"key", colours}}.dump())
+                  .status,
+              400);
+    EXPECT_EQ(drop(colours)["ok"], true);
+    d = ok("GET", path(list));
+    EXPECT_EQ(d["trees"][0]["selected"], colours);
+    EXPECT_EQ(ok("GET", path(list, "rows"))["total"], 1);
+}
+
 }  // namespace
 }  // namespace pelta::shell

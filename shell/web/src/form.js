@@ -1,6 +1,7 @@
 // A detail form drawn from its declared controls: text, number, date, check
 // box, combo and note fields grouped as declared, and its grids below them.
 // A changed field is sent to the server at once; the framework holds the values.
+import { DRAG_TYPE } from './rows.js';
 import { forPeople } from './captions.js';
 import { bulgarianNumberText, editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
 
@@ -561,7 +562,9 @@ export class AttributeGrid {
 // ---- trees -----------------------------------------------------------------------
 
 // A form's tree as a clickable nested list; `activate(key)` posts a click.
-export function renderTree(tree, activate) {
+// A tree that takes dropped rows (`drop(key, data)`) offers each node as a
+// place to drop them.
+export function renderTree(tree, activate, drop) {
   const nav = document.createElement('nav');
   nav.className = 'form-tree';
   nav.dataset.tree = tree.name;
@@ -585,6 +588,22 @@ export function renderTree(tree, activate) {
       button.textContent = forPeople(n.text, n.key) || '\u00a0';
       if (n.key === tree.selected) button.classList.add('selected');
       button.addEventListener('click', () => activate(n.key));
+      if (tree.dropTarget && drop) {
+        const carries = (e) => e.dataTransfer?.types.includes(DRAG_TYPE);
+        button.addEventListener('dragover', (e) => {
+          if (!carries(e)) return;
+          e.preventDefault();
+          e.dataTransfer.dropEffect = 'move';
+          button.classList.add('drop-over');
+        });
+        button.addEventListener('dragleave', () => button.classList.remove('drop-over'));
+        button.addEventListener('drop', (e) => {
+          button.classList.remove('drop-over');
+          if (!carries(e)) return;
+          e.preventDefault();
+          drop(n.key, JSON.parse(e.dataTransfer.getData(DRAG_TYPE)));
+        });
+      }
       li.append(button);
       if (depth < 32 && children.has(n.key)) li.append(list(n.key, depth + 1));
       ul.append(li);

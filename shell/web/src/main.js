@@ -253,6 +253,22 @@ function activateNode(screen, tree, key) {
   );
 }
 
+// Rows of a grid dropped on a node of a tree: the screen moves them there, or
+// refuses (a node that does not take them).
+function dropRows(screen, tree, key, data) {
+  if (data.screen !== screen.description.id) return;
+  markDirty(screen);
+  return afterWrites(() =>
+    connection
+      .post(`/api/screens/${screen.description.id}/drop`, { grid: data.grid, rows: data.rows, tree, key })
+      .then((reply) => {
+        if (!reply.ok) status('Редовете не могат да бъдат поставени тук.');
+        return redraw(screen, `[data-tree="${CSS.escape(tree)}"] [data-node="${CSS.escape(key)}"]`);
+      })
+      .catch(reportError),
+  );
+}
+
 // A tab names what it shows: a list its caption, a form its record ("0000007
 // Чай макс 7"), marked while it holds changes not saved.
 function setCaption(screen) {
@@ -332,7 +348,8 @@ function render(screen) {
     area.className = 'lists-area';
     const side = document.createElement('div');
     side.className = 'lists-trees';
-    for (const t of trees) side.append(renderTree(t, (key) => activateNode(screen, t.name, key)));
+    for (const t of trees)
+      side.append(renderTree(t, (key) => activateNode(screen, t.name, key), (key, data) => dropRows(screen, t.name, key, data)));
     lists = document.createElement('div');
     lists.className = 'lists';
     area.append(side, lists);

@@ -7,6 +7,8 @@ import { Edits, tick } from './edits.js';
 import { editableNumber, formatDate, formatNumber, isDate, parseFormat, typedDate, typedNumber } from './format.js';
 
 const MAX_ROWS = 1000;
+// What rows dragged out of a grid carry: the screen, the grid and the rows' keys.
+export const DRAG_TYPE = 'application/x-pelta-rows';
 
 function display(value, column) {
   if (value === null || value === undefined) return '';
@@ -36,6 +38,7 @@ export class RowsTable {
     this.grid = grid;
     this.callbacks = callbacks;
     this.current = '';
+    this.marked = new Set(); // rows marked with Ctrl+click, for commands and drags
     this.rows = [];
     this.edits = new Edits(); // cells sent and not yet read back
     element.classList.add('rows-table');
@@ -65,6 +68,8 @@ export class RowsTable {
   render() {
     // A row the screen took away (hidden, deleted) is no longer the one stood on.
     if (this.current && !this.rows.some((r) => r.key === this.current)) this.current = '';
+    for (const key of this.marked) if (!this.rows.some((r) => r.key === key)) this.marked.delete(key);
+    const drags = this.grid.dragSource === true;
     const bar = document.createElement('div');
     bar.className = 'toolbar rows-toolbar';
     const add = document.createElement('button');
@@ -84,6 +89,7 @@ export class RowsTable {
 
     const table = document.createElement('table');
     const head = table.createTHead().insertRow();
+    if (drags) head.append(document.createElement('th'));
     const columns = this.grid.columns.map((c, i) => ({ ...c, index: i })).filter((c) => c.visible);
     for (const c of columns) {
       const th = document.createElement('th');
@@ -95,6 +101,8 @@ export class RowsTable {
       const tr = body.insertRow();
       tr.dataset.row = row.key;
       if (row.key === this.current) tr.classList.add('current');
+      if (this.marked.has(row.key)) tr.classList.add('marked');
+      if (drags) tr.insertCell().append(this.handle(row));
       for (const c of columns) {
         const td = tr.insertCell();
         td.dataset.column = c.key;
@@ -108,7 +116,10 @@ export class RowsTable {
         this.stand(row.key);
         this.deleteRow();
       });
-      tr.addEventListener('click', () => this.stand(row.key));
+      tr.addEventListener('click', (e) => {
+        if (e.ctrlKey || e.metaKey) this.mark(row.key);
+        this.stand(row.key);
+      });
     }
     // The cell the person is in stays the focused one in the rows drawn anew.
     // What the person is typing there and has not sent yet is kept and sent.
@@ -181,6 +192,27 @@ export class RowsTable {
     return el;
   }
 
+  // A row is dragged by its handle (its cells are fields): the marked rows
+  // when it is one of them, else the row itself.
+  handle(row) {
+    const handle = document.createElement('span');
+    handle.className = 'drag-handle';
+    handle.draggable = true;
+    handle.textContent = '⠿';
+    handle.title = 'Плъзнете реда (или маркираните с Ctrl+щракване) върху възел на дървото';
+    handle.addEventListener('dragstart', (e) => {
+      const rows = this.marked.has(row.key) ? [...this.marked] : [row.key];
+      e.dataTransfer.setData(DRAG_TYPE, JSON.stringify({ screen: this.screenId, grid: this.name, rows }));
+      e.dataTransfer.effectAllowed = 'move';
+    });
+    return handle;
+  }
+
+  mark(key) {
+    if (!this.marked.delete(key)) this.marked.add(key);
+    for (const tr of this.element.querySelectorAll('tr[data-row]')) tr.classList.toggle('marked', this.marked.has(tr.dataset.row));
+  }
+
   // The person stands on a row: the screen is told (its preview follows the row).
   stand(key) {
     if (this.current === key) return;
@@ -237,6 +269,7 @@ export class RowsTable {
   }
 
   selectedKeys() {
+    if (this.marked.size) return [...this.marked];
     return this.current ? [this.current] : [];
   }
 

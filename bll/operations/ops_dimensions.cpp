@@ -1,0 +1,450 @@
+// The user-defined dimensions: the lists of values, their values (a tree per
+// list) and the dimensions of every kind of record, read and saved together.
+// A value moved into another list takes the items that carry it along: each
+// such item must have a dimension over the new list free to hold it.
+#include <map>
+#include <optional>
+#include <set>
+
+#include "bll/operations/operations.h"
+#include "bll/service.h"
+#include "platform/automation/guid.h"
+
+namespace pelta::bll {
+
+namespace {
+
+constexpr char kDimensionsScreen[] = "ctxDimensions";
+// Refusals of this save beside the common ones: a product without a free
+// dimension for a moved value; a value in another list than its parent; a
+// default value that is not of its dimension's type.
+constexpr int32_t kNoFreeItemDimension = 8002;
+constexpr int32_t kValueApartFromParent = 8003;
+constexpr int32_t kDefaultNotOfType = 8004;
+
+constexpr const char* kListsSql =
+    "SELECT ID, Name, IsActive, CU, CD, LU, LD FROM nom_dimlists ORDER BY Name";
+
+// Usage counts: the products that carry the value as their group or as a
+// value of another dimension. Partners, contract documents and machines keep
+// no values of these lists.
+constexpr const char* kValuesSql =
+    "SELECT v.ID, v.DimList_ID, v.P_ID, v.Level, v.Code, v.Name, v.TextValue, v.RtfValue, "
+    "v.HtmlValue, v.MediaFile_ID, '' AS MediaFileName, v.ImageMediaFile_ID, "
+    "'' AS ImageMediaFileName, v.LU, v.LD, "
+    "(SELECT COUNT(*) FROM (SELECT i.ID FROM nom_items i WHERE i.DimValue_ID = v.ID "
+    "UNION SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = v.ID)) AS NumItems, "
+    "0 AS NumCgs, 0 AS NumConDocs, 0 AS NumMachines "
+    "FROM nom_dimvalues v WHERE v.DimList_ID IS NOT NULL ORDER BY v.Level, v.Name";
+
+constexpr const char* kDimensionsSql =
+    "SELECT ID, Type, Code, Name, Description, AttribGroup, ValueType, DimList_ID, DefValue, "
+    "EditMode, IsActive, CU, CD, LU, LD FROM nom_dimensions ORDER BY Type, Name";
+
+void answerAll(OperationContext& ctx) {
+    ctx.response.writeProperty("DimLists", Variant(readRecordset(ctx.db, kListsSql)));
+    ctx.response.writeProperty("DimValues", Variant(readRecordset(ctx.db, kValuesSql)));
+    ctx.response.writeProperty("Dimensions", Variant(readRecordset(ctx.db, kDimensionsSql)));
+    ctx.response.writeProperty(
+        "Measures",
+        Variant(readRecordset(ctx.db, "SELECT ID, Code, Name FROM nom_measures ORDER BY Code")));
+    ctx.response.writeProperty("CustomFormats",
+                               Variant(emptyList({FieldDef{"Name", FieldType::Text, 100},
+                                                  FieldDef{"Format", FieldType::Text, 100}})));
+}
+
+void getNomDimensions(OperationContext& ctx) {
+    if (ctx.rightsOf(kDimensionsScreen) == 0) throw Refusal(bllerr::NoRights);
+    answerAll(ctx);
+}
+
+int32_t rightsFor(Recordset* rs) {
+    int32_t need = 0;
+    if (!rs) return 0;
+    rs->setFilter(FilterGroup::Pending);
+    if (rs->recordCount() > 0)
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            if (rs->status() == RowStatus::New) need |= rights::Create;
+            if (rs->status() == RowStatus::Modified) need |= rights::Edit;
+            if (rs->status() == RowStatus::Deleted) need |= rights::Delete;
+        }
+    rs->clearFilter();
+    return need;
+}
+
+std::string scalar(Database& db, const char* sql, const std::vector<std::string>& params) {
+    auto st = db.prepare(sql);
+    for (size_t i = 0; i < params.size(); ++i)
+        st->bindText(static_cast<int>(i + 1), params[i]);
+    if (!st->step() || st->isNull(0)) return {};
+    return std::string(st->text(0));
+}
+
+// The values the save moves into another list: key -> the list it leaves.
+std::map<std::string, std::string> movedValues(Database& db, Recordset& values) {
+    std::map<std::string, std::string> out;
+    values.setFilter(FilterGroup::Pending);
+    if (values.recordCount() > 0)
+        for (values.moveFirst(); !values.eof(); values.moveNext()) {
+            if (values.status() != RowStatus::Modified) continue;
+            const std::string id = values.value("ID").toString();
+            const std::string was =
+                scalar(db, "SELECT DimList_ID FROM nom_dimvalues WHERE ID = ?1", {id});
+            const Variant now = values.value("DimList_ID");
+            const std::string to = now.isNull() || now.isEmpty() ? std::string() : now.toString();
+            if (!was.empty() && was != to) out[id] = was;
+        }
+    values.clearFilter();
+    return out;
+}
+
+// Each value's depth and full name ("List\Parent\Name") follow from its
+// parent; a value in another list than its parent (or in a loop of parents)
+// is refused, naming it.
+void settleTree(OperationContext& ctx) {
+    struct Node {
+        std::string parent, list, name;
+        int64_t level = 0;
+        std::string fullName;
+    };
+    std::map<std::string, Node> nodes;
+    std::map<std::string, std::string> listNames;
+    {
+        auto st = ctx.db.prepare("SELECT ID, Name FROM nom_dimlists");
+        while (st->step())
+            listNames[std::string(st->text(0))] = std::string(st->text(1));
+        auto v = ctx.db.prepare(
+            "SELECT ID, P_ID, DimList_ID, Name, Level, FullName FROM nom_dimvalues "
+            "WHERE DimList_ID IS NOT NULL");
+        while (v->step()) {
+            Node n;
+            n.parent = v->isNull(1) ? std::string() : std::string(v->text(1));
+            n.list = std::string(v->text(2));
+            n.name = std::string(v->text(3));
+            n.level = v->int64(4);
+            n.fullName = std::string(v->text(5));
+            nodes[std::string(v->text(0))] = std::move(n);
+        }
+    }
+    auto refuse = [&](const std::string& id) {
+        throw Refusal(kValueApartFromParent)
+            .with("BllDimValue_ID", Variant(id))
+            .with("BllName", Variant(nodes[id].name));
+    };
+    auto upd = ctx.db.prepare("UPDATE nom_dimvalues SET Level = ?2, FullName = ?3 WHERE ID = ?1");
+    for (auto& [id, node] : nodes) {
+        int64_t depth = 0;
+        std::string path = node.name;
+        for (std::string p = node.parent; !p.empty(); p = nodes[p].parent) {
+            auto it = nodes.find(p);
+            if (it == nodes.end() || it->second.list != node.list || ++depth > 1000) refuse(id);
+            path = it->second.name + "\\" + path;
+        }
+        path = listNames[node.list] + "\\" + path;
+        if (depth == node.level && path == node.fullName) continue;
+        upd->reset();
+        upd->bindText(1, id);
+        upd->bindInt64(2, depth);
+        upd->bindText(3, path);
+        upd->step();
+    }
+}
+
+// Two values under one parent (or two top-level values, in any lists) of the
+// same name refuse 11, and two values of one list with the same code 10,
+// naming the value saved, the other one and its list.
+void checkValueNames(OperationContext& ctx, const std::vector<std::string>& written) {
+    auto byName = ctx.db.prepare(
+        "SELECT v.Name, l.Name FROM nom_dimvalues a JOIN nom_dimvalues v ON v.ID <> a.ID "
+        "AND v.Name = a.Name AND v.P_ID IS a.P_ID AND v.DimList_ID IS NOT NULL "
+        "LEFT JOIN nom_dimlists l ON l.ID = v.DimList_ID WHERE a.ID = ?1");
+    auto byCode = ctx.db.prepare(
+        "SELECT v.Name, l.Name FROM nom_dimvalues a JOIN nom_dimvalues v ON v.ID <> a.ID "
+        "AND v.Code = a.Code AND v.DimList_ID = a.DimList_ID "
+        "LEFT JOIN nom_dimlists l ON l.ID = v.DimList_ID WHERE a.ID = ?1 AND a.Code <> ''");
+    for (const std::string& id : written) {
+        for (auto [st, code] : {std::pair{byName.get(), bllerr::DuplicateName},
+                                std::pair{byCode.get(), bllerr::DuplicateCode}}) {
+            st->reset();
+            st->bindText(1, id);
+            if (!st->step()) continue;
+            throw Refusal(code)
+                .with("BllDimValue_ID", Variant(id))
+                .with("BllName", Variant(std::string(st->text(0))))
+                .with("BllLockName", Variant(std::string(st->text(1))));
+        }
+    }
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether a default value is in the canonical form of its value type.
+bool canonicalDefault(Database& db, int64_t type, const std::string& listId,
+                      const std::string& value) {
+    if (value.empty()) return true;
+    auto isValueOfList = [&](const std::string& key) {
+        return !listId.empty() &&
+               !scalar(db, "SELECT 1 FROM nom_dimvalues WHERE ID = ?1 AND DimList_ID = ?2",
+                       {key, listId})
+                    .empty();
+    };
+    switch (type) {
+        case 1:
+            return isValueOfList(value);
+        case 3: {
+            std::string_view s = value;
+            if (s.front() == '-') s.remove_prefix(1);
+            const size_t dot = s.find('.');
+            if (dot == std::string_view::npos) return allDigits(s);
+            return allDigits(s.substr(0, dot)) && allDigits(s.substr(dot + 1));
+        }
+        case 4: {
+            if (value.size() != 8 || !allDigits(value)) return false;
+            const int y = std::stoi(value.substr(0, 4)), m = std::stoi(value.substr(4, 2)),
+                      d = std::stoi(value.substr(6, 2));
+            static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+            const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            return !(m == 2 && d == 29 && !leap);
+        }
+        case 5:
+            return value.size() == 8 && value[2] == ':' && value[5] == ':' &&
+                   allDigits(value.substr(0, 2)) && allDigits(value.substr(3, 2)) &&
+                   allDigits(value.substr(6, 2)) && std::stoi(value.substr(0, 2)) < 24 &&
+                   std::stoi(value.substr(3, 2)) < 60 && std::stoi(value.substr(6, 2)) < 60;
+        case 6:
+            return value == "0" || value == "1";
+        case 7: {
+            size_t start = 0;
+            while (true) {
+                const size_t sep = value.find("; ", start);
+                if (!isValueOfList(value.substr(start, sep - start))) return false;
+                if (sep == std::string::npos) return true;
+                start = sep + 2;
+            }
+        }
+        default:
+            return true;
+    }
+}
+
+void checkDefaults(OperationContext& ctx, const std::vector<std::string>& written) {
+    auto st = ctx.db.prepare(
+        "SELECT Name, ValueType, DimList_ID, DefValue FROM nom_dimensions WHERE ID = ?1");
+    for (const std::string& id : written) {
+        st->reset();
+        st->bindText(1, id);
+        if (!st->step() || st->isNull(3)) continue;
+        const std::string list = st->isNull(2) ? std::string() : std::string(st->text(2));
+        if (!canonicalDefault(ctx.db, st->int64(1), list, std::string(st->text(3))))
+            throw Refusal(kDefaultNotOfType)
+                .with("BllDimension_ID", Variant(id))
+                .with("BllName", Variant(std::string(st->text(0))));
+    }
+}
+
+// The items that carry a moved value through a dimension over another list
+// are given a dimension over the value's new list that is free for them: the
+// items' group (when no group is set), one of several values, or one of one
+// value that the item does not use yet. An item with none refuses 8002.
+void rehomeItems(OperationContext& ctx, const std::string& value, const std::string& list) {
+    const std::string group = setting(ctx.db, "DefItmDimension_ID");
+    struct Target {
+        std::string id;
+        int64_t valueType;
+    };
+    std::vector<Target> targets;
+    {
+        auto st = ctx.db.prepare(
+            "SELECT ID, ValueType FROM nom_dimensions WHERE Type = 2 AND DimList_ID = ?1 "
+            "ORDER BY Name, ID");
+        st->bindText(1, list);
+        while (st->step())
+            targets.push_back({std::string(st->text(0)), st->int64(1)});
+    }
+    auto groupSet = ctx.db.prepare("SELECT DimValue_ID IS NOT NULL FROM nom_items WHERE ID = ?1");
+    auto used = ctx.db.prepare(
+        "SELECT 1 FROM nom_itemsdimvalues WHERE Itm_ID = ?1 AND Dimension_ID = ?2 AND "
+        "ListValue_ID <> ?3");
+    auto freeFor = [&](const std::string& item) -> std::optional<std::string> {
+        for (const Target& t : targets) {
+            if (t.id == group) {
+                groupSet->reset();
+                groupSet->bindText(1, item);
+                if (groupSet->step() && groupSet->int64(0) == 0) return t.id;
+                continue;
+            }
+            if (t.valueType == 7) return t.id;
+            used->reset();
+            used->bindText(1, item);
+            used->bindText(2, t.id);
+            used->bindText(3, value);
+            if (!used->step()) return t.id;
+        }
+        return std::nullopt;
+    };
+    auto refuse = [&](const std::string& itemName) {
+        throw Refusal(kNoFreeItemDimension)
+            .with("BllDimValue_ID", Variant(value))
+            .with("BllName", Variant(itemName));
+    };
+    auto setGroup = ctx.db.prepare("UPDATE nom_items SET DimValue_ID = ?2 WHERE ID = ?1");
+    auto dropLink = ctx.db.prepare("DELETE FROM nom_itemsdimvalues WHERE ID = ?1");
+    auto moveLink =
+        ctx.db.prepare("UPDATE nom_itemsdimvalues SET Dimension_ID = ?2, LU = ?3 WHERE ID = ?1");
+    auto addLink = ctx.db.prepare(
+        "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID, CU, CD, LU, LD) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?5, ?6)");
+
+    // The items whose group the value is, when the group's dimension is not
+    // over the new list.
+    const std::string groupList =
+        scalar(ctx.db, "SELECT DimList_ID FROM nom_dimensions WHERE ID = ?1", {group});
+    if (groupList != list) {
+        auto st = ctx.db.prepare(
+            "SELECT ID, Name FROM nom_items WHERE DimValue_ID = ?1 ORDER BY Name, ID");
+        st->bindText(1, value);
+        std::vector<std::pair<std::string, std::string>> items;
+        while (st->step())
+            items.emplace_back(std::string(st->text(0)), std::string(st->text(1)));
+        for (const auto& [item, name] : items) {
+            setGroup->reset();
+            setGroup->bindText(1, item);
+            setGroup->bindNull(2);
+            setGroup->step();
+            const auto target = freeFor(item);
+            if (!target) refuse(name);
+            addLink->reset();
+            addLink->bindText(1, newGuidString());
+            addLink->bindText(2, item);
+            addLink->bindText(3, *target);
+            addLink->bindText(4, value);
+            addLink->bind(5, Variant(ctx.userId));
+            addLink->bind(6, Variant(ctx.now));
+            addLink->step();
+        }
+    }
+    // The items that carry it as a value of another dimension.
+    auto st = ctx.db.prepare(
+        "SELECT l.ID, l.Itm_ID, i.Name FROM nom_itemsdimvalues l "
+        "JOIN nom_items i ON i.ID = l.Itm_ID JOIN nom_dimensions d ON d.ID = l.Dimension_ID "
+        "WHERE l.ListValue_ID = ?1 AND d.DimList_ID IS NOT ?2 ORDER BY i.Name, i.ID");
+    st->bindText(1, value);
+    st->bindText(2, list);
+    struct Link {
+        std::string id, item, name;
+    };
+    std::vector<Link> links;
+    while (st->step())
+        links.push_back(
+            {std::string(st->text(0)), std::string(st->text(1)), std::string(st->text(2))});
+    for (const Link& l : links) {
+        const auto target = freeFor(l.item);
+        if (!target) refuse(l.name);
+        if (*target == group) {
+            setGroup->reset();
+            setGroup->bindText(1, l.item);
+            setGroup->bindText(2, value);
+            setGroup->step();
+            dropLink->reset();
+            dropLink->bindText(1, l.id);
+            dropLink->step();
+        } else {
+            moveLink->reset();
+            moveLink->bindText(1, l.id);
+            moveLink->bindText(2, *target);
+            moveLink->bind(3, Variant(ctx.userId));
+            moveLink->step();
+        }
+    }
+}
+
+// Request "DimLists", "DimValues", "Dimensions" (any of them, with pending
+// rows), "NeedFetch"; response the three, read again. Nothing is written when
+// any rule refuses.
+void updNomDimensions(OperationContext& ctx) {
+    Ref<Recordset> lists = ctx.recordset("DimLists");
+    Ref<Recordset> values = ctx.recordset("DimValues");
+    Ref<Recordset> dims = ctx.recordset("Dimensions");
+    int32_t need = rightsFor(lists.get()) | rightsFor(values.get()) | rightsFor(dims.get());
+    if (need) ctx.require(kDimensionsScreen, need);
+    // A value may come before its parent, a list after its values.
+    ctx.db.execute("PRAGMA defer_foreign_keys = ON");
+
+    std::map<std::string, std::string> moved;
+    std::vector<std::string> writtenValues, writtenDims;
+    // Lists are deleted last, values children first: a deleted list or
+    // parent takes its values with it.
+    TableWrite listSpec;
+    listSpec.table = "nom_dimlists";
+    listSpec.audit = true;
+    listSpec.checkLastChange = true;
+    if (lists) {
+        listSpec.deletes = false;
+        writeRows(ctx, *lists, listSpec);
+    }
+    if (values) {
+        moved = movedValues(ctx.db, *values);
+        TableWrite spec;
+        spec.table = "nom_dimvalues";
+        spec.audit = true;
+        spec.checkLastChange = true;
+        spec.readOnly = {"Dimension_ID", "Level"};
+        spec.derived = {"FullName"};
+        spec.derive = [](Recordset& row) { return std::vector<Variant>{row.value("Name")}; };
+        spec.updates = spec.inserts = false;
+        values->setSort("Level DESC");
+        writeRows(ctx, *values, spec);
+        spec.updates = spec.inserts = true;
+        spec.deletes = false;
+        values->setSort("Level");
+        writtenValues = writeRows(ctx, *values, spec).keys;
+    }
+    if (lists) {
+        listSpec.deletes = true;
+        listSpec.updates = listSpec.inserts = false;
+        writeRows(ctx, *lists, listSpec);
+    }
+    if (dims) {
+        TableWrite spec;
+        spec.table = "nom_dimensions";
+        spec.audit = true;
+        spec.checkLastChange = true;
+        writtenDims = writeRows(ctx, *dims, spec).keys;
+    }
+    settleTree(ctx);
+    checkValueNames(ctx, writtenValues);
+    checkDefaults(ctx, writtenDims);
+    // The item screens find a list's values through the dimension of items
+    // over it.
+    ctx.db.execute(
+        "UPDATE nom_dimvalues SET Dimension_ID = COALESCE((SELECT d.ID FROM nom_dimensions d "
+        "WHERE d.ID = nom_dimvalues.Dimension_ID AND d.Type = 2 "
+        "AND d.DimList_ID = nom_dimvalues.DimList_ID), (SELECT d.ID FROM nom_dimensions d "
+        "WHERE d.Type = 2 AND d.DimList_ID = nom_dimvalues.DimList_ID ORDER BY d.Name, d.ID "
+        "LIMIT 1)) WHERE DimList_ID IS NOT NULL");
+    for (const auto& [value, from] : moved) {
+        (void)from;  // the list it leaves: its dimensions are the ones to leave
+        rehomeItems(ctx, value,
+                    scalar(ctx.db, "SELECT DimList_ID FROM nom_dimvalues WHERE ID = ?1", {value}));
+    }
+    {
+        auto check = ctx.db.prepare("PRAGMA foreign_key_check");
+        if (check->step())
+            throw Refusal(bllerr::ExistingLinks)
+                .with("BllTable", Variant(std::string(check->text(0))))
+                .with("BllColumn", Variant(std::string(check->text(2))));
+    }
+    answerAll(ctx);
+}
+
+}  // namespace
+
+void registerDimensionOperations(OperationRegistry& r) {
+    r.add("GetNomDimensions", &getNomDimensions, false);
+    r.add("UpdNomDimensions", &updNomDimensions, true);
+}
+
+}  // namespace pelta::bll

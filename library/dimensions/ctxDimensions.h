@@ -1,0 +1,95 @@
+// The user-defined dimensions: the lists of values with their values (a tree
+// per list) and the dimensions of each kind of record, edited in one screen
+// and saved together. The side tree chooses what the grid shows: a list's
+// values, or the dimensions of one kind. Values move into another list by
+// being dropped on its node, or by a command that asks for the list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/frame/cListFrame.h"
+
+namespace PeltaNom15 {
+
+class ctxDimensions final : public cListFrame {
+public:
+    ctxDimensions();
+    ~ctxDimensions() override;
+
+    static constexpr int32_t kCmdInfo = 504;
+    static constexpr int32_t kCmdMoveValues = 10501;
+    static constexpr int32_t kCmdDeleteValue = 10502;
+    // The private format of dragged values: their keys.
+    static constexpr const char* kDragFormat = "Dimensions Clipboard Format";
+    static constexpr const char* kRootLists = "Root0";
+
+    void QueryTerminate(bool& Cancel) override;
+    void Terminate() override;
+
+    // What hosts drive and show.
+    ITreeExtender* ListsTree() const noexcept { return m_oTreeExt.get(); }
+    RecordsetRef DimLists() const noexcept { return m_rsLists; }
+    RecordsetRef DimValues() const noexcept { return m_rsList; }
+    RecordsetRef Dimensions() const noexcept { return m_rsDims; }
+    // The list whose values are shown, or empty; the kind of record (1 to 5)
+    // whose dimensions are shown, or 0.
+    const std::string& CurrentList() const noexcept { return m_sListID; }
+    int32_t CurrentType() const noexcept { return m_lType; }
+
+    // "Нов списък", else with " [2]", " [3]" ... the first not yet taken.
+    static std::string ProposedListName(pelta::Recordset& Lists);
+    // Moves the values (keys) into the list: a value whose parent moves too
+    // keeps it, another becomes a top-level value; each takes its depth below
+    // the top. False when nothing may move (the list shown, or no such list).
+    bool MoveValues(const std::vector<std::string>& Keys, const std::string& ListID);
+    // The default value typed (as a person writes it) in the canonical form
+    // of the value type; False when it is not of that type.
+    bool CanonicalDefault(int32_t ValueType, const std::string& ListID, const std::string& Typed,
+                          std::string& Canonical);
+    // The canonical default value as a person reads it.
+    std::string ShownDefault(int32_t ValueType, const std::string& Value);
+
+private:
+    void pvInitList() override;
+    bool pvReadFetchResponse(pelta::PropertyBag& Response) override;
+    void pvBindList() override;
+    bool pvExecute(int32_t CommandID) override;
+    void m_oGridExt_BeforeDelete(bool& Cancel) override;
+
+    void pvBuildTree(const std::string& Select);
+    void pvShowNode(const std::string& Key);
+    void pvUpdateCommands();
+    void pvNewList();
+    void pvDeleteList();
+    void pvListInfo();
+    void pvMoveByCommand();
+    bool pvIsModified();
+    void m_oTreeExt_NodeActivate(const std::string& Key);
+    void m_oTreeExt_DragOver(const std::string& Key, const DragData& Data, bool& Allow);
+    void m_oTreeExt_DragDrop(const std::string& Key, const DragData& Data);
+    void m_oGridExt_StartDrag(DragData& Data, bool& Cancel);
+    void m_oGridExt_FetchData(const pelta::Variant& Bookmark, const std::string& Column,
+                              pelta::Variant& Value);
+    void m_oForm_IsModified(bool& Modified);
+    void m_oForm_IsCorrect(bool& Cancel);
+    void m_oForm_Save(bool& Cancel);
+    bool pvShowSaveRefusal(pelta::PropertyBag& Response);
+
+    // Row checks (ctxDimensionsRules.cpp).
+    void m_oGridExt_BeforeUpdate(bool& Cancel);
+    bool pvCheckValue();
+    bool pvCheckDimension();
+    std::string pvUsagePhrases(pelta::Recordset& Value);
+
+    RecordsetRef m_rsLists;
+    RecordsetRef m_rsDims;
+    pelta::Ref<ITreeExtender> m_oTreeExt;
+    pelta::Ref<ISplitterExtender> m_oSplitterExt;
+    std::string m_sListID;  // the list shown
+    int32_t m_lType = 0;    // the kind of record shown
+    bool m_bChanged = false;
+};
+
+}  // namespace PeltaNom15

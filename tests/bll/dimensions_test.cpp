@@ -1,0 +1,310 @@
+// Dimensions in the service: lists, their values and the dimensions read and
+// saved together; the tree of values settled by the service; values moved
+// between lists with the products that carry them; and the refusals of a
+// save, after which nothing is written.
+#include "bll_support.h"
+
+namespace bll_test {
+namespace {
+
+constexpr const char* kWarm = "{D1000000-0000-4000-8000-000000000001}";
+constexpr const char* kRed = "{D1000000-0000-4000-8000-000000000002}";
+constexpr const char* kBlue = "{D1000000-0000-4000-8000-000000000003}";
+constexpr const char* kColours = "{D2000000-0000-4000-8000-000000000001}";
+constexpr const char* kSizes = "{D2000000-0000-4000-8000-000000000002}";
+constexpr const char* kColourDim = "{D3000000-0000-4000-8000-000000000001}";
+
+class DimensionsTest : public BllTest {
+protected:
+    struct Sets {
+        Ref<pelta::Recordset> lists, values, dims;
+    };
+    Sets read() {
+        Reply r = call(*admin_, "GetNomDimensions");
+        EXPECT_TRUE(r.success);
+        return {r.rs("DimLists"), r.rs("DimValues"), r.rs("Dimensions")};
+    }
+    Reply save(const Sets& s) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("DimLists", Variant(pelta::ObjectRef(s.lists)));
+        req->writeProperty("DimValues", Variant(pelta::ObjectRef(s.values)));
+        req->writeProperty("Dimensions", Variant(pelta::ObjectRef(s.dims)));
+        req->writeProperty("NeedFetch", Variant(true));
+        return call(*admin_, "UpdNomDimensions", req.get());
+    }
+    static void addList(pelta::Recordset& rs, const char* id, const char* name) {
+        rs.addNew();
+        rs.setValue("ID", Variant(id));
+        rs.setValue("Name", Variant(name));
+        rs.setValue("IsActive", Variant(true));
+        rs.update();
+    }
+    static void addValue(pelta::Recordset& rs, const char* id, const char* list, const char* parent,
+                         const char* name, int level, const char* code = nullptr) {
+        rs.addNew();
+        rs.setValue("ID", Variant(id));
+        rs.setValue("DimList_ID", Variant(list));
+        if (parent) rs.setValue("P_ID", Variant(parent));
+        rs.setValue("Name", Variant(name));
+        rs.setValue("Level", Variant(level));
+        if (code) rs.setValue("Code", Variant(code));
+        rs.update();
+    }
+    static void addDim(pelta::Recordset& rs, const char* id, int type, const char* name,
+                       int valueType, const char* list, const char* def = nullptr) {
+        rs.addNew();
+        rs.setValue("ID", Variant(id));
+        rs.setValue("Type", Variant(type));
+        rs.setValue("Name", Variant(name));
+        rs.setValue("ValueType", Variant(valueType));
+        if (list) rs.setValue("DimList_ID", Variant(list));
+        if (def) rs.setValue("DefValue", Variant(def));
+        rs.setValue("IsActive", Variant(true));
+        rs.update();
+    }
+    // Two lists: "Цветове" with "Топли" and under it "Червен", and "Синьо"
+    // at the top; "Размери" empty.
+    void seedColours() {
+        Sets s = read();
+        addList(*s.lists, kColours, "Цветове");
+        addList(*s.lists, kSizes, "Размери");
+        addValue(*s.values, kRed, kColours, kWarm, "Червен", 1);
+        addValue(*s.values, kWarm, kColours, nullptr, "Топли", 0);
+        addValue(*s.values, kBlue, kColours, nullptr, "Синьо", 0, "B1");
+        Reply r = save(s);
+        ASSERT_TRUE(r.success) << (logger_->lines.empty() ? "" : logger_->lines.back());
+        ASSERT_EQ(r.bllError(), 0);
+    }
+    std::string valueRow(const char* id) {
+        auto st = admin_->database().prepare(
+            "SELECT l.Name, COALESCE(p.Name, '-'), v.Level, v.FullName FROM nom_dimvalues v "
+            "JOIN nom_dimlists l ON l.ID = v.DimList_ID LEFT JOIN nom_dimvalues p ON p.ID = "
+            "v.P_ID WHERE v.ID = ?1");
+        st->bind(1, Variant(id));
+        if (!st->step()) return "<none>";
+        return st->value(0).toString() + "|" + st->value(1).toString() + "|" +
+               st->value(2).toString() + "|" + st->value(3).toString();
+    }
+    // Moves the values (by key) into a list, as a drop does: the parent is
+    // kept for a value whose parent moves along.
+    static void move(pelta::Recordset& values, std::vector<const char*> ids, const char* list) {
+        for (const char* id : ids) {
+            values.moveFirst();
+            ASSERT_TRUE(values.find(std::string("ID = '") + id + "'"));
+            values.setValue("DimList_ID", Variant(list));
+            values.update();
+        }
+    }
+    std::string demoItemOfGroup(const std::string& group) {
+        return scalar(
+                   "SELECT i.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+                   "WHERE v.Name = ?1 ORDER BY i.Name LIMIT 1",
+                   {Variant(group)})
+            .toString();
+    }
+};
+
+TEST_F(DimensionsTest, TheThreeSetsAreReadAndSavedTogether) {
+    Sets s = read();
+    ASSERT_TRUE(s.lists && s.values && s.dims);
+    // The demo's dimension of items brought its list of five groups.
+    EXPECT_EQ(s.lists->recordCount(), 1);
+    EXPECT_EQ(s.lists->value("Name").toString(), "Групи продукти");
+    EXPECT_EQ(s.values->recordCount(), 5);
+    ASSERT_TRUE(s.values->find("Name = 'Напитки'"));
+    const int64_t drinks =
+        scalar(
+            "SELECT COUNT(*) FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+            "WHERE v.Name = 'Напитки'")
+            .toLong();
+    ASSERT_GT(drinks, 0);
+    EXPECT_EQ(s.values->value("NumItems").toLong(), drinks);
+
+    seedColours();
+    // The service settles the tree: depth and full name by the parents.
+    EXPECT_EQ(valueRow(kRed), "Цветове|Топли|1|Цветове\\Топли\\Червен");
+    EXPECT_EQ(valueRow(kBlue), "Цветове|-|0|Цветове\\Синьо");
+    // A dimension of products over the list makes its values the item
+    // screens' values of that dimension.
+    s = read();
+    addDim(*s.dims, kColourDim, 2, "Цвят", 1, kColours);
+    Reply r = save(s);
+    ASSERT_EQ(r.bllError(), 0);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_dimvalues WHERE Dimension_ID = ?1", {Variant(kColourDim)})
+            .toLong(),
+        3);
+    EXPECT_EQ(r.rs("Dimensions")->recordCount(), 2);
+    EXPECT_EQ(r.rs("DimLists")->recordCount(), 3);
+
+    // Deleting a list takes its values with it.
+    s = read();
+    ASSERT_TRUE(s.lists->find(std::string("ID = '") + kColours + "'"));
+    s.lists->deleteRecord();
+    r = save(s);
+    ASSERT_EQ(r.bllError(), 0);
+    EXPECT_EQ(valueRow(kRed), "<none>");
+    EXPECT_EQ(scalar("SELECT DimList_ID FROM nom_dimensions WHERE ID = ?1", {Variant(kColourDim)})
+                  .isNull(),
+              true);
+}
+
+TEST_F(DimensionsTest, MovedValuesKeepTheirTreeOrBecomeTopLevelWithTheirDepth) {
+    seedColours();
+    // Parent and child together: the child stays under its parent.
+    Sets s = read();
+    move(*s.values, {kWarm, kRed}, kSizes);
+    ASSERT_EQ(save(s).bllError(), 0);
+    EXPECT_EQ(valueRow(kWarm), "Размери|-|0|Размери\\Топли");
+    EXPECT_EQ(valueRow(kRed), "Размери|Топли|1|Размери\\Топли\\Червен");
+
+    // The child alone becomes a top-level value there, at depth 0 even when
+    // the rows sent still say 1.
+    s = read();
+    ASSERT_TRUE(s.values->find(std::string("ID = '") + kRed + "'"));
+    s.values->setValue("DimList_ID", Variant(kColours));
+    s.values->setValue("P_ID", Variant::null());
+    s.values->update();
+    ASSERT_EQ(save(s).bllError(), 0);
+    EXPECT_EQ(valueRow(kRed), "Цветове|-|0|Цветове\\Червен");
+}
+
+TEST_F(DimensionsTest, AValueApartFromItsParentIsRefusedNamingItAndNothingIsWritten) {
+    seedColours();
+    const std::string before = dump(path_);
+    Sets s = read();
+    move(*s.values, {kWarm}, kSizes);  // the parent without its child
+    Reply r = save(s);
+    ASSERT_TRUE(r.success);
+    EXPECT_EQ(r.bllError(), 8003);
+    EXPECT_EQ(r.get("BllName").toString(), "Червен");
+    EXPECT_EQ(r.get("BllDimValue_ID").toString(), kRed);
+    EXPECT_EQ(dump(path_), before);
+
+    s = read();
+    move(*s.values, {kRed}, kSizes);  // the child without its parent
+    r = save(s);
+    EXPECT_EQ(r.bllError(), 8003);
+    EXPECT_EQ(r.get("BllName").toString(), "Червен");
+    EXPECT_EQ(dump(path_), before);
+}
+
+TEST_F(DimensionsTest, NamesAreUniqueUnderOneParentInEveryListAndCodesInAList) {
+    seedColours();
+    const std::string before = dump(path_);
+    // Two top-level values of one name in different lists clash.
+    Sets s = read();
+    addValue(*s.values, "{D1000000-0000-4000-8000-000000000009}", kSizes, nullptr, "Синьо", 0);
+    Reply r = save(s);
+    EXPECT_EQ(r.bllError(), 11);
+    EXPECT_EQ(r.get("BllName").toString(), "Синьо");
+    EXPECT_EQ(r.get("BllLockName").toString(), "Цветове");
+    EXPECT_EQ(r.get("BllDimValue_ID").toString(), "{D1000000-0000-4000-8000-000000000009}");
+    EXPECT_EQ(dump(path_), before);
+
+    // Under another parent the name is free; the row saved never clashes
+    // with itself.
+    s = read();
+    addValue(*s.values, "{D1000000-0000-4000-8000-000000000009}", kColours, kWarm, "Синьо", 1);
+    s.values->moveFirst();
+    ASSERT_TRUE(s.values->find(std::string("ID = '") + kBlue + "'"));
+    s.values->setValue("Code", Variant("B2"));
+    s.values->update();
+    ASSERT_EQ(save(s).bllError(), 0);
+
+    // A code taken in the same list refuses 10, naming the value that has it.
+    s = read();
+    ASSERT_TRUE(s.values->find(std::string("ID = '") + kRed + "'"));
+    s.values->setValue("Code", Variant("B2"));
+    s.values->update();
+    r = save(s);
+    EXPECT_EQ(r.bllError(), 10);
+    EXPECT_EQ(r.get("BllName").toString(), "Синьо");
+    EXPECT_EQ(r.get("BllLockName").toString(), "Цветове");
+    EXPECT_EQ(r.get("BllDimValue_ID").toString(), kRed);
+}
+
+TEST_F(DimensionsTest, AMovedValueTakesItsProductsToAFreeDimensionOrIsRefused) {
+    seedColours();
+    const std::string product = demoItemOfGroup("Напитки");
+    ASSERT_FALSE(product.empty());
+    const std::string drinks =
+        scalar("SELECT ID FROM nom_dimvalues WHERE Name = 'Напитки'").toString();
+    const int64_t carriers =
+        scalar("SELECT COUNT(*) FROM nom_items WHERE DimValue_ID = ?1", {Variant(drinks)}).toLong();
+    // No dimension of products over "Цветове": the products would lose it.
+    const std::string before = dump(path_);
+    Sets s = read();
+    move(*s.values, {drinks.c_str()}, kColours);
+    Reply r = save(s);
+    EXPECT_EQ(r.bllError(), 8002);
+    EXPECT_EQ(r.get("BllName").toString(), product);
+    EXPECT_EQ(r.get("BllDimValue_ID").toString(), drinks);
+    EXPECT_EQ(dump(path_), before);
+
+    // With one, the value moves and its products carry it there.
+    s = read();
+    addDim(*s.dims, kColourDim, 2, "Цвят", 1, kColours);
+    move(*s.values, {drinks.c_str()}, kColours);
+    r = save(s);
+    ASSERT_EQ(r.bllError(), 0);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_items WHERE DimValue_ID = ?1", {Variant(drinks)}).toLong(),
+        0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_itemsdimvalues WHERE ListValue_ID = ?1 AND "
+                     "Dimension_ID = ?2",
+                     {Variant(drinks), Variant(kColourDim)})
+                  .toLong(),
+              carriers);
+
+    // Another value of "Цвят" (one value) for a product that has one: no room.
+    const std::string itemId =
+        scalar("SELECT Itm_ID FROM nom_itemsdimvalues WHERE ListValue_ID = ?1 LIMIT 1",
+               {Variant(drinks)})
+            .toString();
+    const std::string food = scalar("SELECT ID FROM nom_dimvalues WHERE Name = 'Храни'").toString();
+    admin_->database().execute("UPDATE nom_items SET DimValue_ID = '" + food + "' WHERE ID = '" +
+                               itemId + "'");
+    s = read();
+    move(*s.values, {food.c_str()}, kColours);
+    r = save(s);
+    EXPECT_EQ(r.bllError(), 8002);
+    EXPECT_EQ(r.get("BllDimValue_ID").toString(), food);
+}
+
+TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
+    seedColours();
+    struct Case {
+        int valueType;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {3, "12.5", true},      {3, "12,5", false},
+        {3, "-3", true},        {4, "20240229", true},
+        {4, "20230229", false}, {4, "29.02.2024", false},
+        {5, "23:59:00", true},  {5, "24:00:00", false},
+        {6, "1", true},         {6, "Да", false},
+        {1, kBlue, true},       {1, "{D9000000-0000-4000-8000-00000000000F}", false},
+        {7, "x; y", false},     {2, "всякакъв текст", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " of type " + std::to_string(c.valueType));
+        Sets s = read();
+        addDim(*s.dims, kColourDim, 2, "Цвят", c.valueType,
+               (c.valueType == 1 || c.valueType == 7) ? kColours : nullptr, c.value);
+        Reply r = save(s);
+        EXPECT_EQ(r.bllError(), c.accepted ? 0 : 8004);
+        if (!c.accepted) {
+            EXPECT_EQ(r.get("BllName").toString(), "Цвят");
+        }
+        admin_->database().execute("DELETE FROM nom_dimensions WHERE ID = '" +
+                                   std::string(kColourDim) + "'");
+    }
+    // Several keys of the list joined by "; ".
+    Sets s = read();
+    addDim(*s.dims, kColourDim, 2, "Цвят", 7, kColours, (std::string(kBlue) + "; " + kRed).c_str());
+    EXPECT_EQ(save(s).bllError(), 0);
+}
+
+}  // namespace
+}  // namespace bll_test

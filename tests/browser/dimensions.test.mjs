@@ -1,0 +1,118 @@
+// The dimensions under `pelta serve`: a new list named by the screen, values
+// typed into it, dragged onto another list's node with the mouse and moved
+// back with Ctrl+M, saved, and found where they were left after a reopen.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { answerDialog, endShot, shotDir, startPelta } from './fixture.mjs';
+
+describe('pelta serve: dimensions', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-dimensions-');
+    ({ page } = pelta);
+  });
+  after(async () => pelta?.stop());
+
+  afterEach((t) => endShot(page, t));
+  const list = () => page.locator('section.screen[data-kind=list]:not([hidden])');
+  const rows = () => list().locator('.grid.rows-table');
+  const node = (text) => list().locator('[data-tree=tvLists] button', { hasText: new RegExp(`^${text.replace(/[[\]]/g, '\\$&')}$`) });
+  const names = async () => rows().locator('tbody tr input[name=Name]').evaluateAll((inputs) => inputs.map((i) => i.value));
+  const open = async () => {
+    await page.locator('#lists a[data-list="PeltaNom15.ctxDimensions"]').click();
+    await node('Групи продукти').waitFor();
+  };
+  const waitNames = async (expected) => {
+    await page
+      .waitForFunction(
+        (want) => JSON.stringify([...document.querySelectorAll('section.screen[data-kind=list]:not([hidden]) tbody tr input[name=Name]')].map((i) => i.value)) === want,
+        JSON.stringify(expected),
+        { timeout: 10000 },
+      )
+      .catch(async () => assert.deepEqual(await names(), expected));
+  };
+  const newList = async (proposed) => {
+    await page.keyboard.press('Control+n');
+    const dialog = page.locator('dialog[open]');
+    await dialog.getByText('Име на нов списък').waitFor();
+    assert.equal(await dialog.locator('input[name=value]').inputValue(), proposed);
+    await dialog.getByRole('button', { name: 'OK', exact: true }).click();
+    await dialog.waitFor({ state: 'hidden' });
+    await node(proposed).and(list().locator('button.selected')).waitFor();
+  };
+  const addValue = async (name) => {
+    await rows().locator('button[data-action=addrow]').click();
+    const added = rows().locator('tbody tr').last();
+    await added.locator('input[name=Name]').fill(name);
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), added.locator('input[name=Name]').press('Tab')]);
+  };
+
+  // The list saves with Ctrl+S (its command "Запис"); the tab is then no
+  // longer marked as changed.
+  const saveList = async () => {
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
+    await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
+  };
+
+  test('lists are named in turn, values are dragged onto another list and moved back by the keyboard', async () => {
+    await open();
+    assert.equal(await page.locator('.tab.active').textContent(), 'Потребителски дименсии');
+    await waitNames(['Битова химия', 'Електроника', 'Канцелария', 'Напитки', 'Храни']);
+    await newList('Нов списък');
+    await addValue('Червен');
+    await addValue('Син');
+    await newList('Нов списък [2]');
+    await node('Нов списък').click();
+    await waitNames(['Червен', 'Син']);
+
+    // Both values marked and dragged by a handle onto the other list's node.
+    const red = rows().locator('tbody tr', { has: page.locator('input[name=Name]') }).nth(0);
+    const blue = rows().locator('tbody tr', { has: page.locator('input[name=Name]') }).nth(1);
+    await red.locator('.drag-handle').click({ modifiers: ['Control'] });
+    await blue.locator('.drag-handle').click({ modifiers: ['Control'] });
+    await blue.locator('.drag-handle').dragTo(node('Нов списък [2]'));
+    await node('Нов списък [2]').and(list().locator('button.selected')).waitFor();
+    await waitNames(['Червен', 'Син']);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimensions-dropped.png'), fullPage: true });
+
+    // One back by the keyboard: Ctrl+M asks for the list by name.
+    await rows().locator('tbody tr input[name=Name]').first().click();
+    await page.keyboard.press('Control+m');
+    const dialog = page.locator('dialog[open]');
+    await dialog.getByText('Преместване в списък').waitFor();
+    await dialog.locator('input[name=value]').fill('Нов списък');
+    await dialog.getByRole('button', { name: 'OK', exact: true }).click();
+    await node('Нов списък').and(list().locator('button.selected')).waitFor();
+    await waitNames(['Червен']);
+    await saveList();
+  });
+
+  test('a value name taken in another list is refused with the list named', async () => {
+    await node('Нов списък [2]').click();
+    await addValue('Напитки');
+    // Leaving the row (the save does) checks it.
+    const table = await rows().locator('table').elementHandle();
+    const executed = page.waitForResponse((r) => r.url().includes('/execute'));
+    await page.keyboard.press('Control+s');
+    await answerDialog(page, "Стойност с това име вече е въведена в списък 'Групи продукти'.", 'OK');
+    await executed;
+    // The rows are drawn anew after the refused save; the name is typed there.
+    await Promise.race([table.waitForElementState('hidden'), new Promise((r) => setTimeout(r, 3000))]);
+    await rows().locator('tbody tr input[name=Name]').last().fill('Зелен');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), rows().locator('tbody tr input[name=Name]').last().press('Tab')]);
+    await saveList();
+  });
+
+  test('reopened, the values are in the lists they were moved to', async () => {
+    await list().locator('.toolbar button.close').click();
+    await list().waitFor({ state: 'detached' });
+    await open();
+    await node('Нов списък [2]').click();
+    await waitNames(['Зелен', 'Син']);
+    await node('Продукти и материали').click();
+    // The dimensions of products: the demo's group of products.
+    await waitNames(['Групи продукти']);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimensions-reopened.png'), fullPage: true });
+  });
+});

@@ -1,0 +1,325 @@
+// The dimensions list control created through the registry and driven as the
+// framework drives it, over the real service: new lists and their names, a
+// list deleted with its values, the checks of values and dimensions, values
+// moved by a drop on a list's node and by the keyboard's command, and the
+// refusals of a save shown on the value they name.
+#include "framework/extenders.h"
+#include "library/contracts/Constants.h"
+#include "library/dimensions/ctxDimensions.h"
+#include "screen_support.h"
+
+namespace screentest {
+namespace {
+
+class DimensionsTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        open();
+    }
+    void TearDown() override {
+        close();
+        ScreenTest::TearDown();
+    }
+    void open() {
+        listObject = openList("PeltaNom15.ctxDimensions");
+        dims = pelta::Ref<ctxDimensions>(pelta::query<ctxDimensions>(listObject.get()));
+        ASSERT_TRUE(dims);
+        ASSERT_TRUE(dims->FormExtender()->Refresh());
+    }
+    void close() {
+        if (dims) dims->Terminate();
+        dims.reset();
+        listObject.reset();
+    }
+
+    pelta::fw::FormExtender* f() { return form(dims->FormExtender()); }
+    pelta::fw::GridExtender* g() { return grid(dims->GridExtender()); }
+    pelta::fw::TreeExtender* tree() {
+        return dynamic_cast<pelta::fw::TreeExtender*>(dims->ListsTree());
+    }
+    std::string listKey(const std::string& name) {
+        auto lists = dims->DimLists()->clone();
+        return lists->find("Name = '" + name + "'") ? lists->value("ID").toString() : "";
+    }
+    std::string valueKey(const std::string& name) {
+        auto values = dims->DimValues()->clone();
+        return values->find("Name = '" + name + "'") ? values->value("ID").toString() : "";
+    }
+    std::vector<std::string> nodesUnder(const std::string& parent) {
+        std::vector<std::string> out;
+        for (const auto& n : tree()->nodes())
+            if (n.parentKey == parent) out.push_back(n.text);
+        return out;
+    }
+    void newList(const std::string& name) {
+        agent->answerInput(pelta::Variant(name), "Име на нов списък");
+        f()->Execute(kCmdNew);
+    }
+    bool addRow(std::initializer_list<std::pair<const char*, pelta::Variant>> values) {
+        if (!g()->commitRow()) return false;
+        g()->addRow();
+        for (const auto& [column, value] : values)
+            EXPECT_TRUE(g()->editCell(column, value)) << column;
+        return g()->commitRow();
+    }
+    bool standOn(const std::string& name) {
+        return g()->commitRow() && g()->MoveToRow("Name = '" + name + "'");
+    }
+    // The person drags the values named onto the node `key`.
+    bool drag(std::vector<std::string> names, const std::string& key) {
+        std::vector<pelta::Variant> marks;
+        auto rows = g()->view()->clone();
+        for (const std::string& n : names) {
+            rows->moveFirst();
+            EXPECT_TRUE(rows->find("Name = '" + n + "'")) << n;
+            marks.push_back(rows->bookmark());
+        }
+        g()->SetMultiSelect(true);
+        g()->SetSelectedBookmarks(marks);
+        PeltaNom15::DragData data;
+        if (!g()->startDrag(data)) return false;
+        EXPECT_EQ(data.Format, "Dimensions Clipboard Format");
+        return tree()->drop(key, data);
+    }
+    bool save() {
+        f()->Execute(kCmdSave);
+        bool modified = false;
+        f()->Events().IsModified(modified);
+        return !modified;
+    }
+    std::string stored(const std::string& name) {
+        auto v = scalar(
+            "SELECT l.Name || '|' || COALESCE(p.Name, '-') || '|' || v.Level FROM nom_dimvalues v "
+            "JOIN nom_dimlists l ON l.ID = v.DimList_ID LEFT JOIN nom_dimvalues p ON p.ID = v.P_ID "
+            "WHERE v.Name = ?1",
+            pelta::Variant(name));
+        return v.isNull() ? "<none>" : v.toString();
+    }
+    // Two lists of the person's own: "Цветове" with "Топли" > "Червен" and
+    // "Синьо", and "Размери" empty; saved.
+    void seedColours() {
+        newList("Цветове");
+        ASSERT_TRUE(addRow({{"Name", pelta::Variant("Топли")}}));
+        ASSERT_TRUE(addRow({{"Name", pelta::Variant("Синьо")}, {"Code", pelta::Variant("B1")}}));
+        ASSERT_TRUE(addRow(
+            {{"Name", pelta::Variant("Червен")}, {"P_ID", pelta::Variant(valueKey("Топли"))}}));
+        newList("Размери");
+        ASSERT_TRUE(save());
+        ASSERT_EQ(stored("Червен"), "Цветове|Топли|1");
+    }
+
+    pelta::ObjectRef listObject;
+    pelta::Ref<ctxDimensions> dims;
+};
+
+TEST_F(DimensionsTest, ListsAreNamedInTurnAndSurviveAReopen) {
+    EXPECT_EQ(nodesUnder(ctxDimensions::kRootLists), std::vector<std::string>{"Групи продукти"});
+    EXPECT_EQ(nodesUnder("Dims"), (std::vector<std::string>{"Контрагенти", "Продукти и материали",
+                                                            "Договори", "Поделения", "Машини"}));
+    // The values of the first list are shown.
+    EXPECT_EQ(g()->rowCount(), 5);
+
+    const char* kProposed[] = {"Нов списък", "Нов списък [2]", "Нов списък [3]"};
+    for (const char* proposed : kProposed) {
+        agent->answerInput(pelta::Variant(proposed));
+        f()->Execute(kCmdNew);
+        EXPECT_EQ(agent->last().value.toString(), proposed);
+        EXPECT_EQ(agent->last().title, "Потребителски дименсии");
+        EXPECT_EQ(tree()->SelectedKey(), listKey(proposed));
+        EXPECT_EQ(g()->rowCount(), 0);
+    }
+    // An empty answer adds nothing.
+    agent->answerInput(pelta::Variant(""));
+    f()->Execute(kCmdNew);
+    EXPECT_EQ(dims->DimLists()->recordCount(), 4);
+    ASSERT_TRUE(save());
+    close();
+    open();
+    EXPECT_EQ(nodesUnder(ctxDimensions::kRootLists),
+              (std::vector<std::string>{"Групи продукти", "Нов списък", "Нов списък [2]",
+                                        "Нов списък [3]"}));
+}
+
+TEST_F(DimensionsTest, ADeletedListTakesItsValuesAndTheNextNodeIsChosen) {
+    seedColours();
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    agent->answer(vbYes, "Желаете ли да изтриете списък Цветове?");
+    f()->Execute(kCmdDeleteInactive);
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Размери"));
+    // The last list: the one before it.
+    agent->answer(vbYes, "Желаете ли да изтриете списък Размери?");
+    f()->Execute(kCmdDeleteInactive);
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Групи продукти"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_dimlists"), 1);
+    EXPECT_EQ(stored("Червен"), "<none>");
+    EXPECT_EQ(stored("Топли"), "<none>");
+}
+
+TEST_F(DimensionsTest, AValueNameIsUniqueUnderItsParentInEveryListButNotAgainstItself) {
+    seedColours();
+    ASSERT_TRUE(tree()->SelectNode(listKey("Размери")));
+    EXPECT_FALSE(addRow({{"Name", pelta::Variant("Напитки")}}));
+    EXPECT_EQ(agent->last().text, "Стойност с това име вече е въведена в списък 'Групи продукти'.");
+    EXPECT_EQ(agent->last().title, "Дублиране на стойност");
+    ASSERT_TRUE(g()->editCell("Name", pelta::Variant("Сокове")));
+    ASSERT_TRUE(g()->commitRow());
+    // Under a parent the name is free; a row changed keeps its own name.
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    ASSERT_TRUE(
+        addRow({{"Name", pelta::Variant("Синьо")}, {"P_ID", pelta::Variant(valueKey("Топли"))}}));
+    ASSERT_TRUE(standOn("Топли"));
+    EXPECT_TRUE(g()->editCell("Code", pelta::Variant("T1")));
+    EXPECT_TRUE(g()->commitRow());
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored("Сокове"), "Размери|-|0");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_dimvalues WHERE Name = 'Синьо'"), 2);
+}
+
+TEST_F(DimensionsTest, AValueInUseIsNotDeletedAndTheMessageCountsItsUses) {
+    seedColours();
+    // "Синьо" carried by one product (a value of a dimension over its list).
+    const std::string item = scalar("SELECT ID FROM nom_items ORDER BY Code LIMIT 1").toString();
+    execute(
+        "INSERT INTO nom_dimensions (ID, Name, Type, ValueType, DimList_ID) VALUES "
+        "('{D3000000-0000-4000-8000-000000000001}', 'Цвят', 2, 1, (SELECT ID FROM "
+        "nom_dimlists WHERE Name = 'Цветове'))");
+    execute(
+        "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) VALUES "
+        "('{D4000000-0000-4000-8000-000000000001}', ?1, '{D3000000-0000-4000-8000-"
+        "000000000001}', (SELECT ID FROM nom_dimvalues WHERE Name = 'Синьо'))",
+        pelta::Variant(item));
+    f()->Execute(kCmdRefresh);
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    ASSERT_TRUE(standOn("Синьо"));
+    agent->answer(vbOK);
+    f()->Execute(ctxDimensions::kCmdDeleteValue);
+    EXPECT_EQ(agent->last().text,
+              "Стойност 'Синьо' се използва в дименсии на поне един продукт.\r\n\r\nМожете да "
+              "филтрирате номенклатурите по тази стойност на дименсия и от форма за редакция на "
+              "дименсии да премахнете връзките.");
+    EXPECT_EQ(agent->last().caption, "Невъзможно изтриване");
+    // Three partners besides (as the service would count them): both phrases.
+    auto row = dims->DimValues()->clone();
+    ASSERT_TRUE(row->find("Name = 'Синьо'"));
+    row->setValue("NumCgs", pelta::Variant(3));
+    row->update();
+    agent->answer(vbOK);
+    f()->Execute(ctxDimensions::kCmdDeleteValue);
+    EXPECT_NE(agent->last().text.find("на поне един продукт, 3 контрагента."), std::string::npos);
+    // A value nobody uses goes.
+    ASSERT_TRUE(standOn("Червен"));
+    f()->Execute(ctxDimensions::kCmdDeleteValue);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored("Червен"), "<none>");
+    EXPECT_EQ(stored("Синьо"), "Цветове|-|0");
+}
+
+TEST_F(DimensionsTest, ADimensionCodeIsItsOwnAndTheDefaultValueIsKeptCanonical) {
+    ASSERT_TRUE(tree()->SelectNode("Type1"));
+    EXPECT_EQ(g()->rowCount(), 0);
+    EXPECT_FALSE(addRow({{"Name", pelta::Variant("Регион")},
+                         {"Code", pelta::Variant("GRP")},
+                         {"ValueType", pelta::Variant(2)}}));
+    EXPECT_EQ(agent->last().text,
+              "Този код вече е указан на дименсия 'Групи продукти' на продукти и материали.");
+    EXPECT_EQ(agent->last().title, "Дублиране на код");
+    ASSERT_TRUE(g()->editCell("Code", pelta::Variant("")));
+    ASSERT_TRUE(g()->editCell("ValueType", pelta::Variant(3)));
+    ASSERT_TRUE(g()->editCell("DefValue", pelta::Variant("абв")));
+    EXPECT_FALSE(g()->commitRow());
+    EXPECT_EQ(agent->last().title, "Невалидна стойност по подразбиране");
+    ASSERT_TRUE(g()->editCell("DefValue", pelta::Variant("1 234,5")));
+    ASSERT_TRUE(g()->commitRow());
+
+    ASSERT_TRUE(addRow({{"Name", pelta::Variant("Откога")},
+                        {"ValueType", pelta::Variant(4)},
+                        {"DefValue", pelta::Variant("29.02.2024")}}));
+    ASSERT_TRUE(addRow({{"Name", pelta::Variant("Клиент")},
+                        {"ValueType", pelta::Variant(6)},
+                        {"DefValue", pelta::Variant("Да")}}));
+    EXPECT_TRUE(addRow({{"Name", pelta::Variant("Група")},
+                        {"ValueType", pelta::Variant(7)},
+                        {"DimList_ID", pelta::Variant(listKey("Групи продукти"))},
+                        {"DefValue", pelta::Variant("Храни; Напитки")}}))
+        << agent->last().text;
+    EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Храни; Напитки");
+    ASSERT_TRUE(save());
+    auto def = [&](const char* name) {
+        return scalar("SELECT DefValue || '|' || Type FROM nom_dimensions WHERE Name = ?1",
+                      pelta::Variant(name))
+            .toString();
+    };
+    EXPECT_EQ(def("Регион"), "1234.5|1");
+    EXPECT_EQ(def("Откога"), "20240229|1");
+    EXPECT_EQ(def("Клиент"), "1|1");
+    EXPECT_EQ(def("Група"), valueKey("Храни") + "; " + valueKey("Напитки") + "|1");
+}
+
+TEST_F(DimensionsTest, DroppedValuesMoveWithTheirTreeAndTheKeyboardMovesThemToo) {
+    seedColours();
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    // Not on the list they are in, nor on a node that is no list.
+    EXPECT_FALSE(drag({"Топли"}, listKey("Цветове")));
+    EXPECT_FALSE(drag({"Топли"}, "Type2"));
+    // A parent with its child: the child stays under it.
+    ASSERT_TRUE(drag({"Топли", "Червен"}, listKey("Размери")));
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Размери"));
+    EXPECT_EQ(g()->rowCount(), 2);
+    bool modified = false;
+    f()->Events().IsModified(modified);
+    EXPECT_TRUE(modified);
+    // The child alone, back by the keyboard: a top-level value at depth 0.
+    ASSERT_TRUE(standOn("Червен"));
+    g()->SetSelectedBookmarks({});
+    agent->answerInput(pelta::Variant("Цветове"), "Преместване в списък");
+    f()->Execute(ctxDimensions::kCmdMoveValues);
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Цветове"));
+    auto red = dims->DimValues()->clone();
+    ASSERT_TRUE(red->find("Name = 'Червен'"));
+    EXPECT_EQ(red->value("Level").toLong(), 0);
+    EXPECT_TRUE(red->value("P_ID").isNull());
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored("Топли"), "Размери|-|0");
+    EXPECT_EQ(stored("Червен"), "Цветове|-|0");
+}
+
+TEST_F(DimensionsTest, ARefusedSaveStandsOnTheValueItNamesAndKeepsTheEdits) {
+    seedColours();
+    // A code taken in the list: the service refuses, the new value is shown.
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    ASSERT_TRUE(addRow({{"Name", pelta::Variant("Зелен")}, {"Code", pelta::Variant("B1")}}));
+    ASSERT_TRUE(tree()->SelectNode(listKey("Размери")));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(agent->last().text,
+              "Вече съществува стойност 'Синьо' на списък 'Цветове' с този код.");
+    EXPECT_EQ(agent->last().title, "Дублиране на код");
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Цветове"));
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Зелен");
+    ASSERT_TRUE(g()->editCell("Code", pelta::Variant("G1")));
+    ASSERT_TRUE(save());
+
+    // A group of products moved where no dimension of products takes it.
+    ASSERT_TRUE(tree()->SelectNode(listKey("Групи продукти")));
+    ASSERT_TRUE(drag({"Напитки"}, listKey("Размери")));
+    ASSERT_TRUE(tree()->SelectNode(listKey("Групи продукти")));
+    EXPECT_FALSE(save());
+    const std::string product =
+        scalar(
+            "SELECT i.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+            "WHERE v.Name = 'Напитки' ORDER BY i.Name LIMIT 1")
+            .toString();
+    EXPECT_EQ(agent->last().text, "При преместване на стойност на списък, за продукт '" + product +
+                                      "' липсва свободна дименсии, която да използва стойността.");
+    EXPECT_EQ(agent->last().title, "Преместване в невалиден списък");
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Размери"));
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Напитки");
+    EXPECT_EQ(stored("Напитки"), "Групи продукти|-|0");
+    bool modified = false;
+    f()->Events().IsModified(modified);
+    EXPECT_TRUE(modified);
+}
+
+}  // namespace
+}  // namespace screentest
