@@ -68,6 +68,7 @@ void registerItemPricingOperations(OperationRegistry& r);
 void registerFlatOperations(OperationRegistry& r);
 void registerCategoryOperations(OperationRegistry& r);
 void registerLockOperations(OperationRegistry& r);
+void registerPriceListOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

@@ -56,6 +56,7 @@ const OperationRegistry& operations() {
         registerFlatOperations(r);
         registerCategoryOperations(r);
         registerLockOperations(r);
+        registerPriceListOperations(r);
         return r;
     }();
     return registry;

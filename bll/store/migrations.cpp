@@ -6,6 +6,7 @@
 #include "bll/service.h"
 #include "bll/store/database.h"
 #include "bll/store/migrations_locks.h"
+#include "bll/store/migrations_pricelists.h"
 #include "bll/store/migrations_reference.h"
 
 namespace pelta::bll {
@@ -1217,6 +1218,8 @@ constexpr Migration kMigrations[] = {
     {8, "reference lists of the flat editor: a table for every kind", kMigrationReferenceLists},
     {9, "categories, functionalities, document types and working periods",
      kMigrationCategoriesAndLocks},
+    {10, "price lists: heads, promotions, averages of the rows, retail stores",
+     kMigrationPriceLists},
 };
 
 int currentVersion(Database& db) {
