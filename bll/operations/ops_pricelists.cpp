@@ -57,6 +57,10 @@ const ColumnType& priceType() {
     static const ColumnType t = ColumnType::parse("DECIMAL(18,8)").value();
     return t;
 }
+const ColumnType& rateType() {
+    static const ColumnType t = ColumnType::parse("DECIMAL(18,6)").value();
+    return t;
+}
 const ColumnType& guidType() {
     static const ColumnType t = ColumnType::parse("GUID").value();
     return t;
@@ -65,6 +69,11 @@ const ColumnType& guidType() {
 std::optional<Decimal> decimalAt(Statement& st, int column) {
     if (st.isNull(column)) return std::nullopt;
     return st.value(column, priceType()).toDecimal();
+}
+
+std::optional<Decimal> rateAt(Statement& st, int column) {
+    if (st.isNull(column)) return std::nullopt;
+    return st.value(column, rateType()).toDecimal();
 }
 
 std::string textAt(Statement& st, int column) {
@@ -451,19 +460,38 @@ void updNomPriceListsDetails(OperationContext& ctx) {
 // the lots of the products of the price list held in the store.
 void getNomPriceListsAvgPrice(OperationContext& ctx) {
     ctx.require(kScreen, rights::OpenDetails);
-    const Variant params[] = {Variant(ctx.text("PriceList")), nullable(ctx.text("Contragents")),
-                              nullable(ctx.text("CgStore"))};
-    const FieldDef fields[] = {decimalField("AvgPrice", 18, 8)};
-    ctx.response.writeProperty(
-        "Price",
-        Variant(readRecordset(
-            ctx.db,
-            "SELECT l.Itm_ID, i.Measure_ID, ROUND(SUM(l.Quantity * l.PriceAvg) / SUM(l.Quantity), "
-            "8) AS AvgPrice FROM nom_itemlots l JOIN nom_items i ON i.ID = l.Itm_ID WHERE "
-            "l.Store_ID = ?3 AND l.PriceAvg IS NOT NULL AND l.Itm_ID IN (SELECT Itm_ID FROM "
-            "nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2) GROUP BY l.Itm_ID, i.Measure_ID "
-            "HAVING SUM(l.Quantity) > 0 ORDER BY l.Itm_ID",
-            params, fields)));
+    auto st = ctx.db.prepare(
+        "SELECT l.Itm_ID, i.Measure_ID, l.Quantity, l.PriceAvg FROM nom_itemlots l JOIN nom_items "
+        "i ON i.ID = l.Itm_ID WHERE l.Store_ID = ?3 AND l.PriceAvg IS NOT NULL AND l.Itm_ID IN "
+        "(SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2) ORDER BY l.Itm_ID");
+    st->bind(1, Variant(ctx.text("PriceList")));
+    st->bind(2, nullable(ctx.text("Contragents")));
+    st->bind(3, nullable(ctx.text("CgStore")));
+    static const ColumnType quantity = ColumnType::parse("DECIMAL(18,6)").value();
+    struct Sum {
+        std::string measure;
+        Decimal value, quantity;
+    };
+    std::map<std::string, Sum> sums;
+    while (st->step()) {
+        Sum& s = sums[textAt(*st, 0)];
+        s.measure = textAt(*st, 1);
+        const Decimal q = st->value(2, quantity).toDecimal();
+        s.value += q * decimalAt(*st, 3).value_or(Decimal(0));
+        s.quantity += q;
+    }
+    auto out = emptyList({field("Itm_ID", FieldType::Guid), field("Measure_ID", FieldType::Guid),
+                          decimalField("AvgPrice", 18, 8)});
+    for (const auto& [item, s] : sums) {
+        if (!(s.quantity > Decimal(0))) continue;
+        out->addNew();
+        out->setValue("Itm_ID", Variant(item));
+        out->setValue("Measure_ID", Variant(s.measure));
+        out->setValue("AvgPrice", Variant((s.value / s.quantity).round(8)));
+        out->update();
+    }
+    out->updateBatch();
+    ctx.response.writeProperty("Price", Variant(out));
 }
 
 // Request "SupplCg_ID", "Itm_ID" (keys joined by U+0001; none: every
@@ -576,7 +604,7 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
         while (st->step())
             parent.emplace(std::pair{textAt(*st, 0), textAt(*st, 1)},
                            ParentRow{textAt(*st, 2), decimalAt(*st, 3).value_or(Decimal(0)),
-                                     decimalAt(*st, 4), !st->isNull(5) && st->int64(5) != 0});
+                                     rateAt(*st, 4), !st->isNull(5) && st->int64(5) != 0});
     }
     for (const std::string& type : childTypes) {
         auto check = db.prepare(
@@ -671,7 +699,7 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
             st->bindText(1, type);
             st->bind(2, cgValue);
             while (st->step()) {
-                child.push_back({textAt(*st, 0), textAt(*st, 1), textAt(*st, 2), decimalAt(*st, 3),
+                child.push_back({textAt(*st, 0), textAt(*st, 1), textAt(*st, 2), rateAt(*st, 3),
                                  !st->isNull(4) && st->int64(4) != 0});
                 present.emplace(child.back().item, child.back().measure);
             }
@@ -723,7 +751,7 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
                 ins->bind(7, Variant(formed->first), priceType());
                 ins->bind(8, Variant(formed->second), priceType());
                 if (p.rate)
-                    ins->bind(9, Variant(*p.rate), ColumnType::parse("DECIMAL(18,6)").value());
+                    ins->bind(9, Variant(*p.rate), rateType());
                 else
                     ins->bindNull(9);
                 ins->bindInt64(10, p.isVat ? 1 : 0);
