@@ -179,7 +179,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generatePartnerReferencesDemo(db, o);
     generateReferenceDemo(db, o);
     generateLocksDemo(db);
-    generatePriceListsDemo(db, o.seed);
+    if (o.priceLists) generatePriceListsDemo(db, o.seed);
     tx.commit();
 }
 

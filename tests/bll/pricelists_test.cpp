@@ -5,6 +5,7 @@
 // first supplier gives eight products at 1.20, 1.57, 1.94 ... (37 stotinki
 // apart); "Дилъри" add 20% up to the next ten stotinki, "Дистрибутори" 10%
 // and five stotinki.
+#include "bll/demo/demo_pricelists.h"
 #include "bll/operations/pricelists.h"
 #include "bll_support.h"
 
@@ -13,6 +14,12 @@ namespace {
 
 class PriceListsTest : public BllTest {
 protected:
+    void SetUp() override {
+        BllTest::SetUp();
+        pelta::bll::Transaction tx(admin_->database(), true);
+        pelta::bll::generatePriceListsDemo(admin_->database(), 20240101);
+        tx.commit();
+    }
     Reply list(int32_t kind, bool count) {
         auto req = pelta::makeRef<pelta::PropertyBag>();
         req->writeProperty("Type", Variant(kind));

@@ -35,7 +35,7 @@ private:
 using EntryObjectTest = ScreenTest;
 
 TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
-    for (const char* name : {"ctxDocTypes", "ctxAccAccounts", "ctxPriceLists", "ctxDimensions",
+    for (const char* name : {"ctxDocTypes", "ctxAccAccounts", "ctxDimensions",
                              "ctxDiscounts", "ctxItemsReserved", "ctxCostCenters", "ctxBonuses",
                              "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
         const std::string progId = std::string("PeltaNom15.") + name;
@@ -49,7 +49,8 @@ TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is gone again";
     }
     // The lists that exist are made as ever.
-    for (const char* name : {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat", "ctxLocks"})
+    for (const char* name :
+         {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat", "ctxLocks", "ctxPriceLists"})
         EXPECT_TRUE(pelta::queryRef<IZonListControl>(
             pelta::createObject(std::string("PeltaNom15.") + name)))
             << name;
