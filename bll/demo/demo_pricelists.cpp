@@ -53,6 +53,8 @@ void generatePriceListsDemo(Database& db, uint64_t seed) {
                 st->bindNull(i);
             else if (v.type() == VarType::Decimal)
                 st->bind(i, v, price);
+            else if (v.isString() && v.str() == "rate")
+                st->bind(i, Variant(Decimal(1)), ColumnType::parse("DECIMAL(18,6)").value());
             else if (v.type() == VarType::Date)
                 st->bind(i, v, stamp);
             else
@@ -84,10 +86,11 @@ void generatePriceListsDemo(Database& db, uint64_t seed) {
                 (basePrice * (Decimal(1) + items[n].vat / Decimal(100))).round(2);
             exec("INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
                  "BasePrice, BasePriceWithVat, Rate, IsVat, CU, CD, LU, LD) VALUES (?1, ?2, ?3, ?4, "
-                 "?5, ?6, ?7, ?8, 1, 0, ?9, ?10, ?9, ?10)",
+                 "?5, ?6, ?7, ?8, ?11, 0, ?9, ?10, ?9, ?10)",
                  {Variant(keys.key()), Variant(supplierType), Variant(suppliers[s]),
                   Variant(items[n].id), Variant(currency), Variant(items[n].measure),
-                  Variant(basePrice), Variant(withVat), Variant(kDemoAdminId), when});
+                  Variant(basePrice), Variant(withVat), Variant(kDemoAdminId), when,
+                  Variant(std::string("rate"))});
         }
     }
     // Two price lists formed on the delivery prices: dealers at twenty percent

@@ -179,8 +179,8 @@ bool ctxPriceLists::pvReadFetchResponse(pelta::PropertyBag& Response) {
 
 void ctxPriceLists::pvBindList() {
     if (!m_rsList) return;
-    if (!m_sOuterFilter.empty()) m_rsList->setFilter(m_sOuterFilter);
     cListFrame::pvBindList();
+    m_oGridExt->SetViewFilter(m_sOuterFilter);
     if (m_oQuickFilterExt && !m_bSwitching) m_oQuickFilterExt->Apply();
     pvEnableCommands();
 }
@@ -273,8 +273,11 @@ void ctxPriceLists::m_oTreeExt_NodeActivate(const std::string& Key) {
 // The node of the kind shown counts the rows left after filtering.
 void ctxPriceLists::m_oGridExt_CalcTotals() {
     try {
-        auto rows = m_oGridExt->Rows();
-        const int64_t n = rows ? rows->recordCount() : 0;
+        int64_t n = m_oGridExt->ShownRowCount();
+        if (n < 0) {
+            auto rows = m_oGridExt->Rows();
+            n = rows ? rows->recordCount() : 0;
+        }
         const std::string text = n ? FormatCount(n) : "";
         if (text == m_sCounts[m_lType]) return;
         m_sCounts[m_lType] = text;
@@ -324,13 +327,7 @@ void ctxPriceLists::m_oForm_ApplyFilter(int32_t FilterID, const pelta::Variant& 
             m_sOuterFilter = FilterEquals("Cg_ID", key(Value.array()[0])) + " AND " +
                              FilterEquals("PlType_ID", key(Value.array()[1]));
         }
-        if (m_rsList) {
-            if (m_sOuterFilter.empty())
-                m_rsList->clearFilter();
-            else
-                m_rsList->setFilter(m_sOuterFilter);
-            m_oGridExt->Refresh();
-        }
+        m_oGridExt->SetViewFilter(m_sOuterFilter);
     } catch (...) {
         ShowError("m_oForm_ApplyFilter", kObjectName, kCaption);
     }

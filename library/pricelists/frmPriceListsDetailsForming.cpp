@@ -73,10 +73,12 @@ std::optional<Decimal> frmPriceListsDetails::pvAverage(pelta::Recordset& Row) {
     if (auto it = m_oAvgCache.find(item + "|" + measure); it != m_oAvgCache.end()) {
         found = it->second;
     } else if (auto base = m_oAvgByItem.find(item); base != m_oAvgByItem.end() && m_rsRatios) {
-        auto ratio = m_rsRatios->clone();
-        if (ratio->recordCount() > 0 &&
-            ratio->find(FilterEquals("Itm_ID", item) + " AND " + FilterEquals("Measure_ID", measure)))
+        auto ratio = RowsWhere(m_rsRatios, FilterEquals("Itm_ID", item) + " AND " +
+                                               FilterEquals("Measure_ID", measure));
+        if (ratio->recordCount() > 0) {
+            ratio->moveFirst();
             if (auto r = OptDecimal(ratio->value("Ratio"))) found = (base->second * *r).round(8);
+        }
     }
     if (!found) {
         m_oNoAverage.insert(bookmark);

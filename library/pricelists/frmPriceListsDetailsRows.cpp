@@ -167,10 +167,9 @@ void frmPriceListsDetails::AddItems(const RecordsetRef& Chosen) {
             const std::string item = C2Str(get("ID"));
             const std::string measure = C2Str(get("Measure_ID"));
             if (item.empty()) continue;
-            auto present = m_rsRows->clone();
-            if (present->recordCount() > 0 &&
-                present->find(FilterEquals("Itm_ID", item) + " AND " +
-                              FilterEquals("Measure_ID", measure))) {
+            if (RowsWhere(m_rsRows, FilterEquals("Itm_ID", item) + " AND " +
+                                        FilterEquals("Measure_ID", measure))
+                    ->recordCount() > 0) {
                 m_oForm->ShowMessage("geCtl", kDuplicate, kDuplicateTitle, kDuplicateHint);
                 continue;
             }

@@ -71,11 +71,11 @@ std::string frmPriceListsGener::ChosenTypes() const {
 
 bool frmPriceListsGener::OK() {
     if (ChosenTypes().empty()) {
-        if (m_oOwner) m_oOwner->ShowMessage("lstPriceLists", "Невалидни ценови листи", kCaption);
+        if (m_oOwner) m_oOwner->MsgBox("Невалидни ценови листи", vbExclamation, kCaption);
         return false;
     }
     if ((m_lOperations & (kOperUpdate | kOperInsert | kOperDelete)) == 0) {
-        if (m_oOwner) m_oOwner->ShowMessage("chkOperInsert", "Невалидна операция", kCaption);
+        if (m_oOwner) m_oOwner->MsgBox("Невалидна операция", vbExclamation, kCaption);
         return false;
     }
     return true;

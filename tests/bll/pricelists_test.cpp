@@ -257,7 +257,8 @@ TEST_F(PriceListsTest, GenerationReprcesAddsAndRemovesTheChildrensRows) {
     auto add = admin_->database().prepare(
         "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, BasePrice, "
         "BasePriceWithVat, Rate, IsVat) SELECT '{BBBBBBBB-0000-4000-8000-000000000001}', "
-        "h.PriceListType_ID, h.Cg_ID, i.ID, ?2, i.Measure_ID, ?3, ?3, 1, 0 FROM nom_pricelists h, "
+        "h.PriceListType_ID, h.Cg_ID, i.ID, ?2, i.Measure_ID, ?3, ?3, 1000000, 0 FROM "
+        "nom_pricelists h, "
         "nom_items i WHERE h.ID = ?1 AND i.Code = ?4");
     add->bind(1, Variant(parent));
     add->bind(2, Variant(setting("DefCurrency_ID")));
