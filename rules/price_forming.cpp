@@ -81,8 +81,8 @@ std::optional<Decimal> formingPrice(const std::optional<Decimal>& cost,
                                     const std::optional<Decimal>& coefficientB,
                                     const RoundType& round, const Decimal& vatPercent, int scale) {
     if (!cost || !coefficientA) return std::nullopt;
-    const Decimal raw = (*coefficientA / Decimal(100) + Decimal(1)) * *cost +
-                        coefficientB.value_or(Decimal(0));
+    const Decimal raw =
+        (*coefficientA / Decimal(100) + Decimal(1)) * *cost + coefficientB.value_or(Decimal(0));
     return roundFormedPrice(raw, round, vatPercent, scale);
 }
 

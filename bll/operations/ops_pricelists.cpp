@@ -47,11 +47,13 @@ const ListDef kClientList{
     "FROM nom_pricelisttypes t LEFT JOIN nom_pricelisttypes pt ON pt.ID = t.ParentPlType_ID",
     "t.ID", "t.Name"};
 
-const FieldDef kListFields[] = {
-    field("Cg_ID", FieldType::Guid),       field("CgName", FieldType::Text),
-    field("ItmCount", FieldType::Long),    field("IsVatCount", FieldType::Long),
-    field("AutoUpdDate", FieldType::Date), field("NoteRtf", FieldType::LongText),
-    field("ParentPriceListName", FieldType::Text)};
+const FieldDef kListFields[] = {field("Cg_ID", FieldType::Guid),
+                                field("CgName", FieldType::Text),
+                                field("ItmCount", FieldType::Long),
+                                field("IsVatCount", FieldType::Long),
+                                field("AutoUpdDate", FieldType::Date),
+                                field("NoteRtf", FieldType::LongText),
+                                field("ParentPriceListName", FieldType::Text)};
 
 const ColumnType& priceType() {
     static const ColumnType t = ColumnType::parse("DECIMAL(18,8)").value();
@@ -104,12 +106,14 @@ void getNomPriceLists(OperationContext& ctx) {
 void delNomPriceLists(OperationContext& ctx) {
     ctx.require(kScreen, rights::Delete);
     for (const std::string& key : splitKeys(ctx.text("ID"))) {
-        auto head = ctx.db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
+        auto head =
+            ctx.db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
         head->bind(1, Variant(key), guidType());
         if (head->step()) {
             const std::string type = textAt(*head, 0), cg = textAt(*head, 1);
             head.reset();
-            auto rows = ctx.db.prepare("DELETE FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2");
+            auto rows =
+                ctx.db.prepare("DELETE FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2");
             rows->bindText(1, type);
             if (cg.empty())
                 rows->bindNull(2);
@@ -168,17 +172,26 @@ constexpr const char* kRows =
     "LEFT JOIN sc ON sc.Itm_ID = p.Itm_ID AND sc.n = 1 "
     "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
 
-const FieldDef kRowFields[] = {
-    field("ItemBarCode", FieldType::Text),       field("SupplItemCode", FieldType::Text),
-    field("SupplItemName", FieldType::Text),     field("DimValueName", FieldType::Text),
-    field("PltDimValueName", FieldType::Text),   decimalField("SupplPlPrice", 18, 8),
-    decimalField("SupplPlRate", 18, 6),          field("SupplPlCurrency_ID", FieldType::Guid),
-    decimalField("ParentPlPrice", 18, 8),        decimalField("ParentPlRate", 18, 6),
-    decimalField("ParentPlPriceWithVat", 18, 8), field("ParentPlCurrency_ID", FieldType::Guid),
-    decimalField("CoefficientA", 18, 8),         decimalField("CoefficientB", 18, 8),
-    field("PltDimValue_ID", FieldType::Guid),    field("PriceList_ID", FieldType::Guid),
-    field("ItemCategories", FieldType::Text),    field("ItemMeasure_ID", FieldType::Guid),
-    decimalField("ItemVat", 9, 4),               field("ItemVatPriceScale", FieldType::Long)};
+const FieldDef kRowFields[] = {field("ItemBarCode", FieldType::Text),
+                               field("SupplItemCode", FieldType::Text),
+                               field("SupplItemName", FieldType::Text),
+                               field("DimValueName", FieldType::Text),
+                               field("PltDimValueName", FieldType::Text),
+                               decimalField("SupplPlPrice", 18, 8),
+                               decimalField("SupplPlRate", 18, 6),
+                               field("SupplPlCurrency_ID", FieldType::Guid),
+                               decimalField("ParentPlPrice", 18, 8),
+                               decimalField("ParentPlRate", 18, 6),
+                               decimalField("ParentPlPriceWithVat", 18, 8),
+                               field("ParentPlCurrency_ID", FieldType::Guid),
+                               decimalField("CoefficientA", 18, 8),
+                               decimalField("CoefficientB", 18, 8),
+                               field("PltDimValue_ID", FieldType::Guid),
+                               field("PriceList_ID", FieldType::Guid),
+                               field("ItemCategories", FieldType::Text),
+                               field("ItemMeasure_ID", FieldType::Guid),
+                               decimalField("ItemVat", 9, 4),
+                               field("ItemVatPriceScale", FieldType::Long)};
 
 constexpr const char* kItems =
     "SELECT li.ID, li.PriceListType_ID, li.Itm_ID, li.Measure_ID, li.CoefficientA, "
@@ -208,7 +221,10 @@ constexpr const char* kRatios =
 const FieldDef kRatioFields[] = {decimalField("Ratio", 18, 6)};
 
 const ReferenceList kReferentials[] = {
-    {.property = "Measures", .columns = "ID, Code, Name", .from = "nom_measures", .orderBy = "Code"},
+    {.property = "Measures",
+     .columns = "ID, Code, Name",
+     .from = "nom_measures",
+     .orderBy = "Code"},
     {.property = "Currencies",
      .columns = "ID, Code, Name",
      .from = "nom_currencies",
@@ -244,7 +260,8 @@ struct ListKey {
 ListKey listKey(OperationContext& ctx, const std::string& id) {
     ListKey k{id, ctx.text("PriceList"), ctx.text("Contragents")};
     if (!id.empty()) {
-        auto st = ctx.db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
+        auto st =
+            ctx.db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
         st->bind(1, Variant(id), guidType());
         if (st->step()) {
             k.type = textAt(*st, 0);
@@ -352,15 +369,15 @@ void writeSubList(OperationContext& ctx, Recordset* rs, TableWrite spec, const c
             if (name == "BllRowID") rowId = value;
         // The row is not in the table (the insert failed): described from the form's row.
         auto row = rs->clone();
-        Ref<Recordset> dup = emptyList({field("ID", FieldType::Guid), field("ItemName", FieldType::Text),
-                                        field("MeasureCode", FieldType::Text),
-                                        field("ListValueName", FieldType::Text)});
+        Ref<Recordset> dup = emptyList(
+            {field("ID", FieldType::Guid), field("ItemName", FieldType::Text),
+             field("MeasureCode", FieldType::Text), field("ListValueName", FieldType::Text)});
         if (!isBlank(rowId) && row->find("ID='" + rowId.toString() + "'")) {
             dup->addNew();
             dup->setValue("ID", rowId);
-            auto names = describeRow(ctx, describe, row->value(spec.table == "nom_pricelistdimvalues"
-                                                                   ? "ListValue_ID"
-                                                                   : "Itm_ID"));
+            auto names = describeRow(
+                ctx, describe,
+                row->value(spec.table == "nom_pricelistdimvalues" ? "ListValue_ID" : "Itm_ID"));
             if (names->recordCount() > 0) {
                 names->moveFirst();
                 for (size_t i = 0; i < names->fieldCount(); ++i)
@@ -396,7 +413,10 @@ void updNomPriceListsDetails(OperationContext& ctx) {
     const bool isNew = head->status() == RowStatus::New;
     ctx.require(kScreen, isNew ? rights::Create : rights::Edit);
     ListKey k{head->value("ID").toString(), ctx.text("PriceList"), ctx.text("Contragents")};
-    if (k.type.empty()) k.type = isBlank(head->value("PriceListType_ID")) ? "" : head->value("PriceListType_ID").toString();
+    if (k.type.empty())
+        k.type = isBlank(head->value("PriceListType_ID"))
+                     ? ""
+                     : head->value("PriceListType_ID").toString();
     if (k.cg.empty() && !isBlank(head->value("Cg_ID"))) k.cg = head->value("Cg_ID").toString();
     if (k.type.empty()) raise(errc::InvalidProcedureCall, "The price list has no type", "Bll");
     head->setValue("PriceListType_ID", Variant(k.type));
@@ -527,7 +547,8 @@ void getNomItemsSupplCodes(OperationContext& ctx) {
 void generNomPriceListsChildren(OperationContext& ctx) {
     ctx.require(kScreen, rights::Edit);
     const int ops = static_cast<int>(ctx.request.readProperty("Type").toLong());
-    if (ops < 1 || ops > 7) raise(errc::InvalidProcedureCall, "Unknown generation operations", "Bll");
+    if (ops < 1 || ops > 7)
+        raise(errc::InvalidProcedureCall, "Unknown generation operations", "Bll");
     generateChildPriceLists(ctx.db, ctx.text("ID"), splitKeys(ctx.text("PriceListType")), ops,
                             ctx.userId, ctx.now);
 }
@@ -558,8 +579,9 @@ rules::CoefficientsInForce coefficientsOf(Database& db, const std::string& type)
         "PriceListType_ID = ?1");
     items->bindText(1, type);
     while (items->step())
-        c.addItem(textAt(*items, 0), textAt(*items, 1),
-                  {decimalAt(*items, 2).value_or(Decimal(0)), decimalAt(*items, 3).value_or(Decimal(0))});
+        c.addItem(
+            textAt(*items, 0), textAt(*items, 1),
+            {decimalAt(*items, 2).value_or(Decimal(0)), decimalAt(*items, 3).value_or(Decimal(0))});
     auto values = db.prepare(
         "SELECT ListValue_ID, CoefficientA, CoefficientB FROM nom_pricelistdimvalues WHERE "
         "PriceListType_ID = ?1 AND IsActive = 1");
@@ -584,7 +606,8 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
     auto makeKey = [&] { return newKey ? newKey() : newGuidString(); };
     auto head = db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
     head->bindText(1, parentId);
-    if (!head->step()) throw Refusal(bllerr::ConcurrentChange).with("BllTable", Variant("nom_pricelists"));
+    if (!head->step())
+        throw Refusal(bllerr::ConcurrentChange).with("BllTable", Variant("nom_pricelists"));
     const std::string parentType = textAt(*head, 0), cg = textAt(*head, 1);
     head.reset();
     const Variant cgValue = nullable(cg);
@@ -620,7 +643,8 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
         rules::RoundType round;
         if (!roundId.empty()) {
             auto r = db.prepare(
-                "SELECT Modulo, Reminder, Direction, IsVatIncluded FROM nom_roundtypes WHERE ID = ?1");
+                "SELECT Modulo, Reminder, Direction, IsVatIncluded FROM nom_roundtypes WHERE ID = "
+                "?1");
             r->bindText(1, roundId);
             if (r->step())
                 round = {r->int64(0), r->int64(1), static_cast<int>(r->int64(2)), r->int64(3) != 0};
@@ -628,13 +652,15 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
         const rules::CoefficientsInForce coefficients = coefficientsOf(db, type);
 
         // The child's head.
-        auto has = db.prepare("SELECT 1 FROM nom_pricelists WHERE PriceListType_ID = ?1 AND Cg_ID IS ?2");
+        auto has =
+            db.prepare("SELECT 1 FROM nom_pricelists WHERE PriceListType_ID = ?1 AND Cg_ID IS ?2");
         has->bindText(1, type);
         has->bind(2, cgValue);
         if (!has->step()) {
             has.reset();
             auto ins = db.prepare(
-                "INSERT INTO nom_pricelists (ID, PriceListType_ID, Cg_ID, IsActive, CU, CD, LU, LD) "
+                "INSERT INTO nom_pricelists (ID, PriceListType_ID, Cg_ID, IsActive, CU, CD, LU, "
+                "LD) "
                 "VALUES (?1, ?2, ?3, 1, ?4, ?5, ?4, ?5)");
             ins->bindText(1, makeKey());
             ins->bindText(2, type);
@@ -651,7 +677,8 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
             if (it != info.end()) return it->second;
             ItemInfo f;
             auto st = db.prepare(
-                "SELECT i.Vat, i.VatPriceScale, i.DimValue_ID, COALESCE((SELECT d.ListValue_ID FROM "
+                "SELECT i.Vat, i.VatPriceScale, i.DimValue_ID, COALESCE((SELECT d.ListValue_ID "
+                "FROM "
                 "nom_itemsdimvalues d WHERE d.Itm_ID = i.ID AND d.Dimension_ID = ?2 LIMIT 1), "
                 "(SELECT v.ID FROM nom_dimvalues v WHERE v.ID = i.DimValue_ID AND v.Dimension_ID = "
                 "?2)) FROM nom_items i WHERE i.ID = ?1");
@@ -659,8 +686,9 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
             st->bind(2, nullable(dimension));
             if (st->step()) {
                 f.vat = st->value(0, ColumnType::parse("DECIMAL(9,4)").value()).toDecimal();
-                f.scale = rules::priceScale(st->isNull(1) ? std::nullopt : std::optional<int64_t>(st->int64(1)),
-                                            defaultScale);
+                f.scale = rules::priceScale(
+                    st->isNull(1) ? std::nullopt : std::optional<int64_t>(st->int64(1)),
+                    defaultScale);
                 f.group = textAt(*st, 2);
                 f.listValue = textAt(*st, 3);
             }
@@ -735,7 +763,8 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
         if (operations & generation::AddMissing) {
             auto ins = db.prepare(
                 "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
-                "BasePrice, BasePriceWithVat, Rate, IsVat, IsAutoGener, CU, CD, LU, LD) VALUES (?1, "
+                "BasePrice, BasePriceWithVat, Rate, IsVat, IsAutoGener, CU, CD, LU, LD) VALUES "
+                "(?1, "
                 "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11, ?12, ?11, ?12)");
             for (const auto& [key, p] : parent) {
                 if (present.count(key)) continue;

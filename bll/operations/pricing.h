@@ -17,8 +17,8 @@ class Database;
 
 // The rounding of formed prices (nom_roundtypes) is the rule the screens
 // apply too.
-using rules::RoundType;
 using rules::roundFormedPrice;
+using rules::RoundType;
 
 // The current price of one base-measure unit of an item turned into
 // `measureId` (the base measure when empty): the standard price (RatePrice)

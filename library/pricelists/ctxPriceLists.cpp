@@ -71,8 +71,9 @@ bool IsDeliveryColumn(const std::string& c) {
     return c == "CgName" || c == "AutoUpdDate";
 }
 bool IsClientColumn(const std::string& c) {
-    return c == "Code" || c == "Name" || c == "IsRetail" || c == "PriceFormType" ||
-           c == "ParentPriceListName" || c == "IsAutoGener";
+    // The name stays on both: a partner's delivery price lists differ by it.
+    return c == "Code" || c == "IsRetail" || c == "PriceFormType" || c == "ParentPriceListName" ||
+           c == "IsAutoGener";
 }
 
 const ClassCreator s_oRegistered = RegisterFormClass(
@@ -108,8 +109,7 @@ void ctxPriceLists::pvInitList() {
     if (m_oQuickFilterExt) {
         m_oQuickFilterExt->AddField(kFilterFind, "Търсене", {"Name", "Code"});
         m_oQuickFilterExt->AddField(kFilterContragent, "Контрагент", {"CgName"});
-        m_oQuickFilterExt->Events().FilterClause = [this](int32_t FilterID,
-                                                          const std::string& Text,
+        m_oQuickFilterExt->Events().FilterClause = [this](int32_t FilterID, const std::string& Text,
                                                           std::string& Clause, bool& Handled) {
             m_oQuickFilterExt_FilterClause(FilterID, Text, Clause, Handled);
         };

@@ -93,9 +93,18 @@ std::vector<ColumnDecl> RowColumns() {
         Shown("ParentDiffPrc", "Базова разлика%", "#,##0.00"),
         ReadOnly("ItemVat", "ДДС на продукт/материал", "#,##0.00"),
         ReadOnly("ItemVatPriceScale", "Прецизност цена с ДДС", "#,##0"),
-        Hidden("CU"), Hidden("CD"), Hidden("LU"), Hidden("LD"), Hidden("ID"),
-        Hidden("Itm_ID"), Hidden("AvgPrice"), Hidden("DimValue_ID"), Hidden("ItemMeasure_ID"),
-        Hidden("PltDimValue_ID"), Hidden("PriceList_ID"), Hidden("Cg_ID"),
+        Hidden("CU"),
+        Hidden("CD"),
+        Hidden("LU"),
+        Hidden("LD"),
+        Hidden("ID"),
+        Hidden("Itm_ID"),
+        Hidden("AvgPrice"),
+        Hidden("DimValue_ID"),
+        Hidden("ItemMeasure_ID"),
+        Hidden("PltDimValue_ID"),
+        Hidden("PriceList_ID"),
+        Hidden("Cg_ID"),
         Hidden("ItemCategories"),
     };
 }
@@ -111,7 +120,8 @@ bool frmPriceListsDetails::pvInitForm() {
     m_oForm->SetCaption("Ценови листи");
     const GridDecl grids[] = {
         {"geCtl", 2411, RowColumns()},
-        {"geItems", 2412,
+        {"geItems",
+         2412,
          {Column("Itm_ID", "Продукт/материал", EditorKind::Combo),
           ReadOnly("ItemCode", "Код продукт/материал"),
           Column("Measure_ID", "Мярка", EditorKind::Combo),
@@ -120,14 +130,16 @@ bool frmPriceListsDetails::pvInitForm() {
           ReadOnly("DimValueName", "Група"), ReadOnly("ItemCategories", "Категории"),
           Hidden("ItemName"), Hidden("ID"), Hidden("PriceListType_ID"), Hidden("CU"), Hidden("CD"),
           Hidden("LU"), Hidden("LD")}},
-        {"geDimValues", 2413,
+        {"geDimValues",
+         2413,
          {Column("ListValue_ID", "Стойност", EditorKind::Combo),
           ReadOnly("ParentFullName", "Пълно име"),
           Column("CoefficientA", "Надценка%", EditorKind::Number, true, kPriceFormat),
           Column("CoefficientB", "Добавка", EditorKind::Number, true, kPriceFormat),
           Column("IsActive", "Активна", EditorKind::CheckBox), Hidden("ID"),
           Hidden("PriceListType_ID"), Hidden("CU"), Hidden("CD"), Hidden("LU"), Hidden("LD")}},
-        {"gePromos", 2414,
+        {"gePromos",
+         2414,
          {Column("SeqNo", "№", EditorKind::Number, true, "#,##0"),
           Column("PromoPlType_ID", "Промоционална ценова листа", EditorKind::Combo),
           Column("FD", "От дата", EditorKind::Date), Column("TD", "До дата", EditorKind::Date),
@@ -179,8 +191,7 @@ bool frmPriceListsDetails::pvInitForm() {
         if (Column != "Itm_ID") return;
         // The product's names and its base measure come from its price row.
         auto row = m_rsRows ? m_rsRows->clone() : RecordsetRef();
-        if (!row ||
-            !row->find(FilterEquals("Itm_ID", C2Str(m_oItemsExt->CurrentValue("Itm_ID")))))
+        if (!row || !row->find(FilterEquals("Itm_ID", C2Str(m_oItemsExt->CurrentValue("Itm_ID")))))
             return;
         for (const char* f : {"ItemCode", "ItemName", "DimValueName", "ItemCategories"})
             m_oItemsExt->SetCurrentValue(f, row->value(f));
@@ -228,9 +239,7 @@ bool frmPriceListsDetails::pvInitForm() {
     m_oParentPlTypeExt->Events().Change = [this] {
         pvFormingChanged("ParentPlType_ID", "cobParentPlType");
     };
-    m_oRoundTypeExt->Events().Change = [this] {
-        pvFormingChanged("RoundType_ID", "cobRoundType");
-    };
+    m_oRoundTypeExt->Events().Change = [this] { pvFormingChanged("RoundType_ID", "cobRoundType"); };
     return true;
 }
 
@@ -395,13 +404,13 @@ bool frmPriceListsDetails::pvIsCorrect() {
                 C2Str(rows->value("Itm_ID")) + "|" + C2Str(rows->value("Measure_ID"));
             if (seen.insert(key).second) continue;
             m_oGridExt->SetCurrentBookmark(rows->bookmark());
-            m_oForm->ShowMessage("geCtl",
-                                 Printf("За продукт '%1' в мярка '%2' вече има ред в тази ценова "
-                                        "листа.",
-                                        C2Str(rows->value("ItemName")),
-                                        MeasureCode(Reference("Measures"),
-                                                    C2Str(rows->value("Measure_ID")))),
-                                 "Дублиране на продукт");
+            m_oForm->ShowMessage(
+                "geCtl",
+                Printf("За продукт '%1' в мярка '%2' вече има ред в тази ценова "
+                       "листа.",
+                       C2Str(rows->value("ItemName")),
+                       MeasureCode(Reference("Measures"), C2Str(rows->value("Measure_ID")))),
+                "Дублиране на продукт");
             return false;
         }
     }
@@ -502,8 +511,8 @@ void frmPriceListsDetails::Terminate() {
     for (IGridExtender* g :
          {m_oGridExt.get(), m_oItemsExt.get(), m_oDimValuesExt.get(), m_oPromosExt.get()})
         if (g) g->Events() = {};
-    for (auto* f : {&m_oPriceListTypeExt, &m_oPriceFormTypeExt, &m_oCgStoreExt,
-                    &m_oParentPlTypeExt, &m_oRoundTypeExt}) {
+    for (auto* f : {&m_oPriceListTypeExt, &m_oPriceFormTypeExt, &m_oCgStoreExt, &m_oParentPlTypeExt,
+                    &m_oRoundTypeExt}) {
         if (*f) (*f)->Events() = {};
         f->reset();
     }

@@ -95,9 +95,8 @@ frmPriceListsDetails::Forming frmPriceListsDetails::pvForming(pelta::Recordset& 
     f.ItemVat = OptDecimal(Row.value("ItemVat")).value_or(Decimal(0));
     f.IsVat = C2Bool(Row.value("IsVat"));
     const pelta::Variant scale = Row.value("ItemVatPriceScale");
-    f.Scale = rules::priceScale(IsBlank(scale) ? std::nullopt
-                                               : std::optional<int64_t>(C2Lng(scale)),
-                                pvDefaultScale());
+    f.Scale = rules::priceScale(
+        IsBlank(scale) ? std::nullopt : std::optional<int64_t>(C2Lng(scale)), pvDefaultScale());
     const int32_t kind = C2Lng(m_oForm->ControlValue("cobPriceFormType"));
     rules::CostInputs in;
     in.rate = OptDecimal(Row.value("Rate"));
@@ -105,7 +104,8 @@ frmPriceListsDetails::Forming frmPriceListsDetails::pvForming(pelta::Recordset& 
     in.supplRate = OptDecimal(Row.value("SupplPlRate"));
     in.parentPrice = OptDecimal(Row.value("ParentPlPrice"));
     in.parentRate = OptDecimal(Row.value("ParentPlRate"));
-    if (kind == static_cast<int32_t>(rules::FormKind::WeightedAverage)) in.avgPrice = pvAverage(Row);
+    if (kind == static_cast<int32_t>(rules::FormKind::WeightedAverage))
+        in.avgPrice = pvAverage(Row);
     f.Cost = rules::costBase(kind, in);
     f.Final = rules::formingPrice(f.Cost, OptDecimal(Row.value("CoefficientA")),
                                   OptDecimal(Row.value("CoefficientB")), pvRoundType(),
@@ -207,8 +207,9 @@ bool frmPriceListsDetails::pvApplyCoefficients() {
     bool changed = false;
     auto rows = m_rsRows->clone();
     for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-        auto c = force.find(C2Str(rows->value("Itm_ID")), C2Str(rows->value("Measure_ID")),
-                            C2Str(rows->value("PltDimValue_ID")), C2Str(rows->value("DimValue_ID")));
+        auto c =
+            force.find(C2Str(rows->value("Itm_ID")), C2Str(rows->value("Measure_ID")),
+                       C2Str(rows->value("PltDimValue_ID")), C2Str(rows->value("DimValue_ID")));
         const pelta::Variant a = c ? pelta::Variant(c->a) : pelta::Variant::null();
         const pelta::Variant b = c ? pelta::Variant(c->b) : pelta::Variant::null();
         if (SameValue(a, rows->value("CoefficientA")) && SameValue(b, rows->value("CoefficientB")))
@@ -235,10 +236,11 @@ void frmPriceListsDetails::pvPriceWithVat(const std::string& Column) {
         if (rules::isNearZero(factor)) factor = Decimal(1);
         const bool retail = pvRetailStore();
         const pelta::Variant scale = m_oGridExt->CurrentValue("ItemVatPriceScale");
-        const int s = retail ? rules::priceScale(IsBlank(scale) ? std::nullopt
-                                                                : std::optional<int64_t>(C2Lng(scale)),
-                                                 pvDefaultScale())
-                             : 8;
+        const int s = retail
+                          ? rules::priceScale(IsBlank(scale) ? std::nullopt
+                                                             : std::optional<int64_t>(C2Lng(scale)),
+                                              pvDefaultScale())
+                          : 8;
         Decimal withVat;
         if (Column == "BasePriceWithVat") {
             withVat = OptDecimal(m_oGridExt->CurrentValue("BasePriceWithVat"))
@@ -287,7 +289,8 @@ void frmPriceListsDetails::pvLoadAverages() {
         for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
             auto it = m_oAvgCache.find(C2Str(rows->value("Itm_ID")) + "|" +
                                        C2Str(rows->value("Measure_ID")));
-            if (it == m_oAvgCache.end() || SameValue(rows->value("AvgPrice"), pelta::Variant(it->second)))
+            if (it == m_oAvgCache.end() ||
+                SameValue(rows->value("AvgPrice"), pelta::Variant(it->second)))
                 continue;
             rows->setValue("AvgPrice", pelta::Variant(it->second));
             rows->update();

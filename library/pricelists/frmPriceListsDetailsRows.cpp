@@ -21,7 +21,8 @@ namespace rules = pelta::rules;
 namespace {
 
 constexpr const char* kObjectName = "frmPriceListsDetails";
-constexpr const char* kDuplicate = "Този продукт/материал, в тази мерна единица вече са въведени в списъка.";
+constexpr const char* kDuplicate =
+    "Този продукт/материал, в тази мерна единица вече са въведени в списъка.";
 constexpr const char* kDuplicateTitle = "Дублиране на продукт/материал";
 constexpr const char* kDuplicateHint =
     "Използвайте форма за избор на колона 'Продукт/материал' или падащ списък на колона 'Мярка', "
@@ -123,7 +124,8 @@ void frmPriceListsDetails::m_oGridExt_BeforeInitComboColumn(const std::string& C
 // Products chosen in the items list shown as a selector.
 void frmPriceListsDetails::pvAddFromSelector() {
     if (!pvHeadComplete("geCtl")) return;
-    if (!MakeSelector(m_oSite.get(), m_oItemsSelector, [this] { return CreateItemsSelector(this); })) {
+    if (!MakeSelector(m_oSite.get(), m_oItemsSelector,
+                      [this] { return CreateItemsSelector(this); })) {
         m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", "ctxItems"), vbExclamation);
         return;
     }
@@ -240,10 +242,12 @@ void frmPriceListsDetails::pvChooseSupplier() {
         CallBll(m_oForm.get(), m_oConnection.get(), "GetNomItemsSupplCodes", request.get());
     if (!response) return;
     m_oSupplCodes.clear();
-    if (auto codes = RecordsetProperty(response.get(), "SupplCodes"); codes && codes->recordCount() > 0)
+    if (auto codes = RecordsetProperty(response.get(), "SupplCodes");
+        codes && codes->recordCount() > 0)
         for (codes->moveFirst(); !codes->eof(); codes->moveNext())
-            m_oSupplCodes.emplace(C2Str(codes->value("Itm_ID")),
-                                  std::pair{C2Str(codes->value("Code")), C2Str(codes->value("Name"))});
+            m_oSupplCodes.emplace(
+                C2Str(codes->value("Itm_ID")),
+                std::pair{C2Str(codes->value("Code")), C2Str(codes->value("Name"))});
     m_bSupplCodes = true;
     m_oGridExt->Refresh();
 }
@@ -252,9 +256,10 @@ void frmPriceListsDetails::pvChooseSupplier() {
 void frmPriceListsDetails::pvGenerate() {
     if (m_sKey.empty()) return;
     if (pvModified() && !m_oForm->SaveDocument()) return;
-    auto children = m_rsTypes ? RowsWhere(m_rsTypes, Printf("PriceFormType=%1 AND ParentPlType_ID='%2'",
-                                                           "3", pvType()))
-                              : RecordsetRef();
+    auto children =
+        m_rsTypes ? RowsWhere(m_rsTypes,
+                              Printf("PriceFormType=%1 AND ParentPlType_ID='%2'", "3", pvType()))
+                  : RecordsetRef();
     auto dialog = pelta::queryRef<frmPriceListsGener>(CreateRegisteredClass("frmPriceListsGener"));
     if (!dialog) return;
     std::string types;
@@ -313,7 +318,8 @@ void frmPriceListsDetails::pvTypeChanged() {
             CallBll(m_oForm.get(), m_oConnection.get(), m_oDef.ReadOperation, request.get());
         if (!response) return;
         for (const auto& [name, target] :
-             {std::pair{"PriceListItem", &m_rsItems}, std::pair{"PriceListDimValues", &m_rsDimValues},
+             {std::pair{"PriceListItem", &m_rsItems},
+              std::pair{"PriceListDimValues", &m_rsDimValues},
               std::pair{"PriceListPromos", &m_rsPromos}, std::pair{"PriceListType", &m_rsTypes}})
             if (auto rs = RecordsetProperty(response.get(), name)) {
                 *target = rs;

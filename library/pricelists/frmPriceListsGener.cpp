@@ -109,7 +109,8 @@ bool frmPriceListsGener::Choose(IFormExtender* Owner, const RecordsetRef& Childr
     for (int32_t code = 1; code <= 7; ++code) {
         std::string text;
         for (int32_t bit = 0; bit < 3; ++bit)
-            if (code & (1 << bit)) text += (text.empty() ? "" : " + ") + std::string(kOperationNames[bit]);
+            if (code & (1 << bit))
+                text += (text.empty() ? "" : " + ") + std::string(kOperationNames[bit]);
         sums.push_back(text);
     }
     int32_t operations = m_lOperations;

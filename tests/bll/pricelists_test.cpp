@@ -5,8 +5,8 @@
 // first supplier gives eight products at 1.20, 1.57, 1.94 ... (37 stotinki
 // apart); "Дилъри" add 20% up to the next ten stotinki, "Дистрибутори" 10%
 // and five stotinki.
-#include "bll/demo/demo_pricelists.h"
 #include "bll/operations/pricelists.h"
+#include "bll/demo/demo_pricelists.h"
 #include "bll_support.h"
 
 namespace bll_test {
@@ -51,8 +51,8 @@ protected:
         const auto type = pelta::bll::ColumnType::parse("DECIMAL(18,8)").value();
         std::string out;
         while (st->step())
-            out += st->value(0).toString() + "=" + st->value(1, type).toDecimal().toString() +
-                   "/" + st->value(2, type).toDecimal().toString() + ";";
+            out += st->value(0).toString() + "=" + st->value(1, type).toDecimal().toString() + "/" +
+                   st->value(2, type).toDecimal().toString() + ";";
         return out;
     }
     void setParentPrice(const std::string& code, const char* price) {
@@ -171,7 +171,8 @@ TEST_F(PriceListsTest, ASaveWritesEveryListAndARepeatedProductNamesItsRow) {
                      "(SELECT PriceListType_ID FROM nom_pricelists WHERE ID = ?1)",
                      {Variant(id)})
                   .toInt64(),
-              3000000000) << "30 in eight decimals";
+              3000000000)
+        << "30 in eight decimals";
     EXPECT_EQ(saved.rs("ListResult")->recordCount(), 1);
 
     // The first product again in another currency: refused on that row.
@@ -209,7 +210,8 @@ TEST_F(PriceListsTest, ADeliveryPriceListIsDeletedWithItsRows) {
     Reply r = call(*admin_, "DelNomPriceLists", req.get());
     ASSERT_TRUE(r.success);
     EXPECT_EQ(r.bllError(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_pricelists WHERE ID = ?1", {Variant(id)}).toInt64(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_pricelists WHERE ID = ?1", {Variant(id)}).toInt64(),
+              0);
     // The first supplier's rows stay, the second one's five are gone.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_prices WHERE Cg_ID IS NOT NULL").toInt64(), 8 * 3);
 }
@@ -249,7 +251,7 @@ TEST_F(PriceListsTest, TheWeightedAverageOfAStoreIsItsLotsValueOverTheirQuantity
     EXPECT_EQ(avg->value("AvgPrice").toDecimal(), pelta::Decimal::parse("2.75").value());
 }
 
-TEST_F(PriceListsTest, GenerationReprcesAddsAndRemovesTheChildrensRows) {
+TEST_F(PriceListsTest, GenerationRepricesAddsAndRemovesTheChildrensRows) {
     // The parent's first product dearer, its last gone, a ninth one added.
     setParentPrice(code(0), "2.03");
     const std::string parent = head("Доставни цени");
@@ -262,7 +264,8 @@ TEST_F(PriceListsTest, GenerationReprcesAddsAndRemovesTheChildrensRows) {
         "nom_items i WHERE h.ID = ?1 AND i.Code = ?4");
     add->bind(1, Variant(parent));
     add->bind(2, Variant(setting("DefCurrency_ID")));
-    add->bind(3, Variant(pelta::Decimal(5)), pelta::bll::ColumnType::parse("DECIMAL(18,8)").value());
+    add->bind(3, Variant(pelta::Decimal(5)),
+              pelta::bll::ColumnType::parse("DECIMAL(18,8)").value());
     add->bind(4, Variant(code(8)));
     add->step();
 
@@ -287,11 +290,12 @@ TEST_F(PriceListsTest, GenerationReprcesAddsAndRemovesTheChildrensRows) {
     EXPECT_EQ(p.find(code(7) + "="), std::string::npos) << p;
     p = prices(dealers);
     EXPECT_NE(p.find(code(8) + "=6/7.2;"), std::string::npos) << p;
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_prices p JOIN nom_pricelists h ON h.PriceListType_ID "
-                     "= p.PlType_ID AND h.Cg_ID = p.Cg_ID WHERE h.ID = ?1",
-                     {Variant(dealers)})
-                  .toInt64(),
-              8);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_prices p JOIN nom_pricelists h ON h.PriceListType_ID "
+               "= p.PlType_ID AND h.Cg_ID = p.Cg_ID WHERE h.ID = ?1",
+               {Variant(dealers)})
+            .toInt64(),
+        8);
 
     // A type not formed on the parent is refused, nothing written.
     const std::string before = dump(path_);

@@ -27,9 +27,9 @@ describe('what a person reads', () => {
     const names = await texts(page.locator('#lists li'));
     assert.equal(names.length, 19);
     for (const n of names) assert.match(n, /^[\u0400-\u04FF /]+$/, n);
-    assert.equal(await page.locator('#lists a').count(), 7);
+    assert.equal(await page.locator('#lists a').count(), 8);
     const disabled = page.locator('#lists [aria-disabled=true]');
-    assert.equal(await disabled.count(), 12);
+    assert.equal(await disabled.count(), 11);
     // Not a Tab stop: Tab from the last list goes past them.
     assert.equal(await disabled.evaluateAll((els) => els.filter((e) => e.tabIndex >= 0).length), 0);
   });

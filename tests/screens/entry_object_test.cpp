@@ -35,9 +35,9 @@ private:
 using EntryObjectTest = ScreenTest;
 
 TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
-    for (const char* name : {"ctxDocTypes", "ctxAccAccounts", "ctxDimensions",
-                             "ctxDiscounts", "ctxItemsReserved", "ctxCostCenters", "ctxBonuses",
-                             "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
+    for (const char* name :
+         {"ctxDocTypes", "ctxAccAccounts", "ctxDimensions", "ctxDiscounts", "ctxItemsReserved",
+          "ctxCostCenters", "ctxBonuses", "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
         const std::string progId = std::string("PeltaNom15.") + name;
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is not there yet";
         {

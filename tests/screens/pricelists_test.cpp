@@ -261,8 +261,8 @@ TEST_F(PriceListsTest, RatesNaAndThePriceWithVatEnteredEitherWay) {
     // Without a rate there is no cost base: the forming columns are empty.
     ASSERT_TRUE(rows()->SetCurrentBookmark(row(0)));
     ASSERT_TRUE(rows()->editCell("Rate", Variant(0)));
-    for (const char* c : {"DiffSum", "DiffPrc", "FinalPrice", "FinalPriceWithVat",
-                          "CurrentDiffPrc", "ParentDiffPrc"})
+    for (const char* c : {"DiffSum", "DiffPrc", "FinalPrice", "FinalPriceWithVat", "CurrentDiffPrc",
+                          "ParentDiffPrc"})
         EXPECT_TRUE(cell(0, c).isNull()) << c;
     ASSERT_TRUE(rows()->editCell("Rate", Variant(1)));
     EXPECT_EQ(dec(0, "FinalPrice"), D("1.5"));
@@ -313,9 +313,10 @@ TEST_F(PriceListsTest, ChecksAndDuplicatesAreToldOnTheirRows) {
     chosen->appendField(pelta::FieldDef{"Vat", pelta::FieldType::Long});
     chosen->open();
     chosen->addNew();
-    chosen->setValue("ID", scalar("SELECT ID FROM nom_items WHERE Code = ?1", Variant(itemCode(0))));
-    chosen->setValue("Measure_ID",
-                     scalar("SELECT Measure_ID FROM nom_items WHERE Code = ?1", Variant(itemCode(0))));
+    chosen->setValue("ID",
+                     scalar("SELECT ID FROM nom_items WHERE Code = ?1", Variant(itemCode(0))));
+    chosen->setValue("Measure_ID", scalar("SELECT Measure_ID FROM nom_items WHERE Code = ?1",
+                                          Variant(itemCode(0))));
     chosen->update();
     details->AddItems(chosen);
     EXPECT_EQ(agent->last().title, "Дублиране на продукт/материал");
@@ -326,9 +327,10 @@ TEST_F(PriceListsTest, ChecksAndDuplicatesAreToldOnTheirRows) {
     chosen->moveFirst();
     chosen->setValue("Code", Variant(itemCode(9)));
     chosen->setValue("Vat", Variant(20));
-    chosen->setValue("ID", scalar("SELECT ID FROM nom_items WHERE Code = ?1", Variant(itemCode(9))));
-    chosen->setValue("Measure_ID",
-                     scalar("SELECT Measure_ID FROM nom_items WHERE Code = ?1", Variant(itemCode(9))));
+    chosen->setValue("ID",
+                     scalar("SELECT ID FROM nom_items WHERE Code = ?1", Variant(itemCode(9))));
+    chosen->setValue("Measure_ID", scalar("SELECT Measure_ID FROM nom_items WHERE Code = ?1",
+                                          Variant(itemCode(9))));
     chosen->update();
     details->AddItems(chosen);
     EXPECT_EQ(rows()->rowCount(), 9);
@@ -351,8 +353,8 @@ TEST_F(PriceListsTest, ChecksAndDuplicatesAreToldOnTheirRows) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices WHERE Itm_ID = (SELECT ID FROM nom_items "
                     "WHERE Code = ?1) AND Cg_ID IS NOT NULL",
                     Variant(itemCode(9))),
-              0) << "nothing saved";
-
+              0)
+        << "nothing saved";
 }
 
 TEST_F(PriceListsTest, WeightedAveragesFormThePricesAndAnUnknownOneIsSavedEmpty) {
@@ -361,10 +363,12 @@ TEST_F(PriceListsTest, WeightedAveragesFormThePricesAndAnUnknownOneIsSavedEmpty)
     int n = 0;
     for (const auto& [q, p] : {std::pair{10000000, 200000000}, std::pair{30000000, 300000000}}) {
         ++n;
-        execute("INSERT INTO nom_itemlots (ID, Itm_ID, Store_ID, Lot, Quantity, PriceAvg) SELECT "
-                "'{AAAAAAAA-0000-4000-8000-00000000000" + std::to_string(n) + "}', i.ID, '" +
-                store + "', 'L" + std::to_string(n) + "', " + std::to_string(q) + ", " +
-                std::to_string(p) + " FROM nom_items i WHERE i.Code = '" + itemCode(0) + "'");
+        execute(
+            "INSERT INTO nom_itemlots (ID, Itm_ID, Store_ID, Lot, Quantity, PriceAvg) SELECT "
+            "'{AAAAAAAA-0000-4000-8000-00000000000" +
+            std::to_string(n) + "}', i.ID, '" + store + "', 'L" + std::to_string(n) + "', " +
+            std::to_string(q) + ", " + std::to_string(p) + " FROM nom_items i WHERE i.Code = '" +
+            itemCode(0) + "'");
     }
     ASSERT_TRUE(open("Дилъри"));
     f()->userSetValue("cobPriceFormType", Variant(2));
@@ -407,10 +411,10 @@ TEST_F(PriceListsTest, ACopyTakesNewKeysAndTheChildrenAreGenerated) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices a JOIN nom_prices b ON a.ID = b.ID AND "
                     "a.Cg_ID <> b.Cg_ID"),
               0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_pricelists WHERE ID = ?1 AND Cg_ID = '" + second +
-                        "'",
-                    Variant(details->Key())),
-              1);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_pricelists WHERE ID = ?1 AND Cg_ID = '" + second + "'",
+              Variant(details->Key())),
+        1);
 
     // Without children there is nothing to generate.
     f()->Execute(frmPriceListsDetails::kCmdGenerate);
