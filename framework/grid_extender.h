@@ -104,6 +104,7 @@ public:
     void setRowFilter(const std::string& criteria);
     const std::string& rowFilter() const noexcept { return rowFilter_; }
     void SetViewFilter(const std::string& Criteria) override;
+    int64_t ShownRowCount() override { return rowCount(); }
     void SetSelectorValue(const pelta::Variant& Value) override { selectorValue_ = Value; }
     // The user presses a selector column's button: BeforeShowSelector, then
     // what the selector starts from (SetSelectorValue) is answered for the

@@ -1,5 +1,7 @@
 #include "framework/record_deletion.h"
 
+#include <algorithm>
+
 #include <map>
 
 #include "framework/form_extender.h"
@@ -128,7 +130,14 @@ pelta::ObjectRef RecordDeletion::FindDetailForm(IFormExtender* ListForm) {
     auto site = ListForm->ClientSite();
     for (auto* form : LiveRegistry<FormExtender>::shared().ofThread()) {
         if (form == ListForm || form->closed() || !form->owner()) continue;
-        if (!equalsNoCaseAscii(form->ObjectName(), detailClass)) continue;
+        // A list may name several detail forms: "frmA|frmB".
+        bool named = false;
+        for (size_t from = 0; from <= detailClass.size() && !named;) {
+            const size_t bar = std::min(detailClass.find('|', from), detailClass.size());
+            named = equalsNoCaseAscii(form->ObjectName(), detailClass.substr(from, bar - from));
+            from = bar + 1;
+        }
+        if (!named) continue;
         if (form->ClientSite().get() != site.get()) continue;
         return pelta::ObjectRef(form->owner());
     }

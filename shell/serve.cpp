@@ -155,7 +155,9 @@ int serve(const ServeOptions& o) {
         if (o.database.empty() && !fs::exists(database, ec)) {
             fs::create_directories(fs::path(database).parent_path(), ec);
             logLine("creating the demo database " + database);
-            pelta::bll::createDemoDatabase(database);
+            pelta::bll::DemoOptions demo;
+            demo.priceLists = true;
+            pelta::bll::createDemoDatabase(database, demo);
         }
         pelta::bll::openDatabase(database);  // brings its schema up to date
     } catch (const pelta::Error& e) {

@@ -7,6 +7,7 @@
 #include "bll/demo/demo_items.h"
 #include "bll/demo/demo_locks.h"
 #include "bll/demo/demo_partners.h"
+#include "bll/demo/demo_pricelists.h"
 #include "bll/demo/demo_reference.h"
 #include "bll/demo/demo_sequence.h"
 #include "bll/service.h"
@@ -178,6 +179,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generatePartnerReferencesDemo(db, o);
     generateReferenceDemo(db, o);
     generateLocksDemo(db);
+    if (o.priceLists) generatePriceListsDemo(db, o.seed);
     tx.commit();
 }
 

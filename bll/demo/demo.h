@@ -20,6 +20,9 @@ struct DemoOptions {
     // The supplier price-list type and a type generated from the default one
     // with its mark-ups (offered among the price-list types everywhere).
     bool generatedPrices = false;
+    // Delivery price lists of two suppliers and two price lists formed on
+    // them (demo_pricelists.h).
+    bool priceLists = false;
     uint64_t seed = 20240101;
 };
 // Fills an empty, migrated database: users `admin` (administrators) and

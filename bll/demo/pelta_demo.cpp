@@ -13,7 +13,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: pelta-demo FILE [--banks N] [--days N] [--currencies N] [--partners N] "
-                 "[--items N] [--generated-prices 0|1] [--seed N]\n";
+                 "[--items N] [--generated-prices 0|1] [--price-lists 0|1] [--seed N]\n";
     return 2;
 }
 
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
             o.items = static_cast<int>(v);
         else if (std::strcmp(argv[i], "--generated-prices") == 0 && v <= 1)
             o.generatedPrices = v == 1;
+        else if (std::strcmp(argv[i], "--price-lists") == 0 && v <= 1)
+            o.priceLists = v == 1;
         else if (std::strcmp(argv[i], "--seed") == 0)
             o.seed = static_cast<uint64_t>(v);
         else

@@ -75,6 +75,7 @@ void registerBonusOperations(OperationRegistry& r);
 // The partners' list row of one partner, as "ListResult" carries it.
 Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);
 void registerDimensionOperations(OperationRegistry& r);
+void registerPriceListOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

@@ -9,23 +9,6 @@ namespace pelta::bll {
 
 namespace {
 
-Decimal pow10(int n) {
-    Decimal d(1);
-    for (int i = 0; i < n; ++i)
-        d *= Decimal(10);
-    return d;
-}
-
-Decimal floorOf(const Decimal& q) {
-    Decimal t = q.truncate();
-    return q < t ? t - Decimal(1) : t;
-}
-
-Decimal ceilingOf(const Decimal& q) {
-    Decimal t = q.truncate();
-    return q > t ? t + Decimal(1) : t;
-}
-
 // The column types of this file, parsed once.
 struct Types {
     ColumnType price = ColumnType::parse("DECIMAL(18,8)").value();
@@ -47,33 +30,6 @@ std::optional<Decimal> decimalAt(Statement& st, int column, const ColumnType& as
 }
 
 }  // namespace
-
-Decimal roundFormedPrice(const Decimal& price, const RoundType& round, const Decimal& vatPercent,
-                         int scale) {
-    scale = std::clamp(scale, 0, 8);
-    const Decimal factor = Decimal(1) + vatPercent / Decimal(100);
-    Decimal p = price.round(8);
-    if (round.vatIncluded) p = (p * factor).round(8);
-    if (round.modulo != 0) {
-        const Decimal unit = Decimal(1) / pow10(scale);
-        const Decimal step = round.modulo > 0 ? Decimal(round.modulo) * unit
-                                              : Decimal(1) / Decimal(-round.modulo) * unit;
-        const Decimal offset = Decimal(round.reminder) * unit;
-        static const Decimal tiny = Decimal::parse("0.0000000001").value();
-        if (step.abs() > tiny) {
-            Decimal q = (p - offset) / step;
-            q = round.direction == 2   ? floorOf(q)
-                : round.direction == 3 ? q.round(0)
-                                       : ceilingOf(q);
-            p = q * step + offset;
-        }
-    }
-    if (round.vatIncluded) {
-        p = p.round(scale);
-        if (!factor.isZero()) p = p / factor;
-    }
-    return p.round(8);
-}
 
 std::optional<Decimal> componentPrice(Database& db, const std::string& itemId,
                                       const std::string& measureId) {

@@ -1,5 +1,6 @@
-// Prices the service forms itself: the rounding of formed prices, and the
-// prices and totals of bills of materials. All in exact decimals.
+// Prices the service forms itself: the rounding of formed prices (from
+// rules/), and the prices and totals of bills of materials. All in exact
+// decimals.
 #pragma once
 
 #include <cstdint>
@@ -8,26 +9,16 @@
 #include <vector>
 
 #include "platform/automation/decimal.h"
+#include "rules/price_forming.h"
 
 namespace pelta::bll {
 
 class Database;
 
-// A rounding of formed prices (nom_roundtypes).
-struct RoundType {
-    int64_t modulo = 0;    // 0: no steps
-    int64_t reminder = 0;  // where a step ends, in units of the last decimal
-    int direction = 1;     // 1 up, 2 down, 3 to the nearest
-    bool vatIncluded = false;
-};
-
-// Rounds a formed price: to 8 decimals; then, with steps, onto the nearest
-// step of `modulo` units of the price scale's last decimal (1/-modulo of a
-// unit when negative) plus `reminder` units, taken as `direction` says. With
-// `vatIncluded` the steps apply to the price with `vatPercent` added, which
-// is rounded to `scale` decimals and taken back without VAT.
-Decimal roundFormedPrice(const Decimal& price, const RoundType& round, const Decimal& vatPercent,
-                         int scale);
+// The rounding of formed prices (nom_roundtypes) is the rule the screens
+// apply too.
+using rules::roundFormedPrice;
+using rules::RoundType;
 
 // The current price of one base-measure unit of an item turned into
 // `measureId` (the base measure when empty): the standard price (RatePrice)

@@ -60,6 +60,7 @@ const OperationRegistry& operations() {
         registerDiscountOperations(r);
         registerBonusOperations(r);
         registerDimensionOperations(r);
+        registerPriceListOperations(r);
         return r;
     }();
     return registry;

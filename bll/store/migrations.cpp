@@ -9,6 +9,7 @@
 #include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
+#include "bll/store/migrations_pricelists.h"
 #include "bll/store/migrations_reference.h"
 
 namespace pelta::bll {
@@ -1220,6 +1221,8 @@ constexpr Migration kMigrations[] = {
     {8, "reference lists of the flat editor: a table for every kind", kMigrationReferenceLists},
     {9, "categories, functionalities, document types and working periods",
      kMigrationCategoriesAndLocks},
+    {10, "price lists: heads, promotions, averages of the rows, retail stores",
+     kMigrationPriceLists},
     {11, "discounts by dimension value and the lists of loyalty programmes",
      kMigrationDiscountsAndBonuses},
     {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},

@@ -276,6 +276,9 @@ public:
     // row the screen changes so that it no longer meets it leaves the view
     // at the next Refresh.
     virtual void SetViewFilter(const std::string& Criteria) { (void)Criteria; }
+    // The count of rows shown after every filter; -1 from a grid that does
+    // not tell.
+    virtual int64_t ShownRowCount() { return -1; }
     // While BeforeShowSelector is raised: what the column's selector starts
     // from (the permission selector: an array of the allowed mask, the
     // forbidden mask and the full mask of the operations offered).

@@ -27,9 +27,9 @@ describe('what a person reads', () => {
     const names = await texts(page.locator('#lists li'));
     assert.equal(names.length, 19);
     for (const n of names) assert.match(n, /^[\u0400-\u04FF /]+$/, n);
-    assert.equal(await page.locator('#lists a').count(), 10);
+    assert.equal(await page.locator('#lists a').count(), 11);
     const disabled = page.locator('#lists [aria-disabled=true]');
-    assert.equal(await disabled.count(), 9);
+    assert.equal(await disabled.count(), 8);
     // Not a Tab stop: Tab from the last list goes past them.
     assert.equal(await disabled.evaluateAll((els) => els.filter((e) => e.tabIndex >= 0).length), 0);
   });

@@ -35,9 +35,8 @@ private:
 using EntryObjectTest = ScreenTest;
 
 TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
-    for (const char* name :
-         {"ctxDocTypes", "ctxAccAccounts", "ctxPriceLists", "ctxItemsReserved", "ctxCostCenters",
-          "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
+    for (const char* name : {"ctxDocTypes", "ctxAccAccounts", "ctxItemsReserved", "ctxCostCenters",
+                             "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
         const std::string progId = std::string("PeltaNom15.") + name;
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is not there yet";
         {
@@ -50,7 +49,7 @@ TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
     }
     // The lists that exist are made as ever.
     for (const char* name : {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat", "ctxLocks",
-                             "ctxDiscounts", "ctxBonuses", "ctxDimensions"})
+                             "ctxDiscounts", "ctxBonuses", "ctxDimensions", "ctxPriceLists"})
         EXPECT_TRUE(pelta::queryRef<IZonListControl>(
             pelta::createObject(std::string("PeltaNom15.") + name)))
             << name;

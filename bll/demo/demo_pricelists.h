@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pelta::bll {
+
+class Database;
+
+// Delivery price lists of two suppliers on the supplier price-list type (made
+// when the demo has none), and two price-list types formed on it with their
+// mark-ups and roundings, generated for the first supplier.
+void generatePriceListsDemo(Database& db, uint64_t seed);
+
+}  // namespace pelta::bll

@@ -1,0 +1,806 @@
+// Price lists: the list of client price lists (the price-list types) and of
+// delivery price lists (a type with a partner), a price list's rows with the
+// prices they are formed on, its forming settings and coefficients, the
+// weighted averages of a store, the partners' vendor codes, and the
+// generation of child price lists.
+#include <map>
+#include <optional>
+#include <set>
+
+#include "bll/operations/operations.h"
+#include "bll/operations/pricelists.h"
+#include "bll/service.h"
+#include "platform/automation/guid.h"
+#include "rules/price_forming.h"
+
+namespace pelta::bll {
+
+namespace {
+
+constexpr char kScreen[] = "ctxPriceLists";
+
+constexpr const char* kListColumns =
+    "t.Code, t.Name, t.IsRetail, t.PriceFormType, pt.Name AS ParentPriceListName, "
+    "t.IsAutoGener, ";
+
+// Delivery price lists: a type with a partner; the list that a save refreshes.
+const ListDef kDeliveryList{
+    "SELECT h.ID, h.Cg_ID, h.PriceListType_ID AS PlType_ID, c.Name AS CgName, t.Code, t.Name, "
+    "(SELECT COUNT(*) FROM nom_prices p WHERE p.PlType_ID = h.PriceListType_ID AND p.Cg_ID = "
+    "h.Cg_ID) AS ItmCount, (SELECT COUNT(*) FROM nom_prices p WHERE p.PlType_ID = "
+    "h.PriceListType_ID AND p.Cg_ID = h.Cg_ID AND p.IsVat = 1) AS IsVatCount, t.IsRetail, "
+    "t.PriceFormType, pt.Name AS ParentPriceListName, t.IsAutoGener, h.AutoUpdDate, h.Note, "
+    "h.NoteRtf, h.IsActive, h.CU, h.CD, h.LU, h.LD "
+    "FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ID = h.PriceListType_ID "
+    "JOIN nom_contragents c ON c.ID = h.Cg_ID "
+    "LEFT JOIN nom_pricelisttypes pt ON pt.ID = t.ParentPlType_ID",
+    "h.ID", "c.Name, t.Name"};
+
+// Client price lists: the types themselves and the prices of no partner.
+const ListDef kClientList{
+    "SELECT t.ID, NULL AS Cg_ID, t.ID AS PlType_ID, NULL AS CgName, t.Code, t.Name, "
+    "(SELECT COUNT(*) FROM nom_prices p WHERE p.PlType_ID = t.ID AND p.Cg_ID IS NULL) AS "
+    "ItmCount, (SELECT COUNT(*) FROM nom_prices p WHERE p.PlType_ID = t.ID AND p.Cg_ID IS NULL "
+    "AND p.IsVat = 1) AS IsVatCount, t.IsRetail, t.PriceFormType, pt.Name AS "
+    "ParentPriceListName, t.IsAutoGener, NULL AS AutoUpdDate, t.Note, NULL AS NoteRtf, "
+    "t.IsActive, t.CU, t.CD, t.LU, t.LD "
+    "FROM nom_pricelisttypes t LEFT JOIN nom_pricelisttypes pt ON pt.ID = t.ParentPlType_ID",
+    "t.ID", "t.Name"};
+
+const FieldDef kListFields[] = {field("Cg_ID", FieldType::Guid),
+                                field("CgName", FieldType::Text),
+                                field("ItmCount", FieldType::Long),
+                                field("IsVatCount", FieldType::Long),
+                                field("AutoUpdDate", FieldType::Date),
+                                field("NoteRtf", FieldType::LongText),
+                                field("ParentPriceListName", FieldType::Text)};
+
+const ColumnType& priceType() {
+    static const ColumnType t = ColumnType::parse("DECIMAL(18,8)").value();
+    return t;
+}
+const ColumnType& rateType() {
+    static const ColumnType t = ColumnType::parse("DECIMAL(18,6)").value();
+    return t;
+}
+const ColumnType& guidType() {
+    static const ColumnType t = ColumnType::parse("GUID").value();
+    return t;
+}
+
+std::optional<Decimal> decimalAt(Statement& st, int column) {
+    if (st.isNull(column)) return std::nullopt;
+    return st.value(column, priceType()).toDecimal();
+}
+
+std::optional<Decimal> rateAt(Statement& st, int column) {
+    if (st.isNull(column)) return std::nullopt;
+    return st.value(column, rateType()).toDecimal();
+}
+
+std::string textAt(Statement& st, int column) {
+    return st.isNull(column) ? std::string() : std::string(st.text(column));
+}
+
+// The list kind 0 (client) or 1 (delivery) and the count of each.
+void getNomPriceLists(OperationContext& ctx) {
+    const int kind = static_cast<int>(ctx.request.readProperty("Type").toLong());
+    const ListDef& def = kind == 1 ? kDeliveryList : kClientList;
+    std::string sql = def.select + (kind == 1 ? " ORDER BY " : " ORDER BY ") + def.orderBy;
+    ctx.response.writeProperty("List", Variant(readRecordset(ctx.db, sql, {}, kListFields)));
+    if (ctx.flag("Count")) {
+        const FieldDef fields[] = {field("SeqNo", FieldType::Long),
+                                   field("NumRows", FieldType::Long)};
+        ctx.response.writeProperty(
+            "Count",
+            Variant(readRecordset(
+                ctx.db,
+                "SELECT 0 AS SeqNo, (SELECT COUNT(*) FROM nom_pricelisttypes) AS NumRows UNION ALL "
+                "SELECT 1, (SELECT COUNT(*) FROM nom_pricelists WHERE Cg_ID IS NOT NULL)",
+                {}, fields)));
+    }
+}
+
+// A key names a delivery price list (its rows go with it) or a client one (a
+// type, with everything of it).
+void delNomPriceLists(OperationContext& ctx) {
+    ctx.require(kScreen, rights::Delete);
+    for (const std::string& key : splitKeys(ctx.text("ID"))) {
+        auto head =
+            ctx.db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
+        head->bind(1, Variant(key), guidType());
+        if (head->step()) {
+            const std::string type = textAt(*head, 0), cg = textAt(*head, 1);
+            head.reset();
+            auto rows =
+                ctx.db.prepare("DELETE FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2");
+            rows->bindText(1, type);
+            if (cg.empty())
+                rows->bindNull(2);
+            else
+                rows->bindText(2, cg);
+            rows->step();
+            deleteRecords(ctx.db, "nom_pricelists", "ID", {key});
+        } else {
+            deleteRecords(ctx.db, "nom_pricelisttypes", "ID", {key});
+        }
+    }
+}
+
+// ---- one price list ---------------------------------------------------------
+
+constexpr const char* kHead =
+    "SELECT h.ID, h.PriceListType_ID AS PriceList_ID, h.Cg_ID, h.PriceListType_ID, h.Note, "
+    "h.IsActive, h.CU, h.CD, h.LU, h.LD FROM nom_pricelists h WHERE h.ID = ?1";
+
+constexpr const char* kTypes =
+    "SELECT ID, Code, Name, PriceFormType, CgStore_ID, ParentPlType_ID, RoundType_ID, "
+    "Dimension_ID AS PriceListDimension_ID, IsRetail, IsAutoGener, IsActive, LU, LD "
+    "FROM nom_pricelisttypes ORDER BY Name";
+
+// The rows of one price list (?1 type, ?2 partner) with what they are formed
+// on: the last delivery price of the supplier type (?3), the price of the
+// parent type (?4) of the same partner, and the product's group and value in
+// the price list's dimension (?5); the vendor codes of the supplier ?6.
+constexpr const char* kRows =
+    "WITH s AS (SELECT Itm_ID, Measure_ID, BasePrice, Rate, Currency_ID, ROW_NUMBER() OVER "
+    "(PARTITION BY Itm_ID, Measure_ID ORDER BY LD DESC, ID) AS n FROM nom_prices WHERE "
+    "PlType_ID = ?3), "
+    "pp AS (SELECT Itm_ID, Measure_ID, BasePrice, BasePriceWithVat, Rate, Currency_ID, "
+    "ROW_NUMBER() OVER (PARTITION BY Itm_ID, Measure_ID ORDER BY ID) AS n FROM nom_prices "
+    "WHERE PlType_ID = ?4 AND Cg_ID IS ?2), "
+    "sc AS (SELECT Itm_ID, Code, Name, ROW_NUMBER() OVER (PARTITION BY Itm_ID ORDER BY IsDef "
+    "DESC, Code) AS n FROM nom_itemssupplcodes WHERE Cg_ID = ?6) "
+    "SELECT i.Code AS ItemCode, (SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = "
+    "p.Itm_ID ORDER BY b.IsDef DESC, b.BarCode LIMIT 1) AS ItemBarCode, sc.Code AS "
+    "SupplItemCode, sc.Name AS SupplItemName, p.Itm_ID, p.Measure_ID, p.BasePrice, "
+    "p.BasePriceWithVat, p.Currency_ID, p.Rate, p.IsVat, p.Note, g.Name AS DimValueName, "
+    "lv.Name AS PltDimValueName, s.BasePrice AS SupplPlPrice, s.Rate AS SupplPlRate, "
+    "s.Currency_ID AS SupplPlCurrency_ID, p.AvgPrice, pp.BasePrice AS ParentPlPrice, pp.Rate "
+    "AS ParentPlRate, pp.BasePriceWithVat AS ParentPlPriceWithVat, pp.Currency_ID AS "
+    "ParentPlCurrency_ID, NULL AS CoefficientA, NULL AS CoefficientB, i.Vat AS ItemVat, "
+    "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
+    "i.Measure_ID AS ItemMeasure_ID, lv.ID AS PltDimValue_ID, ?7 AS PriceList_ID, p.Cg_ID, "
+    "i.Name AS ItemName, g.Name AS ItemCategories "
+    "FROM nom_prices p JOIN nom_items i ON i.ID = p.Itm_ID "
+    "LEFT JOIN nom_dimvalues g ON g.ID = i.DimValue_ID "
+    "LEFT JOIN nom_dimvalues lv ON lv.ID = COALESCE((SELECT d.ListValue_ID FROM "
+    "nom_itemsdimvalues d WHERE d.Itm_ID = p.Itm_ID AND d.Dimension_ID = ?5 LIMIT 1), "
+    "(SELECT v.ID FROM nom_dimvalues v WHERE v.ID = i.DimValue_ID AND v.Dimension_ID = ?5)) "
+    "LEFT JOIN s ON s.Itm_ID = p.Itm_ID AND s.Measure_ID = p.Measure_ID AND s.n = 1 "
+    "LEFT JOIN pp ON pp.Itm_ID = p.Itm_ID AND pp.Measure_ID = p.Measure_ID AND pp.n = 1 "
+    "LEFT JOIN sc ON sc.Itm_ID = p.Itm_ID AND sc.n = 1 "
+    "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
+
+const FieldDef kRowFields[] = {field("ItemBarCode", FieldType::Text),
+                               field("SupplItemCode", FieldType::Text),
+                               field("SupplItemName", FieldType::Text),
+                               field("DimValueName", FieldType::Text),
+                               field("PltDimValueName", FieldType::Text),
+                               decimalField("SupplPlPrice", 18, 8),
+                               decimalField("SupplPlRate", 18, 6),
+                               field("SupplPlCurrency_ID", FieldType::Guid),
+                               decimalField("ParentPlPrice", 18, 8),
+                               decimalField("ParentPlRate", 18, 6),
+                               decimalField("ParentPlPriceWithVat", 18, 8),
+                               field("ParentPlCurrency_ID", FieldType::Guid),
+                               decimalField("CoefficientA", 18, 8),
+                               decimalField("CoefficientB", 18, 8),
+                               field("PltDimValue_ID", FieldType::Guid),
+                               field("PriceList_ID", FieldType::Guid),
+                               field("ItemCategories", FieldType::Text),
+                               field("ItemMeasure_ID", FieldType::Guid),
+                               decimalField("ItemVat", 9, 4),
+                               field("ItemVatPriceScale", FieldType::Long)};
+
+constexpr const char* kItems =
+    "SELECT li.ID, li.PriceListType_ID, li.Itm_ID, li.Measure_ID, li.CoefficientA, "
+    "li.CoefficientB, g.Name AS DimValueName, i.Code AS ItemCode, i.Name AS ItemName, g.Name AS "
+    "ItemCategories, li.CU, li.CD, li.LU, li.LD FROM nom_pricelistitems li JOIN nom_items i ON "
+    "i.ID = li.Itm_ID LEFT JOIN nom_dimvalues g ON g.ID = i.DimValue_ID WHERE "
+    "li.PriceListType_ID = ?1 ORDER BY i.Code, li.ID";
+const FieldDef kItemFields[] = {field("DimValueName", FieldType::Text),
+                                field("ItemCategories", FieldType::Text)};
+
+constexpr const char* kDimValues =
+    "SELECT d.ID, d.PriceListType_ID, d.ListValue_ID, d.CoefficientA, d.CoefficientB, "
+    "v.FullName AS ParentFullName, d.IsActive, d.CU, d.CD, d.LU, d.LD FROM "
+    "nom_pricelistdimvalues d LEFT JOIN nom_dimvalues v ON v.ID = d.ListValue_ID WHERE "
+    "d.PriceListType_ID = ?1 ORDER BY v.FullName, d.ID";
+const FieldDef kDimValueFields[] = {field("ParentFullName", FieldType::Text)};
+
+constexpr const char* kPromos =
+    "SELECT ID, PriceListType_ID, SeqNo, PromoPlType_ID, FD, TD, IsDiscountActive, IsActive, "
+    "CU, CD, LU, LD FROM nom_pricelistpromos WHERE PriceListType_ID = ?1 ORDER BY SeqNo, ID";
+
+constexpr const char* kRatios =
+    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1 AS Ratio FROM nom_items i WHERE i.ID IN (SELECT "
+    "Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2) UNION ALL SELECT m.Itm_ID, "
+    "m.Measure_ID, m.Ratio FROM nom_itemsmeasures m WHERE m.Itm_ID IN (SELECT Itm_ID FROM "
+    "nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)";
+const FieldDef kRatioFields[] = {decimalField("Ratio", 18, 6)};
+
+const ReferenceList kReferentials[] = {
+    {.property = "Measures",
+     .columns = "ID, Code, Name",
+     .from = "nom_measures",
+     .orderBy = "Code"},
+    {.property = "Currencies",
+     .columns = "ID, Code, Name",
+     .from = "nom_currencies",
+     .orderBy = "Code"},
+    {.property = "ItmDimensions",
+     .columns = "ID, Name",
+     .from = "nom_dimensions",
+     .where = "",
+     .orderBy = "Name"},
+    {.property = "ItmDimValues",
+     .columns = "ID, Dimension_ID, Name, FullName",
+     .from = "nom_dimvalues",
+     .orderBy = "FullName"},
+    {.property = "Store",
+     .columns = "ID, Code, Name, IsRetail",
+     .from = "nom_stores",
+     .orderBy = "Name"},
+    {.property = "RoundTypes",
+     .columns = "ID, Name, Modulo, Reminder, Direction, IsVatIncluded, IsDefault",
+     .from = "nom_roundtypes",
+     .orderBy = "Name"},
+    {.property = "Contragents",
+     .columns = "ID, Code, Name",
+     .from = "nom_contragents",
+     .orderBy = "Name"},
+};
+
+struct ListKey {
+    std::string id, type, cg;
+};
+
+// The head's type and partner, or those the request names.
+ListKey listKey(OperationContext& ctx, const std::string& id) {
+    ListKey k{id, ctx.text("PriceList"), ctx.text("Contragents")};
+    if (!id.empty()) {
+        auto st =
+            ctx.db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
+        st->bind(1, Variant(id), guidType());
+        if (st->step()) {
+            k.type = textAt(*st, 0);
+            k.cg = textAt(*st, 1);
+        }
+    }
+    return k;
+}
+
+Variant nullable(const std::string& s) {
+    return s.empty() ? Variant::null() : Variant(s);
+}
+
+// The dimension of the type's forming by groups: its own, else the products'
+// group dimension.
+std::string formingDimension(Database& db, const std::string& type) {
+    auto st = db.prepare("SELECT Dimension_ID FROM nom_pricelisttypes WHERE ID = ?1");
+    st->bindText(1, type);
+    if (st->step() && !st->isNull(0)) return std::string(st->text(0));
+    return setting(db, "DefItmDimension_ID");
+}
+
+std::string parentType(Database& db, const std::string& type) {
+    auto st = db.prepare("SELECT ParentPlType_ID FROM nom_pricelisttypes WHERE ID = ?1");
+    st->bindText(1, type);
+    return st->step() ? textAt(*st, 0) : std::string();
+}
+
+void answerPriceList(OperationContext& ctx, const ListKey& k) {
+    Variant headKey[] = {Variant(k.id)};
+    ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kHead, headKey)));
+    const Variant params[] = {Variant(k.type),
+                              nullable(k.cg),
+                              nullable(setting(ctx.db, "SupplPriceList_ID")),
+                              nullable(parentType(ctx.db, k.type)),
+                              nullable(formingDimension(ctx.db, k.type)),
+                              nullable(ctx.text("SupplCg_ID")),
+                              nullable(k.id)};
+    ctx.response.writeProperty("Rows", Variant(readRecordset(ctx.db, kRows, params, kRowFields)));
+    Variant type[] = {Variant(k.type)};
+    ctx.response.writeProperty("PriceListType", Variant(readRecordset(ctx.db, kTypes)));
+    ctx.response.writeProperty("PriceListItem",
+                               Variant(readRecordset(ctx.db, kItems, type, kItemFields)));
+    ctx.response.writeProperty("PriceListDimValues",
+                               Variant(readRecordset(ctx.db, kDimValues, type, kDimValueFields)));
+    ctx.response.writeProperty("PriceListPromos", Variant(readRecordset(ctx.db, kPromos, type)));
+    const Variant pair[] = {Variant(k.type), nullable(k.cg)};
+    ctx.response.writeProperty("ValidMeaRatios",
+                               Variant(readRecordset(ctx.db, kRatios, pair, kRatioFields)));
+}
+
+// Request "ID" (the head; empty for a new price list), "Contragents",
+// "PriceList" (the type) for a price list without a head yet, "SupplCg_ID"
+// (whose vendor codes the rows show), "Referentials".
+void getNomPriceListsDetails(OperationContext& ctx) {
+    ctx.require(kScreen, rights::OpenDetails);
+    answerPriceList(ctx, listKey(ctx, ctx.text("ID")));
+    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kReferentials);
+}
+
+bool hasPending(Recordset* rs) {
+    if (!rs) return false;
+    rs->setFilter(FilterGroup::Pending);
+    bool any = rs->recordCount() > 0;
+    rs->clearFilter();
+    return any;
+}
+
+// A refused duplicate: the property names the offending row of the form's list.
+[[noreturn]] void refuseDuplicate(const char* property, Ref<Recordset> rows) {
+    throw Refusal(bllerr::DuplicateValues).with(property, Variant(std::move(rows)));
+}
+
+// Rows of one product and measure twice in the price list, after the write.
+void checkDuplicateRows(OperationContext& ctx, const ListKey& k) {
+    const Variant pair[] = {Variant(k.type), nullable(k.cg)};
+    auto dups = readRecordset(
+        ctx.db,
+        "SELECT p.ID, i.Name AS ItemName, m.Code AS MeasureCode FROM nom_prices p JOIN nom_items "
+        "i ON i.ID = p.Itm_ID JOIN nom_measures m ON m.ID = p.Measure_ID WHERE p.PlType_ID = ?1 "
+        "AND p.Cg_ID IS ?2 AND EXISTS (SELECT 1 FROM nom_prices o WHERE o.PlType_ID = p.PlType_ID "
+        "AND o.Cg_ID IS p.Cg_ID AND o.Itm_ID = p.Itm_ID AND o.Measure_ID = p.Measure_ID AND o.ID "
+        "<> p.ID) ORDER BY p.LD DESC, p.ID LIMIT 1",
+        pair);
+    if (dups->recordCount() > 0) refuseDuplicate("DupRows", dups);
+}
+
+// The row a unique refusal named, described for the form's message.
+Ref<Recordset> describeRow(OperationContext& ctx, const char* sql, const Variant& rowId) {
+    Variant key[] = {rowId};
+    return readRecordset(ctx.db, sql, key);
+}
+
+// Writes one sub-list; a duplicate it holds is refused under `dupProperty`
+// with the row described by `describe` (the row's ID and names).
+void writeSubList(OperationContext& ctx, Recordset* rs, TableWrite spec, const char* dupProperty,
+                  const char* describe) {
+    if (!rs || !hasPending(rs)) return;
+    try {
+        writeRows(ctx, *rs, spec);
+    } catch (const Refusal& r) {
+        if (r.code() != bllerr::DuplicateValues) throw;
+        Variant rowId;
+        for (const auto& [name, value] : r.properties())
+            if (name == "BllRowID") rowId = value;
+        // The row is not in the table (the insert failed): described from the form's row.
+        auto row = rs->clone();
+        Ref<Recordset> dup = emptyList(
+            {field("ID", FieldType::Guid), field("ItemName", FieldType::Text),
+             field("MeasureCode", FieldType::Text), field("ListValueName", FieldType::Text)});
+        if (!isBlank(rowId) && row->find("ID='" + rowId.toString() + "'")) {
+            dup->addNew();
+            dup->setValue("ID", rowId);
+            auto names = describeRow(
+                ctx, describe,
+                row->value(spec.table == "nom_pricelistdimvalues" ? "ListValue_ID" : "Itm_ID"));
+            if (names->recordCount() > 0) {
+                names->moveFirst();
+                for (size_t i = 0; i < names->fieldCount(); ++i)
+                    if (dup->fieldIndex(names->fieldDef(i).name) >= 0)
+                        dup->setValue(names->fieldDef(i).name, names->value(i));
+            }
+            if (row->fieldIndex("Measure_ID") >= 0 && !isBlank(row->value("Measure_ID"))) {
+                auto m = describeRow(ctx, "SELECT Code FROM nom_measures WHERE ID = ?1",
+                                     row->value("Measure_ID"));
+                if (m->recordCount() > 0) {
+                    m->moveFirst();
+                    dup->setValue("MeasureCode", m->value(0));
+                }
+            }
+            dup->update();
+            dup->updateBatch();
+        }
+        refuseDuplicate(dupProperty, dup);
+    }
+}
+
+// Request "Head" (ID, Cg_ID, PriceListType_ID ...), "Contragents", "PriceList",
+// "Rows", "PriceListDimValues", "PriceListItem", "PriceListType" (the forming
+// settings of the type), "PriceListPromos", "NeedFetch", "NeedList". A
+// product and measure twice refuses 20 with "DupRows", "DupItems" (its
+// coefficients twice) or "DupValues" (a value's coefficients twice) naming
+// the row.
+void updNomPriceListsDetails(OperationContext& ctx) {
+    Ref<Recordset> head = ctx.recordset("Head");
+    if (!head || head->recordCount() == 0)
+        raise(errc::InvalidProcedureCall, "UpdNomPriceListsDetails needs a Head row", "Bll");
+    head->moveFirst();
+    const bool isNew = head->status() == RowStatus::New;
+    ctx.require(kScreen, isNew ? rights::Create : rights::Edit);
+    ListKey k{head->value("ID").toString(), ctx.text("PriceList"), ctx.text("Contragents")};
+    if (k.type.empty())
+        k.type = isBlank(head->value("PriceListType_ID"))
+                     ? ""
+                     : head->value("PriceListType_ID").toString();
+    if (k.cg.empty() && !isBlank(head->value("Cg_ID"))) k.cg = head->value("Cg_ID").toString();
+    if (k.type.empty()) raise(errc::InvalidProcedureCall, "The price list has no type", "Bll");
+    head->setValue("PriceListType_ID", Variant(k.type));
+    head->setValue("Cg_ID", nullable(k.cg));
+    head->update();
+
+    TableWrite headSpec;
+    headSpec.table = "nom_pricelists";
+    headSpec.audit = true;
+    headSpec.readOnly = {"PriceList_ID"};
+    if (head->status() != RowStatus::Unmodified) {
+        WriteResult w = writeRows(ctx, *head, headSpec);
+        if (!w.keys.empty()) k.id = w.keys.front();
+    }
+    if (k.id.empty()) raise(errc::InvalidProcedureCall, "The price list has no key", "Bll");
+
+    if (Ref<Recordset> types = ctx.recordset("PriceListType"); hasPending(types.get())) {
+        TableWrite spec;
+        spec.table = "nom_pricelisttypes";
+        spec.audit = true;
+        spec.inserts = false;
+        spec.deletes = false;
+        spec.columnOf = {{"PriceListDimension_ID", "Dimension_ID"}};
+        spec.readOnly = {"Code", "Name", "IsActive", "IsPromo", "IsRetail", "IsAutoGener", "Note"};
+        writeRows(ctx, *types, spec);
+    }
+    TableWrite rows;
+    rows.table = "nom_prices";
+    rows.audit = true;
+    rows.fixed = {{"PlType_ID", Variant(k.type)}, {"Cg_ID", nullable(k.cg)}};
+    rows.scope = "PlType_ID || '|' || IFNULL(Cg_ID, '') = {}";
+    rows.scopeValue = Variant(k.type + "|" + k.cg);
+    rows.readOnly = {"IsAutoGener"};
+    writeSubList(ctx, ctx.recordset("Rows").get(), rows, "DupRows",
+                 "SELECT Name AS ItemName FROM nom_items WHERE ID = ?1");
+    checkDuplicateRows(ctx, k);
+
+    auto ofType = [&](const char* table) {
+        TableWrite t;
+        t.table = table;
+        t.audit = true;
+        t.fixed = {{"PriceListType_ID", Variant(k.type)}};
+        t.scope = "PriceListType_ID = {}";
+        t.scopeValue = Variant(k.type);
+        return t;
+    };
+    writeSubList(ctx, ctx.recordset("PriceListItem").get(), ofType("nom_pricelistitems"),
+                 "DupItems", "SELECT Name AS ItemName FROM nom_items WHERE ID = ?1");
+    writeSubList(ctx, ctx.recordset("PriceListDimValues").get(), ofType("nom_pricelistdimvalues"),
+                 "DupValues", "SELECT Name AS ListValueName FROM nom_dimvalues WHERE ID = ?1");
+    writeSubList(ctx, ctx.recordset("PriceListPromos").get(), ofType("nom_pricelistpromos"),
+                 "DupValues", "SELECT NULL AS ListValueName WHERE ?1 IS NOT NULL");
+
+    ctx.response.writeProperty("ID", Variant(k.id));
+    answerPriceList(ctx, k);
+    answerListResult(ctx, k.id);
+}
+
+// Request "PriceList", "Contragents", "CgStore"; response "Price" (Itm_ID,
+// Measure_ID the product's base measure, AvgPrice): the weighted average of
+// the lots of the products of the price list held in the store.
+void getNomPriceListsAvgPrice(OperationContext& ctx) {
+    ctx.require(kScreen, rights::OpenDetails);
+    auto st = ctx.db.prepare(
+        "SELECT l.Itm_ID, i.Measure_ID, l.Quantity, l.PriceAvg FROM nom_itemlots l JOIN nom_items "
+        "i ON i.ID = l.Itm_ID WHERE l.Store_ID = ?3 AND l.PriceAvg IS NOT NULL AND l.Itm_ID IN "
+        "(SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2) ORDER BY l.Itm_ID");
+    st->bind(1, Variant(ctx.text("PriceList")));
+    st->bind(2, nullable(ctx.text("Contragents")));
+    st->bind(3, nullable(ctx.text("CgStore")));
+    static const ColumnType quantity = ColumnType::parse("DECIMAL(18,6)").value();
+    struct Sum {
+        std::string measure;
+        Decimal value, quantity;
+    };
+    std::map<std::string, Sum> sums;
+    while (st->step()) {
+        Sum& s = sums[textAt(*st, 0)];
+        s.measure = textAt(*st, 1);
+        const Decimal q = st->value(2, quantity).toDecimal();
+        s.value += q * decimalAt(*st, 3).value_or(Decimal(0));
+        s.quantity += q;
+    }
+    auto out = emptyList({field("Itm_ID", FieldType::Guid), field("Measure_ID", FieldType::Guid),
+                          decimalField("AvgPrice", 18, 8)});
+    for (const auto& [item, s] : sums) {
+        if (!(s.quantity > Decimal(0))) continue;
+        out->addNew();
+        out->setValue("Itm_ID", Variant(item));
+        out->setValue("Measure_ID", Variant(s.measure));
+        out->setValue("AvgPrice", Variant((s.value / s.quantity).round(8)));
+        out->update();
+    }
+    out->updateBatch();
+    ctx.response.writeProperty("Price", Variant(out));
+}
+
+// Request "SupplCg_ID", "Itm_ID" (keys joined by U+0001; none: every
+// product); response "SupplCodes" (Itm_ID, Code, Name) of that supplier.
+void getNomItemsSupplCodes(OperationContext& ctx) {
+    const std::vector<std::string> items = splitKeys(ctx.text("Itm_ID"));
+    auto rs = readRecordset(ctx.db,
+                            "SELECT Itm_ID, Code, Name, Measure_ID, IsDef FROM nom_itemssupplcodes "
+                            "WHERE Cg_ID = ?1 ORDER BY Itm_ID, IsDef DESC, Code",
+                            std::vector<Variant>{nullable(ctx.text("SupplCg_ID"))});
+    if (!items.empty()) {
+        std::set<std::string> wanted(items.begin(), items.end());
+        auto out = emptyList({field("Itm_ID", FieldType::Guid), field("Code", FieldType::Text),
+                              field("Name", FieldType::Text), field("Measure_ID", FieldType::Guid),
+                              field("IsDef", FieldType::Boolean)});
+        if (rs->recordCount() > 0)
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                if (!wanted.count(rs->value("Itm_ID").toString())) continue;
+                out->addNew();
+                for (size_t i = 0; i < rs->fieldCount(); ++i)
+                    out->setValue(rs->fieldDef(i).name, rs->value(i));
+                out->update();
+            }
+        out->updateBatch();
+        rs = out;
+    }
+    ctx.response.writeProperty("SupplCodes", Variant(rs));
+}
+
+// Request "ID" (the parent price list), "PriceListType" (child types joined
+// by U+0001), "Type" (1 re-price, 2 add missing products, 4 remove products
+// the parent lacks, summed).
+void generNomPriceListsChildren(OperationContext& ctx) {
+    ctx.require(kScreen, rights::Edit);
+    const int ops = static_cast<int>(ctx.request.readProperty("Type").toLong());
+    if (ops < 1 || ops > 7)
+        raise(errc::InvalidProcedureCall, "Unknown generation operations", "Bll");
+    generateChildPriceLists(ctx.db, ctx.text("ID"), splitKeys(ctx.text("PriceListType")), ops,
+                            ctx.userId, ctx.now);
+}
+
+}  // namespace
+
+// ---- generation --------------------------------------------------------------
+
+namespace {
+
+struct ParentRow {
+    std::string currency;
+    Decimal price;
+    std::optional<Decimal> rate;
+    bool isVat = false;
+};
+
+struct ItemInfo {
+    Decimal vat;
+    int scale = 2;
+    std::string group, listValue;
+};
+
+rules::CoefficientsInForce coefficientsOf(Database& db, const std::string& type) {
+    rules::CoefficientsInForce c;
+    auto items = db.prepare(
+        "SELECT Itm_ID, Measure_ID, CoefficientA, CoefficientB FROM nom_pricelistitems WHERE "
+        "PriceListType_ID = ?1");
+    items->bindText(1, type);
+    while (items->step())
+        c.addItem(
+            textAt(*items, 0), textAt(*items, 1),
+            {decimalAt(*items, 2).value_or(Decimal(0)), decimalAt(*items, 3).value_or(Decimal(0))});
+    auto values = db.prepare(
+        "SELECT ListValue_ID, CoefficientA, CoefficientB FROM nom_pricelistdimvalues WHERE "
+        "PriceListType_ID = ?1 AND IsActive = 1");
+    values->bindText(1, type);
+    while (values->step())
+        c.addValue(textAt(*values, 0), {decimalAt(*values, 1).value_or(Decimal(0)),
+                                        decimalAt(*values, 2).value_or(Decimal(0))});
+    auto parents = db.prepare(
+        "SELECT v.ID, p.ID FROM nom_dimvalues v JOIN nom_dimvalues p ON p.Dimension_ID = "
+        "v.Dimension_ID AND v.FullName = p.FullName || '\\' || v.Name");
+    while (parents->step())
+        c.setParent(textAt(*parents, 0), textAt(*parents, 1));
+    return c;
+}
+
+}  // namespace
+
+void generateChildPriceLists(Database& db, const std::string& parentId,
+                             const std::vector<std::string>& childTypes, int operations,
+                             const std::string& userId, Date now,
+                             const std::function<std::string()>& newKey) {
+    auto makeKey = [&] { return newKey ? newKey() : newGuidString(); };
+    auto head = db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
+    head->bindText(1, parentId);
+    if (!head->step())
+        throw Refusal(bllerr::ConcurrentChange).with("BllTable", Variant("nom_pricelists"));
+    const std::string parentType = textAt(*head, 0), cg = textAt(*head, 1);
+    head.reset();
+    const Variant cgValue = nullable(cg);
+    const int64_t defaultScale = [&] {
+        auto d = Decimal::parse(setting(db, "DefVatPriceScale"));
+        return d ? d->toInt64() : 2;
+    }();
+
+    // The parent's rows by product and measure.
+    std::map<std::pair<std::string, std::string>, ParentRow> parent;
+    {
+        auto st = db.prepare(
+            "SELECT Itm_ID, Measure_ID, Currency_ID, BasePrice, Rate, IsVat FROM nom_prices "
+            "WHERE PlType_ID = ?1 AND Cg_ID IS ?2 ORDER BY ID");
+        st->bindText(1, parentType);
+        st->bind(2, cgValue);
+        while (st->step())
+            parent.emplace(std::pair{textAt(*st, 0), textAt(*st, 1)},
+                           ParentRow{textAt(*st, 2), decimalAt(*st, 3).value_or(Decimal(0)),
+                                     rateAt(*st, 4), !st->isNull(5) && st->int64(5) != 0});
+    }
+    for (const std::string& type : childTypes) {
+        auto check = db.prepare(
+            "SELECT RoundType_ID, IFNULL(Dimension_ID, ?3) FROM nom_pricelisttypes WHERE ID = ?1 "
+            "AND PriceFormType = 3 AND ParentPlType_ID = ?2");
+        check->bindText(1, type);
+        check->bindText(2, parentType);
+        check->bind(3, nullable(setting(db, "DefItmDimension_ID")));
+        if (!check->step())
+            throw Refusal(bllerr::ExistingLinks).with("BllTable", Variant("nom_pricelisttypes"));
+        const std::string roundId = textAt(*check, 0), dimension = textAt(*check, 1);
+        check.reset();
+        rules::RoundType round;
+        if (!roundId.empty()) {
+            auto r = db.prepare(
+                "SELECT Modulo, Reminder, Direction, IsVatIncluded FROM nom_roundtypes WHERE ID = "
+                "?1");
+            r->bindText(1, roundId);
+            if (r->step())
+                round = {r->int64(0), r->int64(1), static_cast<int>(r->int64(2)), r->int64(3) != 0};
+        }
+        const rules::CoefficientsInForce coefficients = coefficientsOf(db, type);
+
+        // The child's head.
+        auto has =
+            db.prepare("SELECT 1 FROM nom_pricelists WHERE PriceListType_ID = ?1 AND Cg_ID IS ?2");
+        has->bindText(1, type);
+        has->bind(2, cgValue);
+        if (!has->step()) {
+            has.reset();
+            auto ins = db.prepare(
+                "INSERT INTO nom_pricelists (ID, PriceListType_ID, Cg_ID, IsActive, CU, CD, LU, "
+                "LD) "
+                "VALUES (?1, ?2, ?3, 1, ?4, ?5, ?4, ?5)");
+            ins->bindText(1, makeKey());
+            ins->bindText(2, type);
+            ins->bind(3, cgValue);
+            ins->bindText(4, userId);
+            ins->bind(5, Variant(now), ColumnType::parse("DATETIME").value());
+            ins->step();
+        }
+
+        // What the products need: VAT, scale, group and value in the dimension.
+        std::map<std::string, ItemInfo> info;
+        auto infoOf = [&](const std::string& item) -> const ItemInfo& {
+            auto it = info.find(item);
+            if (it != info.end()) return it->second;
+            ItemInfo f;
+            auto st = db.prepare(
+                "SELECT i.Vat, i.VatPriceScale, i.DimValue_ID, COALESCE((SELECT d.ListValue_ID "
+                "FROM "
+                "nom_itemsdimvalues d WHERE d.Itm_ID = i.ID AND d.Dimension_ID = ?2 LIMIT 1), "
+                "(SELECT v.ID FROM nom_dimvalues v WHERE v.ID = i.DimValue_ID AND v.Dimension_ID = "
+                "?2)) FROM nom_items i WHERE i.ID = ?1");
+            st->bindText(1, item);
+            st->bind(2, nullable(dimension));
+            if (st->step()) {
+                f.vat = st->value(0, ColumnType::parse("DECIMAL(9,4)").value()).toDecimal();
+                f.scale = rules::priceScale(
+                    st->isNull(1) ? std::nullopt : std::optional<int64_t>(st->int64(1)),
+                    defaultScale);
+                f.group = textAt(*st, 2);
+                f.listValue = textAt(*st, 3);
+            }
+            return info.emplace(item, std::move(f)).first->second;
+        };
+        auto form = [&](const std::string& item, const std::string& measure, const ParentRow& p,
+                        const std::optional<Decimal>& rate,
+                        bool isVat) -> std::optional<std::pair<Decimal, Decimal>> {
+            const ItemInfo& f = infoOf(item);
+            auto k = coefficients.find(item, measure, f.listValue, f.group);
+            if (!k) return std::nullopt;
+            rules::CostInputs in;
+            in.rate = rate.value_or(Decimal(1));
+            in.parentPrice = p.price;
+            in.parentRate = p.rate;
+            auto cost = rules::costBase(static_cast<int>(rules::FormKind::ParentList), in);
+            const Decimal vat = isVat ? Decimal(0) : f.vat;
+            auto price = rules::formingPrice(cost, k->a, k->b, round, vat, f.scale);
+            if (!price) return std::nullopt;
+            const Decimal withVat = (*price * rules::vatFactor(isVat, f.vat)).round(f.scale);
+            return std::pair{*price, withVat};
+        };
+
+        // The child's rows.
+        struct ChildRow {
+            std::string id, item, measure;
+            std::optional<Decimal> rate;
+            bool isVat;
+        };
+        std::vector<ChildRow> child;
+        std::set<std::pair<std::string, std::string>> present;
+        {
+            auto st = db.prepare(
+                "SELECT ID, Itm_ID, Measure_ID, Rate, IsVat FROM nom_prices WHERE PlType_ID = ?1 "
+                "AND Cg_ID IS ?2");
+            st->bindText(1, type);
+            st->bind(2, cgValue);
+            while (st->step()) {
+                child.push_back({textAt(*st, 0), textAt(*st, 1), textAt(*st, 2), rateAt(*st, 3),
+                                 !st->isNull(4) && st->int64(4) != 0});
+                present.emplace(child.back().item, child.back().measure);
+            }
+        }
+        const ColumnType stamp = ColumnType::parse("DATETIME").value();
+        if (operations & generation::RemoveLacking) {
+            auto del = db.prepare("DELETE FROM nom_prices WHERE ID = ?1");
+            for (const ChildRow& r : child)
+                if (!parent.count({r.item, r.measure})) {
+                    del->reset();
+                    del->bindText(1, r.id);
+                    del->step();
+                }
+        }
+        if (operations & generation::Reprice) {
+            auto upd = db.prepare(
+                "UPDATE nom_prices SET BasePrice = ?2, BasePriceWithVat = ?3, IsAutoGener = 1, LU "
+                "= ?4, LD = ?5 WHERE ID = ?1");
+            for (const ChildRow& r : child) {
+                auto p = parent.find({r.item, r.measure});
+                if (p == parent.end()) continue;
+                auto formed = form(r.item, r.measure, p->second, r.rate, r.isVat);
+                if (!formed) continue;
+                upd->reset();
+                upd->bindText(1, r.id);
+                upd->bind(2, Variant(formed->first), priceType());
+                upd->bind(3, Variant(formed->second), priceType());
+                upd->bindText(4, userId);
+                upd->bind(5, Variant(now), stamp);
+                upd->step();
+            }
+        }
+        if (operations & generation::AddMissing) {
+            auto ins = db.prepare(
+                "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+                "BasePrice, BasePriceWithVat, Rate, IsVat, IsAutoGener, CU, CD, LU, LD) VALUES "
+                "(?1, "
+                "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11, ?12, ?11, ?12)");
+            for (const auto& [key, p] : parent) {
+                if (present.count(key)) continue;
+                auto formed = form(key.first, key.second, p, p.rate, p.isVat);
+                if (!formed) continue;
+                ins->reset();
+                ins->bindText(1, makeKey());
+                ins->bindText(2, type);
+                ins->bind(3, cgValue);
+                ins->bindText(4, key.first);
+                ins->bindText(5, p.currency);
+                ins->bindText(6, key.second);
+                ins->bind(7, Variant(formed->first), priceType());
+                ins->bind(8, Variant(formed->second), priceType());
+                if (p.rate)
+                    ins->bind(9, Variant(*p.rate), rateType());
+                else
+                    ins->bindNull(9);
+                ins->bindInt64(10, p.isVat ? 1 : 0);
+                ins->bindText(11, userId);
+                ins->bind(12, Variant(now), stamp);
+                ins->step();
+            }
+        }
+    }
+}
+
+void registerPriceListOperations(OperationRegistry& r) {
+    r.add("GetNomPriceLists", &getNomPriceLists, false);
+    r.add("DelNomPriceLists", &delNomPriceLists, true);
+    r.add("GetNomPriceListsDetails", &getNomPriceListsDetails, false);
+    r.add("UpdNomPriceListsDetails", &updNomPriceListsDetails, true);
+    r.add("GetNomPriceListsAvgPrice", &getNomPriceListsAvgPrice, false);
+    r.add("GetNomItemsSupplCodes", &getNomItemsSupplCodes, false);
+    r.add("GenerNomPriceListsChildren", &generNomPriceListsChildren, true);
+    registerList(kScreen, kDeliveryList);
+}
+
+}  // namespace pelta::bll

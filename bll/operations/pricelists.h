@@ -1,0 +1,33 @@
+// Generation of child price lists: re-pricing, adding and removing the rows
+// of the price lists formed on a parent price list, by the same forming and
+// rounding rules the price list screens show (rules/price_forming.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/decimal.h"
+#include "platform/automation/variant.h"
+
+namespace pelta::bll {
+
+class Database;
+
+// What a generation does: the sum of these.
+namespace generation {
+inline constexpr int Reprice = 1;
+inline constexpr int AddMissing = 2;
+inline constexpr int RemoveLacking = 4;
+}  // namespace generation
+
+// Generates, from the price list `parentId` (a head of nom_pricelists), the
+// price lists of its contragent in each type of `childTypes` (types formed on
+// the parent's type): `operations` says which of the three. A child's head
+// is made when it has none. Stamps what it writes with `userId` and `now`.
+void generateChildPriceLists(Database& db, const std::string& parentId,
+                             const std::vector<std::string>& childTypes, int operations,
+                             const std::string& userId, Date now,
+                             const std::function<std::string()>& newKey = {});
+
+}  // namespace pelta::bll

@@ -1,0 +1,307 @@
+// Price lists in the service: the two kinds listed with their counts, a
+// price list read with what its rows are formed on, saved with duplicates
+// refused on the offending row, deleted, its store's weighted averages, and
+// the generation of its children with prices worked out by hand. The demo's
+// first supplier gives eight products at 1.20, 1.57, 1.94 ... (37 stotinki
+// apart); "Дилъри" add 20% up to the next ten stotinki, "Дистрибутори" 10%
+// and five stotinki.
+#include "bll/operations/pricelists.h"
+#include "bll/demo/demo_pricelists.h"
+#include "bll_support.h"
+
+namespace bll_test {
+namespace {
+
+class PriceListsTest : public BllTest {
+protected:
+    void SetUp() override {
+        BllTest::SetUp();
+        pelta::bll::Transaction tx(admin_->database(), true);
+        pelta::bll::generatePriceListsDemo(admin_->database(), 20240101);
+        tx.commit();
+    }
+    Reply list(int32_t kind, bool count) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("Type", Variant(kind));
+        req->writeProperty("Count", Variant(count));
+        return call(*admin_, "GetNomPriceLists", req.get());
+    }
+    // The head of the price list of `type` (by name) of the first supplier.
+    std::string head(const std::string& type, int supplier = 0) {
+        return scalar(
+                   "SELECT h.ID FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ID = "
+                   "h.PriceListType_ID JOIN nom_contragents c ON c.ID = h.Cg_ID WHERE t.Name = ?1 "
+                   "ORDER BY c.Code LIMIT 1 OFFSET ?2",
+                   {Variant(type), Variant(supplier)})
+            .toString();
+    }
+    Reply details(const std::string& id) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(id));
+        req->writeProperty("Referentials", Variant(true));
+        return call(*admin_, "GetNomPriceListsDetails", req.get());
+    }
+    // The prices of a list by product code: "code=price/with VAT;".
+    std::string prices(const std::string& id) {
+        auto st = admin_->database().prepare(
+            "SELECT i.Code, p.BasePrice, p.BasePriceWithVat FROM nom_prices p JOIN nom_items i ON "
+            "i.ID = p.Itm_ID JOIN nom_pricelists h ON h.PriceListType_ID = p.PlType_ID AND "
+            "h.Cg_ID = p.Cg_ID WHERE h.ID = ?1 ORDER BY i.Code");
+        st->bind(1, Variant(id));
+        const auto type = pelta::bll::ColumnType::parse("DECIMAL(18,8)").value();
+        std::string out;
+        while (st->step())
+            out += st->value(0).toString() + "=" + st->value(1, type).toDecimal().toString() + "/" +
+                   st->value(2, type).toDecimal().toString() + ";";
+        return out;
+    }
+    void setParentPrice(const std::string& code, const char* price) {
+        auto st = admin_->database().prepare(
+            "UPDATE nom_prices SET BasePrice = ?1 WHERE ID = (SELECT p.ID FROM nom_prices p JOIN "
+            "nom_items i ON i.ID = p.Itm_ID JOIN nom_pricelists h ON h.PriceListType_ID = "
+            "p.PlType_ID AND h.Cg_ID = p.Cg_ID WHERE h.ID = ?2 AND i.Code = ?3)");
+        st->bind(1, Variant(pelta::Decimal::parse(price).value()),
+                 pelta::bll::ColumnType::parse("DECIMAL(18,8)").value());
+        st->bind(2, Variant(head("Доставни цени")));
+        st->bind(3, Variant(code));
+        st->step();
+    }
+    void deleteParentRow(const std::string& code) {
+        auto st = admin_->database().prepare(
+            "DELETE FROM nom_prices WHERE ID = (SELECT p.ID FROM nom_prices p JOIN nom_items i ON "
+            "i.ID = p.Itm_ID JOIN nom_pricelists h ON h.PriceListType_ID = p.PlType_ID AND h.Cg_ID "
+            "= p.Cg_ID WHERE h.ID = ?1 AND i.Code = ?2)");
+        st->bind(1, Variant(head("Доставни цени")));
+        st->bind(2, Variant(code));
+        st->step();
+    }
+    std::string setting(const std::string& name) {
+        return scalar("SELECT Value FROM sys_settings WHERE Name = ?1", {Variant(name)}).toString();
+    }
+    std::string code(int n) {
+        return scalar("SELECT Code FROM nom_items ORDER BY Code LIMIT 1 OFFSET ?1", {Variant(n)})
+            .toString();
+    }
+    Reply generate(const std::vector<std::string>& types, int32_t ops) {
+        std::string keys;
+        for (const auto& t : types) {
+            if (!keys.empty()) keys += '\x01';
+            keys += scalar("SELECT ID FROM nom_pricelisttypes WHERE Name = ?1", {Variant(t)})
+                        .toString();
+        }
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(head("Доставни цени")));
+        req->writeProperty("PriceListType", Variant(keys));
+        req->writeProperty("Type", Variant(ops));
+        return call(*admin_, "GenerNomPriceListsChildren", req.get());
+    }
+};
+
+TEST_F(PriceListsTest, BothKindsAreListedWithTheirCounts) {
+    const int64_t types = scalar("SELECT COUNT(*) FROM nom_pricelisttypes").toInt64();
+    Reply clients = list(0, true);
+    ASSERT_TRUE(clients.success);
+    EXPECT_EQ(clients.rs("List")->recordCount(), types);
+    auto counts = clients.rs("Count");
+    ASSERT_TRUE(counts);
+    ASSERT_EQ(counts->recordCount(), 2);
+    counts->moveFirst();
+    EXPECT_EQ(counts->value("SeqNo").toLong(), 0);
+    EXPECT_EQ(counts->value("NumRows").toInt64(), types);
+    counts->moveNext();
+    EXPECT_EQ(counts->value("NumRows").toLong(), 4);
+
+    Reply delivery = list(1, false);
+    EXPECT_FALSE(delivery.has("Count"));
+    auto rows = delivery.rs("List");
+    ASSERT_EQ(rows->recordCount(), 4);  // two suppliers, and two lists formed for the first
+    ASSERT_TRUE(rows->find("ID = '" + head("Доставни цени") + "'"));
+    EXPECT_EQ(rows->value("ItmCount").toLong(), 8);
+    EXPECT_EQ(rows->value("Name").toString(), "Доставни цени");
+    EXPECT_FALSE(rows->value("CgName").toString().empty());
+}
+
+TEST_F(PriceListsTest, ARowComesWithWhatItIsFormedOn) {
+    Reply r = details(head("Дилъри"));
+    ASSERT_TRUE(r.success);
+    EXPECT_EQ(r.rs("Head")->recordCount(), 1);
+    auto rows = r.rs("Rows");
+    ASSERT_EQ(rows->recordCount(), 8);
+    rows->moveFirst();
+    EXPECT_EQ(rows->value("ItemCode").toString(), code(0));
+    EXPECT_EQ(rows->value("BasePrice").toDecimal(), pelta::Decimal::parse("1.5").value());
+    EXPECT_EQ(rows->value("ParentPlPrice").toDecimal(), pelta::Decimal::parse("1.2").value());
+    EXPECT_EQ(rows->value("ItemVat").toDecimal(), pelta::Decimal(20));
+    EXPECT_TRUE(rows->value("CoefficientA").isNull()) << "the form finds the coefficients";
+    auto values = r.rs("PriceListDimValues");
+    ASSERT_EQ(values->recordCount(), 1);
+    values->moveFirst();
+    EXPECT_TRUE(values->value("ListValue_ID").isNull());
+    EXPECT_EQ(values->value("CoefficientA").toDecimal(), pelta::Decimal(20));
+    for (const char* name : {"PriceListType", "PriceListItem", "PriceListPromos", "ValidMeaRatios",
+                             "Measures", "Currencies", "Store", "RoundTypes", "ItmDimValues"})
+        EXPECT_TRUE(r.rs(name)) << name;
+}
+
+TEST_F(PriceListsTest, ASaveWritesEveryListAndARepeatedProductNamesItsRow) {
+    const std::string id = head("Дилъри");
+    Reply r = details(id);
+    auto headRs = r.rs("Head");
+    auto rows = r.rs("Rows");
+    auto values = r.rs("PriceListDimValues");
+    rows->moveFirst();
+    rows->setValue("BasePrice", Variant(pelta::Decimal::parse("1.75").value()));
+    rows->update();
+    values->moveFirst();
+    values->setValue("CoefficientA", Variant(pelta::Decimal(30)));
+    values->update();
+    auto save = [&](const Ref<pelta::Recordset>& rowsToSend) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("Head", Variant(pelta::ObjectRef(headRs)));
+        req->writeProperty("Rows", Variant(pelta::ObjectRef(rowsToSend)));
+        req->writeProperty("PriceListDimValues", Variant(pelta::ObjectRef(values)));
+        req->writeProperty("NeedList", Variant("ctxPriceLists"));
+        return call(*admin_, "UpdNomPriceListsDetails", req.get());
+    };
+    Reply saved = save(rows);
+    ASSERT_TRUE(saved.success);
+    ASSERT_EQ(saved.bllError(), 0);
+    EXPECT_EQ(prices(id).find(code(0) + "=1.75/"), 0u) << prices(id);
+    EXPECT_EQ(scalar("SELECT CoefficientA FROM nom_pricelistdimvalues WHERE PriceListType_ID = "
+                     "(SELECT PriceListType_ID FROM nom_pricelists WHERE ID = ?1)",
+                     {Variant(id)})
+                  .toInt64(),
+              3000000000)
+        << "30 in eight decimals";
+    EXPECT_EQ(saved.rs("ListResult")->recordCount(), 1);
+
+    // The first product again in another currency: refused on that row.
+    rows = saved.rs("Rows");
+    rows->moveFirst();
+    const Variant item = rows->value("Itm_ID"), measure = rows->value("Measure_ID");
+    rows->addNew();
+    const std::string dupId = "{0D0D0D0D-1111-4222-8333-444455556666}";
+    rows->setValue("ID", Variant(dupId));
+    rows->setValue("Itm_ID", item);
+    rows->setValue("Measure_ID", measure);
+    rows->setValue("Currency_ID", Variant(currencyId("EUR")));
+    rows->setValue("BasePrice", Variant(pelta::Decimal(1)));
+    rows->setValue("BasePriceWithVat", Variant(pelta::Decimal(1)));
+    rows->update();
+    values = saved.rs("PriceListDimValues");
+    headRs = saved.rs("Head");
+    const std::string before = dump(path_);
+    Reply refused = save(rows);
+    EXPECT_EQ(refused.bllError(), 20);
+    auto dup = refused.rs("DupRows");
+    ASSERT_TRUE(dup);
+    ASSERT_EQ(dup->recordCount(), 1);
+    dup->moveFirst();
+    EXPECT_EQ(dup->value("ID").toString(), dupId);
+    EXPECT_FALSE(dup->value("ItemName").toString().empty());
+    EXPECT_FALSE(dup->value("MeasureCode").toString().empty());
+    EXPECT_EQ(dump(path_), before) << "nothing written";
+}
+
+TEST_F(PriceListsTest, ADeliveryPriceListIsDeletedWithItsRows) {
+    const std::string id = head("Доставни цени", 1);
+    auto req = pelta::makeRef<pelta::PropertyBag>();
+    req->writeProperty("ID", Variant(id));
+    Reply r = call(*admin_, "DelNomPriceLists", req.get());
+    ASSERT_TRUE(r.success);
+    EXPECT_EQ(r.bllError(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_pricelists WHERE ID = ?1", {Variant(id)}).toInt64(),
+              0);
+    // The first supplier's rows stay, the second one's five are gone.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_prices WHERE Cg_ID IS NOT NULL").toInt64(), 8 * 3);
+}
+
+TEST_F(PriceListsTest, TheWeightedAverageOfAStoreIsItsLotsValueOverTheirQuantity) {
+    const std::string store = scalar("SELECT ID FROM nom_stores ORDER BY Code LIMIT 1").toString();
+    const std::string item =
+        scalar("SELECT ID FROM nom_items WHERE Code = ?1", {Variant(code(0))}).toString();
+    auto lot = admin_->database().prepare(
+        "INSERT INTO nom_itemlots (ID, Itm_ID, Store_ID, Lot, Quantity, PriceAvg) VALUES (?1, ?2, "
+        "?3, ?4, ?5, ?6)");
+    const auto qty = pelta::bll::ColumnType::parse("DECIMAL(18,6)").value();
+    const auto price = pelta::bll::ColumnType::parse("DECIMAL(18,8)").value();
+    int n = 0;
+    for (const auto& [q, p] : {std::pair{10, "2.00"}, std::pair{30, "3.00"}}) {
+        lot->reset();
+        lot->bind(1, Variant("{AAAAAAAA-0000-4000-8000-00000000000" + std::to_string(++n) + "}"));
+        lot->bind(2, Variant(item));
+        lot->bind(3, Variant(store));
+        lot->bind(4, Variant("L" + std::to_string(n)));
+        lot->bind(5, Variant(pelta::Decimal(q)), qty);
+        lot->bind(6, Variant(pelta::Decimal::parse(p).value()), price);
+        lot->step();
+    }
+    auto req = pelta::makeRef<pelta::PropertyBag>();
+    req->writeProperty("PriceList", Variant(setting("SupplPriceList_ID")));
+    req->writeProperty("Contragents",
+                       Variant(scalar("SELECT Cg_ID FROM nom_pricelists WHERE ID = ?1",
+                                      {Variant(head("Доставни цени"))})
+                                   .toString()));
+    req->writeProperty("CgStore", Variant(store));
+    Reply r = call(*admin_, "GetNomPriceListsAvgPrice", req.get());
+    auto avg = r.rs("Price");
+    ASSERT_TRUE(avg);
+    ASSERT_TRUE(avg->find("Itm_ID = '" + item + "'"));
+    // (10 x 2.00 + 30 x 3.00) / 40
+    EXPECT_EQ(avg->value("AvgPrice").toDecimal(), pelta::Decimal::parse("2.75").value());
+}
+
+TEST_F(PriceListsTest, GenerationRepricesAddsAndRemovesTheChildrensRows) {
+    // The parent's first product dearer, its last gone, a ninth one added.
+    setParentPrice(code(0), "2.03");
+    const std::string parent = head("Доставни цени");
+    deleteParentRow(code(7));
+    auto add = admin_->database().prepare(
+        "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, BasePrice, "
+        "BasePriceWithVat, Rate, IsVat) SELECT '{BBBBBBBB-0000-4000-8000-000000000001}', "
+        "h.PriceListType_ID, h.Cg_ID, i.ID, ?2, i.Measure_ID, ?3, ?3, 1000000, 0 FROM "
+        "nom_pricelists h, "
+        "nom_items i WHERE h.ID = ?1 AND i.Code = ?4");
+    add->bind(1, Variant(parent));
+    add->bind(2, Variant(setting("DefCurrency_ID")));
+    add->bind(3, Variant(pelta::Decimal(5)),
+              pelta::bll::ColumnType::parse("DECIMAL(18,8)").value());
+    add->bind(4, Variant(code(8)));
+    add->step();
+
+    EXPECT_EQ(prices(parent).substr(0, 13), code(0) + "=2.03/") << prices(parent);
+    // Re-pricing alone: the first product follows, nothing is added or removed.
+    ASSERT_EQ(generate({"Дилъри"}, 1).bllError(), 0);
+    const std::string dealers = head("Дилъри");
+    std::string p = prices(dealers);
+    // 2.03 x 1.2 = 2.436, up to 2.50; with VAT 3.00.
+    EXPECT_NE(p.find(code(0) + "=2.5/3;"), std::string::npos) << p;
+    EXPECT_NE(p.find(code(7) + "="), std::string::npos);
+    EXPECT_EQ(p.find(code(8) + "="), std::string::npos);
+    EXPECT_EQ(prices(head("Дистрибутори")).find(code(0) + "=2.2"), std::string::npos)
+        << "a type not chosen is left alone";
+
+    // All three on both: 2.03 x 1.1 + 0.05 = 2.283 (not rounded; with VAT
+    // 2.7396 to the cent); 5 x 1.1 + 0.05 = 5.55 added; the eighth removed.
+    ASSERT_EQ(generate({"Дилъри", "Дистрибутори"}, 7).bllError(), 0);
+    p = prices(head("Дистрибутори"));
+    EXPECT_NE(p.find(code(0) + "=2.283/2.74;"), std::string::npos) << p;
+    EXPECT_NE(p.find(code(8) + "=5.55/6.66;"), std::string::npos) << p;
+    EXPECT_EQ(p.find(code(7) + "="), std::string::npos) << p;
+    p = prices(dealers);
+    EXPECT_NE(p.find(code(8) + "=6/7.2;"), std::string::npos) << p;
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM nom_prices p JOIN nom_pricelists h ON h.PriceListType_ID "
+               "= p.PlType_ID AND h.Cg_ID = p.Cg_ID WHERE h.ID = ?1",
+               {Variant(dealers)})
+            .toInt64(),
+        8);
+
+    // A type not formed on the parent is refused, nothing written.
+    const std::string before = dump(path_);
+    EXPECT_NE(generate({"Доставни цени"}, 1).bllError(), 0);
+    EXPECT_EQ(dump(path_), before);
+}
+
+}  // namespace
+}  // namespace bll_test

@@ -1,0 +1,74 @@
+// The price lists under `pelta serve`: the delivery price lists chosen in the
+// tree, one opened, its rounding changed and the forming
+// columns following, forming prices copied into prices, saved and reopened.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { answerDialog, endShot, openList, shotDir, startPelta } from './fixture.mjs';
+
+describe('pelta serve: price lists', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-pricelists-');
+    ({ page } = pelta);
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const list = () => page.locator('section.screen[data-kind=list]:not([hidden])');
+  const form = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
+  const rows = () => form().locator('[data-grid="geCtl"]');
+  const firstRowText = async () => (await rows().locator('tbody tr').first().textContent()) ?? '';
+  // A command of the toolbar, or of its "Още" menu.
+  const command = async (id) => {
+    const direct = form().locator(`.toolbar > button[data-command="${id}"]`);
+    if (await direct.count()) return direct.click();
+    await form().locator('.toolbar .more > button').click();
+    await form().locator(`.toolbar .more-menu button[data-command="${id}"]`).click();
+  };
+  const waitValues = () => page.waitForResponse((r) => r.url().includes('/values'));
+  const openDelivery = async (name) => {
+    await list().locator('[data-tree] button[data-node="#1"]').click();
+    await list().locator('.footer', { hasText: /Записи: 4$/ }).waitFor();
+    await list().locator('.ag-row', { hasText: name }).first().click();
+    await page.keyboard.press('Control+o');
+    await form().waitFor();
+    await rows().locator('tbody tr').first().waitFor();
+  };
+
+  test('the delivery price lists have their node with their count', async () => {
+    await openList(page, 'PeltaNom15.ctxPriceLists', 6);
+    const delivery = list().locator('[data-tree] button[data-node="#1"]');
+    assert.equal((await delivery.textContent()).trim(), 'Доставни ценови листи (4)');
+    await delivery.click();
+    await list().locator('.footer', { hasText: /Записи: 4$/ }).waitFor();
+    await list().locator('.ag-row', { hasText: 'Дилъри' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-pricelists.png'), fullPage: true });
+  });
+
+  test('a price list is formed anew as its settings change, and the prices kept', async () => {
+    await openDelivery('Дилъри');
+    assert.match(await firstRowText(), /1,50/);
+    // Without rounding 1,20 x 1,2 = 1,44.
+    await Promise.all([waitValues(), form().locator('[data-control=cobRoundType]').selectOption({ label: 'Без закръгляване' })]);
+    await page.waitForFunction(() => document.querySelector('section.screen[data-kind=detail]:not([hidden]) [data-grid="geCtl"] tbody tr')?.textContent.includes('1,44'));
+    await page.screenshot({ path: path.join(shotDir, 'pelta-pricelist-forming.png'), fullPage: true });
+    // The forming price becomes the first row's price.
+    await rows().locator('tbody tr').first().locator('td').first().click();
+    await command(338);
+    await answerDialog(page, 'Желаете ли за избраните редове да копирате', 'Да');
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+  });
+
+  test('reopened, the price list holds the copied price and its rounding', async () => {
+    await form().locator('.toolbar button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await page.locator('.tab', { hasText: 'Ценови листи' }).click();
+    await openDelivery('Дилъри');
+    const price = rows().locator('tbody tr').first().locator('input[name=BasePrice]');
+    assert.match(await price.inputValue(), /^1,44/);
+    assert.equal(await form().locator('[data-control=cobRoundType] option:checked').textContent(), 'Без закръгляване');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-pricelist-reopened.png'), fullPage: true });
+  });
+});
