@@ -42,8 +42,11 @@ describe('pelta serve: dimensions', () => {
     await node(proposed).and(list().locator('button.selected')).waitFor();
   };
   const addValue = async (name) => {
+    // The new row is typed in once it is drawn, not in the last row before it.
+    const before = await rows().locator('tbody tr').count();
     await rows().locator('button[data-action=addrow]').click();
-    const added = rows().locator('tbody tr').last();
+    await rows().locator('tbody tr').nth(before).waitFor();
+    const added = rows().locator('tbody tr').nth(before);
     await added.locator('input[name=Name]').fill(name);
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), added.locator('input[name=Name]').press('Tab')]);
   };
