@@ -97,4 +97,12 @@ void answerReferenceLists(OperationContext& ctx, std::span<const ReferenceList> 
 // key, or several joined by U+0001). Keys no longer there are skipped.
 void deleteByKeys(OperationContext& ctx, const std::string& table, const std::string& keyField);
 
+// --- Saving ----------------------------------------------------------------
+
+// Whether a recordset of a save holds rows added, changed or deleted.
+bool hasPending(Recordset& rs);
+// The next free number among the numeric codes of `table` (a table of the
+// schema, never outside text): one past the greatest.
+std::string nextNumericCode(Database& db, std::string_view table);
+
 }  // namespace pelta::bll

@@ -81,21 +81,6 @@ void answerProgramme(OperationContext& ctx, const std::string& id) {
                                    Variant(readRecordset(ctx.db, l.select, key, kPartnerFields)));
 }
 
-bool hasPending(Recordset& rs) {
-    rs.setFilter(FilterGroup::Pending);
-    bool any = rs.recordCount() > 0;
-    rs.clearFilter();
-    return any;
-}
-
-std::string nextCode(Database& db) {
-    auto st = db.prepare(
-        "SELECT COALESCE(MAX(CAST(Code AS INTEGER)), 0) + 1 FROM nom_bonuses "
-        "WHERE Code <> '' AND Code NOT GLOB '*[^0-9]*' AND length(Code) <= 18");
-    st->step();
-    return std::to_string(st->int64(0));
-}
-
 void getNomBonusesList(OperationContext& ctx) {
     ctx.response.writeProperty("List", Variant(readList(ctx.db, kBonusesList)));
 }
@@ -131,7 +116,7 @@ void updNomBonusesDetails(OperationContext& ctx) {
         head->update();
     }
     if (isBlank(head->value("Code"))) {
-        head->setValue("Code", Variant(nextCode(ctx.db)));
+        head->setValue("Code", Variant(nextNumericCode(ctx.db, "nom_bonuses")));
         head->update();
     }
     bool rowsChanged = false;

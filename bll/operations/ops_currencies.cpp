@@ -76,13 +76,6 @@ int32_t rightsForPending(Recordset& rs) {
     return need;
 }
 
-bool hasPending(Recordset& rs) {
-    rs.setFilter(FilterGroup::Pending);
-    bool any = rs.recordCount() > 0;
-    rs.clearFilter();
-    return any;
-}
-
 void answerRatio(OperationContext& ctx, const std::string& id) {
     Variant key[] = {Variant(id)};
     ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kRatioHead, key)));

@@ -76,22 +76,6 @@ void answerSchema(OperationContext& ctx, const std::string& id) {
     ctx.response.writeProperty("DimValues", Variant(discountDimValues(ctx.db)));
 }
 
-bool hasPending(Recordset& rs) {
-    rs.setFilter(FilterGroup::Pending);
-    bool any = rs.recordCount() > 0;
-    rs.clearFilter();
-    return any;
-}
-
-// The next free number among the schemas' numeric codes.
-std::string nextCode(Database& db) {
-    auto st = db.prepare(
-        "SELECT COALESCE(MAX(CAST(Code AS INTEGER)), 0) + 1 FROM nom_discountschemas "
-        "WHERE Code <> '' AND Code NOT GLOB '*[^0-9]*' AND length(Code) <= 18");
-    st->step();
-    return std::to_string(st->int64(0));
-}
-
 void getNomDiscountsList(OperationContext& ctx) {
     ctx.response.writeProperty("List", Variant(readList(ctx.db, kDiscountsList)));
     ctx.response.writeProperty(
@@ -151,7 +135,7 @@ void updNomDiscountsDetails(OperationContext& ctx) {
         head->update();
     }
     if (isBlank(head->value("Code"))) {
-        head->setValue("Code", Variant(nextCode(ctx.db)));
+        head->setValue("Code", Variant(nextNumericCode(ctx.db, "nom_discountschemas")));
         head->update();
     }
     Ref<Recordset> values = ctx.recordset("DiscountDimValues");

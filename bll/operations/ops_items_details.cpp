@@ -330,22 +330,6 @@ void getNomItemsLotsSaldo(OperationContext& ctx) {
 
 // --- Saving -------------------------------------------------------------------
 
-bool hasPending(Recordset& rs) {
-    rs.setFilter(FilterGroup::Pending);
-    bool any = rs.recordCount() > 0;
-    rs.clearFilter();
-    return any;
-}
-
-// The next free number among the items' numeric codes.
-std::string nextCode(Database& db) {
-    auto st = db.prepare(
-        "SELECT COALESCE(MAX(CAST(Code AS INTEGER)), 0) + 1 FROM nom_items "
-        "WHERE Code <> '' AND Code NOT GLOB '*[^0-9]*' AND length(Code) <= 18");
-    st->step();
-    return std::to_string(st->int64(0));
-}
-
 std::optional<std::string> itemName(Database& db, const char* where, const Variant& value,
                                     const std::string& except) {
     auto st = db.prepare(std::string("SELECT Name FROM nom_items WHERE ") + where +
@@ -752,7 +736,7 @@ void updNomItemsDetails(OperationContext& ctx) {
             head->setValue("Vat", Variant(vat));
         }
         if (head->fieldIndex("Code") >= 0 && isBlank(head->value("Code")))
-            head->setValue("Code", Variant(nextCode(ctx.db)));
+            head->setValue("Code", Variant(nextNumericCode(ctx.db, "nom_items")));
         const std::string name = trimmed(head->value("Name"));
         if (auto other = itemName(ctx.db, "Name = ?1", Variant(name), id))
             throw Refusal(bllerr::DuplicateName).with("BllItem", Variant(*other));

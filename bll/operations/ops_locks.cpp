@@ -70,13 +70,6 @@ const ReferenceList kLockReferentials[] = {
      .param = "OwnCg_ID"},
 };
 
-bool hasPending(Recordset& rs) {
-    rs.setFilter(FilterGroup::Pending);
-    bool any = rs.recordCount() > 0;
-    rs.clearFilter();
-    return any;
-}
-
 void answerLock(OperationContext& ctx, const std::string& id) {
     Variant key[] = {Variant(id)};
     ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kLockHead, key)));

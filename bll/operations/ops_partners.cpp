@@ -473,13 +473,6 @@ void getNomContragentsDetails(OperationContext& ctx) {
 
 // --- Saving -------------------------------------------------------------------
 
-bool hasPending(Recordset& rs) {
-    rs.setFilter(FilterGroup::Pending);
-    bool any = rs.recordCount() > 0;
-    rs.clearFilter();
-    return any;
-}
-
 // Empty codes are kept as Null, so that any number of rows may lack one.
 void nullBlankCodes(Recordset& rs) {
     if (rs.fieldIndex("Code") < 0) return;
@@ -495,15 +488,6 @@ void nullBlankCodes(Recordset& rs) {
         }
     }
     rs.clearFilter();
-}
-
-// The next free number among the partners' numeric codes.
-std::string nextCode(Database& db) {
-    auto st = db.prepare(
-        "SELECT COALESCE(MAX(CAST(Code AS INTEGER)), 0) + 1 FROM nom_contragents "
-        "WHERE Code <> '' AND Code NOT GLOB '*[^0-9]*' AND length(Code) <= 18");
-    st->step();
-    return std::to_string(st->int64(0));
 }
 
 // Another partner holding the same identification or VAT number.
@@ -624,7 +608,7 @@ void updNomContragentsDetails(OperationContext& ctx) {
         head->update();
     }
     if (head->fieldIndex("Code") >= 0 && isBlank(head->value("Code"))) {
-        head->setValue("Code", Variant(nextCode(ctx.db)));
+        head->setValue("Code", Variant(nextNumericCode(ctx.db, "nom_contragents")));
         head->update();
     }
     // A repeated call after the user agreed to a duplicate skips the checks.
