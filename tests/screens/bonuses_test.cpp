@@ -14,31 +14,9 @@ namespace {
 using pelta::Variant;
 using Nodes = std::vector<std::string>;
 
-class BonusesTest : public ScreenTest {
+class BonusesTest : public ListAndDetailTest<frmBonusesDetails> {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        listObject = openList("PeltaNom15.ctxBonuses");
-        list = pelta::Ref<cListFrame>(pelta::query<cListFrame>(listObject.get()));
-        ASSERT_TRUE(list);
-        ASSERT_TRUE(list->FormExtender()->Refresh());
-    }
-    void TearDown() override {
-        if (list) {
-            bool cancel = false;
-            list->QueryTerminate(cancel);
-            list->Terminate();
-        }
-        details.reset();
-        list.reset();
-        listObject.reset();
-        ScreenTest::TearDown();
-    }
-    frmBonusesDetails* take() {
-        auto found = pelta::fw::services()->RecordDeletion()->FindDetailForm(list->FormExtender());
-        details = pelta::Ref<frmBonusesDetails>(pelta::query<frmBonusesDetails>(found.get()));
-        return details.get();
-    }
+    BonusesTest() : ListAndDetailTest("PeltaNom15.ctxBonuses") {}
     frmBonusesDetails* newProgramme(const std::string& name) {
         list->FormExtender()->Execute(kCmdNew);
         if (!take()) return nullptr;
@@ -62,10 +40,6 @@ protected:
         return v->commitRow();
     }
     void choose(const char* node) { details->Tree()->SelectNode(node); }
-
-    pelta::ObjectRef listObject;
-    pelta::Ref<cListFrame> list;
-    pelta::Ref<frmBonusesDetails> details;
 };
 
 TEST_F(BonusesTest, ATypesListsComeAndGoWithTheirRowsKeptAndAllIsSaved) {

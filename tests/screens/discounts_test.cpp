@@ -15,31 +15,9 @@ using pelta::Variant;
 
 // Discounts are kept to four decimals: printf('%g', Discount / 10000.0)
 // reads one as a person would write it.
-class DiscountsTest : public ScreenTest {
+class DiscountsTest : public ListAndDetailTest<frmDiscountsDetails> {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        listObject = openList("PeltaNom15.ctxDiscounts");
-        list = pelta::Ref<cListFrame>(pelta::query<cListFrame>(listObject.get()));
-        ASSERT_TRUE(list);
-        ASSERT_TRUE(list->FormExtender()->Refresh());
-    }
-    void TearDown() override {
-        if (list) {
-            bool cancel = false;
-            list->QueryTerminate(cancel);
-            list->Terminate();
-        }
-        details.reset();
-        list.reset();
-        listObject.reset();
-        ScreenTest::TearDown();
-    }
-    frmDiscountsDetails* take() {
-        auto found = pelta::fw::services()->RecordDeletion()->FindDetailForm(list->FormExtender());
-        details = pelta::Ref<frmDiscountsDetails>(pelta::query<frmDiscountsDetails>(found.get()));
-        return details.get();
-    }
+    DiscountsTest() : ListAndDetailTest("PeltaNom15.ctxDiscounts") {}
     frmDiscountsDetails* newSchema(const std::string& name) {
         list->FormExtender()->Execute(kCmdNew);
         if (!take()) return nullptr;
@@ -70,10 +48,6 @@ protected:
         EXPECT_TRUE(values()->editCell("Discount", Variant(discount)));
         return values()->commitRow();
     }
-
-    pelta::ObjectRef listObject;
-    pelta::Ref<cListFrame> list;
-    pelta::Ref<frmDiscountsDetails> details;
 };
 
 TEST_F(DiscountsTest, ASchemaWithGroupAndProductDiscountsIsSavedNumberedAndReopened) {

@@ -12,31 +12,12 @@ namespace {
 
 constexpr const char* kAdmins = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
 
-class LocksTest : public ScreenTest {
+class LocksTest : public ListAndDetailTest<frmLocksDetails> {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        listObject = openList("PeltaNom15.ctxLocks");
-        list = pelta::Ref<cListFrame>(pelta::query<cListFrame>(listObject.get()));
-        ASSERT_TRUE(list);
-        ASSERT_TRUE(list->FormExtender()->Refresh());
-    }
-    void TearDown() override {
-        if (list) {
-            bool cancel = false;
-            list->QueryTerminate(cancel);
-            list->Terminate();
-        }
-        details.reset();
-        list.reset();
-        listObject.reset();
-        ScreenTest::TearDown();
-    }
+    LocksTest() : ListAndDetailTest("PeltaNom15.ctxLocks") {}
     frmLocksDetails* newPeriod(const std::string& name) {
         list->FormExtender()->Execute(kCmdNew);
-        auto found = pelta::fw::services()->RecordDeletion()->FindDetailForm(list->FormExtender());
-        details = pelta::Ref<frmLocksDetails>(pelta::query<frmLocksDetails>(found.get()));
-        if (!details) return nullptr;
+        if (!take()) return nullptr;
         f()->userSetValue("txtName", pelta::Variant(name));
         // From 1 March 2025 to the end of the current month.
         f()->userSetValue("dtpFDType", pelta::Variant(1));
@@ -69,10 +50,6 @@ protected:
         pelta::Variant v = scalar(sql, p1);
         return v.isNull() ? std::string() : v.toString();
     }
-
-    pelta::ObjectRef listObject;
-    pelta::Ref<cListFrame> list;
-    pelta::Ref<frmLocksDetails> details;
 };
 
 TEST_F(LocksTest, APeriodIsSavedWithItsSpanAndRules) {

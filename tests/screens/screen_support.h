@@ -23,6 +23,7 @@
 #include "framework/user_agent.h"
 #include "library/contracts/Public.h"
 #include "library/frame/LibObject.h"
+#include "library/frame/cListFrame.h"
 #include "library/frame/mdClassFactory.h"
 #include "platform/automation/registry.h"
 #include "platform/data/propertybag.h"
@@ -185,6 +186,46 @@ protected:
     pelta::Ref<pelta::fw::ScriptedUserAgent> agent;
     pelta::Ref<CountingConnection> connection;
     pelta::Ref<pelta::fw::ClientSite> site;
+};
+
+// A list control opened over the service (`ProgId`), and the detail form the
+// list keeps, taken as `Detail` once a command opened it.
+template <class Detail>
+class ListAndDetailTest : public ScreenTest {
+protected:
+    explicit ListAndDetailTest(const char* ProgId) : progId_(ProgId) {}
+    void SetUp() override {
+        ScreenTest::SetUp();
+        listObject = openList(progId_);
+        list = pelta::Ref<PeltaNom15::cListFrame>(
+            pelta::query<PeltaNom15::cListFrame>(listObject.get()));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->FormExtender()->Refresh());
+    }
+    void TearDown() override {
+        if (list) {
+            bool cancel = false;
+            list->QueryTerminate(cancel);
+            list->Terminate();
+        }
+        details.reset();
+        list.reset();
+        listObject.reset();
+        ScreenTest::TearDown();
+    }
+    // The detail form the list shows now; null when there is none.
+    Detail* take() {
+        auto found = pelta::fw::services()->RecordDeletion()->FindDetailForm(list->FormExtender());
+        details = pelta::Ref<Detail>(pelta::query<Detail>(found.get()));
+        return details.get();
+    }
+
+    pelta::ObjectRef listObject;
+    pelta::Ref<PeltaNom15::cListFrame> list;
+    pelta::Ref<Detail> details;
+
+private:
+    const char* progId_;
 };
 
 }  // namespace screentest
