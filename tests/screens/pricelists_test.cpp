@@ -24,30 +24,13 @@ Decimal D(const char* text) {
     return Decimal::parse(text).value();
 }
 
-class PriceListsTest : public ScreenTest {
+class PriceListsTest : public ListAndDetailTest<frmPriceListsDetails, ctxPriceLists> {
 protected:
+    PriceListsTest() : ListAndDetailTest("PeltaNom15.ctxPriceLists") {}
     pelta::bll::DemoOptions demoOptions() const override {
-        auto o = ScreenTest::demoOptions();
+        auto o = ListAndDetailTest::demoOptions();
         o.priceLists = true;
         return o;
-    }
-    void SetUp() override {
-        ScreenTest::SetUp();
-        listObject = openList("PeltaNom15.ctxPriceLists");
-        list = pelta::Ref<ctxPriceLists>(pelta::query<ctxPriceLists>(listObject.get()));
-        ASSERT_TRUE(list);
-        ASSERT_TRUE(list->FormExtender()->Refresh());
-    }
-    void TearDown() override {
-        if (list) {
-            bool cancel = false;
-            list->QueryTerminate(cancel);
-            list->Terminate();
-        }
-        details.reset();
-        list.reset();
-        listObject.reset();
-        ScreenTest::TearDown();
     }
     pelta::fw::TreeExtender* tree() { return dynamic_cast<pelta::fw::TreeExtender*>(list->Tree()); }
     std::string nodeText(const std::string& key) {
@@ -70,9 +53,7 @@ protected:
                 break;
         if (view->eof() || !g->SetCurrentBookmark(view->bookmark())) return nullptr;
         list->FormExtender()->Execute(kCmdOpen);
-        auto found = pelta::fw::services()->RecordDeletion()->FindDetailForm(list->FormExtender());
-        details = pelta::Ref<frmPriceListsDetails>(pelta::query<frmPriceListsDetails>(found.get()));
-        return details.get();
+        return take();
     }
     std::string firstSupplier() {
         return scalar("SELECT Name FROM nom_contragents ORDER BY Code LIMIT 1").toString();
@@ -107,10 +88,6 @@ protected:
                           firstSupplier() + "' AND i.Code = '" + itemCode(n) + "'",
                       Variant(type));
     }
-
-    pelta::ObjectRef listObject;
-    pelta::Ref<ctxPriceLists> list;
-    pelta::Ref<frmPriceListsDetails> details;
 };
 
 TEST_F(PriceListsTest, TheKindsAreShownWithTheirCountsColumnsAndFilters) {

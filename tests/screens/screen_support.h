@@ -188,17 +188,16 @@ protected:
     pelta::Ref<pelta::fw::ClientSite> site;
 };
 
-// A list control opened over the service (`ProgId`), and the detail form the
-// list keeps, taken as `Detail` once a command opened it.
-template <class Detail>
+// A list control opened over the service (`ProgId`, taken as `List`), and the
+// detail form the list keeps, taken as `Detail` once a command opened it.
+template <class Detail, class List = PeltaNom15::cListFrame>
 class ListAndDetailTest : public ScreenTest {
 protected:
     explicit ListAndDetailTest(const char* ProgId) : progId_(ProgId) {}
     void SetUp() override {
         ScreenTest::SetUp();
         listObject = openList(progId_);
-        list = pelta::Ref<PeltaNom15::cListFrame>(
-            pelta::query<PeltaNom15::cListFrame>(listObject.get()));
+        list = pelta::Ref<List>(pelta::query<List>(listObject.get()));
         ASSERT_TRUE(list);
         ASSERT_TRUE(list->FormExtender()->Refresh());
     }
@@ -221,7 +220,7 @@ protected:
     }
 
     pelta::ObjectRef listObject;
-    pelta::Ref<PeltaNom15::cListFrame> list;
+    pelta::Ref<List> list;
     pelta::Ref<Detail> details;
 
 private:
