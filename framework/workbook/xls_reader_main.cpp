@@ -15,8 +15,11 @@ int main(int argc, char** argv) {
         std::fputs("usage: pelta-xls-reader FILE\n", stderr);
         return 64;
     }
+#if !defined(__SANITIZE_ADDRESS__)
+    // (A sanitized build maps terabytes of shadow memory and would not start.)
     rlimit memory{size_t{4} << 30, size_t{4} << 30};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     rlimit cpu{120, 120};
     setrlimit(RLIMIT_CPU, &cpu);
     try {
