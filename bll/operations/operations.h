@@ -105,4 +105,20 @@ bool hasPending(Recordset& rs);
 // schema, never outside text): one past the greatest.
 std::string nextNumericCode(Database& db, std::string_view table);
 
+// The "Head" row of a detail save, stood on, once the right to create or
+// edit it on `screen` is checked; raises when the request has none.
+struct SaveHead {
+    Ref<Recordset> rs;
+    bool isNew = false;
+};
+SaveHead saveHead(OperationContext& ctx, std::string_view operation, std::string_view screen);
+// The head's key, made for a new record, and its code numbered among those
+// of `table` when empty.
+std::string keyAndNumber(OperationContext& ctx, Recordset& head, std::string_view table);
+// Writes the head into `table` (audited, its last change checked) when it
+// changed, or marks it changed when only its rows did. A duplicate code or
+// name is refused naming the record that holds it ("BllName").
+void writeNamedHead(OperationContext& ctx, Recordset& head, const std::string& table,
+                    bool rowsChanged);
+
 }  // namespace pelta::bll

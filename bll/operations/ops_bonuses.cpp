@@ -103,47 +103,13 @@ void getNomBonusesDetails(OperationContext& ctx) {
 // code or name is refused naming the programme that holds it ("BllName");
 // a voucher repeated for one partner names the row ("BllRowID").
 void updNomBonusesDetails(OperationContext& ctx) {
-    Ref<Recordset> head = ctx.recordset("Head");
-    if (!head || head->recordCount() == 0)
-        raise(errc::InvalidProcedureCall, "UpdNomBonusesDetails needs a Head row", "Bll");
-    head->moveFirst();
-    const bool isNew = head->status() == RowStatus::New;
-    ctx.require(kBonusesScreen, isNew ? rights::Create : rights::Edit);
-    std::string id = isBlank(head->value("ID")) ? std::string() : head->value("ID").toString();
-    if (id.empty()) {
-        id = newGuidString();
-        head->setValue("ID", Variant(id));
-        head->update();
-    }
-    if (isBlank(head->value("Code"))) {
-        head->setValue("Code", Variant(nextNumericCode(ctx.db, "nom_bonuses")));
-        head->update();
-    }
+    auto [head, isNew] = saveHead(ctx, "UpdNomBonusesDetails", kBonusesScreen);
+    const std::string id = keyAndNumber(ctx, *head, kTable);
     bool rowsChanged = false;
     for (const BonusList& l : kLists)
         if (auto rows = ctx.recordset(l.property)) rowsChanged = rowsChanged || hasPending(*rows);
 
-    TableWrite headSpec;
-    headSpec.table = kTable;
-    headSpec.audit = true;
-    headSpec.checkLastChange = true;
-    if (head->status() != RowStatus::Unmodified) {
-        try {
-            writeRows(ctx, *head, headSpec);
-        } catch (Refusal& r) {
-            if (r.code() == bllerr::DuplicateCode || r.code() == bllerr::DuplicateName) {
-                const bool code = r.code() == bllerr::DuplicateCode;
-                auto st = ctx.db.prepare(code ? "SELECT Name FROM nom_bonuses WHERE Code = ?1"
-                                              : "SELECT Name FROM nom_bonuses WHERE Name = ?1");
-                head->moveFirst();
-                st->bind(1, head->value(code ? "Code" : "Name"));
-                if (st->step()) r.with("BllName", Variant(std::string(st->text(0))));
-            }
-            throw;
-        }
-    } else if (rowsChanged) {
-        touchRow(ctx, *head, headSpec);
-    }
+    writeNamedHead(ctx, *head, kTable, rowsChanged);
     for (const BonusList& l : kLists) {
         Ref<Recordset> rows = ctx.recordset(l.property);
         if (!rows || !hasPending(*rows)) continue;

@@ -126,16 +126,11 @@ void followHead(OperationContext& ctx, const std::string& id, const Variant& ban
 }
 
 void updNomCurrRatiosDetails(OperationContext& ctx) {
-    Ref<Recordset> head = ctx.recordset("Head");
-    if (!head || head->recordCount() == 0)
-        raise(errc::InvalidProcedureCall, "UpdNomCurrRatiosDetails needs a Head row", "Bll");
+    auto [head, isNew] = saveHead(ctx, "UpdNomCurrRatiosDetails", kRatiosScreen);
     Ref<Recordset> rows = ctx.recordset("Rows");
 
-    head->moveFirst();
-    const bool isNew = head->status() == RowStatus::New;
     const bool headChanged = head->status() != RowStatus::Unmodified;
     const bool rowsChanged = rows && hasPending(*rows);
-    ctx.require(kRatiosScreen, isNew ? rights::Create : rights::Edit);
 
     TableWrite headSpec;
     headSpec.table = "nom_currratios";

@@ -122,48 +122,13 @@ void getNomDiscountsDetails(OperationContext& ctx) {
 // "NeedList". A duplicate code or name is refused naming the schema that
 // holds it ("BllName").
 void updNomDiscountsDetails(OperationContext& ctx) {
-    Ref<Recordset> head = ctx.recordset("Head");
-    if (!head || head->recordCount() == 0)
-        raise(errc::InvalidProcedureCall, "UpdNomDiscountsDetails needs a Head row", "Bll");
-    head->moveFirst();
-    const bool isNew = head->status() == RowStatus::New;
-    ctx.require(kDiscountsScreen, isNew ? rights::Create : rights::Edit);
-    std::string id = isBlank(head->value("ID")) ? std::string() : head->value("ID").toString();
-    if (id.empty()) {
-        id = newGuidString();
-        head->setValue("ID", Variant(id));
-        head->update();
-    }
-    if (isBlank(head->value("Code"))) {
-        head->setValue("Code", Variant(nextNumericCode(ctx.db, "nom_discountschemas")));
-        head->update();
-    }
+    auto [head, isNew] = saveHead(ctx, "UpdNomDiscountsDetails", kDiscountsScreen);
+    const std::string id = keyAndNumber(ctx, *head, kTable);
     Ref<Recordset> values = ctx.recordset("DiscountDimValues");
     Ref<Recordset> items = ctx.recordset("DiscountItems");
     const bool rowsChanged = (values && hasPending(*values)) || (items && hasPending(*items));
 
-    TableWrite headSpec;
-    headSpec.table = kTable;
-    headSpec.audit = true;
-    headSpec.checkLastChange = true;
-    if (head->status() != RowStatus::Unmodified) {
-        try {
-            writeRows(ctx, *head, headSpec);
-        } catch (Refusal& r) {
-            if (r.code() == bllerr::DuplicateCode || r.code() == bllerr::DuplicateName) {
-                const bool code = r.code() == bllerr::DuplicateCode;
-                auto st =
-                    ctx.db.prepare(code ? "SELECT Name FROM nom_discountschemas WHERE Code = ?1"
-                                        : "SELECT Name FROM nom_discountschemas WHERE Name = ?1");
-                head->moveFirst();
-                st->bind(1, head->value(code ? "Code" : "Name"));
-                if (st->step()) r.with("BllName", Variant(std::string(st->text(0))));
-            }
-            throw;
-        }
-    } else if (rowsChanged) {
-        touchRow(ctx, *head, headSpec);
-    }
+    writeNamedHead(ctx, *head, kTable, rowsChanged);
     // Each row takes the schema's key (the products' table keeps it as Schema_ID).
     auto rowSpec = [&](const char* table, const char* owner) {
         TableWrite w;

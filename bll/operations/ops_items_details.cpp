@@ -695,12 +695,7 @@ void writeBoms(OperationContext& ctx, const std::string& id, Ref<Recordset> boms
 }
 
 void updNomItemsDetails(OperationContext& ctx) {
-    Ref<Recordset> head = ctx.recordset("Head");
-    if (!head || head->recordCount() == 0)
-        raise(errc::InvalidProcedureCall, "UpdNomItemsDetails needs a Head row", "Bll");
-    head->moveFirst();
-    const bool isNew = head->status() == RowStatus::New;
-    ctx.require(kScreen, isNew ? rights::Create : rights::Edit);
+    auto [head, isNew] = saveHead(ctx, "UpdNomItemsDetails", kScreen);
 
     std::string id = isBlank(head->value("ID")) ? std::string() : head->value("ID").toString();
     if (isNew && id.empty()) {

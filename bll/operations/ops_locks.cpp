@@ -92,15 +92,10 @@ void getNomLocksDetails(OperationContext& ctx) {
 // "Head", "Rows", "ListResult". The rules are written only over the
 // period's own rows and each takes the period's key.
 void updNomLocksDetails(OperationContext& ctx) {
-    Ref<Recordset> head = ctx.recordset("Head");
-    if (!head || head->recordCount() == 0)
-        raise(errc::InvalidProcedureCall, "UpdNomLocksDetails needs a Head row", "Bll");
+    auto [head, isNew] = saveHead(ctx, "UpdNomLocksDetails", kLocksScreen);
     Ref<Recordset> rows = ctx.recordset("Rows");
-    head->moveFirst();
-    const bool isNew = head->status() == RowStatus::New;
     const bool headChanged = head->status() != RowStatus::Unmodified;
     const bool rowsChanged = rows && hasPending(*rows);
-    ctx.require(kLocksScreen, isNew ? rights::Create : rights::Edit);
 
     TableWrite headSpec;
     headSpec.table = "nom_locks";

@@ -594,12 +594,7 @@ Refusal ownedDuplicate(OperationContext& ctx, const SubList& s, const Refusal& r
 }
 
 void updNomContragentsDetails(OperationContext& ctx) {
-    Ref<Recordset> head = ctx.recordset("Head");
-    if (!head || head->recordCount() == 0)
-        raise(errc::InvalidProcedureCall, "UpdNomContragentsDetails needs a Head row", "Bll");
-    head->moveFirst();
-    const bool isNew = head->status() == RowStatus::New;
-    ctx.require(kScreen, isNew ? rights::Create : rights::Edit);
+    auto [head, isNew] = saveHead(ctx, "UpdNomContragentsDetails", kScreen);
 
     std::string id = isBlank(head->value("ID")) ? std::string() : head->value("ID").toString();
     if (isNew && id.empty()) {

@@ -406,12 +406,7 @@ void writeSubList(OperationContext& ctx, Recordset* rs, TableWrite spec, const c
 // coefficients twice) or "DupValues" (a value's coefficients twice) naming
 // the row.
 void updNomPriceListsDetails(OperationContext& ctx) {
-    Ref<Recordset> head = ctx.recordset("Head");
-    if (!head || head->recordCount() == 0)
-        raise(errc::InvalidProcedureCall, "UpdNomPriceListsDetails needs a Head row", "Bll");
-    head->moveFirst();
-    const bool isNew = head->status() == RowStatus::New;
-    ctx.require(kScreen, isNew ? rights::Create : rights::Edit);
+    auto [head, isNew] = saveHead(ctx, "UpdNomPriceListsDetails", kScreen);
     ListKey k{head->value("ID").toString(), ctx.text("PriceList"), ctx.text("Contragents")};
     if (k.type.empty())
         k.type = isBlank(head->value("PriceListType_ID"))

@@ -97,19 +97,4 @@ void deleteByKeys(OperationContext& ctx, const std::string& table, const std::st
     deleteRecords(ctx.db, table, keyField, splitKeys(ctx.text(keyField)));
 }
 
-bool hasPending(Recordset& rs) {
-    rs.setFilter(FilterGroup::Pending);
-    bool any = rs.recordCount() > 0;
-    rs.clearFilter();
-    return any;
-}
-
-std::string nextNumericCode(Database& db, std::string_view table) {
-    auto st =
-        db.prepare("SELECT COALESCE(MAX(CAST(Code AS INTEGER)), 0) + 1 FROM " + std::string(table) +
-                   " WHERE Code <> '' AND Code NOT GLOB '*[^0-9]*' AND length(Code) <= 18");
-    st->step();
-    return std::to_string(st->int64(0));
-}
-
 }  // namespace pelta::bll
