@@ -16,9 +16,9 @@ bool hasPending(Recordset& rs) {
 }
 
 std::string nextNumericCode(Database& db, std::string_view table) {
-    auto st = db.prepare("SELECT COALESCE(MAX(CAST(Code AS INTEGER)), 0) + 1 FROM " +
-                         std::string(table) +
-                         " WHERE Code <> '' AND Code NOT GLOB '*[^0-9]*' AND length(Code) <= 18");
+    auto st =
+        db.prepare("SELECT COALESCE(MAX(CAST(Code AS INTEGER)), 0) + 1 FROM " + std::string(table) +
+                   " WHERE Code <> '' AND Code NOT GLOB '*[^0-9]*' AND length(Code) <= 18");
     st->step();
     return std::to_string(st->int64(0));
 }

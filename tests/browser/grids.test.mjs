@@ -22,14 +22,24 @@ describe('lists and their toolbars', () => {
     chooser().locator('li').evaluateAll((lis) =>
       lis.map((li) => ({ caption: li.querySelector('label').textContent.trim(), shown: li.querySelector('input').checked })),
     );
-  // The headers as they stand from left to right.
-  const headers = async () =>
-    list().locator('.ag-header-cell').evaluateAll((cells) =>
-      cells
-        .map((c) => ({ x: c.getBoundingClientRect().left, text: c.querySelector('.ag-header-cell-text')?.textContent.trim() ?? '' }))
-        .sort((a, b) => a.x - b.x)
-        .map((c) => c.text),
-    );
+  // The first headers from left to right. Moved headers slide to their
+  // places, so the order is read again until it is the one awaited, or time
+  // runs out and the order then standing is told.
+  const headers = async (awaited) => {
+    const read = () =>
+      list().locator('.ag-header-cell').evaluateAll((cells) =>
+        cells
+          .map((c) => ({ x: c.getBoundingClientRect().left, text: c.querySelector('.ag-header-cell-text')?.textContent.trim() ?? '' }))
+          .sort((a, b) => a.x - b.x)
+          .map((c) => c.text),
+      );
+    let now = (await read()).slice(0, awaited.length);
+    for (let i = 0; i < 50 && JSON.stringify(now) !== JSON.stringify(awaited); i++) {
+      await page.waitForTimeout(100);
+      now = (await read()).slice(0, awaited.length);
+    }
+    return now;
+  };
 
   test('the start page tells where to begin and opens a list', async () => {
     const start = page.locator('#start');
@@ -65,7 +75,7 @@ describe('lists and their toolbars', () => {
     const expected = ['Код', 'Име', 'Тип', 'Разполагаемо кол.', 'Цена', 'Осн. мярка', 'Цена с ДДС', 'Мярка', 'Валута', 'Курс', 'Активен'];
     // The grid's first headers, and every shown column in the chooser's order.
     const check = async () => {
-      assert.deepEqual((await headers()).slice(0, 6), expected.slice(0, 6));
+      assert.deepEqual(await headers(expected.slice(0, 6)), expected.slice(0, 6));
       await list().locator('button[data-action=columns]').click();
       assert.deepEqual((await offered()).filter((c) => c.shown).map((c) => c.caption), expected);
       await page.keyboard.press('Escape');
