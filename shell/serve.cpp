@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bll/demo/demo.h"
+#include "bll/demo/demo_couriers.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
 #include "platform/automation/error.h"
@@ -158,6 +159,11 @@ int serve(const ServeOptions& o) {
             pelta::bll::DemoOptions demo;
             demo.priceLists = true;
             pelta::bll::createDemoDatabase(database, demo);
+            // The couriers of the local courier service (pelta-courier-server).
+            auto db = pelta::bll::openDatabase(database);
+            pelta::bll::Transaction tx(*db, true);
+            pelta::bll::generateCouriersDemo(*db, demo.seed);
+            tx.commit();
         }
         pelta::bll::openDatabase(database);  // brings its schema up to date
     } catch (const pelta::Error& e) {

@@ -2,10 +2,13 @@
 // grids as read-only tables, its footer's status text and buttons. The
 // server's screen decides when it is over (a footer button), and tells the
 // page to draw it anew when its data arrive; Escape presses its cancel button.
+// A row is chosen with a click or the arrow keys (the server's grid stands on
+// it); Enter or a double click then presses the confirming button.
 import { forPeople as peopleCaption } from './captions.js';
 import { formatDate, formatNumber, isDate } from './format.js';
 
 const CANCEL = -1;
+const CONFIRM = -2;
 const MAX_ROWS = 1000;
 
 function cellText(column, v) {
@@ -51,7 +54,7 @@ export class ModalForm {
     });
     element.replaceChildren(form);
     element.showModal();
-    this.shown = { dialog: d, element, answer, body, status, buttons, drawn: 0 };
+    this.shown = { dialog: d, element, answer, body, status, buttons, drawn: 0, chosen: {} };
     this.draw();
   }
 
@@ -127,12 +130,51 @@ export class ModalForm {
       head.append(th);
     }
     const rows = table.createTBody();
+    const s = this.shown;
+    // The server's grid stands on its first row until the person chooses.
+    if (s && s.chosen[grid.name] === undefined && page.rows.length) s.chosen[grid.name] = page.rows[0].key;
     for (const r of page.rows) {
       const tr = rows.insertRow();
       tr.dataset.row = r.key;
+      tr.tabIndex = -1;
+      if (s && s.chosen[grid.name] === r.key) tr.setAttribute('aria-selected', 'true');
       for (const c of columns) tr.insertCell().textContent = cellText(c, r.cells[c.index]);
+      tr.addEventListener('click', () => this.choose(grid.name, tr));
+      tr.addEventListener('dblclick', () => this.choose(grid.name, tr).then(() => this.confirm()));
+      tr.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+          e.preventDefault();
+          const next = e.key === 'ArrowDown' ? tr.nextElementSibling : tr.previousElementSibling;
+          if (next) this.choose(grid.name, next);
+        } else if (e.key === 'Enter') {
+          e.preventDefault();
+          this.confirm();
+        }
+      });
     }
     return table;
+  }
+
+  // The person stands on row `tr` of grid `name`: the server's grid follows.
+  async choose(name, tr) {
+    const s = this.shown;
+    if (!s) return;
+    s.chosen[name] = tr.dataset.row;
+    for (const other of tr.parentElement.querySelectorAll('tr[aria-selected]')) other.removeAttribute('aria-selected');
+    tr.setAttribute('aria-selected', 'true');
+    tr.focus();
+    try {
+      await this.connection.post(`/api/screens/${s.dialog.screen}/current`, { grid: name, row: tr.dataset.row });
+    } catch (e) {
+      if (e.status !== 404 && e.status !== 400) this.onError?.(e);
+    }
+  }
+
+  // The confirming button, when the form offers it enabled.
+  confirm() {
+    const s = this.shown;
+    const button = s?.buttons.querySelector(`[data-button="${CONFIRM}"]`);
+    if (button && !button.disabled) this.press('footer', { button: CONFIRM });
   }
 
   // The dialog is over.
