@@ -146,7 +146,7 @@ public:
             if (args.size() != 1)
                 pelta::raise(pelta::errc::WrongArgumentCount, "Notify takes the sink",
                              "CourierRequest");
-            listener_->sink = pelta::query<PeltaNom15::IHttpDownloadEvents>(args[0].toObject());
+            listener_->sink = pelta::queryRef<PeltaNom15::IHttpDownloadEvents>(args[0].toObject());
             bool done;
             {
                 std::lock_guard lock(call_->mutex);

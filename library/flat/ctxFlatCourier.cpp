@@ -3,6 +3,7 @@
 #include "library/contracts/Constants.h"
 #include "library/flat/ctxFlat.h"
 #include "library/flat/frmCourierImport.h"
+#include "library/frame/mdBllCall.h"
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"

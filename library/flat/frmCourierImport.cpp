@@ -3,6 +3,7 @@
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"
+#include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
@@ -25,8 +26,13 @@ const char* const kStepCaptions[frmCourierImport::kSteps] = {
     "Обработка на населени места", "Обработка на улици/квартали",
     "Обработка на кодове на куриер", "Запис данни"};
 
+// A count as "#,##0" writes it ("0" included).
+std::string Count(int64_t N) {
+    return N == 0 ? std::string("0") : FormatCount(N);
+}
+
 std::string Progress(int64_t Current, int64_t Total) {
-    return FormatCount(Current) + " - " + FormatCount(Total);
+    return Count(Current) + " - " + Count(Total);
 }
 
 }  // namespace
@@ -242,7 +248,7 @@ void frmCourierImport::Complete(const std::string& Response) {
             }
             rows->moveFirst();
             m_sCourierCountry = C2Str(rows->value("ID"));
-            pvAnnounce(1, FormatCount(1));
+            pvAnnounce(1, Count(1));
             pvAnnounce(2, {});
             if (m_tSetup.Speedy)
                 pvCall("GetAddressNomenclature",
@@ -254,7 +260,7 @@ void frmCourierImport::Complete(const std::string& Response) {
         }
         case 2:
             m_rsSettlements = rows;
-            pvAnnounce(2, FormatCount(rows->recordCount()));
+            pvAnnounce(2, Count(rows->recordCount()));
             m_lCity = 0;
             m_bQuarters = false;
             pvAnnounce(3, Progress(0, rows->recordCount()));
@@ -338,7 +344,7 @@ void frmCourierImport::pvFinish() {
     RecordsetRef streets = RecordsetProperty(held.get(), "Streets");
     RecordsetRef codes = RecordsetProperty(held.get(), "CourierCodes");
     if (!cities || !streets || !codes) return pvStop();
-    pvAnnounce(4, FormatCount(cities->recordCount() + streets->recordCount()));
+    pvAnnounce(4, Count(cities->recordCount() + streets->recordCount()));
 
     CourierMerge merge(cities, streets, codes, m_tSetup.CourierID, m_tSetup.CountryID);
     const int64_t settlements = m_rsSettlements->recordCount();
@@ -360,7 +366,7 @@ void frmCourierImport::pvFinish() {
 
     pvAnnounce(7, {});
     merge.AddCodes();
-    pvAnnounce(7, FormatCount(merge.CodesAdded()));
+    pvAnnounce(7, Count(merge.CodesAdded()));
 
     pvAnnounce(8, {});
     auto save = CreatePropertyBag(m_oForm.get());
@@ -376,7 +382,7 @@ void frmCourierImport::pvFinish() {
         m_oForm->EndModal(false);
         return;
     }
-    pvAnnounce(8, FormatCount(merge.Cities().Added + merge.Streets().Added));
+    pvAnnounce(8, Count(merge.Cities().Added + merge.Streets().Added));
     m_bWritten = true;
     m_oForm->EndModal(true);
 }

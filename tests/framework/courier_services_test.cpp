@@ -17,6 +17,15 @@ namespace {
 
 using pelta::Variant;
 
+pelta::courier::ServerOptions serving(int settlements, std::string failMember = {},
+                                      int failAt = 0) {
+    pelta::courier::ServerOptions o;
+    o.settlements = settlements;
+    o.failMember = std::move(failMember);
+    o.failAt = failAt;
+    return o;
+}
+
 // Records the news a request gives, on the thread that asked for it.
 class Sink final : public PeltaNom15::IHttpDownloadEvents {
 public:
@@ -61,7 +70,7 @@ protected:
 };
 
 TEST_F(CourierServicesTest, SpeedyAndRapidoAnswerTheirNomenclaturesOverHttp) {
-    fwtest::LocalCourier courier({.settlements = 25});
+    fwtest::LocalCourier courier(serving(25));
     auto speedy = client(pelta::fw::kProgIdSpeedyService, courier.url() + "/speedy/");
     auto countries = result(call(speedy, "GetAddressNomenclature", {Variant(1)}));
     ASSERT_TRUE(countries);
@@ -116,7 +125,7 @@ TEST_F(CourierServicesTest, AClientRefusesCallsItDoesNotKnowOrWithTheWrongArgume
 }
 
 TEST_F(CourierServicesTest, FailuresAreToldInTheRequestsLastError) {
-    fwtest::LocalCourier courier({.settlements = 5, .failMember = "GetCountries", .failAt = 2});
+    fwtest::LocalCourier courier(serving(5, "GetCountries", 2));
     auto wrong = client(pelta::fw::kProgIdRapidoService, courier.url() + "/rapido", "wrong");
     Variant r = call(wrong, "GetCountries");
     EXPECT_FALSE(result(r));
@@ -136,7 +145,7 @@ TEST_F(CourierServicesTest, FailuresAreToldInTheRequestsLastError) {
 }
 
 TEST_F(CourierServicesTest, ARequestTellsItsSinkOnTheCallingThreadOnceUnlessCancelled) {
-    fwtest::LocalCourier courier({.settlements = 5});
+    fwtest::LocalCourier courier(serving(5));
     // The configured server is replaced by the environment's, the path kept.
     ::setenv("PELTA_COURIER_ENDPOINT", (courier.url() + "/").c_str(), 1);
     auto speedy = client(pelta::fw::kProgIdSpeedyService, "http://127.0.0.1:1/speedy");
@@ -178,7 +187,7 @@ TEST_F(CourierServicesTest, AnAnswerIsReadIntoTheCourierColumnsAndAnythingMalfor
     EXPECT_EQ(column(*rs, "ParentId"), (std::vector<std::string>{"<null>", "<null>"}));
     EXPECT_EQ(pelta::fw::decodeCourierRows(R"({"rows":[]})")->recordCount(), 0);
 
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string("not json"), std::string("[]"), std::string(R"({"rows":{}})"),
           std::string(R"({"rows":[1]})"), std::string(R"({"rows":[{"Type":"x"}]})"),
           std::string(R"({"rows":[{"Type":1.5}]})"), std::string(R"({"rows":[{"Name":{}}]})"),

@@ -102,9 +102,11 @@ protected:
                 ASSERT_NE(g, nullptr);
                 auto rows = g->Rows()->clone();
                 for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-                    if (offered) offered->push_back(C2Str(rows->value("Name")));
-                    if (C2Str(rows->value("Name")) == name)
+                    const std::string shown = rows->value("Name").toString();
+                    if (offered) offered->push_back(shown);
+                    if (shown == name) {
                         ASSERT_TRUE(g->SetCurrentBookmark(rows->bookmark()));
+                    }
                 }
                 footerOf(f)->click(kFooterConfirm);
             },
@@ -179,9 +181,10 @@ TEST_F(CourierImportTest, TheCommandIsOfferedOnlyWithTheCountries) {
 
 // Forty settlements: the five towns the demo holds are matched, so are the
 // five streets each of them holds and the demo's "ул. Оборище", "жк Изток"
-// of София and "жк Младост", "жк Възраждане" of Варна (29 streets); the
-// other 35 settlements and 158 - 29 = 129 streets are new, and every one of
-// the 40 settlements and 158 streets gets the courier's code.
+// of София, "жк Младост", "жк Възраждане" of Варна, "ул. Оборище" of Бургас
+// and "жк Възраждане" of Русе (31 streets); the other 35 settlements and
+// 158 - 31 = 127 streets are new, and every one of the 40 settlements and
+// 158 streets gets the courier's code.
 TEST_F(CourierImportTest, ASpeedyImportAddsTheSettlementsAndStreetsTheDatabaseLacks) {
     serve(40);
     openCountries();
@@ -195,14 +198,14 @@ TEST_F(CourierImportTest, ASpeedyImportAddsTheSettlementsAndStreetsTheDatabaseLa
     EXPECT_EQ(messages(), std::vector<std::string>{kDone});
     const Held after = held();
     EXPECT_EQ(after.cities - before.cities, 35);
-    EXPECT_EQ(after.streets - before.streets, 129);
+    EXPECT_EQ(after.streets - before.streets, 127);
     EXPECT_EQ(after.codes - before.codes, 198);
     // The person saw the streets' count grow, settlement by settlement.
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Получаване улици/квартали: 1 - 40"),
               seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Получаване улици/квартали: 40 - 40"),
               seen.end());
-    EXPECT_EQ(seen.back(), "Запис данни: 164");
+    EXPECT_EQ(seen.back(), "Запис данни: 162");
 
     // A village's parent is the town of its municipality: the demo's Русе
     // for the first villages, the new Борград for those after it; the
