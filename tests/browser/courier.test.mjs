@@ -12,7 +12,7 @@ import { answerDialog, buildDir, endShot, shotDir, startPelta, startServer, stop
 describe('pelta serve: courier import', () => {
   let courier, pelta, page;
   before(async () => {
-    courier = await startServer(path.join(buildDir, 'bin/pelta-courier-server'), ['--port', '0', '--settlements', '300']);
+    courier = await startServer(path.join(buildDir, 'bin/pelta-courier-server'), ['--port', '0', '--settlements', '1000']);
     pelta = await startPelta('pelta-courier-', { env: { PELTA_COURIER_ENDPOINT: courier.url } });
     ({ page } = pelta);
   });
@@ -23,7 +23,8 @@ describe('pelta serve: courier import', () => {
 
   afterEach((t) => endShot(page, t));
   const list = () => page.locator('section.screen[data-kind=list]:not([hidden])');
-  const footerCount = async () => Number((await list().locator('.footer').textContent()).match(/Записи: (\d+)/)[1]);
+  // The footer's count, written with spaces between thousands.
+  const footerCount = async () => Number((await list().locator('.footer').textContent()).match(/Записи: ([\d\s]+)/)[1].replace(/\s/g, ''));
   const node = (key) => list().locator(`[data-tree] button[data-node="${key}"]`);
   const open = async () => {
     await page.locator('#lists a[data-list="PeltaNom15.ctxFlat"]').click();
@@ -31,7 +32,7 @@ describe('pelta serve: courier import', () => {
   };
   const settlements = async () => {
     await node('52#').click();
-    await list().locator('.footer', { hasText: /Записи: \d+$/ }).waitFor();
+    await list().locator('.footer', { hasText: /Записи: [\d\s]+$/ }).waitFor();
     await list().locator('.ag-row', { hasText: 'Асеновград' }).waitFor();
     return footerCount();
   };
@@ -65,15 +66,15 @@ describe('pelta serve: courier import', () => {
     // The progress window counts the settlements whose streets came.
     await dialog.locator('h3', { hasText: 'Импорт от SOAP услуга от Спиди Демо към България' }).waitFor();
     const status = dialog.locator('.modal-status');
-    await status.filter({ hasText: /Получаване улици\/квартали: \d+ - 300/ }).waitFor();
-    const first = Number((await status.textContent()).match(/: (\d+) - 300/)[1]);
+    await status.filter({ hasText: /Получаване улици\/квартали: \d+ - 1,000/ }).waitFor();
+    const first = Number((await status.textContent()).match(/: ([\d,]+) - 1,000/)[1].replace(',', ''));
     await dialog.locator('.modal-table td', { hasText: 'Получаване населени места' }).waitFor();
     await page.screenshot({ path: path.join(shotDir, 'pelta-courier-progress.png') });
     await answerDialog(page, 'Импорт от SOAP услуга на куриер приключи успешно', 'OK');
-    assert.ok(first < 300, `the count was seen on its way (${first})`);
+    assert.ok(first < 1000, `the count was seen on its way (${first})`);
 
-    // 300 settlements, the five towns the demo holds matched.
-    assert.equal(await settlements(), before + 295);
+    // 1,000 settlements, the five towns the demo holds matched.
+    assert.equal(await settlements(), before + 995);
     await list().locator('.ag-row', { hasText: 'Белица' }).first().waitFor();
     await page.screenshot({ path: path.join(shotDir, 'pelta-courier-settlements.png') });
 
@@ -81,7 +82,7 @@ describe('pelta serve: courier import', () => {
     await page.reload();
     await page.locator('body[data-ready=true]').waitFor();
     await open();
-    assert.equal(await settlements(), before + 295);
+    assert.equal(await settlements(), before + 995);
     await list().locator('.ag-row', { hasText: 'Белица' }).first().waitFor();
   });
 });

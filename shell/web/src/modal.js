@@ -55,12 +55,33 @@ export class ModalForm {
     element.replaceChildren(form);
     element.showModal();
     this.shown = { dialog: d, element, answer, body, status, buttons, drawn: 0, chosen: {} };
-    this.draw();
+    this.redraw();
   }
 
   // The server says the form's data changed (an answer arrived).
   changed(screen) {
-    if (this.shown && this.shown.dialog.screen === screen) this.draw();
+    if (this.shown && this.shown.dialog.screen === screen) this.redraw();
+  }
+
+  // Draws the form as the server holds it, one drawing at a time: news that
+  // come while one is on its way draw once more after it, so a form whose
+  // data change faster than a drawing takes (a progress window) still shows
+  // each state it can.
+  redraw() {
+    const s = this.shown;
+    if (!s) return;
+    if (s.busy) {
+      s.again = true;
+      return;
+    }
+    s.busy = true;
+    this.draw().finally(() => {
+      s.busy = false;
+      if (s.again && this.shown === s) {
+        s.again = false;
+        this.redraw();
+      }
+    });
   }
 
   // Escape: the footer's cancel, else the window closed.
@@ -76,7 +97,7 @@ export class ModalForm {
     if (!s) return;
     try {
       await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
-      if (this.shown === s) await this.draw();
+      if (this.shown === s) this.redraw();
     } catch (e) {
       if (e.status !== 404 && e.status !== 400) this.onError?.(e); // 404: the form is over already
     }
