@@ -233,8 +233,8 @@ void putValue(pelta::Recordset& rs, size_t field, const nlohmann::json& v, bool 
 
 const std::vector<std::string>& courierColumns() {
     static const std::vector<std::string> columns = {
-        "ID",     "Name",       "CountryId", "CityId",   "Type", "Code", "NamePrefix",
-        "Municipality", "Region", "PostalCode", "ParentId", "EKNM"};
+        "ID",         "Name",         "CountryId", "CityId",     "Type",     "Code",
+        "NamePrefix", "Municipality", "Region",    "PostalCode", "ParentId", "EKNM"};
     return columns;
 }
 
@@ -246,8 +246,8 @@ pelta::Ref<pelta::Recordset> decodeCourierRows(std::string_view answer) {
     const auto& columns = courierColumns();
     auto rs = pelta::makeRef<pelta::Recordset>();
     for (const std::string& c : columns)
-        rs->appendField(pelta::FieldDef{c, c == "Type" ? pelta::FieldType::Long
-                                                         : pelta::FieldType::Text});
+        rs->appendField(
+            pelta::FieldDef{c, c == "Type" ? pelta::FieldType::Long : pelta::FieldType::Text});
     rs->open();
     for (const nlohmann::json& row : *rows) {
         if (!row.is_object()) unreadable();
@@ -319,9 +319,12 @@ pelta::Variant CourierService::start(std::string_view member, std::span<pelta::V
         size_t minArgs, maxArgs;
     };
     static constexpr Known kKnown[] = {
-        {Kind::Speedy, "GetAddressNomenclature", 1, 2}, {Kind::Speedy, "ListStreets", 2, 2},
-        {Kind::Speedy, "ListQuarters", 2, 2},           {Kind::Rapido, "GetCountries", 0, 0},
-        {Kind::Rapido, "GetCities", 3, 3},              {Kind::Rapido, "GetStreets", 4, 4},
+        {Kind::Speedy, "GetAddressNomenclature", 1, 2},
+        {Kind::Speedy, "ListStreets", 2, 2},
+        {Kind::Speedy, "ListQuarters", 2, 2},
+        {Kind::Rapido, "GetCountries", 0, 0},
+        {Kind::Rapido, "GetCities", 3, 3},
+        {Kind::Rapido, "GetStreets", 4, 4},
     };
     const Known* known = nullptr;
     for (const Known& k : kKnown)
@@ -330,10 +333,10 @@ pelta::Variant CourierService::start(std::string_view member, std::span<pelta::V
         pelta::raise(pelta::errc::NotSupported, "No member " + std::string(member),
                      "CourierService");
     if (args.size() < known->minArgs || args.size() > known->maxArgs)
-        pelta::raise(pelta::errc::WrongArgumentCount,
-                     std::string(known->member) + " takes " + std::to_string(known->minArgs) +
-                         " arguments",
-                     "CourierService");
+        pelta::raise(
+            pelta::errc::WrongArgumentCount,
+            std::string(known->member) + " takes " + std::to_string(known->minArgs) + " arguments",
+            "CourierService");
     std::string endPoint = endPoint_;
     if (endPoint.rfind("http://", 0) != 0 && endPoint.rfind("https://", 0) != 0) {
         lastError_ = "Невалиден адрес на куриерската услуга";

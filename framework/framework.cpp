@@ -55,13 +55,9 @@ const ClassOf kClasses[] = {
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingForm>(kProgIdEmployeesDetails)); }},
     // The transport library's courier clients, which really talk to a courier.
     {kProgIdSpeedyService,
-     [] {
-         return pelta::ObjectRef(pelta::makeRef<CourierService>(CourierService::Kind::Speedy));
-     }},
+     [] { return pelta::ObjectRef(pelta::makeRef<CourierService>(CourierService::Kind::Speedy)); }},
     {kProgIdRapidoService,
-     [] {
-         return pelta::ObjectRef(pelta::makeRef<CourierService>(CourierService::Kind::Rapido));
-     }},
+     [] { return pelta::ObjectRef(pelta::makeRef<CourierService>(CourierService::Kind::Rapido)); }},
 };
 
 // Document lists of the sibling libraries, opened filtered by an item or a

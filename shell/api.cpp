@@ -340,8 +340,8 @@ ApiResponse chooseRow(Call& c) {
     std::string row = stringField(c.body, "row", true);
     return onScreen(c, [&](Screen& screen) {
         // A modal form's read-only grid is chosen in as well (a pick dialog).
-        GridInfo grid = screen.kind() == "modal" ? gridNamed(screen, gridName)
-                                                 : editableGrid(screen, gridName);
+        GridInfo grid =
+            screen.kind() == "modal" ? gridNamed(screen, gridName) : editableGrid(screen, gridName);
         return json{{"ok", screen.chooseRow(grid.name, row)}};
     });
 }

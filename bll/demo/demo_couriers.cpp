@@ -25,8 +25,8 @@ void generateCouriersDemo(Database& db, uint64_t seed, const std::string& endpoi
         const char* name;
         const char* type;
     };
-    for (const Courier& c : {Courier{"KU1", "Спиди Демо", "speedy"},
-                             Courier{"KU2", "Рапидо Демо", "rapido"}}) {
+    for (const Courier& c :
+         {Courier{"KU1", "Спиди Демо", "speedy"}, Courier{"KU2", "Рапидо Демо", "rapido"}}) {
         PropertyBag config;
         config.writeProperty("Type", Variant(c.type));
         config.writeProperty("User", Variant("demo"));

@@ -29,12 +29,12 @@ void getNomImportFromCourierService(OperationContext& ctx) {
                       "FROM nom_cities WHERE Country_ID = ?1",
                       p1)));
     ctx.response.writeProperty(
-        "Streets", Variant(readRecordset(
-                       ctx.db,
-                       "SELECT s.ID, s.Code, s.Name, s.NamePrefix, s.StreetType AS Type, "
-                       "s.IsActive, s.City_ID, s.CU, s.CD, s.LU, s.LD FROM nom_streets s "
-                       "JOIN nom_cities c ON c.ID = s.City_ID WHERE c.Country_ID = ?1",
-                       p1)));
+        "Streets",
+        Variant(readRecordset(ctx.db,
+                              "SELECT s.ID, s.Code, s.Name, s.NamePrefix, s.StreetType AS Type, "
+                              "s.IsActive, s.City_ID, s.CU, s.CD, s.LU, s.LD FROM nom_streets s "
+                              "JOIN nom_cities c ON c.ID = s.City_ID WHERE c.Country_ID = ?1",
+                              p1)));
     const Variant p2[] = {courier};
     ctx.response.writeProperty(
         "CourierCodes",

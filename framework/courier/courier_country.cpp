@@ -15,11 +15,14 @@ struct Town {
     const char* name;
     const char* postal;
 };
-constexpr Town kDemoTowns[] = {
-    {"София", "1000"}, {"Пловдив", "4000"}, {"Варна", "9000"}, {"Бургас", "8000"}, {"Русе", "7000"}};
-constexpr const char* kRegions[] = {"Ловеч", "Габрово", "Шумен", "Хасково",
-                                    "Смолян", "Видин",  "Сливен", "Монтана"};
-constexpr const char* kStems[] = {"Бел", "Бор", "Вел", "Гор", "Дол",  "Злат", "Кам", "Лоз",
+constexpr Town kDemoTowns[] = {{"София", "1000"},
+                               {"Пловдив", "4000"},
+                               {"Варна", "9000"},
+                               {"Бургас", "8000"},
+                               {"Русе", "7000"}};
+constexpr const char* kRegions[] = {"Ловеч",  "Габрово", "Шумен",  "Хасково",
+                                    "Смолян", "Видин",   "Сливен", "Монтана"};
+constexpr const char* kStems[] = {"Бел", "Бор", "Вел", "Гор", "Дол", "Злат", "Кам",  "Лоз",
                                   "Мал", "Нов", "Ор",  "Пет", "Рад", "Слав", "Стар", "Трън"};
 constexpr const char* kVillageEnds[] = {"ово", "ево", "ица", "ен", "ци", "ище", "ник", "ец"};
 constexpr const char* kTownEnds[] = {"град", "ополе", "ица", "ен",  "ец",
@@ -29,9 +32,9 @@ struct StreetName {
     const char* name;
 };
 constexpr StreetName kTownStreets[] = {
-    {"ул.", "Витоша"},     {"ул.", "Шипка"},      {"ул.", "Раковски"}, {"ул.", "Левски"},
+    {"ул.", "Витоша"},       {"ул.", "Шипка"},     {"ул.", "Раковски"},    {"ул.", "Левски"},
     {"ул.", "Христо Ботев"}, {"ул.", "Жан д'Арк"}, {"бул.", "Опълченска"}, {"бул.", "Цар Симеон"},
-    {"ул.", "Гурко"},      {"ул.", "Оборище"},    {"ул.", "Дунав"},    {"ул.", "Родопи"}};
+    {"ул.", "Гурко"},        {"ул.", "Оборище"},   {"ул.", "Дунав"},       {"ул.", "Родопи"}};
 constexpr const char* kQuarters[] = {"Младост", "Изток", "Възраждане"};
 constexpr const char* kVillageStreets[] = {"Първа", "Втора"};
 
@@ -140,7 +143,8 @@ std::vector<Street> courierStreets(const Settlement& s, int index) {
 }
 
 void serveCourier(httplib::Server& server, const ServerOptions& options, ServerCounts& counts) {
-    auto settlements = std::make_shared<std::vector<Settlement>>(courierSettlements(options.settlements));
+    auto settlements =
+        std::make_shared<std::vector<Settlement>>(courierSettlements(options.settlements));
     auto failed = std::make_shared<std::atomic<int>>(0);
     server.Post(R"(/(speedy|rapido)/(\w+))", [settlements, options, &counts, failed](
                                                  const httplib::Request& req,
@@ -183,8 +187,8 @@ void serveCourier(httplib::Server& server, const ServerOptions& options, ServerC
                 return;
             }
             if (n < 0 || n >= static_cast<long>(settlements->size())) return;
-            for (const Street& st : courierStreets((*settlements)[static_cast<size_t>(n)],
-                                                   static_cast<int>(n)))
+            for (const Street& st :
+                 courierStreets((*settlements)[static_cast<size_t>(n)], static_cast<int>(n)))
                 if (both || (st.type == 2) == quarters) rows.push_back(rowOf(st));
         };
         if (speedy && member == "GetAddressNomenclature") {

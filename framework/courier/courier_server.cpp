@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
             else
                 throw std::invalid_argument(name);
         } catch (const std::exception&) {
-            std::fprintf(stderr, "Unknown or wrong argument: %s %s\n", name.c_str(),
-                         value.c_str());
+            std::fprintf(stderr, "Unknown or wrong argument: %s %s\n", name.c_str(), value.c_str());
             return 2;
         }
     }

@@ -20,11 +20,14 @@ constexpr const char* kImportName = "frmCourierImport";
 constexpr const char* kCountryNotServed = "Държава '%1' не се обслужва от куриерската услуга";
 constexpr const char* kCourierFault = "Грешка от куриерска SOAP услуга";
 
-const char* const kStepCaptions[frmCourierImport::kSteps] = {
-    "Получаване държави",         "Получаване населени места",
-    "Получаване улици/квартали",  "Получаване данни",
-    "Обработка на населени места", "Обработка на улици/квартали",
-    "Обработка на кодове на куриер", "Запис данни"};
+const char* const kStepCaptions[frmCourierImport::kSteps] = {"Получаване държави",
+                                                             "Получаване населени места",
+                                                             "Получаване улици/квартали",
+                                                             "Получаване данни",
+                                                             "Обработка на населени места",
+                                                             "Обработка на улици/квартали",
+                                                             "Обработка на кодове на куриер",
+                                                             "Запис данни"};
 
 // A count as "#,##0" writes it ("0" included).
 std::string Count(int64_t N) {
@@ -123,8 +126,8 @@ const char* frmCourierImport::StepCaption(int32_t Step) {
 
 bool frmCourierImport::pvInit() {
     Load();
-    const std::string caption = std::string(kCourierImportCaption) + " от " +
-                                m_tSetup.CourierName + " към " + m_tSetup.CountryName;
+    const std::string caption = std::string(kCourierImportCaption) + " от " + m_tSetup.CourierName +
+                                " към " + m_tSetup.CountryName;
     m_oForm = CreateFormExtender(this, caption, kImportName, 2304);
     if (!m_oForm) return false;
     m_oForm->SetLayoutKey("{0D7C2B9E-5A41-4F36-B8E2-6C9A1D3F7B25}");
@@ -135,8 +138,8 @@ bool frmCourierImport::pvInit() {
     m_oGridExt = CreateGridExtender(this, "grdSteps", {}, 2305);
     m_oFooterExt = CreateFooterExtender(this, {});
     if (!m_oGridExt || !m_oFooterExt) return false;
-    m_oGridExt->DeclareColumns({Bound("Step", "№", false), Bound("Name", "Стъпка"),
-                                Bound("Progress", "Брой")});
+    m_oGridExt->DeclareColumns(
+        {Bound("Step", "№", false), Bound("Name", "Стъпка"), Bound("Progress", "Брой")});
     m_oGridExt->SetAllowEdit(false);
     m_oGridExt->Events().BeforeUpdate = [](bool& Cancel) { Cancel = true; };
     m_oFooterExt->Events().Click = [this](int32_t Button) { m_oFooterExt_Click(Button); };
@@ -164,9 +167,9 @@ void frmCourierImport::pvAnnounce(int32_t Step, const std::string& Progress) {
     m_rsSteps->setValue("Progress", pelta::Variant(Progress));
     m_rsSteps->update();
     m_rsSteps->updateBatch();
-    m_oFooterExt->SetStatusText(Progress.empty() ? std::string(StepCaption(Step))
-                                                 : std::string(StepCaption(Step)) + ": " +
-                                                       Progress);
+    m_oFooterExt->SetStatusText(Progress.empty()
+                                    ? std::string(StepCaption(Step))
+                                    : std::string(StepCaption(Step)) + ": " + Progress);
     m_oGridExt->Refresh();
 }
 
@@ -232,46 +235,46 @@ void frmCourierImport::Complete(const std::string& Response) {
     try {
         if (!m_oRequest || !m_oForm) return;
         pelta::ObjectRef request = std::move(m_oRequest);
-        RecordsetRef rows =
-            pelta::queryRef<pelta::Recordset>(C2Obj(request->invoke("GetResult", pelta::CallKind::Method, {})));
+        RecordsetRef rows = pelta::queryRef<pelta::Recordset>(
+            C2Obj(request->invoke("GetResult", pelta::CallKind::Method, {})));
         if (!rows) {
             pvFail(C2Str(request->invoke("LastError", pelta::CallKind::PropertyGet, {})));
             return;
         }
         switch (m_lStep) {
-        case 1: {
-            rows->setFilter(FilterEquals("Name", m_tSetup.CountryName));
-            if (rows->recordCount() == 0) {
-                m_sFailure = Printf(kCountryNotServed, m_tSetup.CountryName);
-                m_oForm->EndModal(false);
+            case 1: {
+                rows->setFilter(FilterEquals("Name", m_tSetup.CountryName));
+                if (rows->recordCount() == 0) {
+                    m_sFailure = Printf(kCountryNotServed, m_tSetup.CountryName);
+                    m_oForm->EndModal(false);
+                    return;
+                }
+                rows->moveFirst();
+                m_sCourierCountry = C2Str(rows->value("ID"));
+                pvAnnounce(1, Count(1));
+                pvAnnounce(2, {});
+                if (m_tSetup.Speedy)
+                    pvCall("GetAddressNomenclature",
+                           {pelta::Variant(2), pelta::Variant(m_sCourierCountry)});
+                else
+                    pvCall("GetCities", {pelta::Variant(m_sCourierCountry), pelta::Variant(""),
+                                         pelta::Variant("")});
                 return;
             }
-            rows->moveFirst();
-            m_sCourierCountry = C2Str(rows->value("ID"));
-            pvAnnounce(1, Count(1));
-            pvAnnounce(2, {});
-            if (m_tSetup.Speedy)
-                pvCall("GetAddressNomenclature",
-                       {pelta::Variant(2), pelta::Variant(m_sCourierCountry)});
-            else
-                pvCall("GetCities", {pelta::Variant(m_sCourierCountry), pelta::Variant(""),
-                                     pelta::Variant("")});
-            return;
-        }
-        case 2:
-            m_rsSettlements = rows;
-            pvAnnounce(2, Count(rows->recordCount()));
-            m_lCity = 0;
-            m_bQuarters = false;
-            pvAnnounce(3, Progress(0, rows->recordCount()));
-            pvNextStreets();
-            return;
-        case 3:
-            pvTakeStreets(*rows);
-            pvNextStreets();
-            return;
-        default:
-            return;
+            case 2:
+                m_rsSettlements = rows;
+                pvAnnounce(2, Count(rows->recordCount()));
+                m_lCity = 0;
+                m_bQuarters = false;
+                pvAnnounce(3, Progress(0, rows->recordCount()));
+                pvNextStreets();
+                return;
+            case 3:
+                pvTakeStreets(*rows);
+                pvNextStreets();
+                return;
+            default:
+                return;
         }
     } catch (...) {
         pvStop();
@@ -374,8 +377,8 @@ void frmCourierImport::pvFinish() {
     save->writeProperty("Cities", pelta::Variant(pelta::ObjectRef(cities)));
     save->writeProperty("Streets", pelta::Variant(pelta::ObjectRef(streets)));
     save->writeProperty("CourierCodes", pelta::Variant(pelta::ObjectRef(codes)));
-    auto answer = CallBll(m_oForm.get(), m_tSetup.Connection, "UpdNomImportFromCourierService",
-                          save.get());
+    auto answer =
+        CallBll(m_oForm.get(), m_tSetup.Connection, "UpdNomImportFromCourierService", save.get());
     if (!answer) return pvStop();
     if (BllErrorCode(answer.get()) != 0) {
         m_oRefusal = answer;

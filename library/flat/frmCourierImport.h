@@ -93,11 +93,11 @@ private:
     pelta::Ref<IGridExtender> m_oGridExt;
     pelta::Ref<IFooterExtender> m_oFooterExt;
     RecordsetRef m_rsSteps;
-    pelta::ObjectRef m_oRequest;  // the request whose answer is awaited
+    pelta::ObjectRef m_oRequest;                // the request whose answer is awaited
     RecordsetRef m_rsSettlements, m_rsStreets;  // the courier's rows
     std::string m_sCourierCountry;
-    int64_t m_lCity = 0;           // the settlement whose streets come next
-    bool m_bQuarters = false;      // Speedy: the quarters of that settlement come next
+    int64_t m_lCity = 0;       // the settlement whose streets come next
+    bool m_bQuarters = false;  // Speedy: the quarters of that settlement come next
     int32_t m_lStep = 0;
     bool m_bWritten = false;
     std::string m_sFailure;

@@ -181,8 +181,7 @@ void CourierMerge::AddStreet(pelta::Recordset& Courier) {
 }
 
 void CourierMerge::AddCodes() {
-    auto add = [this](int32_t NomType,
-                      const std::unordered_map<std::string, std::string>& Met) {
+    auto add = [this](int32_t NomType, const std::unordered_map<std::string, std::string>& Met) {
         for (const auto& [code, key] : Met) {
             if (!pvKept(NomType, code).empty()) continue;
             auto& rs = *m_rsCodes;

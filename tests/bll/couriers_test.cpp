@@ -107,15 +107,13 @@ TEST_F(CouriersTest, OneWriteAddsCitiesStreetsAndCodesLinkingNewRowsToEachOther)
                                 {"Nom_ID", Variant(town)}});
     Reply r = write(h);
     ASSERT_EQ(r.bllError(), 0);
-    EXPECT_EQ(scalar("SELECT Parent_ID FROM nom_cities WHERE ID = ?1", {Variant(village)})
-                  .toString(),
-              town);
-    EXPECT_EQ(scalar("SELECT SettlementType FROM nom_cities WHERE ID = ?1", {Variant(town)})
-                  .toLong(),
-              2);
-    EXPECT_EQ(scalar("SELECT StreetType FROM nom_streets WHERE ID = ?1", {Variant(street)})
-                  .toLong(),
-              2);
+    EXPECT_EQ(
+        scalar("SELECT Parent_ID FROM nom_cities WHERE ID = ?1", {Variant(village)}).toString(),
+        town);
+    EXPECT_EQ(
+        scalar("SELECT SettlementType FROM nom_cities WHERE ID = ?1", {Variant(town)}).toLong(), 2);
+    EXPECT_EQ(
+        scalar("SELECT StreetType FROM nom_streets WHERE ID = ?1", {Variant(street)}).toLong(), 2);
     // Audited by the service.
     EXPECT_FALSE(scalar("SELECT CD FROM nom_couriercodes WHERE Code = '10021'").isNull());
     Reply again = held();
@@ -151,11 +149,12 @@ TEST_F(CouriersTest, ARepeatedRowRefusesTheWholeWrite) {
     Reply h2 = held();
     for (const char* id :
          {"{0C000000-0000-4000-8000-0000000000B1}", "{0C000000-0000-4000-8000-0000000000B2}"})
-        add(*h2.rs("CourierCodes"), {{"ID", Variant(id)},
-                                     {"Code", Variant("10001")},
-                                     {"CourierCg_ID", Variant(speedy)},
-                                     {"NomType", Variant(52)},
-                                     {"Nom_ID", Variant("{0C000000-0000-4000-8000-0000000000A0}")}});
+        add(*h2.rs("CourierCodes"),
+            {{"ID", Variant(id)},
+             {"Code", Variant("10001")},
+             {"CourierCg_ID", Variant(speedy)},
+             {"NomType", Variant(52)},
+             {"Nom_ID", Variant("{0C000000-0000-4000-8000-0000000000A0}")}});
     Reply r2 = write(h2);
     EXPECT_NE(r2.bllError(), 0);
     EXPECT_EQ(dump(path_), before);

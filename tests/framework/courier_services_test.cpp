@@ -90,12 +90,11 @@ TEST_F(CourierServicesTest, SpeedyAndRapidoAnswerTheirNomenclaturesOverHttp) {
     auto quarters = result(call(speedy, "ListQuarters", {Variant("10001"), Variant("")}));
     EXPECT_EQ(column(*quarters, "Name"),
               (std::vector<std::string>{"Младост", "Изток", "Възраждане"}));
-    EXPECT_EQ(column(*quarters, "CityId"),
-              (std::vector<std::string>{"10001", "10001", "10001"}));
+    EXPECT_EQ(column(*quarters, "CityId"), (std::vector<std::string>{"10001", "10001", "10001"}));
 
     auto rapido = client(pelta::fw::kProgIdRapidoService, courier.url() + "/rapido");
-    auto streets = result(call(rapido, "GetStreets",
-                               {Variant("10002"), Variant(""), Variant(""), Variant("")}));
+    auto streets = result(
+        call(rapido, "GetStreets", {Variant("10002"), Variant(""), Variant(""), Variant("")}));
     ASSERT_TRUE(streets);
     EXPECT_EQ(streets->recordCount(), 15);
     streets->setFilter("Type = 2");

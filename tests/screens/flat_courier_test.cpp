@@ -201,8 +201,7 @@ TEST_F(CourierImportTest, ASpeedyImportAddsTheSettlementsAndStreetsTheDatabaseLa
     EXPECT_EQ(after.streets - before.streets, 127);
     EXPECT_EQ(after.codes - before.codes, 198);
     // The person saw the streets' count grow, settlement by settlement.
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "Получаване улици/квартали: 1 - 40"),
-              seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Получаване улици/квартали: 1 - 40"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Получаване улици/квартали: 40 - 40"),
               seen.end());
     EXPECT_EQ(seen.back(), "Запис данни: 162");
@@ -210,8 +209,8 @@ TEST_F(CourierImportTest, ASpeedyImportAddsTheSettlementsAndStreetsTheDatabaseLa
     // A village's parent is the town of its municipality: the demo's Русе
     // for the first villages, the new Борград for those after it; the
     // courier's own identifiers never reach Parent_ID.
-    const std::string ruse = text(
-        "SELECT ID FROM nom_cities WHERE Name = 'Русе' AND NamePrefix = 'гр.' AND Code = '5'");
+    const std::string ruse =
+        text("SELECT ID FROM nom_cities WHERE Name = 'Русе' AND NamePrefix = 'гр.' AND Code = '5'");
     ASSERT_FALSE(ruse.empty());
     EXPECT_EQ(text("SELECT Parent_ID FROM nom_cities WHERE Name = 'Златово'"), ruse);
     const std::string borgrad = text("SELECT ID FROM nom_cities WHERE Name = 'Борград'");
@@ -220,9 +219,8 @@ TEST_F(CourierImportTest, ASpeedyImportAddsTheSettlementsAndStreetsTheDatabaseLa
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cities WHERE Parent_ID LIKE '1000%'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cities WHERE Parent_ID = ?1", pelta::Variant(ruse)),
               15);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cities WHERE Parent_ID = ?1",
-                    pelta::Variant(borgrad)),
-              19);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_cities WHERE Parent_ID = ?1", pelta::Variant(borgrad)), 19);
     // The new rows as the flat editor shows them: a town is of type 2, a
     // quarter of type 2, with the courier's EKNM and postal code.
     EXPECT_EQ(text("SELECT SettlementType || '|' || EKNM || '|' || PostalCode || '|' || "
@@ -309,8 +307,9 @@ TEST_F(CourierImportTest, NamesWithApostrophesMatchTheRowsTheDatabaseHolds) {
 
 TEST_F(CourierImportTest, WithoutCouriersOrWithABadConfigurationNothingRuns) {
     serve(40);
-    execute("UPDATE nom_contragents SET CgType_ID = (SELECT ID FROM nom_cgtypes WHERE Code = 'CL') "
-            "WHERE Code IN ('KU1', 'KU2')");
+    execute(
+        "UPDATE nom_contragents SET CgType_ID = (SELECT ID FROM nom_cgtypes WHERE Code = 'CL') "
+        "WHERE Code IN ('KU1', 'KU2')");
     openCountries();
     agent->answer(vbOK, "Липсват контрагенти от тип Куриер");
     runImport();
@@ -319,8 +318,9 @@ TEST_F(CourierImportTest, WithoutCouriersOrWithABadConfigurationNothingRuns) {
                   "Липсват контрагенти от тип Куриер за връзка с куриерска SOAP услуга"});
     close();
 
-    execute("UPDATE nom_contragents SET CgType_ID = (SELECT ID FROM nom_cgtypes WHERE Code = 'KU') "
-            "WHERE Code IN ('KU1', 'KU2')");
+    execute(
+        "UPDATE nom_contragents SET CgType_ID = (SELECT ID FROM nom_cgtypes WHERE Code = 'KU') "
+        "WHERE Code IN ('KU1', 'KU2')");
     configure("KU1", "fedex", "demo", courier->url());
     openCountries();
     const Held before = held();
@@ -368,10 +368,9 @@ TEST_F(CourierImportTest, AnImportCutOffAtAnyStepWritesNothing) {
         int at;
         const char* courier;
     };
-    for (const Fault& fault : {Fault{"GetAddressNomenclature", 1, "Спиди Демо"},
-                               Fault{"GetCities", 1, "Рапидо Демо"},
-                               Fault{"ListQuarters", 7, "Спиди Демо"},
-                               Fault{"GetStreets", 40, "Рапидо Демо"}}) {
+    for (const Fault& fault :
+         {Fault{"GetAddressNomenclature", 1, "Спиди Демо"}, Fault{"GetCities", 1, "Рапидо Демо"},
+          Fault{"ListQuarters", 7, "Спиди Демо"}, Fault{"GetStreets", 40, "Рапидо Демо"}}) {
         serve(40, fault.member, fault.at);
         openCountries();
         const size_t shown = messages().size();
