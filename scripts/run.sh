@@ -3,8 +3,9 @@
 # database: the library's screens at the address it prints
 # (http://127.0.0.1:8080/ unless told otherwise).  Extra arguments go to
 # `pelta serve` (--db FILE, --address A, --port P).  With --courier first,
-# the local courier service (pelta-courier-server on 127.0.0.1:8092, which
-# the demo's couriers name) runs beside it and stops with it.
+# the local courier service (pelta-courier-server on 127.0.0.1:8092) runs
+# beside it and stops with it, and the demo database gets the demo's
+# couriers of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 courier=0
@@ -20,7 +21,7 @@ if [ "$courier" = 1 ]; then
   ./build/release/bin/pelta-courier-server --port 8092 &
   courier_pid=$!
   trap 'kill "$courier_pid" 2>/dev/null || true' EXIT
-  ./build/release/bin/pelta serve "$@"
+  PELTA_COURIER_ENDPOINT=http://127.0.0.1:8092 ./build/release/bin/pelta serve "$@"
 else
   exec ./build/release/bin/pelta serve "$@"
 fi

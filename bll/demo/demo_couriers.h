@@ -1,8 +1,8 @@
 // The demo's couriers: the partner type "Куриери" (the application
 // parameter CgTypeCourier_ID) and two courier partners whose service
-// configuration points at the local courier service (pelta-courier-server,
-// by default on port 8092; PELTA_COURIER_ENDPOINT moves every client to
-// another server).
+// configuration points at the local courier service (pelta-courier-server).
+// `pelta serve` adds them to the demo database when PELTA_COURIER_ENDPOINT
+// names the service (which also moves every client to that server).
 #pragma once
 
 #include <cstdint>
