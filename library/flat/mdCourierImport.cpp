@@ -42,6 +42,16 @@ CourierMerge::CourierMerge(RecordsetRef Cities, RecordsetRef Streets, RecordsetR
       m_sCountryID(std::move(CountryID)) {
     m_rsOldCities = RowsWhere(m_rsCities, "");
     m_rsOldStreets = RowsWhere(m_rsStreets, "");
+    auto& c = *m_rsOldCities;
+    if (c.recordCount() > 0)
+        for (c.moveFirst(); !c.eof(); c.moveNext())
+            m_oOldCityNames.insert(Folded({Text(c, "Name"), Text(c, "NamePrefix"),
+                                           Text(c, "Municipality"), Text(c, "Region")}));
+    auto& s = *m_rsOldStreets;
+    if (s.recordCount() > 0)
+        for (s.moveFirst(); !s.eof(); s.moveNext())
+            m_oOldStreetNames.insert(
+                Folded({Text(s, "City_ID"), Text(s, "Name"), Text(s, "NamePrefix")}));
     if (m_rsCodes->recordCount() > 0)
         for (m_rsCodes->moveFirst(); !m_rsCodes->eof(); m_rsCodes->moveNext())
             m_oKept[{C2Lng(m_rsCodes->value("NomType")), C2Str(m_rsCodes->value("Code"))}] =
@@ -64,6 +74,7 @@ std::string CourierMerge::pvFindCity(pelta::Recordset& Courier) {
                       region = Text(Courier, "Region");
     const std::string folded = Folded({name, prefix, municipality, region});
     if (auto it = m_oNewCities.find(folded); it != m_oNewCities.end()) return it->second;
+    if (!m_oOldCityNames.count(folded)) return {};
     m_rsOldCities->setFilter(Equals("Name", name) + " AND " + Equals("NamePrefix", prefix) +
                              " AND " + Equals("Municipality", municipality) + " AND " +
                              Equals("Region", region));
@@ -137,7 +148,7 @@ std::string CourierMerge::pvFindStreet(const std::string& CityKey, const std::st
                                        const std::string& Prefix) {
     const std::string folded = Folded({CityKey, Name, Prefix});
     if (auto it = m_oNewStreets.find(folded); it != m_oNewStreets.end()) return it->second;
-    if (m_rsOldStreets->recordCount() == 0) return {};
+    if (!m_oOldStreetNames.count(folded)) return {};
     m_rsOldStreets->setFilter("City_ID = " + pelta::criteriaLiteral(CityKey) + " AND " +
                               Equals("Name", Name) + " AND " + Equals("NamePrefix", Prefix));
     std::string key;

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "library/contracts/Extenders.h"
 #include "platform/data/recordset.h"
@@ -56,6 +57,9 @@ private:
 
     RecordsetRef m_rsCities, m_rsStreets, m_rsCodes;
     RecordsetRef m_rsOldCities, m_rsOldStreets;  // as the database held them
+    // Their folded names: a courier row none of them bears is not looked
+    // for by a condition at all (most of a first import).
+    std::unordered_set<std::string> m_oOldCityNames, m_oOldStreetNames;
     std::string m_sCourierID, m_sCountryID;
     // Courier codes: kept ones by kind and code, and those met now.
     std::map<std::pair<int32_t, std::string>, std::string> m_oKept;
