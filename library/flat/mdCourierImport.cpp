@@ -129,8 +129,10 @@ void CourierMerge::AddCity(pelta::Recordset& Courier) {
 
 void CourierMerge::LinkParents() {
     if (m_oParentOf.empty()) return;
+    // Every row, not the pending ones alone: a change under a filter of
+    // pending rows would weigh the filter again for each.
     auto& rs = *m_rsCities;
-    rs.setFilter(pelta::FilterGroup::Pending);
+    rs.clearFilter();
     if (rs.recordCount() > 0)
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             auto it = m_oParentOf.find(C2Str(rs.value("ID")));
@@ -141,7 +143,6 @@ void CourierMerge::LinkParents() {
             rs.setValue("Parent_ID", pelta::Variant(parent));
             rs.update();
         }
-    rs.clearFilter();
 }
 
 std::string CourierMerge::pvFindStreet(const std::string& CityKey, const std::string& Name,
