@@ -1,6 +1,7 @@
 #include "framework/framework.h"
 
 #include "framework/attrib_grid.h"
+#include "framework/courier_services.h"
 #include "framework/date_offset.h"
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
@@ -52,6 +53,11 @@ const ClassOf kClasses[] = {
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingReport>(kProgIdStoLedgerItem)); }},
     {kProgIdEmployeesDetails,
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingForm>(kProgIdEmployeesDetails)); }},
+    // The transport library's courier clients, which really talk to a courier.
+    {kProgIdSpeedyService,
+     [] { return pelta::ObjectRef(pelta::makeRef<CourierService>(CourierService::Kind::Speedy)); }},
+    {kProgIdRapidoService,
+     [] { return pelta::ObjectRef(pelta::makeRef<CourierService>(CourierService::Kind::Rapido)); }},
 };
 
 // Document lists of the sibling libraries, opened filtered by an item or a

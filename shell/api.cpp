@@ -339,7 +339,10 @@ ApiResponse chooseRow(Call& c) {
     std::string gridName = stringField(c.body, "grid", true);
     std::string row = stringField(c.body, "row", true);
     return onScreen(c, [&](Screen& screen) {
-        return json{{"ok", screen.chooseRow(editableGrid(screen, gridName).name, row)}};
+        // A modal form's read-only grid is chosen in as well (a pick dialog).
+        GridInfo grid =
+            screen.kind() == "modal" ? gridNamed(screen, gridName) : editableGrid(screen, gridName);
+        return json{{"ok", screen.chooseRow(grid.name, row)}};
     });
 }
 

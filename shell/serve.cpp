@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "bll/demo/demo.h"
+#include "bll/demo/demo_couriers.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/reads.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/system/system_facts.h"
@@ -159,7 +161,17 @@ int serve(const ServeOptions& o) {
             demo.priceLists = true;
             pelta::bll::createDemoDatabase(database, demo);
         }
-        pelta::bll::openDatabase(database);  // brings its schema up to date
+        auto db = pelta::bll::openDatabase(database);  // brings its schema up to date
+        // With a courier service named, the demo database gets the demo's
+        // couriers of it, once.
+        const char* courier = std::getenv("PELTA_COURIER_ENDPOINT");
+        if (o.database.empty() && courier && *courier &&
+            pelta::bll::setting(*db, "CgTypeCourier_ID").empty()) {
+            pelta::bll::Transaction tx(*db, true);
+            pelta::bll::generateCouriersDemo(*db, 20240101, courier);
+            tx.commit();
+            logLine(std::string("the demo's couriers ask ") + courier);
+        }
     } catch (const pelta::Error& e) {
         std::cerr << "pelta: cannot open the database " << database << ": " << e.description()
                   << "\n";

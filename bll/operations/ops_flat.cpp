@@ -117,7 +117,13 @@ const std::vector<FlatKind>& kinds() {
          nullptr,
          {"CgStore"},
          {{"CgStore_ID", "Store_ID"}}},
-        {34, "nom_countries", "Code, Name, Name2, IsEuMember, IsActive, IsDef", "Name", "2016"},
+        {34,
+         "nom_countries",
+         "Code, Name, Name2, IsEuMember, IsActive, IsDef",
+         "Name",
+         "2016",
+         nullptr,
+         {"Couriers"}},
         {35, "nom_docstatuses", "Name, SeqNo, GrpName", "GrpName, SeqNo", "2043"},
         {36, "nom_disabilityrelief", "Amount, FD", "FD"},
         {37, "nom_activities", "Code, Name, GrpName, Price, IsActive, IsDefault", "Code"},
@@ -167,8 +173,10 @@ const std::vector<FlatKind>& kinds() {
     return k;
 }
 
-// What the drop-down columns choose from. Couriers and fiscal printers are
-// kept by other parts of the system and answered empty.
+// What the drop-down columns choose from. Fiscal printers are kept by
+// another part of the system and answered empty. Couriers are the partners
+// of the courier type, with their service's configuration (the countries'
+// import from a courier's service).
 const ReferenceList kReferenceSets[] = {
     {.property = "Ledgers",
      .columns = "ID, Code, Name",
@@ -218,7 +226,12 @@ const ReferenceList kReferenceSets[] = {
      .where = "Cg_ID = ?1 AND IsActive = 1",
      .orderBy = "Name",
      .param = "OwnCg_ID"},
-    {.property = "Couriers"},
+    {.property = "Couriers",
+     .columns = "ID, IsActive, Name, ServiceConfig",
+     .from = "nom_contragents",
+     .where = "CgType_ID = ?1",
+     .orderBy = "Name",
+     .param = "CgTypeCourier_ID"},
     {.property = "Currencies",
      .columns = "ID, Code, Name",
      .from = "nom_currencies",

@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_couriers.h"
 #include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_locks.h"
@@ -1227,6 +1228,8 @@ constexpr Migration kMigrations[] = {
      kMigrationDiscountsAndBonuses},
     {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
+    {16, "courier codes of settlements and streets, couriers' service configuration",
+     kMigrationCouriers},
 };
 
 int currentVersion(Database& db) {

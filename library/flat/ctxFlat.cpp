@@ -89,6 +89,9 @@ void ctxFlat::pvInitList() {
     if (!FindFlatKind(m_lKind)) m_lKind = 2;
     m_oForm->AddCommand(kCmdEdit, kEditOn, "edit");
     m_oForm->SetCommandTooltip(kCmdEdit, "Редакция на редовете на място");
+    m_oForm->AddCommand(kCmdCourierImport, "Импорт от SOAP услуга", "tools");
+    m_oForm->SetCommandTooltip(kCmdCourierImport,
+                               "Импорт на населени места и улици от куриерска услуга");
 
     auto& f = m_oForm->Events();
     f.IsModified = [this](bool& Modified) { m_oForm_IsModified(Modified); };
@@ -183,6 +186,9 @@ void ctxFlat::pvUpdateCommands() {
     m_oForm->EnableCommand(kCmdEdit, !m_bSelector && pvMayChange());
     m_oForm->SetCommandCaption(kCmdEdit, m_bEditing ? kEditOff : kEditOn);
     m_oForm->EnableCommand(kCmdSave, m_bEditing);
+    const bool countries = !m_bSelector && m_lKind == kKindCountries;
+    m_oForm->ShowCommand(kCmdCourierImport, countries);
+    m_oForm->EnableCommand(kCmdCourierImport, countries);
 }
 
 void ctxFlat::pvSetEditing(bool On) {
@@ -199,6 +205,10 @@ bool ctxFlat::pvSaveEdits() {
 }
 
 bool ctxFlat::pvExecute(int32_t CommandID) {
+    if (CommandID == kCmdCourierImport) {
+        if (m_lKind == kKindCountries && !m_bSelector) pvCourierImport();
+        return true;
+    }
     if (CommandID == kCmdEdit) {
         if (m_bEditing) {
             if (pvSaveEdits()) pvSetEditing(false);

@@ -21,6 +21,10 @@ public:
 
     // Switches in-place editing of the grid on and off.
     static constexpr int32_t kCmdEdit = 919;
+    // Imports the chosen country's settlements and streets from a courier's
+    // service (the countries' kind only).
+    static constexpr int32_t kCmdCourierImport = 329;
+    static constexpr int32_t kKindCountries = 34;
     // Quick-filter fields of the selector: the typed text, and the country
     // or settlement the caller narrowed the list to.
     static constexpr int32_t kFilterFind = 1;
@@ -82,6 +86,9 @@ private:
     bool pvCheckUnique();
     bool pvCheckJson();
     void pvSetTypes();
+
+    // The courier import (ctxFlatCourier.cpp).
+    void pvCourierImport();
 
     // Selector (ctxFlatSelector.cpp).
     void pvInitSelector();

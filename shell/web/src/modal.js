@@ -2,10 +2,13 @@
 // grids as read-only tables, its footer's status text and buttons. The
 // server's screen decides when it is over (a footer button), and tells the
 // page to draw it anew when its data arrive; Escape presses its cancel button.
+// A row is chosen with a click or the arrow keys (the server's grid stands on
+// it); Enter or a double click then presses the confirming button.
 import { forPeople as peopleCaption } from './captions.js';
 import { formatDate, formatNumber, isDate } from './format.js';
 
 const CANCEL = -1;
+const CONFIRM = -2;
 const MAX_ROWS = 1000;
 
 function cellText(column, v) {
@@ -51,13 +54,34 @@ export class ModalForm {
     });
     element.replaceChildren(form);
     element.showModal();
-    this.shown = { dialog: d, element, answer, body, status, buttons, drawn: 0 };
-    this.draw();
+    this.shown = { dialog: d, element, answer, body, status, buttons, drawn: 0, chosen: {} };
+    this.redraw();
   }
 
   // The server says the form's data changed (an answer arrived).
   changed(screen) {
-    if (this.shown && this.shown.dialog.screen === screen) this.draw();
+    if (this.shown && this.shown.dialog.screen === screen) this.redraw();
+  }
+
+  // Draws the form as the server holds it, one drawing at a time: news that
+  // come while one is on its way draw once more after it, so a form whose
+  // data change faster than a drawing takes (a progress window) still shows
+  // each state it can.
+  redraw() {
+    const s = this.shown;
+    if (!s) return;
+    if (s.busy) {
+      s.again = true;
+      return;
+    }
+    s.busy = true;
+    this.draw().finally(() => {
+      s.busy = false;
+      if (s.again && this.shown === s) {
+        s.again = false;
+        this.redraw();
+      }
+    });
   }
 
   // Escape: the footer's cancel, else the window closed.
@@ -73,7 +97,7 @@ export class ModalForm {
     if (!s) return;
     try {
       await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
-      if (this.shown === s) await this.draw();
+      if (this.shown === s) this.redraw();
     } catch (e) {
       if (e.status !== 404 && e.status !== 400) this.onError?.(e); // 404: the form is over already
     }
@@ -127,12 +151,51 @@ export class ModalForm {
       head.append(th);
     }
     const rows = table.createTBody();
+    const s = this.shown;
+    // The server's grid stands on its first row until the person chooses.
+    if (s && s.chosen[grid.name] === undefined && page.rows.length) s.chosen[grid.name] = page.rows[0].key;
     for (const r of page.rows) {
       const tr = rows.insertRow();
       tr.dataset.row = r.key;
+      tr.tabIndex = -1;
+      if (s && s.chosen[grid.name] === r.key) tr.setAttribute('aria-selected', 'true');
       for (const c of columns) tr.insertCell().textContent = cellText(c, r.cells[c.index]);
+      tr.addEventListener('click', () => this.choose(grid.name, tr));
+      tr.addEventListener('dblclick', () => this.choose(grid.name, tr).then(() => this.confirm()));
+      tr.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+          e.preventDefault();
+          const next = e.key === 'ArrowDown' ? tr.nextElementSibling : tr.previousElementSibling;
+          if (next) this.choose(grid.name, next);
+        } else if (e.key === 'Enter') {
+          e.preventDefault();
+          this.confirm();
+        }
+      });
     }
     return table;
+  }
+
+  // The person stands on row `tr` of grid `name`: the server's grid follows.
+  async choose(name, tr) {
+    const s = this.shown;
+    if (!s) return;
+    s.chosen[name] = tr.dataset.row;
+    for (const other of tr.parentElement.querySelectorAll('tr[aria-selected]')) other.removeAttribute('aria-selected');
+    tr.setAttribute('aria-selected', 'true');
+    tr.focus();
+    try {
+      await this.connection.post(`/api/screens/${s.dialog.screen}/current`, { grid: name, row: tr.dataset.row });
+    } catch (e) {
+      if (e.status !== 404 && e.status !== 400) this.onError?.(e);
+    }
+  }
+
+  // The confirming button, when the form offers it enabled.
+  confirm() {
+    const s = this.shown;
+    const button = s?.buttons.querySelector(`[data-button="${CONFIRM}"]`);
+    if (button && !button.disabled) this.press('footer', { button: CONFIRM });
   }
 
   // The dialog is over.
