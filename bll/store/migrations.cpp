@@ -6,6 +6,7 @@
 #include "bll/service.h"
 #include "bll/store/database.h"
 #include "bll/store/migrations_dimensions.h"
+#include "bll/store/migrations_dimvalues.h"
 #include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
@@ -1227,6 +1228,7 @@ constexpr Migration kMigrations[] = {
      kMigrationDiscountsAndBonuses},
     {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
+    {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
 };
 
 int currentVersion(Database& db) {

@@ -306,5 +306,94 @@ TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
     EXPECT_EQ(save(s).bllError(), 0);
 }
 
+// One value in its editor: read with the dimension and the values of its
+// list, a new one joining the dimension's list under a parent, renamed, and
+// the refusals of a code or a name taken; the default value is one per list.
+TEST_F(DimensionsTest, OneValueIsReadAndSavedInItsEditor) {
+    seedColours();
+    Sets s = read();
+    addDim(*s.dims, kColourDim, 1, "Цвят", 1, kColours);
+    ASSERT_EQ(save(s).bllError(), 0);
+
+    auto ask = [&](const std::string& id) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(id));
+        req->writeProperty("Dimensions", Variant(kColourDim));
+        return call(*admin_, "GetNomDimValuesDetails", req.get());
+    };
+    Reply r = ask(kRed);
+    ASSERT_TRUE(r.success);
+    auto head = r.rs("Head");
+    ASSERT_EQ(head->recordCount(), 1);
+    head->moveFirst();
+    EXPECT_EQ(head->value("Name").toString(), "Червен");
+    EXPECT_EQ(head->value("P_ID").toString(), kWarm);
+    EXPECT_EQ(head->value("DimList_ID").toString(), kColours);
+    // Синьо, Топли, Топли\Червен: by place, then by full name.
+    auto values = r.rs("DimValues");
+    std::vector<std::string> names;
+    for (values->moveFirst(); !values->eof(); values->moveNext())
+        names.push_back(values->value("FullName").toString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Цветове\\Синьо", "Цветове\\Топли",
+                                               "Цветове\\Топли\\Червен"}));
+    EXPECT_EQ(ask("").rs("Head")->recordCount(), 0) << "a new value's head is the editor's";
+
+    // A new value without a list joins the dimension's, under Топли.
+    auto saveValue = [&](Ref<pelta::Recordset> h) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(std::string()));
+        req->writeProperty("Dimensions", Variant(kColourDim));
+        req->writeProperty("Head", Variant(pelta::ObjectRef(h)));
+        req->writeProperty("NeedFetch", Variant(true));
+        req->writeProperty("NeedList", Variant("frmDimValuesSelector|ctxDimensions"));
+        return call(*admin_, "UpdNomDimValuesDetails", req.get());
+    };
+    auto fresh = ask("").rs("Head");
+    fresh->addNew();
+    fresh->setValue("Name", Variant("Оранжев"));
+    fresh->setValue("Code", Variant("O1"));
+    fresh->setValue("P_ID", Variant(kWarm));
+    fresh->setValue("IsActive", Variant(true));
+    fresh->setValue("IsDefault", Variant(true));
+    fresh->update();
+    r = saveValue(fresh);
+    ASSERT_EQ(r.bllError(), 0);
+    const std::string orange = r.get("ID").toString();
+    EXPECT_EQ(valueRow(orange.c_str()), "Цветове|Топли|1|Цветове\\Топли\\Оранжев");
+    auto listRow = r.rs("ListResult");
+    ASSERT_EQ(listRow->recordCount(), 1);
+    listRow->moveFirst();
+    EXPECT_EQ(listRow->value("FullName").toString(), "Цветове\\Топли\\Оранжев");
+
+    // A code of the list refuses 10 naming the value that has it; a name
+    // under the same parent 11; nothing is written.
+    const std::string before = dump(path_);
+    auto other = ask(kRed).rs("Head");
+    other->moveFirst();
+    other->setValue("Code", Variant("O1"));
+    other->update();
+    r = saveValue(other);
+    EXPECT_EQ(r.bllError(), 10);
+    EXPECT_EQ(r.get("BllName").toString(), "Оранжев");
+    other = ask(kRed).rs("Head");
+    other->moveFirst();
+    other->setValue("Name", Variant("Оранжев"));
+    other->update();
+    EXPECT_EQ(saveValue(other).bllError(), 11);
+    EXPECT_EQ(dump(path_), before);
+
+    // Red renamed and made the default: Orange is no longer the default.
+    other = ask(kRed).rs("Head");
+    other->moveFirst();
+    other->setValue("Name", Variant("Алов"));
+    other->setValue("IsDefault", Variant(true));
+    other->update();
+    ASSERT_EQ(saveValue(other).bllError(), 0);
+    EXPECT_EQ(valueRow(kRed), "Цветове|Топли|1|Цветове\\Топли\\Алов");
+    EXPECT_EQ(scalar("SELECT group_concat(Name) FROM nom_dimvalues WHERE IsDefault <> 0", {})
+                  .toString(),
+              "Алов");
+}
+
 }  // namespace
 }  // namespace bll_test
