@@ -446,20 +446,19 @@ void updNomDimensions(OperationContext& ctx) {
     answerAll(ctx);
 }
 
-
 // ---- one value: its editor and the selector of a dimension's values ----------
 
 // The products that carry the value, as the lists above count them. Partners
 // keep the values of their own dimensions, none of these lists.
-#define PELTA_VALUE_USES                                                                   \
-    "(SELECT COUNT(*) FROM (SELECT i.ID FROM nom_items i WHERE i.DimValue_ID = v.ID "     \
-    "UNION SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = v.ID)) AS "   \
+#define PELTA_VALUE_USES                                                                \
+    "(SELECT COUNT(*) FROM (SELECT i.ID FROM nom_items i WHERE i.DimValue_ID = v.ID "   \
+    "UNION SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = v.ID)) AS " \
     "NumItems, 0 AS NumCgs"
 
 constexpr const char* kValueHeadSql =
     "SELECT v.ID, v.DimList_ID, v.Code, v.Name, v.Name2, v.IsActive, v.IsDefault, v.P_ID, "
-    "v.SeqNo, v.MediaFile_ID, '' AS MediaFileName, v.Note, v.CU, v.CD, v.LU, v.LD, "
-    PELTA_VALUE_USES " FROM nom_dimvalues v WHERE v.ID = ?1";
+    "v.SeqNo, v.MediaFile_ID, '' AS MediaFileName, v.Note, v.CU, v.CD, v.LU, "
+    "v.LD, " PELTA_VALUE_USES " FROM nom_dimvalues v WHERE v.ID = ?1";
 
 // The values a dimension takes (those of its list), in the order of the list.
 constexpr const char* kDimValuesSql =
@@ -478,10 +477,11 @@ constexpr char kDimValuesSelector[] = "frmDimValuesSelector";
 std::string answerDimension(OperationContext& ctx) {
     const std::string dimension = ctx.text("Dimensions");
     const Variant params[] = {Variant(dimension)};
-    Ref<Recordset> dim = readRecordset(
-        ctx.db, "SELECT ID, Type, Code, Name, ValueType, DimList_ID FROM nom_dimensions "
-                "WHERE ID = ?1",
-        params);
+    Ref<Recordset> dim =
+        readRecordset(ctx.db,
+                      "SELECT ID, Type, Code, Name, ValueType, DimList_ID FROM nom_dimensions "
+                      "WHERE ID = ?1",
+                      params);
     std::string list;
     if (dim->recordCount() > 0) {
         dim->moveFirst();

@@ -329,9 +329,10 @@ void ctxDimensions::pvPickDefault() {
     const std::string id = C2Str(m_oGridExt->CurrentValue("ID"));
     const int32_t type = C2Lng(m_oGridExt->CurrentValue("ValueType"));
     if (type != 1 && type != 7) {
-        m_oForm->MsgBox("Стойност по подразбиране се избира само за дименсии от тип Списък или "
-                        "Множество.",
-                        vbExclamation, kCaption);
+        m_oForm->MsgBox(
+            "Стойност по подразбиране се избира само за дименсии от тип Списък или "
+            "Множество.",
+            vbExclamation, kCaption);
         return;
     }
     if (C2Str(m_oGridExt->CurrentValue("DimList_ID")).empty()) {

@@ -103,8 +103,8 @@ private:
     pelta::Ref<ISplitterExtender> m_oSplitterExt;
     pelta::Ref<IDetailForm> m_oValueForm;  // the value editor, made on first use
     pelta::ObjectRef m_oValueSelector;     // the values' selector, made on first use
-    std::string m_sListID;  // the list shown
-    int32_t m_lType = 0;    // the kind of record shown
+    std::string m_sListID;                 // the list shown
+    int32_t m_lType = 0;                   // the kind of record shown
     bool m_bChanged = false;
 };
 

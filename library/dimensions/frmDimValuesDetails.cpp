@@ -39,8 +39,8 @@ DetailDefinition DimValuesDetails() {
         Control("chkIsDefault", ControlKind::CheckBox, "По подразбиране", "IsDefault"),
         Control("txtNote", ControlKind::Note, "Забележка", "Note"),
     };
-    ControlDecl uses = Control("txtNumItems", ControlKind::Number, "Използвана в продукти",
-                               "NumItems");
+    ControlDecl uses =
+        Control("txtNumItems", ControlKind::Number, "Използвана в продукти", "NumItems");
     uses.ReadOnly = true;
     d.Controls.push_back(uses);
     return d;
@@ -107,14 +107,14 @@ bool frmDimValuesDetails::pvIsCorrect() {
     return true;
 }
 
-frmDimValuesDetails::SaveRefusal frmDimValuesDetails::pvSaveRefused(
-    pelta::PropertyBag& Response, pelta::PropertyBag&, int32_t) {
+frmDimValuesDetails::SaveRefusal frmDimValuesDetails::pvSaveRefused(pelta::PropertyBag& Response,
+                                                                    pelta::PropertyBag&, int32_t) {
     const std::string name = C2Str(Response.readProperty("BllName"));
     switch (C2Lng(Response.readProperty("BllError"))) {
         case 10:
-            m_oForm->ShowMessage("txtCode", Printf("Вече съществува стойност '%1' с този код", name),
-                                 "Дублиране на код",
-                                 "Използвайте текстовото поле, за да модифицирате кода.");
+            m_oForm->ShowMessage(
+                "txtCode", Printf("Вече съществува стойност '%1' с този код", name),
+                "Дублиране на код", "Използвайте текстовото поле, за да модифицирате кода.");
             m_oForm->SetFocus("txtCode");
             return SaveRefusal::Handled;
         case 11:

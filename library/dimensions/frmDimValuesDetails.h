@@ -32,7 +32,7 @@ private:
                               int32_t Attempt) override;
 
     std::string m_sDimID;
-    std::string m_sListID;   // the list of the dimension answered
+    std::string m_sListID;    // the list of the dimension answered
     RecordsetRef m_rsValues;  // the values of the list: the parents offered
 };
 

@@ -48,7 +48,8 @@ std::vector<std::string> SplitJoined(const std::string& Text) {
     if (Text.empty()) return parts;
     for (size_t from = 0;;) {
         const size_t sep = Text.find(kJoin, from);
-        parts.push_back(Text.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
+        parts.push_back(
+            Text.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
         if (sep == std::string::npos) return parts;
         from = sep + 2;
     }

@@ -13,16 +13,13 @@
 
 namespace PeltaNom15 {
 
-class frmDimValuesSelector final : public cListFrame,
-                                   public IZonSelector,
-                                   public IZonSelectorInit {
+class frmDimValuesSelector final : public cListFrame, public IZonSelector, public IZonSelectorInit {
 public:
     frmDimValuesSelector();
 
     // The dimension and its value type (7: several values); `Name` titles
     // the selector ("Стойност на %1", "Стойности на %1").
-    void InitDimension(const std::string& DimensionID, int32_t ValueType,
-                       const std::string& Name);
+    void InitDimension(const std::string& DimensionID, int32_t ValueType, const std::string& Name);
     bool Multiple() const noexcept { return m_eValueType == 7; }
     // Marks the values of `Keys` (joined by "; "), in that order, and stands
     // on the first: what the person starts from.

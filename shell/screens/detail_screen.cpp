@@ -16,7 +16,6 @@ using PeltaNom15::RecordsetRef;
 
 namespace {
 
-
 // How the page edits an attribute: an entry by its head field's type.
 std::string attribEditor(fw::AttribGridExtender& grid, const PeltaNom15::AttribDecl& a) {
     using PeltaNom15::AttribEditor;

@@ -390,9 +390,9 @@ TEST_F(DimensionsTest, OneValueIsReadAndSavedInItsEditor) {
     other->update();
     ASSERT_EQ(saveValue(other).bllError(), 0);
     EXPECT_EQ(valueRow(kRed), "Цветове|Топли|1|Цветове\\Топли\\Алов");
-    EXPECT_EQ(scalar("SELECT group_concat(Name) FROM nom_dimvalues WHERE IsDefault <> 0", {})
-                  .toString(),
-              "Алов");
+    EXPECT_EQ(
+        scalar("SELECT group_concat(Name) FROM nom_dimvalues WHERE IsDefault <> 0", {}).toString(),
+        "Алов");
 }
 
 }  // namespace

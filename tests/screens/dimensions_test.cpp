@@ -363,9 +363,9 @@ TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
     f()->Execute(ctxDimensions::kCmdPickDefault);
     EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Храни");
     ASSERT_TRUE(f()->SaveDocument());
-    EXPECT_EQ(scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'")
-                  .toString(),
-              valueKey("Храни"));
+    EXPECT_EQ(
+        scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
+        valueKey("Храни"));
 
     ASSERT_TRUE(g()->editCell("ValueType", pelta::Variant(7)));
     ASSERT_TRUE(g()->commitRow());
@@ -376,9 +376,9 @@ TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
     EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(),
               "Напитки; Електроника");
     ASSERT_TRUE(f()->SaveDocument());
-    EXPECT_EQ(scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'")
-                  .toString(),
-              valueKey("Напитки") + "; " + valueKey("Електроника"));
+    EXPECT_EQ(
+        scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
+        valueKey("Напитки") + "; " + valueKey("Електроника"));
 
     // Shown again, it starts from those two, marked in that order.
     auto* selector = dynamic_cast<frmDimValuesSelector*>(dims->ValueSelector());
