@@ -1,7 +1,8 @@
 // The user-defined dimensions: the lists of values, their values (a tree per
 // list) and the dimensions of every kind of record, read and saved together.
-// A value moved into another list takes the items that carry it along: each
-// such item must have a dimension over the new list free to hold it.
+// A value moved into another list takes the partners and the items that carry
+// it along: each must have a dimension of its kind over the new list free to
+// hold it.
 #include <map>
 #include <optional>
 #include <set>
@@ -15,9 +16,10 @@ namespace pelta::bll {
 namespace {
 
 constexpr char kDimensionsScreen[] = "ctxDimensions";
-// Refusals of this save beside the common ones: a product without a free
+// Refusals of this save beside the common ones: a partner or a product without a free
 // dimension for a moved value; a value in another list than its parent; a
 // default value that is not of its dimension's type.
+constexpr int32_t kNoFreePartnerDimension = 8001;
 constexpr int32_t kNoFreeItemDimension = 8002;
 constexpr int32_t kValueApartFromParent = 8003;
 constexpr int32_t kDefaultNotOfType = 8004;
@@ -26,15 +28,16 @@ constexpr const char* kListsSql =
     "SELECT ID, Name, IsActive, CU, CD, LU, LD FROM nom_dimlists ORDER BY Name";
 
 // Usage counts: the products that carry the value as their group or as a
-// value of another dimension. Partners, contract documents and machines keep
-// no values of these lists.
+// value of another dimension, the partners that carry it through their
+// dimensions. Contract documents and machines keep no values of these lists.
 constexpr const char* kValuesSql =
     "SELECT v.ID, v.DimList_ID, v.P_ID, v.Level, v.Code, v.Name, v.TextValue, v.RtfValue, "
     "v.HtmlValue, v.MediaFile_ID, '' AS MediaFileName, v.ImageMediaFile_ID, "
     "'' AS ImageMediaFileName, v.LU, v.LD, "
     "(SELECT COUNT(*) FROM (SELECT i.ID FROM nom_items i WHERE i.DimValue_ID = v.ID "
     "UNION SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = v.ID)) AS NumItems, "
-    "0 AS NumCgs, 0 AS NumConDocs, 0 AS NumMachines "
+    "(SELECT COUNT(DISTINCT c.Cg_ID) FROM nom_cgdimlistvalues c WHERE c.ListValue_ID = v.ID) "
+    "AS NumCgs, 0 AS NumConDocs, 0 AS NumMachines "
     "FROM nom_dimvalues v WHERE v.DimList_ID IS NOT NULL ORDER BY v.Level, v.Name";
 
 constexpr const char* kDimensionsSql =
@@ -361,6 +364,67 @@ void rehomeItems(OperationContext& ctx, const std::string& value, const std::str
     }
 }
 
+// The partners that carry a moved value through a dimension over another
+// list are given a partners' dimension over the value's new list that is
+// free for them: one of several values, or one of one value the partner does
+// not hold yet. A partner with none refuses 8001, naming it.
+void rehomePartners(OperationContext& ctx, const std::string& value, const std::string& list) {
+    struct Target {
+        std::string id;
+        int64_t valueType;
+    };
+    std::vector<Target> targets;
+    {
+        auto st = ctx.db.prepare(
+            "SELECT ID, ValueType FROM nom_dimensions WHERE Type = 1 AND DimList_ID = ?1 "
+            "ORDER BY Name, ID");
+        st->bindText(1, list);
+        while (st->step())
+            targets.push_back({std::string(st->text(0)), st->int64(1)});
+    }
+    auto used = ctx.db.prepare(
+        "SELECT 1 FROM nom_cgdimlistvalues WHERE Cg_ID = ?1 AND Dimension_ID = ?2 AND "
+        "ListValue_ID <> ?3");
+    auto st = ctx.db.prepare(
+        "SELECT l.ID, l.Cg_ID, c.Name FROM nom_cgdimlistvalues l "
+        "JOIN nom_contragents c ON c.ID = l.Cg_ID JOIN nom_dimensions d ON d.ID = l.Dimension_ID "
+        "WHERE l.ListValue_ID = ?1 AND d.DimList_ID IS NOT ?2 ORDER BY c.Name, c.ID");
+    st->bindText(1, value);
+    st->bindText(2, list);
+    struct Link {
+        std::string id, partner, name;
+    };
+    std::vector<Link> links;
+    while (st->step())
+        links.push_back(
+            {std::string(st->text(0)), std::string(st->text(1)), std::string(st->text(2))});
+    auto moveLink =
+        ctx.db.prepare("UPDATE nom_cgdimlistvalues SET Dimension_ID = ?2, LU = ?3 WHERE ID = ?1");
+    for (const Link& l : links) {
+        std::optional<std::string> target;
+        for (const Target& t : targets) {
+            if (t.valueType != 7) {
+                used->reset();
+                used->bindText(1, l.partner);
+                used->bindText(2, t.id);
+                used->bindText(3, value);
+                if (used->step()) continue;
+            }
+            target = t.id;
+            break;
+        }
+        if (!target)
+            throw Refusal(kNoFreePartnerDimension)
+                .with("BllDimValue_ID", Variant(value))
+                .with("BllName", Variant(l.name));
+        moveLink->reset();
+        moveLink->bindText(1, l.id);
+        moveLink->bindText(2, *target);
+        moveLink->bind(3, Variant(ctx.userId));
+        moveLink->step();
+    }
+}
+
 // Request "DimLists", "DimValues", "Dimensions" (any of them, with pending
 // rows), "NeedFetch"; response the three, read again. Nothing is written when
 // any rule refuses.
@@ -433,8 +497,10 @@ void updNomDimensions(OperationContext& ctx) {
     linkItemDimensions(ctx);
     for (const auto& [value, from] : moved) {
         (void)from;  // the list it leaves: its dimensions are the ones to leave
-        rehomeItems(ctx, value,
-                    scalar(ctx.db, "SELECT DimList_ID FROM nom_dimvalues WHERE ID = ?1", {value}));
+        const std::string list =
+            scalar(ctx.db, "SELECT DimList_ID FROM nom_dimvalues WHERE ID = ?1", {value});
+        rehomePartners(ctx, value, list);
+        rehomeItems(ctx, value, list);
     }
     {
         auto check = ctx.db.prepare("PRAGMA foreign_key_check");
@@ -448,12 +514,13 @@ void updNomDimensions(OperationContext& ctx) {
 
 // ---- one value: its editor and the selector of a dimension's values ----------
 
-// The products that carry the value, as the lists above count them. Partners
-// keep the values of their own dimensions, none of these lists.
+// The products and the partners that carry the value, as the lists above
+// count them.
 #define PELTA_VALUE_USES                                                                \
     "(SELECT COUNT(*) FROM (SELECT i.ID FROM nom_items i WHERE i.DimValue_ID = v.ID "   \
     "UNION SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = v.ID)) AS " \
-    "NumItems, 0 AS NumCgs"
+    "NumItems, (SELECT COUNT(DISTINCT c.Cg_ID) FROM nom_cgdimlistvalues c WHERE "       \
+    "c.ListValue_ID = v.ID) AS NumCgs"
 
 constexpr const char* kValueHeadSql =
     "SELECT v.ID, v.DimList_ID, v.Code, v.Name, v.Name2, v.IsActive, v.IsDefault, v.P_ID, "

@@ -272,6 +272,65 @@ TEST_F(DimensionsTest, AMovedValueTakesItsProductsToAFreeDimensionOrIsRefused) {
     EXPECT_EQ(r.get("BllDimValue_ID").toString(), food);
 }
 
+// Partners carry the values of a list through their own dimensions over it:
+// a moved value takes them to a free partners' dimension of the new list,
+// or is refused 8001 naming the partner, and nothing is written.
+TEST_F(DimensionsTest, AMovedValueTakesItsPartnersToAFreeDimensionOrIsRefused) {
+    seedColours();
+    constexpr const char* kSizeDim = "{D3000000-0000-4000-8000-000000000002}";
+    constexpr const char* kPaletteDim = "{D3000000-0000-4000-8000-000000000003}";
+    Sets s = read();
+    addDim(*s.dims, kColourDim, 1, "Цвят на клиента", 1, kColours);
+    addDim(*s.dims, kSizeDim, 1, "Размер на клиента", 1, kSizes);
+    ASSERT_EQ(save(s).bllError(), 0);
+    const std::string first =
+        scalar("SELECT ID FROM nom_contragents ORDER BY Name, ID LIMIT 1").toString();
+    const std::string firstName =
+        scalar("SELECT Name FROM nom_contragents WHERE ID = ?1", {Variant(first)}).toString();
+    auto carry = [&](const char* link, const std::string& partner, const char* dim,
+                     const char* value) {
+        auto st = admin_->database().prepare(
+            "INSERT INTO nom_cgdimlistvalues (ID, Cg_ID, Dimension_ID, ListValue_ID) "
+            "VALUES (?1, ?2, ?3, ?4)");
+        st->bind(1, Variant(link));
+        st->bind(2, Variant(partner));
+        st->bind(3, Variant(dim));
+        st->bind(4, Variant(value));
+        st->step();
+    };
+    // The partner carries Синьо as its colour, and a size already.
+    admin_->database().execute(
+        "INSERT INTO nom_dimvalues (ID, DimList_ID, Name, FullName, Level) VALUES "
+        "('{D1000000-0000-4000-8000-000000000010}', '" +
+        std::string(kSizes) + "', 'Голям', 'Размери\\Голям', 0)");
+    carry("{D4000000-0000-4000-8000-000000000001}", first, kColourDim, kBlue);
+    carry("{D4000000-0000-4000-8000-000000000002}", first, kSizeDim,
+          "{D1000000-0000-4000-8000-000000000010}");
+    s = read();
+    s.values->moveFirst();
+    ASSERT_TRUE(s.values->find(std::string("ID = '") + kBlue + "'"));
+    EXPECT_EQ(s.values->value("NumCgs").toLong(), 1);
+
+    // Into "Размери": its one partners' dimension of one value is taken.
+    const std::string before = dump(path_);
+    move(*s.values, {kBlue}, kSizes);
+    Reply r = save(s);
+    EXPECT_EQ(r.bllError(), 8001);
+    EXPECT_EQ(r.get("BllName").toString(), firstName);
+    EXPECT_EQ(r.get("BllDimValue_ID").toString(), kBlue);
+    EXPECT_EQ(dump(path_), before);
+
+    // With a dimension of several values over it, the partner keeps Синьо there.
+    s = read();
+    addDim(*s.dims, kPaletteDim, 1, "Палитра на клиента", 7, kSizes);
+    move(*s.values, {kBlue}, kSizes);
+    ASSERT_EQ(save(s).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT Dimension_ID FROM nom_cgdimlistvalues WHERE ListValue_ID = ?1",
+                     {Variant(kBlue)})
+                  .toString(),
+              kPaletteDim);
+}
+
 TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
     seedColours();
     struct Case {

@@ -322,6 +322,38 @@ TEST_F(DimensionsTest, ARefusedSaveStandsOnTheValueItNamesAndKeepsTheEdits) {
     EXPECT_TRUE(modified);
 }
 
+// A value a partner carries through a partners' dimension, moved to a list
+// no partners' dimension takes: refused naming the partner, on the value.
+TEST_F(DimensionsTest, AMovedValueAPartnerCarriesIsRefusedOnTheValue) {
+    seedColours();
+    const std::string partner =
+        scalar("SELECT ID FROM nom_contragents ORDER BY Name, ID LIMIT 1").toString();
+    const std::string name =
+        scalar("SELECT Name FROM nom_contragents WHERE ID = ?1", pelta::Variant(partner))
+            .toString();
+    execute(
+        "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, ValueType, DimList_ID) VALUES "
+        "('{D3000000-0000-4000-8000-000000000009}', 'Цвят на клиента', 1, 1, 1, ?1)",
+        pelta::Variant(listKey("Цветове")));
+    execute(
+        "INSERT INTO nom_cgdimlistvalues (ID, Cg_ID, Dimension_ID, ListValue_ID) SELECT "
+        "'{D4000000-0000-4000-8000-000000000009}', ?1, "
+        "'{D3000000-0000-4000-8000-000000000009}', ID FROM nom_dimvalues WHERE Name = 'Синьо'",
+        pelta::Variant(partner));
+    ASSERT_TRUE(f()->Refresh());
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    EXPECT_EQ(g()->rowCount(), 3);
+    ASSERT_TRUE(drag({"Синьо"}, listKey("Размери")));
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(agent->last().text, "При преместване на стойност на списък, за контрагент '" + name +
+                                      "' липсва свободна дименсии, която да използва стойността.");
+    EXPECT_EQ(agent->last().title, "Преместване в невалиден списък");
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Размери"));
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Синьо");
+    EXPECT_EQ(stored("Синьо"), "Цветове|-|0");
+}
+
 // The current value opened in its own editor: an empty name and a code of
 // the list refused at their fields, then saved, and the screen reads the
 // dimensions again standing on it.
@@ -362,7 +394,7 @@ TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
     agent->answerSelector("Name = 'Храни'", "Стойност на Групи продукти");
     f()->Execute(ctxDimensions::kCmdPickDefault);
     EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Храни");
-    ASSERT_TRUE(f()->SaveDocument());
+    ASSERT_TRUE(save());
     EXPECT_EQ(
         scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
         valueKey("Храни"));
@@ -375,7 +407,7 @@ TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
     f()->Execute(ctxDimensions::kCmdPickDefault);
     EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(),
               "Напитки; Електроника");
-    ASSERT_TRUE(f()->SaveDocument());
+    ASSERT_TRUE(save());
     EXPECT_EQ(
         scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
         valueKey("Напитки") + "; " + valueKey("Електроника"));
