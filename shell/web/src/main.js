@@ -7,7 +7,7 @@ import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
 import { formatNumber } from './format.js';
 import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, updateForm, valueOf } from './form.js';
-import { renderTabStrip, tabByKey } from './tabstrip.js';
+import { hiddenByTab, renderTabStrip, tabByKey } from './tabstrip.js';
 import { forPeople } from './captions.js';
 import { columnChooser } from './columns.js';
 import { groupFilter, quickFilter } from './filters.js';
@@ -344,13 +344,15 @@ function render(screen) {
         .then(() => redraw(screen, `[data-control="${CSS.escape(control.name)}"]`))
         .catch(reportError),
     );
-  // Controls of a tree's node stand with that node's lists, the others at the top.
+  // Controls of a tree's node stand with that node's lists, the others at the top;
+  // those of a tab not shown are left out.
   const ofNode = (c) => nodeKeys(d).has(c.group);
+  const offTab = hiddenByTab(d);
   if (d.kind === 'detail') {
     const form = document.createElement('form');
     form.className = 'detail';
     form.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(form, d, send, (c) => !ofNode(c), press);
+    renderForm(form, d, send, (c) => !ofNode(c) && !offTab(c.group), press);
     screen.view.append(form);
     screen.form = form;
     for (const info of d.attributeGrids ?? []) {
@@ -376,7 +378,8 @@ function render(screen) {
     area.append(side, lists);
     screen.view.append(area);
   }
-  const hidden = hiddenByTree(d);
+  const byTree = hiddenByTree(d);
+  const hidden = (group) => byTree(group) || offTab(group);
   for (const g of d.grids) {
     // A form's grid under the caption of the control it stands for.
     const declared = d.kind === 'detail' && d.controls.find((c) => c.kind === 'grid' && c.name === g.name);
@@ -465,7 +468,7 @@ function render(screen) {
     const nodeForm = document.createElement('form');
     nodeForm.className = 'detail node-controls';
     nodeForm.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(nodeForm, d, send, ofNode, press);
+    renderForm(nodeForm, d, send, (c) => ofNode(c) && !offTab(c.group), press);
     if (nodeForm.childElementCount) {
       lists.append(nodeForm);
       screen.nodeForm = nodeForm;

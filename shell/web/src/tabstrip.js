@@ -46,3 +46,12 @@ export function tabByKey(e, strips) {
   const target = info.current + step;
   return target >= 0 && target < info.captions.length ? { strip: 0, tab: target } : null;
 }
+
+// Whether a control or grid of `group` stands on a tab not shown: a form
+// groups them by the caption of their tab.
+export function hiddenByTab(screen) {
+  const off = new Set();
+  const on = new Set();
+  for (const t of screen.tabs ?? []) t.captions.forEach((c, i) => (i === t.current ? on : off).add(c));
+  return (group) => Boolean(group) && off.has(group) && !on.has(group);
+}
