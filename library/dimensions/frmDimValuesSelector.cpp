@@ -4,6 +4,7 @@
 #include "library/dimensions/frmDimValuesDetails.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/Forms.h"
+#include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* kObjectName = "frmDimValuesSelector";
 constexpr const char* kJoin = "; ";
+constexpr int32_t kFilterFind = 802;
 
 const ClassCreator s_oRegistered = RegisterFormClass(
     kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<frmDimValuesSelector>()); });
@@ -81,6 +83,22 @@ bool frmDimValuesSelector::Init(pelta::Object* Owner, const std::string&) {
     return true;
 }
 
+// The quick find: the full name, or the note after a "/".
+void frmDimValuesSelector::pvInitList() {
+    m_oQuickFilterExt =
+        CreateQuickFilterExtender(this, m_oGridExt.get(), "(префикс '/' за забележка)");
+    if (!m_oQuickFilterExt) return;
+    m_oQuickFilterExt->AddField(kFilterFind, "Търсене", {"FullName"});
+    m_oQuickFilterExt->Events().FilterClause = [](int32_t FilterID, const std::string& Text,
+                                                  std::string& Clause, bool& Handled) {
+        if (FilterID != kFilterFind) return;
+        Handled = true;
+        if (Text.empty()) return;
+        Clause = Text[0] == '/' ? (Text.size() > 1 ? FilterLike("Note", Text.substr(1)) : "")
+                                : FilterLike("FullName", Text);
+    };
+}
+
 void frmDimValuesSelector::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     Request.writeProperty("ID", pelta::Variant(std::string()));
     Request.writeProperty("Dimensions", pelta::Variant(m_sDimID));
@@ -96,6 +114,7 @@ std::vector<pelta::Variant> frmDimValuesSelector::pvBookmarksOf(
     if (!m_rsList || m_rsList->recordCount() == 0) return marks;
     for (const std::string& key : Keys) {
         auto row = m_rsList->clone();
+        row->moveFirst();
         if (!row->find(FilterEquals(Field, key))) return {};
         marks.push_back(row->bookmark());
     }

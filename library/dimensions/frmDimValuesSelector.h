@@ -40,12 +40,14 @@ public:
     bool Reset() override;
 
 private:
+    void pvInitList() override;
     void pvWriteFetchRequest(pelta::PropertyBag& Request) override;
     bool pvExecute(int32_t CommandID) override;
     bool pvEnsureList();
     std::vector<pelta::Variant> pvBookmarksOf(const std::vector<std::string>& Keys,
                                               const char* Field);
 
+    pelta::Ref<IQuickFilterExtender> m_oQuickFilterExt;
     pelta::Object* m_oOwner = nullptr;
     std::string m_sDimID;
     int32_t m_eValueType = 1;
