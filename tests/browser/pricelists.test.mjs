@@ -6,7 +6,7 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { answerDialog, endShot, openList, shotDir, startPelta } from './fixture.mjs';
+import { answerDialog, endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
 
 describe('pelta serve: price lists', () => {
   let pelta, page;
@@ -56,7 +56,7 @@ describe('pelta serve: price lists', () => {
     assert.deepEqual(await tabs.locator('[role=tab]').allTextContents(), ['Клиентски ценови листи', 'Доставни ценови листи']);
     assert.equal(await shown().textContent(), 'Доставни ценови листи');
     await tabs.locator('[role=tab]', { hasText: 'Клиентски ценови листи' }).click();
-    await count(2);
+    await count(6);
     assert.equal(await shown().textContent(), 'Клиентски ценови листи');
     assert.equal(await list().locator('[data-tree] button.selected').getAttribute('data-node'), '#0');
     await page.screenshot({ path: path.join(shotDir, 'pelta-pricelists-tabs.png'), fullPage: true });
@@ -67,7 +67,7 @@ describe('pelta serve: price lists', () => {
     assert.equal(await shown().textContent(), 'Доставни ценови листи');
     await list().locator('.ag-row').first().click();
     await page.keyboard.press('Control+PageUp');
-    await count(2);
+    await count(6);
     await page.keyboard.press('Control+PageDown');
     await count(4);
     assert.equal(await shown().textContent(), 'Доставни ценови листи');
@@ -105,7 +105,15 @@ describe('pelta serve: price lists', () => {
     await page.locator('.tab', { hasText: 'Ценови листи' }).click();
     await openDelivery('Доставни цени');
     const price = rows().locator('tbody tr').first().locator('input[name=BasePrice]');
-    await price.fill('2');
+    assert.match(await valueOnceDrawn(price, '1,20'), /^1,2/);
+    // Standing on the row draws its rows anew: the price is typed once that is over.
+    await rows().locator('tbody tr').first().locator('td').first().click();
+    for (let i = 0; i < 10; i++) {
+      await price.fill('2');
+      await page.waitForTimeout(300);
+      if ((await price.inputValue()) === '2') break;
+    }
+    assert.equal(await price.inputValue(), '2');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), price.press('Tab')]);
     await command(319);
     const dialog = page.locator('dialog[open]');
