@@ -94,12 +94,13 @@ describe('pelta serve: dimension values', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-selector.png'), fullPage: true });
     await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
-    await rows().locator('tbody tr', { hasText: 'Храни' }).waitFor();
+    // The choice is saved with the screen's other edits and read back.
     await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
     await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
     await close(list());
     await open();
     await node('Продукти и материали').click();
     await rows().locator('tbody tr', { hasText: 'Храни' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-default.png'), fullPage: true });
   });
 });
