@@ -891,8 +891,11 @@ TEST_F(LibraryScreensTest, AFormsTabStripIsDescribedAndItsTabsChooseWhatItShows)
     d = ok("GET", path(id));
     EXPECT_EQ(d["tabs"][0]["current"], 1);
     EXPECT_EQ(d["trees"][0]["selected"], "#1");
-    for (const json& c : d["commands"])
-        if (c["id"] == 101) EXPECT_EQ(c["enabled"], false);
+    for (const json& c : d["commands"]) {
+        if (c["id"] == 101) {
+            EXPECT_EQ(c["enabled"], false);
+        }
+    }
     // And back from the tree: the strip follows.
     EXPECT_EQ(ok("POST", path(id, "activate"), R"({"tree":"trvMenu","key":"#0"})")["ok"], true);
     EXPECT_EQ(ok("GET", path(id))["tabs"][0]["current"], 0);
