@@ -116,6 +116,14 @@ bool SplitterExtender::drag(double position) {
 
 // ---- TabExtender --------------------------------------------------------------------
 
+TabExtender::TabExtender() {
+    LiveRegistry<TabExtender>::shared().add(this);
+}
+
+TabExtender::~TabExtender() {
+    LiveRegistry<TabExtender>::shared().remove(this);
+}
+
 void TabExtender::Init(pelta::Object* Owner, const std::vector<std::string>& Captions) {
     setOwner(Owner);
     captions_ = Captions;

@@ -85,9 +85,16 @@ private:
     double position_ = 0;
 };
 
-// Tabs are counted from 0 in the order of their captions.
+// Tabs are counted from 0 in the order of their captions. Enters
+// LiveRegistry<TabExtender> while it lives, so that a host finds the tab
+// strips of a screen it shows (FrameworkServices::tabsOfOwner).
 class TabExtender : public PeltaNom15::ITabExtender, public ExtenderBase {
 public:
+    TabExtender();
+    ~TabExtender() override;
+    TabExtender(const TabExtender&) = delete;
+    TabExtender& operator=(const TabExtender&) = delete;
+
     PeltaNom15::TabEvents& Events() override { return events_; }
     void Init(pelta::Object* Owner, const std::vector<std::string>& Captions) override;
     int32_t CurrentTab() override { return current_; }

@@ -145,6 +145,7 @@ public:
     bool dragSource() const noexcept { return static_cast<bool>(events_.StartDrag); }
     // The user presses a command in the grid, double-clicks, or opens a row.
     bool execute(int32_t commandID);  // True when handled
+    bool ExecuteCommand(int32_t CommandID) override { return execute(CommandID); }
     void doubleClick();
     bool canOpen();
     void negotiateMenu();

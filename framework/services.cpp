@@ -192,6 +192,10 @@ std::vector<FooterExtender*> FrameworkServices::footersOfOwner(const pelta::Obje
     return LiveRegistry<FooterExtender>::shared().ofOwner(owner);
 }
 
+std::vector<TabExtender*> FrameworkServices::tabsOfOwner(const pelta::Object* owner) const {
+    return LiveRegistry<TabExtender>::shared().ofOwner(owner);
+}
+
 void FrameworkServices::reset() {
     {
         std::lock_guard lock(mutex_);

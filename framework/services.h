@@ -24,6 +24,7 @@ class FormExtender;
 class GridExtender;
 class QuickFilterExtender;
 class TreeExtender;
+class TabExtender;
 class RecordDeletion;
 
 // The one shared instance of the framework services (see instance()).
@@ -68,7 +69,7 @@ public:
 
     // The live extenders of a screen, so that a host finds the parts of a
     // screen it did not make (a detail form opened by a list, a selector).
-    // Every form, grid, quick filter, filter band, attribute grid and tree enters the
+    // Every form, grid, quick filter, filter band, attribute grid, tree and tab strip enters the
     // LiveRegistry of its kind while it lives.
     //
     // The form extender whose owner is `owner`, made on any thread, or null.
@@ -80,6 +81,7 @@ public:
     std::vector<TreeExtender*> treesOfOwner(const pelta::Object* owner) const;
     std::vector<FilterBandExtender*> bandsOfOwner(const pelta::Object* owner) const;
     std::vector<FooterExtender*> footersOfOwner(const pelta::Object* owner) const;
+    std::vector<TabExtender*> tabsOfOwner(const pelta::Object* owner) const;
 
     // Back to a fresh state: default host, no agent, empty settings in
     // memory, nothing refused, the calling thread's pointer 0. Live extenders stay registered.

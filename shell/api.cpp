@@ -513,6 +513,18 @@ ApiResponse activateNode(Call& c) {
     });
 }
 
+ApiResponse clickTab(Call& c) {
+    auto strip = static_cast<int32_t>(integerField(c.body, "strip", 0, 99));
+    auto tab = static_cast<int32_t>(integerField(c.body, "tab", 0, 99));
+    return onScreen(c, [&](Screen& screen) {
+        std::vector<TabStripInfo> strips = screen.tabStrips();
+        if (static_cast<size_t>(strip) >= strips.size()) throw ApiError(400, "Unknown tab strip");
+        if (static_cast<size_t>(tab) >= strips[static_cast<size_t>(strip)].captions.size())
+            throw ApiError(400, "Unknown tab");
+        return json{{"ok", screen.clickTab(strip, tab)}};
+    });
+}
+
 ApiResponse dropRows(Call& c) {
     std::string gridName = stringField(c.body, "grid", false);
     std::string treeName = stringField(c.body, "tree", false);
@@ -581,6 +593,7 @@ const Route kRoutes[] = {
     {"POST", "/api/screens/{screen}/attributebutton", InSession, Json, pressAttributeButton},
     {"POST", "/api/screens/{screen}/attributeselect", InSession, Json, selectAttribute},
     {"POST", "/api/screens/{screen}/activate", InSession, Json, activateNode},
+    {"POST", "/api/screens/{screen}/tab", InSession, Json, clickTab},
     {"POST", "/api/screens/{screen}/press", InSession, Json, pressControl},
     {"POST", "/api/screens/{screen}/footer", InSession, Json, pressFooter},
     {"POST", "/api/screens/{screen}/key", InSession, Json, pressKey},

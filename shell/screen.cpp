@@ -71,6 +71,11 @@ bool Screen::chooseRow(const std::string& grid, const std::string&) {
     notEditable(grid);
 }
 
+bool Screen::clickTab(int32_t strip, int32_t) {
+    pelta::raise(pelta::errc::InvalidProcedureCall, "No tab strip " + std::to_string(strip),
+                 "pelta.shell");
+}
+
 bool Screen::activateNode(const std::string& tree, const std::string&) {
     pelta::raise(pelta::errc::InvalidProcedureCall, "No tree " + tree, "pelta.shell");
 }

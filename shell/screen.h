@@ -166,6 +166,12 @@ struct FooterInfo {
     std::vector<FooterButtonInfo> buttons;
 };
 
+// A tab strip of a form: its captions and the tab shown (from 0).
+struct TabStripInfo {
+    std::vector<std::string> captions;
+    int32_t current = 0;
+};
+
 struct SortKey {
     std::string column;
     bool descending = false;
@@ -241,6 +247,10 @@ public:
     // Attribute grids and trees of a detail form; none by default.
     virtual std::vector<AttribGridInfo> attributeGrids() { return {}; }
     virtual std::vector<TreeInfo> trees() { return {}; }
+    virtual std::vector<TabStripInfo> tabStrips() { return {}; }
+    // The person clicks tab `tab` of strip `strip`; False when the form
+    // refused it.
+    virtual bool clickTab(int32_t strip, int32_t tab);
     // A value the person entered in the attribute grid `grid`: converted,
     // checked and written by the grid; false when refused (not a number, not
     // offered, or the screen said no). The defaults raise: a screen without

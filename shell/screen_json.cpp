@@ -117,6 +117,10 @@ void to_json(json& j, const TreeInfo& t) {
          {"dropTarget", t.dropTarget}};
 }
 
+void to_json(json& j, const TabStripInfo& t) {
+    j = {{"captions", t.captions}, {"current", t.current}};
+}
+
 void to_json(json& j, const Row& row) {
     json cells = json::array();
     for (const Variant& v : row.cells)
@@ -141,7 +145,8 @@ json describeScreen(int64_t id, Screen& s) {
                 {"controls", s.controls()},
                 {"grids", s.grids()},
                 {"attributeGrids", s.attributeGrids()},
-                {"trees", s.trees()}};
+                {"trees", s.trees()},
+                {"tabs", s.tabStrips()}};
     if (std::optional<FooterInfo> footer = s.footer()) out["footer"] = *footer;
     return out;
 }

@@ -1,7 +1,8 @@
 // The user-defined dimensions: the lists of values, their values (a tree per
 // list) and the dimensions of every kind of record, read and saved together.
-// A value moved into another list takes the items that carry it along: each
-// such item must have a dimension over the new list free to hold it.
+// A value moved into another list takes the partners and the items that carry
+// it along: each must have a dimension of its kind over the new list free to
+// hold it.
 #include <map>
 #include <optional>
 #include <set>
@@ -15,9 +16,10 @@ namespace pelta::bll {
 namespace {
 
 constexpr char kDimensionsScreen[] = "ctxDimensions";
-// Refusals of this save beside the common ones: a product without a free
+// Refusals of this save beside the common ones: a partner or a product without a free
 // dimension for a moved value; a value in another list than its parent; a
 // default value that is not of its dimension's type.
+constexpr int32_t kNoFreePartnerDimension = 8001;
 constexpr int32_t kNoFreeItemDimension = 8002;
 constexpr int32_t kValueApartFromParent = 8003;
 constexpr int32_t kDefaultNotOfType = 8004;
@@ -26,15 +28,16 @@ constexpr const char* kListsSql =
     "SELECT ID, Name, IsActive, CU, CD, LU, LD FROM nom_dimlists ORDER BY Name";
 
 // Usage counts: the products that carry the value as their group or as a
-// value of another dimension. Partners, contract documents and machines keep
-// no values of these lists.
+// value of another dimension, the partners that carry it through their
+// dimensions. Contract documents and machines keep no values of these lists.
 constexpr const char* kValuesSql =
     "SELECT v.ID, v.DimList_ID, v.P_ID, v.Level, v.Code, v.Name, v.TextValue, v.RtfValue, "
     "v.HtmlValue, v.MediaFile_ID, '' AS MediaFileName, v.ImageMediaFile_ID, "
     "'' AS ImageMediaFileName, v.LU, v.LD, "
     "(SELECT COUNT(*) FROM (SELECT i.ID FROM nom_items i WHERE i.DimValue_ID = v.ID "
     "UNION SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = v.ID)) AS NumItems, "
-    "0 AS NumCgs, 0 AS NumConDocs, 0 AS NumMachines "
+    "(SELECT COUNT(DISTINCT c.Cg_ID) FROM nom_cgdimlistvalues c WHERE c.ListValue_ID = v.ID) "
+    "AS NumCgs, 0 AS NumConDocs, 0 AS NumMachines "
     "FROM nom_dimvalues v WHERE v.DimList_ID IS NOT NULL ORDER BY v.Level, v.Name";
 
 constexpr const char* kDimensionsSql =
@@ -361,9 +364,81 @@ void rehomeItems(OperationContext& ctx, const std::string& value, const std::str
     }
 }
 
+// The partners that carry a moved value through a dimension over another
+// list are given a partners' dimension over the value's new list that is
+// free for them: one of several values, or one of one value the partner does
+// not hold yet. A partner with none refuses 8001, naming it.
+void rehomePartners(OperationContext& ctx, const std::string& value, const std::string& list) {
+    struct Target {
+        std::string id;
+        int64_t valueType;
+    };
+    std::vector<Target> targets;
+    {
+        auto st = ctx.db.prepare(
+            "SELECT ID, ValueType FROM nom_dimensions WHERE Type = 1 AND DimList_ID = ?1 "
+            "ORDER BY Name, ID");
+        st->bindText(1, list);
+        while (st->step())
+            targets.push_back({std::string(st->text(0)), st->int64(1)});
+    }
+    auto used = ctx.db.prepare(
+        "SELECT 1 FROM nom_cgdimlistvalues WHERE Cg_ID = ?1 AND Dimension_ID = ?2 AND "
+        "ListValue_ID <> ?3");
+    auto st = ctx.db.prepare(
+        "SELECT l.ID, l.Cg_ID, c.Name FROM nom_cgdimlistvalues l "
+        "JOIN nom_contragents c ON c.ID = l.Cg_ID JOIN nom_dimensions d ON d.ID = l.Dimension_ID "
+        "WHERE l.ListValue_ID = ?1 AND d.DimList_ID IS NOT ?2 ORDER BY c.Name, c.ID");
+    st->bindText(1, value);
+    st->bindText(2, list);
+    struct Link {
+        std::string id, partner, name;
+    };
+    std::vector<Link> links;
+    while (st->step())
+        links.push_back(
+            {std::string(st->text(0)), std::string(st->text(1)), std::string(st->text(2))});
+    auto moveLink =
+        ctx.db.prepare("UPDATE nom_cgdimlistvalues SET Dimension_ID = ?2, LU = ?3 WHERE ID = ?1");
+    for (const Link& l : links) {
+        std::optional<std::string> target;
+        for (const Target& t : targets) {
+            if (t.valueType != 7) {
+                used->reset();
+                used->bindText(1, l.partner);
+                used->bindText(2, t.id);
+                used->bindText(3, value);
+                if (used->step()) continue;
+            }
+            target = t.id;
+            break;
+        }
+        if (!target)
+            throw Refusal(kNoFreePartnerDimension)
+                .with("BllDimValue_ID", Variant(value))
+                .with("BllName", Variant(l.name));
+        moveLink->reset();
+        moveLink->bindText(1, l.id);
+        moveLink->bindText(2, *target);
+        moveLink->bind(3, Variant(ctx.userId));
+        moveLink->step();
+    }
+}
+
 // Request "DimLists", "DimValues", "Dimensions" (any of them, with pending
 // rows), "NeedFetch"; response the three, read again. Nothing is written when
 // any rule refuses.
+// The item screens find a list's values through the dimension of items over
+// it: each value keeps the one it has while that still fits, else the first.
+void linkItemDimensions(OperationContext& ctx) {
+    ctx.db.execute(
+        "UPDATE nom_dimvalues SET Dimension_ID = COALESCE((SELECT d.ID FROM nom_dimensions d "
+        "WHERE d.ID = nom_dimvalues.Dimension_ID AND d.Type = 2 "
+        "AND d.DimList_ID = nom_dimvalues.DimList_ID), (SELECT d.ID FROM nom_dimensions d "
+        "WHERE d.Type = 2 AND d.DimList_ID = nom_dimvalues.DimList_ID ORDER BY d.Name, d.ID "
+        "LIMIT 1)) WHERE DimList_ID IS NOT NULL");
+}
+
 void updNomDimensions(OperationContext& ctx) {
     Ref<Recordset> lists = ctx.recordset("DimLists");
     Ref<Recordset> values = ctx.recordset("DimValues");
@@ -419,16 +494,13 @@ void updNomDimensions(OperationContext& ctx) {
     checkDefaults(ctx, writtenDims);
     // The item screens find a list's values through the dimension of items
     // over it.
-    ctx.db.execute(
-        "UPDATE nom_dimvalues SET Dimension_ID = COALESCE((SELECT d.ID FROM nom_dimensions d "
-        "WHERE d.ID = nom_dimvalues.Dimension_ID AND d.Type = 2 "
-        "AND d.DimList_ID = nom_dimvalues.DimList_ID), (SELECT d.ID FROM nom_dimensions d "
-        "WHERE d.Type = 2 AND d.DimList_ID = nom_dimvalues.DimList_ID ORDER BY d.Name, d.ID "
-        "LIMIT 1)) WHERE DimList_ID IS NOT NULL");
+    linkItemDimensions(ctx);
     for (const auto& [value, from] : moved) {
         (void)from;  // the list it leaves: its dimensions are the ones to leave
-        rehomeItems(ctx, value,
-                    scalar(ctx.db, "SELECT DimList_ID FROM nom_dimvalues WHERE ID = ?1", {value}));
+        const std::string list =
+            scalar(ctx.db, "SELECT DimList_ID FROM nom_dimvalues WHERE ID = ?1", {value});
+        rehomePartners(ctx, value, list);
+        rehomeItems(ctx, value, list);
     }
     {
         auto check = ctx.db.prepare("PRAGMA foreign_key_check");
@@ -440,11 +512,125 @@ void updNomDimensions(OperationContext& ctx) {
     answerAll(ctx);
 }
 
+// ---- one value: its editor and the selector of a dimension's values ----------
+
+// The products and the partners that carry the value, as the lists above
+// count them.
+#define PELTA_VALUE_USES                                                                \
+    "(SELECT COUNT(*) FROM (SELECT i.ID FROM nom_items i WHERE i.DimValue_ID = v.ID "   \
+    "UNION SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = v.ID)) AS " \
+    "NumItems, (SELECT COUNT(DISTINCT c.Cg_ID) FROM nom_cgdimlistvalues c WHERE "       \
+    "c.ListValue_ID = v.ID) AS NumCgs"
+
+constexpr const char* kValueHeadSql =
+    "SELECT v.ID, v.DimList_ID, v.Code, v.Name, v.Name2, v.IsActive, v.IsDefault, v.P_ID, "
+    "v.SeqNo, v.MediaFile_ID, '' AS MediaFileName, v.Note, v.CU, v.CD, v.LU, "
+    "v.LD, " PELTA_VALUE_USES " FROM nom_dimvalues v WHERE v.ID = ?1";
+
+// The values a dimension takes (those of its list), in the order of the list.
+constexpr const char* kDimValuesSql =
+    "SELECT v.ID, v.DimList_ID, v.P_ID, v.Level, v.Code, v.Name, v.FullName, v.Note, "
+    "v.IsActive, v.IsDefault, v.SeqNo FROM nom_dimvalues v "
+    "WHERE v.DimList_ID IS NOT NULL AND v.DimList_ID = ?1 ORDER BY v.SeqNo, v.FullName";
+
+const ListDef kDimValuesList{
+    "SELECT v.ID, v.DimList_ID, v.P_ID, v.Level, v.Code, v.Name, v.FullName, v.Note, "
+    "v.IsActive, v.IsDefault, v.SeqNo FROM nom_dimvalues v",
+    "v.ID", "v.SeqNo, v.FullName"};
+
+constexpr char kDimValuesSelector[] = "frmDimValuesSelector";
+
+// The dimension of the request ("Dimensions"): its row, and its list.
+std::string answerDimension(OperationContext& ctx) {
+    const std::string dimension = ctx.text("Dimensions");
+    const Variant params[] = {Variant(dimension)};
+    Ref<Recordset> dim =
+        readRecordset(ctx.db,
+                      "SELECT ID, Type, Code, Name, ValueType, DimList_ID FROM nom_dimensions "
+                      "WHERE ID = ?1",
+                      params);
+    std::string list;
+    if (dim->recordCount() > 0) {
+        dim->moveFirst();
+        if (!isBlank(dim->value("DimList_ID"))) list = dim->value("DimList_ID").toString();
+    }
+    ctx.response.writeProperty("Dimensions", Variant(dim));
+    return list;
+}
+
+void answerValue(OperationContext& ctx, const std::string& id, std::string list) {
+    const Variant key[] = {Variant(id)};
+    Ref<Recordset> head = readRecordset(ctx.db, kValueHeadSql, key);
+    if (head->recordCount() > 0) {
+        head->moveFirst();
+        list = head->value("DimList_ID").toString();
+    }
+    ctx.response.writeProperty("Head", Variant(head));
+    const Variant of[] = {Variant(list)};
+    ctx.response.writeProperty("DimValues", Variant(readRecordset(ctx.db, kDimValuesSql, of)));
+}
+
+// Request "ID" (empty for a new value) and "Dimensions" (the dimension's
+// key); answers the value, the dimension and the values of its list. A new
+// value's head is answered empty: the editor fills it.
+void getNomDimValuesDetails(OperationContext& ctx) {
+    if (ctx.rightsOf(kDimensionsScreen) == 0) throw Refusal(bllerr::NoRights);
+    const std::string list = answerDimension(ctx);
+    answerValue(ctx, ctx.text("ID"), list);
+}
+
+// Request "ID", "Dimensions", "Head", "NeedFetch", "NeedList". A value
+// without a list takes its dimension's; a duplicate code in the list
+// refuses 10, a duplicate name under the same parent 11, both naming the
+// value that holds it ("BllName"); a parent of another list 8003. The
+// default value of a list is one: marking this one clears the others.
+void updNomDimValuesDetails(OperationContext& ctx) {
+    auto [head, isNew] = saveHead(ctx, "UpdNomDimValuesDetails", kDimensionsScreen);
+    const std::string dimensionList = answerDimension(ctx);
+    std::string id = isBlank(head->value("ID")) ? std::string() : head->value("ID").toString();
+    if (id.empty()) {
+        id = newGuidString();
+        head->setValue("ID", Variant(id));
+    }
+    if (isBlank(head->value("DimList_ID"))) {
+        if (dimensionList.empty())
+            raise(errc::InvalidProcedureCall, "The value has no list to belong to",
+                  "UpdNomDimValuesDetails");
+        head->setValue("DimList_ID", Variant(dimensionList));
+    }
+    head->update();
+    TableWrite spec;
+    spec.table = "nom_dimvalues";
+    spec.audit = true;
+    spec.checkLastChange = true;
+    spec.readOnly = {"Dimension_ID", "Level"};
+    spec.derived = {"FullName"};
+    spec.derive = [](Recordset& row) { return std::vector<Variant>{row.value("Name")}; };
+    spec.deletes = false;
+    const std::vector<std::string> written = writeRows(ctx, *head, spec).keys;
+    settleTree(ctx);
+    checkValueNames(ctx, written);
+    if (scalar(ctx.db, "SELECT IsDefault FROM nom_dimvalues WHERE ID = ?1", {id}) == "1") {
+        auto others = ctx.db.prepare(
+            "UPDATE nom_dimvalues SET IsDefault = 0 WHERE IsDefault <> 0 AND ID <> ?1 AND "
+            "DimList_ID = (SELECT DimList_ID FROM nom_dimvalues WHERE ID = ?1)");
+        others->bindText(1, id);
+        others->step();
+    }
+    linkItemDimensions(ctx);
+    ctx.response.writeProperty("ID", Variant(id));
+    answerValue(ctx, id, dimensionList);
+    answerListResult(ctx, id);
+}
+
 }  // namespace
 
 void registerDimensionOperations(OperationRegistry& r) {
     r.add("GetNomDimensions", &getNomDimensions, false);
     r.add("UpdNomDimensions", &updNomDimensions, true);
+    r.add("GetNomDimValuesDetails", &getNomDimValuesDetails, false);
+    r.add("UpdNomDimValuesDetails", &updNomDimValuesDetails, true);
+    registerList(kDimValuesSelector, kDimValuesList);
 }
 
 }  // namespace pelta::bll

@@ -81,10 +81,17 @@ const ListDef* findList(std::string_view screen) {
 }
 
 void answerListResult(OperationContext& ctx, const std::string& key) {
-    std::string screen = ctx.text("NeedList");
-    if (screen.empty()) return;
-    if (const ListDef* list = findList(screen))
-        ctx.response.writeProperty("ListResult", Variant(readListRow(ctx.db, *list, key)));
+    // Several lists are joined by "|": the row is the first known one's.
+    const std::string screens = ctx.text("NeedList");
+    for (size_t from = 0; from <= screens.size();) {
+        size_t bar = screens.find('|', from);
+        if (bar == std::string::npos) bar = screens.size();
+        if (const ListDef* list = findList(std::string_view(screens).substr(from, bar - from))) {
+            ctx.response.writeProperty("ListResult", Variant(readListRow(ctx.db, *list, key)));
+            return;
+        }
+        from = bar + 1;
+    }
 }
 
 void answerReferenceLists(OperationContext& ctx, std::span<const ReferenceList> lists,

@@ -7,6 +7,7 @@
 #include "bll/store/database.h"
 #include "bll/store/migrations_couriers.h"
 #include "bll/store/migrations_dimensions.h"
+#include "bll/store/migrations_dimvalues.h"
 #include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
@@ -1230,6 +1231,7 @@ constexpr Migration kMigrations[] = {
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
+    {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
 };
 
 int currentVersion(Database& db) {

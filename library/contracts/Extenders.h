@@ -283,6 +283,13 @@ public:
     // from (the permission selector: an array of the allowed mask, the
     // forbidden mask and the full mask of the operations offered).
     virtual void SetSelectorValue(const pelta::Variant& Value) { (void)Value; }
+    // A command handed to the grid by another control of the screen (a
+    // tree passing on the grid's own commands): the grid's BeforeExecute
+    // decides. True when handled; False from a grid that takes none.
+    virtual bool ExecuteCommand(int32_t CommandID) {
+        (void)CommandID;
+        return false;
+    }
 };
 
 // ---- date offsets and permissions ------------------------------------------------

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "library/contracts/Constants.h"
+#include "library/dimensions/frmDimValuesSelector.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/Forms.h"
 #include "library/frame/mdBllCall.h"
@@ -122,6 +123,11 @@ void ctxDimensions::pvInitList() {
                                "Преместване на избраните стойности в друг списък (Ctrl+M)");
     m_oForm->AddCommand(kCmdDeleteValue, "Изтриване на ред\tCtrl+Del", "edit");
     m_oForm->AddCommand(kCmdInfo, "Информация за списъка", "view");
+    m_oForm->AddCommand(kCmdEditValue, "Редакция стойност на дименсия...\tCtrl+O", "edit");
+    m_oForm->SetCommandTooltip(kCmdEditValue, "Редакция на стойност на дименсия (Ctrl+O)");
+    m_oForm->AddCommand(kCmdPickDefault, "Избор на стойност по подразбиране...", "edit");
+    m_oForm->SetCommandTooltip(kCmdPickDefault,
+                               "Избор на стойност по подразбиране от стойностите на списъка");
     auto& f = m_oForm->Events();
     f.IsModified = [this](bool& Modified) { m_oForm_IsModified(Modified); };
     f.IsCorrect = [this](bool& Cancel) { m_oForm_IsCorrect(Cancel); };
@@ -245,6 +251,8 @@ void ctxDimensions::pvUpdateCommands() {
     m_oForm->EnableCommand(kCmdDeleteInactive, list);
     m_oForm->EnableCommand(kCmdInfo, list);
     m_oForm->EnableCommand(kCmdMoveValues, list);
+    m_oForm->EnableCommand(kCmdEditValue, list);
+    m_oForm->EnableCommand(kCmdPickDefault, m_lType != 0);
     m_oForm->EnableCommand(kCmdDeleteValue, m_lType != 0 || list);
 }
 
@@ -273,6 +281,12 @@ bool ctxDimensions::pvExecute(int32_t CommandID) {
         case kCmdDeleteValue:
             if (m_oGridExt->HasCurrentRow()) m_oGridExt->DeleteRows();
             return true;
+        case kCmdEditValue:
+            pvEditValue();
+            return true;
+        case kCmdPickDefault:
+            pvPickDefault();
+            return true;
         case kCmdRefresh:
             // Reading again drops the edits not saved, when the person agrees.
             return pvIsModified() && m_oForm->AskYesNo(
@@ -280,6 +294,88 @@ bool ctxDimensions::pvExecute(int32_t CommandID) {
                                          "прочетете дименсиите отново?") != vbYes;
     }
     return false;
+}
+
+// The current value in its own editor, which reads it as saved: the edits
+// of this screen are saved first, when the person agrees.
+void ctxDimensions::pvEditValue() {
+    if (m_lType != 0 || m_sListID.empty() || !m_oGridExt->HasCurrentRow()) return;
+    const std::string key = C2Str(m_oGridExt->CurrentValue("ID"));
+    if (key.empty()) return;
+    if (!pvSavedFirst("Промените не са записани. Желаете ли да ги запишете преди редакцията "
+                      "на стойността?"))
+        return;
+    m_oGridExt->MoveToRow(KeyCriterion(key));
+    if (!m_oValueForm || !m_oValueForm->FormExtender()) {
+        m_oValueForm = pelta::queryRef<IDetailForm>(CreateRegisteredClass("frmDimValuesDetails"));
+        if (!m_oValueForm || !m_oValueForm->frInit(m_oSite.get())) {
+            m_oValueForm.reset();
+            return;
+        }
+    }
+    m_oValueForm->ShowDetails(key);
+}
+
+// The screen's edits saved, when there are any and the person agrees.
+bool ctxDimensions::pvSavedFirst(const char* Question) {
+    if (!pvIsModified()) return true;
+    return m_oForm->AskYesNo(Question) == vbYes && m_oForm->SaveDocument();
+}
+
+// The default value of a list or multiple dimension chosen among the values
+// of its list as saved; the choice stays with the screen's other edits.
+void ctxDimensions::pvPickDefault() {
+    if (m_lType == 0 || !m_oGridExt->HasCurrentRow()) return;
+    const std::string id = C2Str(m_oGridExt->CurrentValue("ID"));
+    const int32_t type = C2Lng(m_oGridExt->CurrentValue("ValueType"));
+    if (type != 1 && type != 7) {
+        m_oForm->MsgBox(
+            "Стойност по подразбиране се избира само за дименсии от тип Списък или "
+            "Множество.",
+            vbExclamation, kCaption);
+        return;
+    }
+    if (C2Str(m_oGridExt->CurrentValue("DimList_ID")).empty()) {
+        m_oForm->MsgBox("Дименсията няма списък със стойности.", vbExclamation, kCaption);
+        return;
+    }
+    if (!pvSavedFirst("Промените не са записани. Желаете ли да ги запишете преди избора на "
+                      "стойност?"))
+        return;
+    auto rows = m_rsDims->clone();
+    if (!rows->find(KeyCriterion(id))) return;
+    if (!MakeSelector(m_oSite.get(), m_oValueSelector, [this] {
+            pelta::ObjectRef made = CreateRegisteredClass("frmDimValuesSelector");
+            if (auto* init = pelta::query<IZonSelectorInit>(made.get())) init->Init(this, {});
+            return made;
+        }))
+        return;
+    auto* selector = dynamic_cast<frmDimValuesSelector*>(m_oValueSelector.get());
+    if (!selector) return;
+    selector->InitDimension(id, type, C2Str(rows->value("Name")));
+    selector->Tick(C2Str(rows->value("DefValue")));
+    pelta::Variant keys, names;
+    if (!ChooseInSelector(m_oValueSelector.get(), {}, keys, names)) return;
+    rows->setValue("DefValue", keys);
+    rows->update();
+    m_oGridExt->Refresh();
+    m_oGridExt->MoveToRow(KeyCriterion(id));
+    pvUpdateCommands();
+}
+
+void ctxDimensions::DetailSaved(RecordsetRef ListRow) {
+    try {
+        if (pvIsModified() || !m_oForm) return;
+        std::string key;
+        if (ListRow && ListRow->recordCount() > 0) {
+            ListRow->moveFirst();
+            key = C2Str(ListRow->value("ID"));
+        }
+        if (!m_oForm->Refresh() || key.empty()) return;
+        m_oGridExt->MoveToRow(KeyCriterion(key));
+    } catch (...) {
+        PrintError("DetailSaved", kObjectName);
+    }
 }
 
 std::string ctxDimensions::ProposedListName(pelta::Recordset& Lists) {
@@ -638,6 +734,7 @@ void ctxDimensions::Terminate() {
         if (m_oSplitterExt) m_oSplitterExt->SetPosition(m_oSplitterExt->Position());
         if (m_oForm) m_oForm->SaveSetting("FormCurrentTab", pelta::Variant(m_lType));
         if (m_oTreeExt) m_oTreeExt->Events() = {};
+        TerminateRefs(m_oValueForm, m_oValueSelector);
         m_oTreeExt.reset();
         m_oSplitterExt.reset();
         m_rsLists.reset();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/frame/IDetailForm.h"
 #include "library/frame/cListFrame.h"
 
 namespace PeltaNom15 {
@@ -21,12 +22,22 @@ public:
     static constexpr int32_t kCmdInfo = 504;
     static constexpr int32_t kCmdMoveValues = 10501;
     static constexpr int32_t kCmdDeleteValue = 10502;
+    static constexpr int32_t kCmdEditValue = 10503;
+    static constexpr int32_t kCmdPickDefault = 10504;
     // The private format of dragged values: their keys.
     static constexpr const char* kDragFormat = "Dimensions Clipboard Format";
     static constexpr const char* kRootLists = "Root0";
 
     void QueryTerminate(bool& Cancel) override;
     void Terminate() override;
+    // The values' selector the default value of a list or multiple
+    // dimension is chosen in; null until first used.
+    pelta::Object* ValueSelector() const noexcept { return m_oValueSelector.get(); }
+    // The value editor the current value is opened in; null until first used.
+    IDetailForm* ValueEditor() const noexcept { return m_oValueForm.get(); }
+    // A value saved in its editor: the screen reads the dimensions again
+    // (unless it holds edits of its own) and stands on the value.
+    void DetailSaved(RecordsetRef ListRow) override;
 
     // What hosts drive and show.
     ITreeExtender* ListsTree() const noexcept { return m_oTreeExt.get(); }
@@ -65,6 +76,9 @@ private:
     void pvDeleteList();
     void pvListInfo();
     void pvMoveByCommand();
+    void pvEditValue();
+    void pvPickDefault();
+    bool pvSavedFirst(const char* Question);
     bool pvIsModified();
     void m_oTreeExt_NodeActivate(const std::string& Key);
     void m_oTreeExt_DragOver(const std::string& Key, const DragData& Data, bool& Allow);
@@ -87,8 +101,10 @@ private:
     RecordsetRef m_rsDims;
     pelta::Ref<ITreeExtender> m_oTreeExt;
     pelta::Ref<ISplitterExtender> m_oSplitterExt;
-    std::string m_sListID;  // the list shown
-    int32_t m_lType = 0;    // the kind of record shown
+    pelta::Ref<IDetailForm> m_oValueForm;  // the value editor, made on first use
+    pelta::ObjectRef m_oValueSelector;     // the values' selector, made on first use
+    std::string m_sListID;                 // the list shown
+    int32_t m_lType = 0;                   // the kind of record shown
     bool m_bChanged = false;
 };
 

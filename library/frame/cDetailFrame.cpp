@@ -146,6 +146,7 @@ void cDetailFrame::pvFetch(bool& Cancel) {
         auto request = CreatePropertyBag(m_oForm.get());
         request->writeProperty("ID", pelta::Variant(m_sKey));
         request->writeProperty("Referentials", pelta::Variant(m_oForm->Referentials()));
+        pvWriteFetchRequest(*request);
         auto response =
             CallBll(m_oForm.get(), m_oConnection.get(), m_oDef.ReadOperation, request.get());
         if (!response) {

@@ -88,6 +88,8 @@ protected:
     // ---- what a form adds ----
     // Grids, drop-downs, tabs and splitters; False when the form cannot work.
     virtual bool pvInitForm() { return true; }
+    // Request properties of the fetch beyond "ID" and "Referentials".
+    virtual void pvWriteFetchRequest(pelta::PropertyBag& Request) {}
     // Takes the row lists and reference lists of a successful fetch or save.
     virtual void pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) {}
     // Defaults of a new record beyond ID, IsActive, CU and CD (the head row

@@ -124,6 +124,9 @@ void ctxPriceLists::pvInitList() {
     pvBuildTree();
     if (m_oTreeExt) {
         m_oTreeExt->SelectNode("#" + std::to_string(m_lType));
+        m_oTreeExt->Events().BeforeExecute = [this](int32_t CommandID, bool& Handled) {
+            m_oTreeExt_BeforeExecute(CommandID, Handled);
+        };
         m_oTreeExt->Events().NodeActivate = [this](const std::string& Key) {
             m_oTreeExt_NodeActivate(Key);
         };
@@ -247,6 +250,19 @@ bool ctxPriceLists::pvShowKind(int32_t Kind) {
     if (m_oQuickFilterExt) m_oQuickFilterExt->Apply();
     pvEnableCommands();
     return true;
+}
+
+// The grid's own commands (its quick filter's fields 801-899) reach the
+// grid even while the tree has the focus; the tree's 201-206 are the
+// framework's.
+void ctxPriceLists::m_oTreeExt_BeforeExecute(int32_t CommandID, bool& Handled) {
+    try {
+        if (CommandID >= 801 && CommandID <= 899 && m_oGridExt)
+            Handled = m_oGridExt->ExecuteCommand(CommandID);
+    } catch (...) {
+        Handled = true;
+        ShowError("m_oTreeExt_BeforeExecute", kObjectName, kCaption);
+    }
 }
 
 void ctxPriceLists::m_oTabExt_BeforeClick(int32_t Tab, bool& Cancel) {

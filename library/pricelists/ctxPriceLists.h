@@ -33,6 +33,7 @@ private:
     void pvBindList() override;
     bool pvExecute(int32_t CommandID) override;
 
+    void m_oTreeExt_BeforeExecute(int32_t CommandID, bool& Handled);
     void m_oTabExt_BeforeClick(int32_t Tab, bool& Cancel);
     void m_oTreeExt_NodeActivate(const std::string& Key);
     void m_oGridExt_CalcTotals();

@@ -264,7 +264,7 @@ void frmPriceListsDetails::pvGenerate() {
     if (!dialog) return;
     std::string types;
     int32_t operations = 0;
-    const bool chosen = dialog->Choose(m_oForm.get(), children, types, operations);
+    const bool chosen = dialog->Choose(children, types, operations);
     TerminateObject(dialog.get());
     if (!chosen) return;
     auto request = CreatePropertyBag(m_oForm.get());

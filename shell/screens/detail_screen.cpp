@@ -16,42 +16,6 @@ using PeltaNom15::RecordsetRef;
 
 namespace {
 
-const char* controlKind(ControlKind k) {
-    switch (k) {
-        case ControlKind::Label:
-            return "label";
-        case ControlKind::Text:
-            return "text";
-        case ControlKind::Number:
-            return "number";
-        case ControlKind::Date:
-            return "date";
-        case ControlKind::CheckBox:
-            return "check";
-        case ControlKind::Combo:
-            return "combo";
-        case ControlKind::Selector:
-            return "selector";
-        case ControlKind::Grid:
-            return "grid";
-        case ControlKind::Tree:
-            return "tree";
-        case ControlKind::TabStrip:
-            return "tabstrip";
-        case ControlKind::Splitter:
-            return "splitter";
-        case ControlKind::Note:
-            return "note";
-        case ControlKind::RichText:
-            return "rich";
-        case ControlKind::Button:
-            return "button";
-        case ControlKind::Picture:
-            return "picture";
-    }
-    return "text";
-}
-
 // How the page edits an attribute: an entry by its head field's type.
 std::string attribEditor(fw::AttribGridExtender& grid, const PeltaNom15::AttribDecl& a) {
     using PeltaNom15::AttribEditor;
@@ -88,27 +52,7 @@ std::string attribEditor(fw::AttribGridExtender& grid, const PeltaNom15::AttribD
 }  // namespace
 
 std::vector<ControlInfo> DetailScreen::controls() {
-    std::vector<ControlInfo> out;
-    fw::FormExtender* f = form();
-    if (!f) return out;
-    for (const PeltaNom15::ControlDecl& d : f->controls()) {
-        ControlInfo c;
-        c.name = d.Name;
-        c.kind = controlKind(d.Kind);
-        c.caption = d.Caption;
-        c.field = d.Field;
-        c.group = d.Group;
-        c.format = d.Format;
-        c.hint = d.Hint;
-        c.prompt = d.Prompt;
-        c.readOnly = d.ReadOnly;
-        c.visible = f->controlVisible(d.Name);
-        c.value = f->ControlValue(d.Name);
-        if (const auto* list = f->controlList(d.Name))
-            c.options = optionsOf(list->rows, list->keyField, list->shownFields);
-        out.push_back(std::move(c));
-    }
-    return out;
+    return declaredControls();
 }
 
 void DetailScreen::setValue(const std::string& control, const Variant& value) {

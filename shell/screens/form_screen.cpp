@@ -24,6 +24,42 @@ using PeltaNom15::EditorKind;
 
 namespace {
 
+const char* controlKindName(PeltaNom15::ControlKind k) {
+    switch (k) {
+        case PeltaNom15::ControlKind::Label:
+            return "label";
+        case PeltaNom15::ControlKind::Text:
+            return "text";
+        case PeltaNom15::ControlKind::Number:
+            return "number";
+        case PeltaNom15::ControlKind::Date:
+            return "date";
+        case PeltaNom15::ControlKind::CheckBox:
+            return "check";
+        case PeltaNom15::ControlKind::Combo:
+            return "combo";
+        case PeltaNom15::ControlKind::Selector:
+            return "selector";
+        case PeltaNom15::ControlKind::Grid:
+            return "grid";
+        case PeltaNom15::ControlKind::Tree:
+            return "tree";
+        case PeltaNom15::ControlKind::TabStrip:
+            return "tabstrip";
+        case PeltaNom15::ControlKind::Splitter:
+            return "splitter";
+        case PeltaNom15::ControlKind::Note:
+            return "note";
+        case PeltaNom15::ControlKind::RichText:
+            return "rich";
+        case PeltaNom15::ControlKind::Button:
+            return "button";
+        case PeltaNom15::ControlKind::Picture:
+            return "picture";
+    }
+    return "text";
+}
+
 const char* editorKind(EditorKind e) {
     switch (e) {
         case EditorKind::None:
@@ -280,6 +316,30 @@ std::vector<TreeInfo> FormScreen::trees() {
     return out;
 }
 
+std::vector<TabStripInfo> FormScreen::tabStrips() {
+    std::vector<TabStripInfo> out;
+    if (!owner_) return out;
+    for (fw::TabExtender* t : fw::services()->tabsOfOwner(owner_.get()))
+        out.push_back(TabStripInfo{t->captions(), t->CurrentTab()});
+    return out;
+}
+
+bool FormScreen::clickTab(int32_t strip, int32_t tab) {
+    if (!owner_) refuse("The form is closed");
+    auto strips = fw::services()->tabsOfOwner(owner_.get());
+    if (strip < 0 || static_cast<size_t>(strip) >= strips.size())
+        refuse("No tab strip " + std::to_string(strip));
+    pelta::Ref<fw::TabExtender> keep(strips[static_cast<size_t>(strip)]);
+    if (tab < 0 || static_cast<size_t>(tab) >= keep->captions().size())
+        refuse("No tab " + std::to_string(tab));
+    if (keep->CurrentTab() == tab) return true;
+    // Leaving a tab ends the edit of the row on it, which may be refused.
+    if (!commitRows()) return false;
+    bool ok = keep->click(tab);
+    invalidate();
+    return ok;
+}
+
 bool FormScreen::activateNode(const std::string& tree, const std::string& key) {
     if (!owner_) refuse("The form is closed");
     // Leaving a list ends the edit of its row, which may be refused.
@@ -452,6 +512,30 @@ void FormScreen::applyTarget(const CommandTarget& target) {
     }
     if (marks.size() > 1 && !g.MultiSelect()) g.SetMultiSelect(true);
     g.SetSelectedBookmarks(marks);
+}
+
+std::vector<ControlInfo> FormScreen::declaredControls() {
+    std::vector<ControlInfo> out;
+    fw::FormExtender* f = form();
+    if (!f) return out;
+    for (const PeltaNom15::ControlDecl& d : f->controls()) {
+        ControlInfo c;
+        c.name = d.Name;
+        c.kind = controlKindName(d.Kind);
+        c.caption = d.Caption;
+        c.field = d.Field;
+        c.group = d.Group;
+        c.format = d.Format;
+        c.hint = d.Hint;
+        c.prompt = d.Prompt;
+        c.readOnly = d.ReadOnly;
+        c.visible = f->controlVisible(d.Name);
+        c.value = f->ControlValue(d.Name);
+        if (const auto* list = f->controlList(d.Name))
+            c.options = optionsOf(list->rows, list->keyField, list->shownFields);
+        out.push_back(std::move(c));
+    }
+    return out;
 }
 
 }  // namespace pelta::shell

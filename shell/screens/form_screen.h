@@ -59,6 +59,11 @@ public:
     bool deleteRow(const std::string& grid, const std::string& row) override;
     bool chooseRow(const std::string& grid, const std::string& row) override;
 
+    // The form's tab strips; a click on a tab raises the strip's BeforeClick
+    // and Click.
+    std::vector<TabStripInfo> tabStrips() override;
+    bool clickTab(int32_t strip, int32_t tab) override;
+
     // The grids' rows may have changed: pages are cut anew.
     void invalidate();
     // Drops every reference: the screen is not used afterwards.
@@ -74,6 +79,9 @@ protected:
     // Whether a grid with nothing bound is left out (a detail form's choice
     // the record does not make).
     virtual bool hidesUnboundGrids() const { return false; }
+    // The form's declared controls with their values, as a detail form or
+    // a modal form shows them.
+    std::vector<ControlInfo> declaredControls();
     // Ends the edits of the rows the person is on in editable grids (false
     // when one is refused; a message said why).
     bool commitRows();

@@ -16,8 +16,19 @@ fw::FooterExtender* footerOf(const pelta::ObjectRef& owner) {
 
 }  // namespace
 
-void ModalFormScreen::setValue(const std::string& control, const Variant&) {
-    refuse("The form has no control " + control);
+std::vector<ControlInfo> ModalFormScreen::controls() {
+    // The grids are drawn as grids: the controls are what else the form has.
+    std::vector<ControlInfo> out;
+    for (ControlInfo& c : declaredControls())
+        if (c.kind != "grid") out.push_back(std::move(c));
+    return out;
+}
+
+void ModalFormScreen::setValue(const std::string& control, const Variant& value) {
+    if (!alive()) refuse("The form is closed");
+    pelta::Ref<fw::FormExtender> keep(form());
+    keep->userSetValue(control, value);
+    invalidate();
 }
 
 std::optional<FooterInfo> ModalFormScreen::footer() {

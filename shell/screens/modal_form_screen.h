@@ -1,7 +1,7 @@
 // A form the framework shows modally (FormExtender::ShowModal) while the
-// screen that asked waits: its grids and its footer (status text and
-// buttons), no commands. The form belongs to the screen that shows it,
-// which terminates it, so this screen only lets go of it.
+// screen that asked waits: its grids (check columns ticked in place), its
+// check boxes and its footer (status text and buttons), no commands. The form belongs to the screen
+// that shows it, which terminates it, so this screen only lets go of it.
 #pragma once
 
 #include "shell/screens/form_screen.h"
@@ -14,7 +14,7 @@ public:
 
     std::string kind() override { return "modal"; }
     std::vector<CommandInfo> commands() override { return {}; }
-    std::vector<ControlInfo> controls() override { return {}; }
+    std::vector<ControlInfo> controls() override;
     bool execute(int32_t, const CommandTarget&) override { return false; }
     void setValue(const std::string& control, const Variant& value) override;
     bool save() override { return false; }
@@ -23,6 +23,9 @@ public:
     void keyDown(int32_t keyCode, int32_t shift) override;
     bool queryTerminate() override { return true; }
     void terminate() override { release(); }
+
+protected:
+    bool editableGrids() const override { return true; }
 };
 
 }  // namespace pelta::shell

@@ -272,6 +272,65 @@ TEST_F(DimensionsTest, AMovedValueTakesItsProductsToAFreeDimensionOrIsRefused) {
     EXPECT_EQ(r.get("BllDimValue_ID").toString(), food);
 }
 
+// Partners carry the values of a list through their own dimensions over it:
+// a moved value takes them to a free partners' dimension of the new list,
+// or is refused 8001 naming the partner, and nothing is written.
+TEST_F(DimensionsTest, AMovedValueTakesItsPartnersToAFreeDimensionOrIsRefused) {
+    seedColours();
+    constexpr const char* kSizeDim = "{D3000000-0000-4000-8000-000000000002}";
+    constexpr const char* kPaletteDim = "{D3000000-0000-4000-8000-000000000003}";
+    Sets s = read();
+    addDim(*s.dims, kColourDim, 1, "Цвят на клиента", 1, kColours);
+    addDim(*s.dims, kSizeDim, 1, "Размер на клиента", 1, kSizes);
+    ASSERT_EQ(save(s).bllError(), 0);
+    const std::string first =
+        scalar("SELECT ID FROM nom_contragents ORDER BY Name, ID LIMIT 1").toString();
+    const std::string firstName =
+        scalar("SELECT Name FROM nom_contragents WHERE ID = ?1", {Variant(first)}).toString();
+    auto carry = [&](const char* link, const std::string& partner, const char* dim,
+                     const char* value) {
+        auto st = admin_->database().prepare(
+            "INSERT INTO nom_cgdimlistvalues (ID, Cg_ID, Dimension_ID, ListValue_ID) "
+            "VALUES (?1, ?2, ?3, ?4)");
+        st->bind(1, Variant(link));
+        st->bind(2, Variant(partner));
+        st->bind(3, Variant(dim));
+        st->bind(4, Variant(value));
+        st->step();
+    };
+    // The partner carries Синьо as its colour, and a size already.
+    admin_->database().execute(
+        "INSERT INTO nom_dimvalues (ID, DimList_ID, Name, FullName, Level) VALUES "
+        "('{D1000000-0000-4000-8000-000000000010}', '" +
+        std::string(kSizes) + "', 'Голям', 'Размери\\Голям', 0)");
+    carry("{D4000000-0000-4000-8000-000000000001}", first, kColourDim, kBlue);
+    carry("{D4000000-0000-4000-8000-000000000002}", first, kSizeDim,
+          "{D1000000-0000-4000-8000-000000000010}");
+    s = read();
+    s.values->moveFirst();
+    ASSERT_TRUE(s.values->find(std::string("ID = '") + kBlue + "'"));
+    EXPECT_EQ(s.values->value("NumCgs").toLong(), 1);
+
+    // Into "Размери": its one partners' dimension of one value is taken.
+    const std::string before = dump(path_);
+    move(*s.values, {kBlue}, kSizes);
+    Reply r = save(s);
+    EXPECT_EQ(r.bllError(), 8001);
+    EXPECT_EQ(r.get("BllName").toString(), firstName);
+    EXPECT_EQ(r.get("BllDimValue_ID").toString(), kBlue);
+    EXPECT_EQ(dump(path_), before);
+
+    // With a dimension of several values over it, the partner keeps Синьо there.
+    s = read();
+    addDim(*s.dims, kPaletteDim, 1, "Палитра на клиента", 7, kSizes);
+    move(*s.values, {kBlue}, kSizes);
+    ASSERT_EQ(save(s).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT Dimension_ID FROM nom_cgdimlistvalues WHERE ListValue_ID = ?1",
+                     {Variant(kBlue)})
+                  .toString(),
+              kPaletteDim);
+}
+
 TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
     seedColours();
     struct Case {
@@ -304,6 +363,95 @@ TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
     Sets s = read();
     addDim(*s.dims, kColourDim, 2, "Цвят", 7, kColours, (std::string(kBlue) + "; " + kRed).c_str());
     EXPECT_EQ(save(s).bllError(), 0);
+}
+
+// One value in its editor: read with the dimension and the values of its
+// list, a new one joining the dimension's list under a parent, renamed, and
+// the refusals of a code or a name taken; the default value is one per list.
+TEST_F(DimensionsTest, OneValueIsReadAndSavedInItsEditor) {
+    seedColours();
+    Sets s = read();
+    addDim(*s.dims, kColourDim, 1, "Цвят", 1, kColours);
+    ASSERT_EQ(save(s).bllError(), 0);
+
+    auto ask = [&](const std::string& id) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(id));
+        req->writeProperty("Dimensions", Variant(kColourDim));
+        return call(*admin_, "GetNomDimValuesDetails", req.get());
+    };
+    Reply r = ask(kRed);
+    ASSERT_TRUE(r.success);
+    auto head = r.rs("Head");
+    ASSERT_EQ(head->recordCount(), 1);
+    head->moveFirst();
+    EXPECT_EQ(head->value("Name").toString(), "Червен");
+    EXPECT_EQ(head->value("P_ID").toString(), kWarm);
+    EXPECT_EQ(head->value("DimList_ID").toString(), kColours);
+    // Синьо, Топли, Топли\Червен: by place, then by full name.
+    auto values = r.rs("DimValues");
+    std::vector<std::string> names;
+    for (values->moveFirst(); !values->eof(); values->moveNext())
+        names.push_back(values->value("FullName").toString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Цветове\\Синьо", "Цветове\\Топли",
+                                               "Цветове\\Топли\\Червен"}));
+    EXPECT_EQ(ask("").rs("Head")->recordCount(), 0) << "a new value's head is the editor's";
+
+    // A new value without a list joins the dimension's, under Топли.
+    auto saveValue = [&](Ref<pelta::Recordset> h) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(std::string()));
+        req->writeProperty("Dimensions", Variant(kColourDim));
+        req->writeProperty("Head", Variant(pelta::ObjectRef(h)));
+        req->writeProperty("NeedFetch", Variant(true));
+        req->writeProperty("NeedList", Variant("frmDimValuesSelector|ctxDimensions"));
+        return call(*admin_, "UpdNomDimValuesDetails", req.get());
+    };
+    auto fresh = ask("").rs("Head");
+    fresh->addNew();
+    fresh->setValue("Name", Variant("Оранжев"));
+    fresh->setValue("Code", Variant("O1"));
+    fresh->setValue("P_ID", Variant(kWarm));
+    fresh->setValue("IsActive", Variant(true));
+    fresh->setValue("IsDefault", Variant(true));
+    fresh->update();
+    r = saveValue(fresh);
+    ASSERT_EQ(r.bllError(), 0);
+    const std::string orange = r.get("ID").toString();
+    EXPECT_EQ(valueRow(orange.c_str()), "Цветове|Топли|1|Цветове\\Топли\\Оранжев");
+    auto listRow = r.rs("ListResult");
+    ASSERT_EQ(listRow->recordCount(), 1);
+    listRow->moveFirst();
+    EXPECT_EQ(listRow->value("FullName").toString(), "Цветове\\Топли\\Оранжев");
+
+    // A code of the list refuses 10 naming the value that has it; a name
+    // under the same parent 11; nothing is written.
+    const std::string before = dump(path_);
+    auto other = ask(kRed).rs("Head");
+    other->moveFirst();
+    other->setValue("Code", Variant("O1"));
+    other->update();
+    r = saveValue(other);
+    EXPECT_EQ(r.bllError(), 10);
+    EXPECT_EQ(r.get("BllName").toString(), "Оранжев");
+    other = ask(kRed).rs("Head");
+    other->moveFirst();
+    other->setValue("Name", Variant("Оранжев"));
+    other->update();
+    EXPECT_EQ(saveValue(other).bllError(), 11);
+    EXPECT_EQ(dump(path_), before);
+
+    // Red renamed and made the default: Orange is no longer the default.
+    other = ask(kRed).rs("Head");
+    other->moveFirst();
+    other->setValue("Name", Variant("Алов"));
+    other->setValue("IsDefault", Variant(true));
+    other->update();
+    ASSERT_EQ(saveValue(other).bllError(), 0);
+    EXPECT_EQ(valueRow(kRed), "Цветове|Топли|1|Цветове\\Топли\\Алов");
+    EXPECT_EQ(
+        scalar("SELECT group_concat(Name) FROM nom_dimvalues WHERE IsDefault <> 0", {}).toString(),
+        "Алов");
 }
 
 }  // namespace

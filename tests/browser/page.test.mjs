@@ -53,6 +53,8 @@ describe('the page keeps what the person entered', () => {
   test('a note typed while an older redraw is on its way stays, is saved and read back', async () => {
     const list = await openList(page, 'PeltaNom15.ctxRatios', 90);
     await list.locator('.ag-row[row-index="0"]').dblclick();
+    // The note is on the form's second tab.
+    await form().locator('.form-tabs [role=tab]', { hasText: 'Допълнителни' }).click();
     const note = form().locator('[data-control=txtNote]');
     await note.waitFor();
     assert.equal(await valueOnceDrawn(note, ''), '');
@@ -75,6 +77,7 @@ describe('the page keeps what the person entered', () => {
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });
     await list.locator('.ag-row[row-index="0"]').dblclick();
+    await form().locator('.form-tabs [role=tab]', { hasText: 'Допълнителни' }).click();
     assert.equal(await valueOnceDrawn(form().locator('[data-control=txtNote]'), 'Бележка от браузъра'), 'Бележка от браузъра');
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });

@@ -6,6 +6,7 @@
 #include "framework/extenders.h"
 #include "library/contracts/Constants.h"
 #include "library/dimensions/ctxDimensions.h"
+#include "library/dimensions/frmDimValuesSelector.h"
 #include "screen_support.h"
 
 namespace screentest {
@@ -319,6 +320,118 @@ TEST_F(DimensionsTest, ARefusedSaveStandsOnTheValueItNamesAndKeepsTheEdits) {
     bool modified = false;
     f()->Events().IsModified(modified);
     EXPECT_TRUE(modified);
+}
+
+// A value a partner carries through a partners' dimension, moved to a list
+// no partners' dimension takes: refused naming the partner, on the value.
+TEST_F(DimensionsTest, AMovedValueAPartnerCarriesIsRefusedOnTheValue) {
+    seedColours();
+    const std::string partner =
+        scalar("SELECT ID FROM nom_contragents ORDER BY Name, ID LIMIT 1").toString();
+    const std::string name =
+        scalar("SELECT Name FROM nom_contragents WHERE ID = ?1", pelta::Variant(partner))
+            .toString();
+    execute(
+        "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, ValueType, DimList_ID) VALUES "
+        "('{D3000000-0000-4000-8000-000000000009}', 'Цвят на клиента', 1, 1, 1, ?1)",
+        pelta::Variant(listKey("Цветове")));
+    execute(
+        "INSERT INTO nom_cgdimlistvalues (ID, Cg_ID, Dimension_ID, ListValue_ID) SELECT "
+        "'{D4000000-0000-4000-8000-000000000009}', ?1, "
+        "'{D3000000-0000-4000-8000-000000000009}', ID FROM nom_dimvalues WHERE Name = 'Синьо'",
+        pelta::Variant(partner));
+    ASSERT_TRUE(f()->Refresh());
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    EXPECT_EQ(g()->rowCount(), 3);
+    ASSERT_TRUE(drag({"Синьо"}, listKey("Размери")));
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(agent->last().text, "При преместване на стойност на списък, за контрагент '" + name +
+                                      "' липсва свободна дименсии, която да използва стойността.");
+    EXPECT_EQ(agent->last().title, "Преместване в невалиден списък");
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Размери"));
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Синьо");
+    EXPECT_EQ(stored("Синьо"), "Цветове|-|0");
+}
+
+// The current value opened in its own editor: an empty name and a code of
+// the list refused at their fields, then saved, and the screen reads the
+// dimensions again standing on it.
+TEST_F(DimensionsTest, AValueIsEditedInItsOwnEditorAndTheScreenFollows) {
+    execute("UPDATE nom_dimvalues SET Code = 'X1' WHERE Name = 'Храни'");
+    ASSERT_TRUE(standOn("Напитки"));
+    f()->Execute(ctxDimensions::kCmdEditValue);
+    ASSERT_NE(dims->ValueEditor(), nullptr);
+    auto* editor = form(dims->ValueEditor()->FormExtender());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ControlValue("txtName").toString(), "Напитки");
+    EXPECT_EQ(editor->ControlValue("txtNumItems").toInt64(),
+              count("SELECT COUNT(*) FROM nom_items i JOIN nom_dimvalues v ON v.ID = "
+                    "i.DimValue_ID WHERE v.Name = 'Напитки'"));
+
+    editor->userSetValue("txtName", pelta::Variant(" "));
+    EXPECT_FALSE(editor->SaveDocument());
+    EXPECT_EQ(agent->last().text, "Невалидно име");
+    editor->userSetValue("txtName", pelta::Variant("Напитки и сокове"));
+    editor->userSetValue("txtCode", pelta::Variant("X1"));
+    EXPECT_FALSE(editor->SaveDocument());
+    EXPECT_EQ(agent->last().text, "Вече съществува стойност 'Храни' с този код");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_dimvalues WHERE Name = 'Напитки'"), 1);
+
+    editor->userSetValue("txtCode", pelta::Variant("NAP"));
+    ASSERT_TRUE(editor->SaveDocument());
+    EXPECT_EQ(scalar("SELECT FullName FROM nom_dimvalues WHERE Code = 'NAP'").toString(),
+              "Групи продукти\\Напитки и сокове");
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Напитки и сокове");
+}
+
+// The default value of a list dimension chosen in the selector of its
+// values; of a multiple one, the values marked, in the order marked, and
+// the selector starts from the values the dimension holds.
+TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
+    ASSERT_TRUE(tree()->SelectNode("Type2"));
+    ASSERT_TRUE(standOn("Групи продукти"));
+    agent->answerSelector("Name = 'Храни'", "Стойност на Групи продукти");
+    f()->Execute(ctxDimensions::kCmdPickDefault);
+    EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Храни");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(
+        scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
+        valueKey("Храни"));
+
+    ASSERT_TRUE(g()->editCell("ValueType", pelta::Variant(7)));
+    ASSERT_TRUE(g()->commitRow());
+    agent->answer(vbYes, "запишете");
+    agent->answerSelectorRows({"Name = 'Напитки'", "Name = 'Електроника'"},
+                              "Стойности на Групи продукти");
+    f()->Execute(ctxDimensions::kCmdPickDefault);
+    EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(),
+              "Напитки; Електроника");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(
+        scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
+        valueKey("Напитки") + "; " + valueKey("Електроника"));
+
+    // Shown again, it starts from those two, marked in that order.
+    auto* selector = dynamic_cast<frmDimValuesSelector*>(dims->ValueSelector());
+    ASSERT_NE(selector, nullptr);
+    selector->Tick(valueKey("Електроника") + "; " + valueKey("Напитки"));
+    auto* list = grid(selector->GridExtender());
+    std::vector<std::string> marked;
+    for (const auto& bm : list->SelectedBookmarks()) {
+        auto row = list->view()->clone();
+        row->setBookmark(bm);
+        marked.push_back(row->value("Name").toString());
+    }
+    EXPECT_EQ(marked, (std::vector<std::string>{"Електроника", "Напитки"}));
+    // A name found whole, each part in multiple mode; a part of a name not.
+    pelta::Variant found, id, name, item;
+    EXPECT_TRUE(selector->QuickFind("Храни; Канцелария", found));
+    ASSERT_TRUE(selector->GetNextItem(id, name, item));
+    EXPECT_EQ(name.toString(), "Храни; Канцелария");
+    EXPECT_EQ(id.toString(), valueKey("Храни") + "; " + valueKey("Канцелария"));
+    EXPECT_FALSE(selector->GetNextItem(id, name, item));
+    EXPECT_FALSE(selector->QuickFind("Хран", found));
 }
 
 }  // namespace

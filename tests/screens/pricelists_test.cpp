@@ -8,6 +8,9 @@
 // 1.57, 1.94 ...; "Дилъри" are formed on them with 20% up to the next ten
 // stotinki, "Дистрибутори" with 10% and five stotinki.
 #include "framework/extenders.h"
+#include "framework/form_extender.h"
+#include "framework/grid_extender.h"
+#include "framework/services.h"
 #include "library/contracts/Constants.h"
 #include "library/pricelists/ctxPriceLists.h"
 #include "library/pricelists/frmPriceListsDetails.h"
@@ -24,8 +27,31 @@ Decimal D(const char* text) {
     return Decimal::parse(text).value();
 }
 
+using pelta::fw::FooterExtender;
+using pelta::fw::FormExtender;
+
 class PriceListsTest : public ListAndDetailTest<frmPriceListsDetails, ctxPriceLists> {
 protected:
+    // The generation dialog as the person sees it: its footer, its list.
+    static FooterExtender* footerOf(FormExtender& f) {
+        auto footers = pelta::fw::services()->footersOfOwner(f.owner());
+        return footers.empty() ? nullptr : footers.front();
+    }
+    static pelta::fw::GridExtender* grid(FormExtender& f, const std::string& name) {
+        for (auto* g : pelta::fw::services()->gridsOfOwner(f.owner()))
+            if (g->GridName() == name) return g;
+        return nullptr;
+    }
+    using ListAndDetailTest::grid;
+    static std::vector<std::string> typesOffered(FormExtender& f) {
+        std::vector<std::string> names;
+        auto* g = grid(f, "lstPriceLists");
+        if (!g || !g->Rows()) return names;
+        auto view = g->view();
+        for (view->moveFirst(); !view->eof(); view->moveNext())
+            names.push_back(view->value("Name").toString());
+        return names;
+    }
     PriceListsTest() : ListAndDetailTest("PeltaNom15.ctxPriceLists") {}
     pelta::bll::DemoOptions demoOptions() const override {
         auto o = ListAndDetailTest::demoOptions();
@@ -393,22 +419,77 @@ TEST_F(PriceListsTest, ACopyTakesNewKeysAndTheChildrenAreGenerated) {
               Variant(details->Key())),
         1);
 
-    // Without children there is nothing to generate.
+    // Without children the dialog offers none, and OK stays refused.
+    std::vector<std::string> offered{"?"};
+    std::string refusal;
+    agent->answerModalForm(
+        [&](FormExtender& g) {
+            offered = typesOffered(g);
+            FooterExtender* footer = footerOf(g);
+            ASSERT_NE(footer, nullptr);
+            footer->click(kFooterConfirm);
+            refusal = footer->StatusText();
+            EXPECT_FALSE(g.modalEnded()) << "the dialog stays open";
+            footer->click(kFooterCancel);
+        },
+        "Генерация");
     f()->Execute(frmPriceListsDetails::kCmdGenerate);
-    EXPECT_EQ(agent->last().text, "Невалидни ценови листи");
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(refusal, "Невалидни ценови листи");
 
     // The supplier's list, dearer in its first product; the dealers regenerated.
     ASSERT_TRUE(open("Доставни цени"));
     ASSERT_TRUE(rows()->SetCurrentBookmark(row(0)));
     ASSERT_TRUE(rows()->editCell("BasePrice", Variant(D("2.03"))));
     ASSERT_TRUE(rows()->commitRow());
-    agent->answerInput(Variant(2), "Ценови листи");  // the first child by name: Дилъри
-    agent->answerInput(Variant(7), "Операции");
+    agent->answerModalForm(
+        [&](FormExtender& g) {
+            offered = typesOffered(g);
+            FooterExtender* footer = footerOf(g);
+            ASSERT_NE(footer, nullptr);
+            // No operation: refused, and said so.
+            g.userSetValue("chkOperUpdate", Variant(false));
+            g.userSetValue("chkOperInsert", Variant(false));
+            footer->click(kFooterConfirm);
+            EXPECT_EQ(footer->StatusText(), "Невалидна операция");
+            EXPECT_FALSE(g.modalEnded());
+            // Only the dealers, with all three operations.
+            auto* list = grid(g, "lstPriceLists");
+            ASSERT_NE(list, nullptr);
+            auto view = list->view();
+            for (view->moveFirst(); !view->eof(); view->moveNext())
+                if (view->value("Name").toString() == "Дистрибутори") break;
+            ASSERT_FALSE(view->eof());
+            ASSERT_TRUE(list->SetCurrentBookmark(view->bookmark()));
+            ASSERT_TRUE(list->editCell("Chosen", Variant(false)));
+            for (const char* c : {"chkOperUpdate", "chkOperInsert", "chkOperDelete"})
+                g.userSetValue(c, Variant(true));
+            footer->click(kFooterConfirm);
+            EXPECT_TRUE(g.modalEnded());
+        },
+        "Генерация");
     f()->Execute(frmPriceListsDetails::kCmdGenerate);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Дилъри", "Дистрибутори"}));
     EXPECT_EQ(stored("Доставни цени", 0, "BasePrice").toInt64(), 203000000) << "saved first";
     // 2.03 x 1.2 = 2.436, up to 2.50.
     EXPECT_EQ(stored("Дилъри", 0, "BasePrice").toInt64(), 250000000);
     EXPECT_EQ(stored("Дистрибутори", 0, "BasePrice").toInt64(), 137000000) << "not chosen";
+}
+
+// The grid's own commands reach it while the tree has the focus; the tree's
+// and the others are not the grid's.
+TEST_F(PriceListsTest, TheGridsCommandsReachItFromTheTree) {
+    std::vector<int32_t> seen;
+    grid(list->GridExtender())->Events().BeforeExecute = [&](int32_t id, bool& handled) {
+        seen.push_back(id);
+        handled = true;
+    };
+    EXPECT_TRUE(tree()->execute(801));
+    EXPECT_TRUE(tree()->execute(899));
+    EXPECT_FALSE(tree()->execute(203));
+    EXPECT_FALSE(tree()->execute(800));
+    EXPECT_FALSE(tree()->execute(900));
+    EXPECT_EQ(seen, (std::vector<int32_t>{801, 899}));
 }
 
 }  // namespace

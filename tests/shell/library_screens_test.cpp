@@ -879,6 +879,31 @@ TEST_F(LibraryScreensTest, TheVatCheckIsAFormDialogDrawnAnewWhenItsAnswerArrives
     ::unsetenv("PELTA_VAT_SERVICE_URL");
 }
 
+TEST_F(LibraryScreensTest, AFormsTabStripIsDescribedAndItsTabsChooseWhatItShows) {
+    json list = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxPriceLists"})");
+    const int64_t id = list["id"];
+    json d = ok("GET", path(id));
+    EXPECT_EQ(d["tabs"], json::parse(R"([{"captions":["Клиентски ценови листи",)"
+                                     R"("Доставни ценови листи"],"current":0}])"));
+    // The second tab shows the delivery price lists: the tree follows, and
+    // a new price list is not entered there.
+    EXPECT_EQ(ok("POST", path(id, "tab"), R"({"strip":0,"tab":1})")["ok"], true);
+    d = ok("GET", path(id));
+    EXPECT_EQ(d["tabs"][0]["current"], 1);
+    EXPECT_EQ(d["trees"][0]["selected"], "#1");
+    for (const json& c : d["commands"]) {
+        if (c["id"] == 101) {
+            EXPECT_EQ(c["enabled"], false);
+        }
+    }
+    // And back from the tree: the strip follows.
+    EXPECT_EQ(ok("POST", path(id, "activate"), R"({"tree":"trvMenu","key":"#0"})")["ok"], true);
+    EXPECT_EQ(ok("GET", path(id))["tabs"][0]["current"], 0);
+    EXPECT_EQ(call("POST", path(id, "tab"), R"({"strip":0,"tab":2})").status, 400);
+    EXPECT_EQ(call("POST", path(id, "tab"), R"({"strip":1,"tab":0})").status, 400);
+    EXPECT_EQ(ok("GET", path(openRatios()))["tabs"], json::array()) << "a list without tabs";
+}
+
 TEST_F(LibraryScreensTest, RowsDroppedOnATreeNodeAreTakenOnlyWhereTheScreenAllows) {
     json opened = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxDimensions"})");
     const int64_t list = opened["id"];

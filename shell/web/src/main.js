@@ -7,6 +7,7 @@ import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
 import { formatNumber } from './format.js';
 import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, updateForm, valueOf } from './form.js';
+import { hiddenByTab, renderTabStrip, tabByKey } from './tabstrip.js';
 import { forPeople } from './captions.js';
 import { columnChooser } from './columns.js';
 import { groupFilter, quickFilter } from './filters.js';
@@ -95,6 +96,13 @@ document.addEventListener('keydown', (e) => {
       e.preventDefault();
       holder.open();
     }
+    return;
+  }
+  // Ctrl+PgUp/Ctrl+PgDn: the form's tabs.
+  const tab = tabByKey(e, screen.description.tabs);
+  if (tab) {
+    e.preventDefault();
+    clickTab(screen, tab.strip, tab.tab);
     return;
   }
   // Del in a text field edits the text, not the list.
@@ -189,6 +197,7 @@ function shapeOf(d) {
     d.controls.map((c) => [c.name, c.kind, c.caption, c.group, c.readOnly, c.visible, c.options]),
     d.grids.map((g) => [g.name, g.editable, g.columns.map((c) => [c.key, c.visible, c.options]), g.groups, g.filters.map((f) => f.id)]),
     (d.trees ?? []).map((t) => [t.name, t.nodes, t.selected]),
+    (d.tabs ?? []).map((t) => [t.captions, t.current]),
     (d.attributeGrids ?? []).map((a) => a.name),
   ]);
 }
@@ -253,6 +262,17 @@ function activateNode(screen, tree, key) {
   );
 }
 
+// A tab of a form's strip: the form shows it (or refuses to leave its own),
+// and is drawn anew with the focus on the strip.
+function clickTab(screen, strip, tab) {
+  return afterWrites(() =>
+    connection
+      .post(`/api/screens/${screen.description.id}/tab`, { strip, tab })
+      .then(() => redraw(screen, `.form-tabs[data-strip="${strip}"] [aria-selected="true"]`))
+      .catch(reportError),
+  );
+}
+
 // Rows of a grid dropped on a node of a tree: the screen moves them there, or
 // refuses (a node that does not take them).
 function dropRows(screen, tree, key, data) {
@@ -302,6 +322,7 @@ function render(screen) {
   screen.nodeForm = null;
   screen.view.replaceChildren(toolbar(screen));
   screen.view.dataset.kind = d.kind;
+  (d.tabs ?? []).forEach((t, i) => screen.view.append(renderTabStrip(t, i, (tab) => clickTab(screen, i, tab))));
   // A changed value is sent; the screen's events may change others, which the form then takes.
   // A choice in a drop-down may change what the form shows (the lists of a type), so the
   // form is read again after it as after a node's control.
@@ -323,13 +344,15 @@ function render(screen) {
         .then(() => redraw(screen, `[data-control="${CSS.escape(control.name)}"]`))
         .catch(reportError),
     );
-  // Controls of a tree's node stand with that node's lists, the others at the top.
+  // Controls of a tree's node stand with that node's lists, the others at the top;
+  // those of a tab not shown are left out.
   const ofNode = (c) => nodeKeys(d).has(c.group);
+  const offTab = hiddenByTab(d);
   if (d.kind === 'detail') {
     const form = document.createElement('form');
     form.className = 'detail';
     form.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(form, d, send, (c) => !ofNode(c), press);
+    renderForm(form, d, send, (c) => !ofNode(c) && !offTab(c.group), press);
     screen.view.append(form);
     screen.form = form;
     for (const info of d.attributeGrids ?? []) {
@@ -355,7 +378,8 @@ function render(screen) {
     area.append(side, lists);
     screen.view.append(area);
   }
-  const hidden = hiddenByTree(d);
+  const byTree = hiddenByTree(d);
+  const hidden = (group) => byTree(group) || offTab(group);
   for (const g of d.grids) {
     // A form's grid under the caption of the control it stands for.
     const declared = d.kind === 'detail' && d.controls.find((c) => c.kind === 'grid' && c.name === g.name);
@@ -444,7 +468,7 @@ function render(screen) {
     const nodeForm = document.createElement('form');
     nodeForm.className = 'detail node-controls';
     nodeForm.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(nodeForm, d, send, ofNode, press);
+    renderForm(nodeForm, d, send, (c) => ofNode(c) && !offTab(c.group), press);
     if (nodeForm.childElementCount) {
       lists.append(nodeForm);
       screen.nodeForm = nodeForm;

@@ -1,5 +1,6 @@
-// A form shown modally by the server (a check that waits for an answer): its
-// grids as read-only tables, its footer's status text and buttons. The
+// A form shown modally by the server (a check that waits for an answer, a
+// choice before an action): its grids as tables whose check columns are
+// ticked in place, its check boxes, its footer's status text and buttons. The
 // server's screen decides when it is over (a footer button), and tells the
 // page to draw it anew when its data arrive; Escape presses its cancel button.
 // A row is chosen with a click or the arrow keys (the server's grid stands on
@@ -18,6 +19,22 @@ function cellText(column, v) {
   // A text that looks like a date ("2026-12-07+01:00") is shown as written.
   if (column.format && isDate(v)) return formatDate(v);
   return String(v);
+}
+
+// The text of the row's first shown text cell (what names the row).
+function columns0(grid, row) {
+  const i = grid.columns.findIndex((c) => c.visible && c.editor !== 'check');
+  return i >= 0 && row.cells[i] !== null && row.cells[i] !== undefined ? String(row.cells[i]) : '';
+}
+
+// A selector that finds the same field again once the form is drawn anew.
+function focusKey(el) {
+  if (el.dataset.control) return `[data-control="${CSS.escape(el.dataset.control)}"]`;
+  const row = el.closest('tr[data-row]');
+  const table = el.closest('table[data-grid]');
+  if (row && table && el.name)
+    return `table[data-grid="${CSS.escape(table.dataset.grid)}"] tr[data-row="${CSS.escape(row.dataset.row)}"] [name="${CSS.escape(el.name)}"]`;
+  return null;
 }
 
 export class ModalForm {
@@ -39,13 +56,15 @@ export class ModalForm {
     heading.textContent = d.caption;
     const body = document.createElement('div');
     body.className = 'modal-grids';
+    const controls = document.createElement('div');
+    controls.className = 'modal-controls';
     const status = document.createElement('p');
     status.className = 'modal-status';
     status.setAttribute('role', 'status');
     status.setAttribute('aria-live', 'polite');
     const buttons = document.createElement('div');
     buttons.className = 'dialog-buttons';
-    form.append(heading, body, status, buttons);
+    form.append(heading, body, controls, status, buttons);
     // Letters with Alt (Alt+S confirms) go to the server's form.
     form.addEventListener('keydown', (e) => {
       if (!e.altKey || e.ctrlKey || e.key.length !== 1) return;
@@ -54,7 +73,7 @@ export class ModalForm {
     });
     element.replaceChildren(form);
     element.showModal();
-    this.shown = { dialog: d, element, answer, body, status, buttons, drawn: 0, chosen: {} };
+    this.shown = { dialog: d, element, answer, body, controls, status, buttons, drawn: 0, chosen: {} };
     this.redraw();
   }
 
@@ -116,7 +135,17 @@ export class ModalForm {
         tables.push(this.table(g, page));
       }
       if (this.shown !== s || drawing !== s.drawn) return; // over, or drawn anew meanwhile
+      const focused = document.activeElement;
+      const again = focused && s.element.contains(focused) ? focusKey(focused) : null;
       s.body.replaceChildren(...tables);
+      s.controls.replaceChildren(...(d.controls ?? []).filter((c) => c.kind === 'check' && c.visible !== false).map((c) => this.check(c)));
+      if (again) {
+        const el = s.element.querySelector(again);
+        if (el) {
+          el.focus();
+          s.keepFocus = true;
+        }
+      }
     } catch (e) {
       if (e.status !== 404) this.onError?.(e);
       return;
@@ -136,7 +165,8 @@ export class ModalForm {
     }
     const again = focused && s.buttons.querySelector(`[data-button="${CSS.escape(focused)}"]`);
     const first = [...s.buttons.querySelectorAll('button')].find((b) => !b.disabled);
-    (again && !again.disabled ? again : first)?.focus();
+    if (s.keepFocus) s.keepFocus = false;
+    else (again && !again.disabled ? again : first)?.focus();
   }
 
   table(grid, page) {
@@ -159,7 +189,11 @@ export class ModalForm {
       tr.dataset.row = r.key;
       tr.tabIndex = -1;
       if (s && s.chosen[grid.name] === r.key) tr.setAttribute('aria-selected', 'true');
-      for (const c of columns) tr.insertCell().textContent = cellText(c, r.cells[c.index]);
+      for (const c of columns) {
+        const cell = tr.insertCell();
+        if (grid.editable && c.editor === 'check') cell.append(this.tick(grid, r, c));
+        else cell.textContent = cellText(c, r.cells[c.index]);
+      }
       tr.addEventListener('click', () => this.choose(grid.name, tr));
       tr.addEventListener('dblclick', () => this.choose(grid.name, tr).then(() => this.confirm()));
       tr.addEventListener('keydown', (e) => {
@@ -196,6 +230,32 @@ export class ModalForm {
     const s = this.shown;
     const button = s?.buttons.querySelector(`[data-button="${CONFIRM}"]`);
     if (button && !button.disabled) this.press('footer', { button: CONFIRM });
+  }
+
+  // A check cell the person ticks (a click, or Space on it).
+  tick(grid, row, column) {
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.name = column.key;
+    box.checked = row.cells[column.index] === true;
+    const name = columns0(grid, row);
+    box.setAttribute('aria-label', name ? `${peopleCaption(column.caption, column.key)}: ${name}` : peopleCaption(column.caption, column.key));
+    box.addEventListener('change', () => this.press('cells', { grid: grid.name, row: row.key, column: column.key, value: box.checked }));
+    return box;
+  }
+
+  // A check box of the form, with its caption.
+  check(control) {
+    const label = document.createElement('label');
+    label.className = 'modal-check';
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.dataset.control = control.name;
+    box.checked = control.value === true;
+    box.disabled = control.readOnly;
+    box.addEventListener('change', () => this.press('values', { control: control.name, value: box.checked }));
+    label.append(box, ` ${peopleCaption(control.caption, control.name)}`);
+    return label;
   }
 
   // The dialog is over.

@@ -1,0 +1,131 @@
+#include "library/dimensions/frmDimValuesDetails.h"
+
+#include "library/contracts/Constants.h"
+#include "library/frame/Declarations.h"
+#include "library/frame/mdBllCall.h"
+#include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdGlobals.h"
+#include "platform/automation/guid.h"
+#include "platform/data/propertybag.h"
+#include "platform/data/recordset.h"
+
+namespace PeltaNom15 {
+
+namespace {
+
+constexpr const char* kObjectName = "frmDimValuesDetails";
+constexpr const char* kNoParent = "(Няма)";
+
+const ClassCreator s_oRegistered = RegisterFormClass(
+    kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<frmDimValuesDetails>()); });
+
+DetailDefinition DimValuesDetails() {
+    DetailDefinition d;
+    d.Caption = frmDimValuesDetails::kCaption;
+    d.ObjectName = kObjectName;
+    d.HelpID = 2651;
+    d.LayoutKey = "{5B7D2E94-1C3A-4F68-A2D0-9E6B4C8F1A37}";
+    d.ListName = "ctxDimensions";
+    d.NeedList = "frmDimValuesSelector|ctxDimensions";
+    d.ReadOperation = "GetNomDimValuesDetails";
+    d.UpdateOperation = "UpdNomDimValuesDetails";
+    d.Controls = {
+        Control("txtCode", ControlKind::Text, "Код", "Code"),
+        Control("txtName", ControlKind::Text, "Име", "Name"),
+        Control("txtName2", ControlKind::Text, "Име 2", "Name2"),
+        Control("cboParent", ControlKind::Combo, "Родител", "P_ID"),
+        Control("txtSeqNo", ControlKind::Number, "Пореден номер", "SeqNo"),
+        Control("chkIsActive", ControlKind::CheckBox, "Активна", "IsActive"),
+        Control("chkIsDefault", ControlKind::CheckBox, "По подразбиране", "IsDefault"),
+        Control("txtNote", ControlKind::Note, "Забележка", "Note"),
+    };
+    ControlDecl uses =
+        Control("txtNumItems", ControlKind::Number, "Използвана в продукти", "NumItems");
+    uses.ReadOnly = true;
+    d.Controls.push_back(uses);
+    return d;
+}
+
+}  // namespace
+
+frmDimValuesDetails::frmDimValuesDetails() : cDetailFrame(DimValuesDetails()) {}
+
+void frmDimValuesDetails::pvWriteFetchRequest(pelta::PropertyBag& Request) {
+    Request.writeProperty("Dimensions", pelta::Variant(m_sDimID));
+}
+
+void frmDimValuesDetails::pvWriteSaveRequest(pelta::PropertyBag& Request) {
+    Request.writeProperty("Dimensions", pelta::Variant(m_sDimID));
+}
+
+void frmDimValuesDetails::pvTakeResponse(pelta::PropertyBag& Response, bool) {
+    m_sListID.clear();
+    if (auto dim = RecordsetProperty(&Response, "Dimensions"); dim && dim->recordCount() > 0) {
+        dim->moveFirst();
+        m_sListID = C2Str(dim->value("DimList_ID"));
+    }
+    m_rsValues = RecordsetProperty(&Response, "DimValues");
+}
+
+void frmDimValuesDetails::pvNewRecord() {
+    m_rsHead->setValue("ID", pelta::Variant(pelta::newGuidString()));
+    if (!m_sListID.empty()) m_rsHead->setValue("DimList_ID", pelta::Variant(m_sListID));
+    m_rsHead->setValue("IsDefault", pelta::Variant(false));
+    m_rsHead->setValue("SeqNo", pelta::Variant(int32_t{0}));
+}
+
+// The parents offered: none, or any other value of the list.
+void frmDimValuesDetails::pvFillControls() {
+    auto parents = pelta::makeRef<pelta::Recordset>();
+    parents->appendField(pelta::FieldDef{"ID", pelta::FieldType::Text, 38});
+    parents->appendField(pelta::FieldDef{"FullName", pelta::FieldType::Text, 500});
+    parents->open();
+    parents->addNew();
+    parents->setValue("ID", pelta::Variant(std::string()));
+    parents->setValue("FullName", pelta::Variant(std::string(kNoParent)));
+    parents->update();
+    if (m_rsValues && m_rsValues->recordCount() > 0) {
+        auto v = m_rsValues->clone();
+        for (v->moveFirst(); !v->eof(); v->moveNext()) {
+            if (C2Str(v->value("ID")) == m_sKey && !m_sKey.empty()) continue;
+            parents->addNew();
+            parents->setValue("ID", v->value("ID"));
+            parents->setValue("FullName", v->value("FullName"));
+            parents->update();
+        }
+    }
+    parents->updateBatch();
+    m_oForm->SetControlList("cboParent", parents, "ID", {"FullName"});
+}
+
+bool frmDimValuesDetails::pvIsCorrect() {
+    if (pvText("txtName").find_first_not_of(' ') == std::string::npos) {
+        m_oForm->ShowMessage("txtName", "Невалидно име");
+        m_oForm->SetFocus("txtName");
+        return false;
+    }
+    return true;
+}
+
+frmDimValuesDetails::SaveRefusal frmDimValuesDetails::pvSaveRefused(pelta::PropertyBag& Response,
+                                                                    pelta::PropertyBag&, int32_t) {
+    const std::string name = C2Str(Response.readProperty("BllName"));
+    switch (C2Lng(Response.readProperty("BllError"))) {
+        case 10:
+            m_oForm->ShowMessage(
+                "txtCode", Printf("Вече съществува стойност '%1' с този код", name),
+                "Дублиране на код", "Използвайте текстовото поле, за да модифицирате кода.");
+            m_oForm->SetFocus("txtCode");
+            return SaveRefusal::Handled;
+        case 11:
+            m_oForm->ShowMessage("txtName", "Вече съществува стойност с това име.",
+                                 "Дублиране на име",
+                                 "Използвайте текстовото поле, за да модифицирате името.");
+            m_oForm->SetFocus("txtName");
+            return SaveRefusal::Handled;
+        default:
+            return SaveRefusal::Show;
+    }
+}
+
+}  // namespace PeltaNom15

@@ -1,0 +1,230 @@
+#include "library/dimensions/frmDimValuesSelector.h"
+
+#include "library/contracts/Constants.h"
+#include "library/dimensions/frmDimValuesDetails.h"
+#include "library/frame/Declarations.h"
+#include "library/frame/Forms.h"
+#include "library/frame/mdClassFactory.h"
+#include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
+#include "library/frame/mdGlobals.h"
+#include "platform/automation/error.h"
+#include "platform/data/propertybag.h"
+#include "platform/data/recordset.h"
+
+namespace PeltaNom15 {
+
+namespace {
+
+constexpr const char* kObjectName = "frmDimValuesSelector";
+constexpr const char* kJoin = "; ";
+constexpr int32_t kFilterFind = 802;
+
+const ClassCreator s_oRegistered = RegisterFormClass(
+    kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<frmDimValuesSelector>()); });
+
+ListDefinition DimValuesSelector() {
+    ListDefinition d;
+    d.Caption = "Стойности на дименсия";
+    d.ObjectName = kObjectName;
+    d.FormHelpID = 2652;
+    d.GridHelpID = 2653;
+    d.GridLayoutKey = "{2E8C4A61-7D3B-4F95-B1A6-3C9E5D7F0B24}";
+    d.DetailLayoutKey = "{2E8C4A61-7D3B-4F95-B1A6-3C9E5D7F0B25}";
+    d.ReadOperation = "GetNomDimValuesDetails";
+    d.ListProperty = "DimValues";
+    d.DetailFormClass = "frmDimValuesDetails";
+    d.RemovedCommands = {kCmdCopyRecord, kCmdSaveAs, kCmdPrint,      kCmdExport,
+                         kCmdCopy,       kCmdFilter, kCmdProperties, kCmdDeleteInactive};
+    d.Commands = {
+        {kCmdNew, "Нова стойност на дименсия...\tCtrl+N", "Нова стойност на дименсия (Ctrl+N)"},
+        {kCmdOpen, "Редакция стойност на дименсия...\tCtrl+O",
+         "Редакция на стойност на дименсия (Ctrl+O)"}};
+    d.Columns = {Bound("FullName", "Стойност"), Bound("Note", "Забележка"),
+                 Bound("Code", "Код", false)};
+    return d;
+}
+
+std::vector<std::string> SplitJoined(const std::string& Text) {
+    std::vector<std::string> parts;
+    if (Text.empty()) return parts;
+    for (size_t from = 0;;) {
+        const size_t sep = Text.find(kJoin, from);
+        parts.push_back(
+            Text.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
+        if (sep == std::string::npos) return parts;
+        from = sep + 2;
+    }
+}
+
+}  // namespace
+
+frmDimValuesSelector::frmDimValuesSelector() : cListFrame(DimValuesSelector()) {}
+
+void frmDimValuesSelector::InitDimension(const std::string& DimensionID, int32_t ValueType,
+                                         const std::string& Name) {
+    const bool changed = DimensionID != m_sDimID;
+    m_sDimID = DimensionID;
+    m_eValueType = ValueType;
+    m_vChosen.clear();
+    m_bGiven = false;
+    if (!m_oForm) return;
+    m_oForm->SetCaption(Printf(Multiple() ? "Стойности на %1" : "Стойност на %1", Name));
+    m_oGridExt->SetMultiSelect(Multiple());
+    m_oGridExt->SetSelectedBookmarks({});
+    if (changed && m_rsList) m_oForm->Refresh();
+}
+
+bool frmDimValuesSelector::Init(pelta::Object* Owner, const std::string&) {
+    m_oOwner = Owner;
+    std::string owner;
+    if (auto* list = dynamic_cast<cListFrame*>(Owner)) owner = list->Definition().ObjectName;
+    m_sInstanceName = (owner.empty() ? std::string() : owner + ".") + kObjectName;
+    return true;
+}
+
+// The quick find: the full name, or the note after a "/".
+void frmDimValuesSelector::pvInitList() {
+    m_oQuickFilterExt =
+        CreateQuickFilterExtender(this, m_oGridExt.get(), "(префикс '/' за забележка)");
+    if (!m_oQuickFilterExt) return;
+    m_oQuickFilterExt->AddField(kFilterFind, "Търсене", {"FullName"});
+    m_oQuickFilterExt->Events().FilterClause = [](int32_t FilterID, const std::string& Text,
+                                                  std::string& Clause, bool& Handled) {
+        if (FilterID != kFilterFind) return;
+        Handled = true;
+        if (Text.empty()) return;
+        Clause = Text[0] == '/' ? (Text.size() > 1 ? FilterLike("Note", Text.substr(1)) : "")
+                                : FilterLike("FullName", Text);
+    };
+}
+
+void frmDimValuesSelector::pvWriteFetchRequest(pelta::PropertyBag& Request) {
+    Request.writeProperty("ID", pelta::Variant(std::string()));
+    Request.writeProperty("Dimensions", pelta::Variant(m_sDimID));
+}
+
+bool frmDimValuesSelector::pvEnsureList() {
+    return m_oForm && (m_rsList || (m_oForm->Refresh() && m_rsList));
+}
+
+std::vector<pelta::Variant> frmDimValuesSelector::pvBookmarksOf(
+    const std::vector<std::string>& Keys, const char* Field) {
+    std::vector<pelta::Variant> marks;
+    if (!m_rsList || m_rsList->recordCount() == 0) return marks;
+    for (const std::string& key : Keys) {
+        auto row = m_rsList->clone();
+        row->moveFirst();
+        if (!row->find(FilterEquals(Field, key))) return {};
+        marks.push_back(row->bookmark());
+    }
+    return marks;
+}
+
+void frmDimValuesSelector::Tick(const std::string& Keys) {
+    try {
+        if (!pvEnsureList()) return;
+        std::vector<pelta::Variant> marks;
+        for (const std::string& key : SplitJoined(Keys)) {
+            auto one = pvBookmarksOf({key}, "ID");
+            if (!one.empty()) marks.push_back(one.front());
+        }
+        if (!Multiple() && marks.size() > 1) marks.resize(1);
+        if (!marks.empty()) m_oGridExt->SetCurrentBookmark(marks.front());
+        if (Multiple()) m_oGridExt->SetSelectedBookmarks(marks);
+    } catch (...) {
+        PrintError("Tick", kObjectName);
+    }
+}
+
+bool frmDimValuesSelector::QuickFind(const std::string& Text, pelta::Variant& Result) {
+    try {
+        Result = pelta::Variant();
+        if (Text.empty() || !pvEnsureList()) return false;
+        std::vector<std::string> names = Multiple() ? SplitJoined(Text) : std::vector{Text};
+        std::vector<pelta::Variant> found = pvBookmarksOf(names, "Name");
+        if (found.empty()) return false;
+        m_vChosen = std::move(found);
+        m_bGiven = false;
+        Result = m_vChosen.front();
+        return true;
+    } catch (...) {
+        PrintError("IZonSelector_QuickFind", kObjectName);
+        return false;
+    }
+}
+
+bool frmDimValuesSelector::ShowSelect(pelta::Variant& CurrentValue, pelta::Variant& SearchText,
+                                      pelta::Variant& Result) {
+    try {
+        Result = pelta::Variant();
+        if (!pvEnsureList()) return false;
+        pelta::Variant found;
+        if (!C2Str(SearchText).empty() && QuickFind(C2Str(SearchText), found)) {
+            Result = pelta::Variant(true);
+            return true;
+        }
+        if (!C2Str(CurrentValue).empty()) Tick(C2Str(CurrentValue));
+        // What the person marked, in the order marked; else the current row.
+        m_vChosen = Multiple() ? m_oGridExt->SelectedBookmarks() : std::vector<pelta::Variant>{};
+        if (m_vChosen.empty() && m_oGridExt->HasCurrentRow())
+            m_vChosen = {m_oGridExt->CurrentBookmark()};
+        m_bGiven = false;
+        if (m_vChosen.empty()) return false;
+        Result = pelta::Variant(true);
+        return true;
+    } catch (...) {
+        ShowError("IZonSelector_ShowSelect", kObjectName, m_oDef.Caption);
+        return false;
+    }
+}
+
+bool frmDimValuesSelector::GetNextItem(pelta::Variant& ID, pelta::Variant& Name,
+                                       pelta::Variant& Item) {
+    try {
+        if (m_bGiven || m_vChosen.empty() || !m_rsList) return false;
+        std::string keys, names;
+        for (const pelta::Variant& bookmark : m_vChosen) {
+            auto row = m_rsList->clone();
+            try {
+                row->setBookmark(bookmark);
+            } catch (const pelta::Error&) {
+                continue;  // the row went with a later fetch
+            }
+            keys += (keys.empty() ? "" : kJoin) + C2Str(row->value("ID"));
+            names += (names.empty() ? "" : kJoin) + C2Str(row->value("Name"));
+        }
+        if (keys.empty()) return false;
+        m_bGiven = true;
+        ID = pelta::Variant(keys);
+        Name = pelta::Variant(names);
+        Item = pelta::Variant();
+        return true;
+    } catch (...) {
+        PrintError("IZonSelector_GetNextItem", kObjectName);
+        return false;
+    }
+}
+
+bool frmDimValuesSelector::Reset() {
+    m_bGiven = false;
+    return true;
+}
+
+// New and edit open the value editor on this dimension.
+bool frmDimValuesSelector::pvExecute(int32_t CommandID) {
+    if (CommandID != kCmdNew && CommandID != kCmdOpen) return false;
+    std::string key;
+    if (CommandID == kCmdOpen) {
+        if (!m_oGridExt->HasCurrentRow()) return true;
+        key = C2Str(m_oGridExt->CurrentValue("ID"));
+    }
+    auto form = pvGetDetailForm();
+    if (!form) return true;
+    if (auto* editor = dynamic_cast<frmDimValuesDetails*>(form.get()))
+        editor->SetDimension(m_sDimID);
+    form->ShowDetails(key);
+    return true;
+}
+
+}  // namespace PeltaNom15

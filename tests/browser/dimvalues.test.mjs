@@ -1,0 +1,106 @@
+// A dimension's values under `pelta serve`: a value opened from the
+// dimensions screen in its own editor, renamed, saved and found again after
+// a reopen; the default value of a dimension chosen in the selector of its
+// list's values, saved and read again.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { endShot, shotDir, startPelta } from './fixture.mjs';
+
+describe('pelta serve: dimension values', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-dimvalues-');
+    ({ page } = pelta);
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const list = () => page.locator('section.screen[data-kind=list]:not([hidden])');
+  const form = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
+  const rows = () => list().locator('.grid.rows-table');
+  const node = (text) => list().locator('[data-tree=tvLists] button', { hasText: new RegExp(`^${text}$`) });
+  // The row of the value or dimension named so (the names are in fields).
+  const row = async (name) => {
+    const index = (await names()).indexOf(name);
+    assert.notEqual(index, -1, `no row ${name}`);
+    return rows().locator('tbody tr').filter({ has: page.locator('input[name=Name]') }).nth(index);
+  };
+  const names = () => rows().locator('tbody tr input[name=Name]').evaluateAll((inputs) => inputs.map((i) => i.value));
+  const waitNames = async (expected) => {
+    await page
+      .waitForFunction(
+        (want) => JSON.stringify([...document.querySelectorAll('section.screen[data-kind=list]:not([hidden]) tbody tr input[name=Name]')].map((i) => i.value)) === want,
+        JSON.stringify(expected),
+        { timeout: 10000 },
+      )
+      .catch(async () => assert.deepEqual(await names(), expected));
+  };
+  const open = async () => {
+    await page.locator('#lists a[data-list="PeltaNom15.ctxDimensions"]').click();
+    await node('Групи продукти').waitFor();
+  };
+  const close = async (screen) => {
+    await screen.locator('.toolbar button.close').click();
+    await screen.waitFor({ state: 'detached' });
+  };
+  // A command of the toolbar, or of its "Още" menu.
+  const command = async (screen, id) => {
+    const direct = screen.locator(`.toolbar > button[data-command="${id}"]`);
+    if (await direct.count()) return direct.click();
+    await screen.locator('.toolbar .more > button').click();
+    await screen.locator(`.toolbar .more-menu button[data-command="${id}"]`).click();
+  };
+  const editValue = async (name) => {
+    await (await row(name)).locator('input[name=Name]').click();
+    await page.keyboard.press('Control+o');
+    await form().locator('[data-control=txtName]').waitFor();
+  };
+
+  test('a value is edited in its own editor and the dimensions screen follows', async () => {
+    await open();
+    await waitNames(['Битова химия', 'Електроника', 'Канцелария', 'Напитки', 'Храни']);
+    await editValue('Напитки');
+    assert.equal(await form().locator('[data-control=txtName]').inputValue(), 'Напитки');
+    await form().locator('[data-control=txtName]').fill('Напитки и сокове');
+    await form().locator('[data-control=txtCode]').fill('NAP');
+    await form().locator('[data-control=txtCode]').press('Tab');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-editor.png'), fullPage: true });
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await close(form());
+    await waitNames(['Битова химия', 'Електроника', 'Канцелария', 'Напитки и сокове', 'Храни']);
+  });
+
+  test('reopened, the value has its new name and code', async () => {
+    await close(list());
+    await open();
+    await waitNames(['Битова химия', 'Електроника', 'Канцелария', 'Напитки и сокове', 'Храни']);
+    await editValue('Напитки и сокове');
+    assert.equal(await form().locator('[data-control=txtName]').inputValue(), 'Напитки и сокове');
+    assert.equal(await form().locator('[data-control=txtCode]').inputValue(), 'NAP');
+    await close(form());
+  });
+
+  test('the default value of a dimension is chosen in the selector of its values', async () => {
+    await node('Продукти и материали').click();
+    await waitNames(['Групи продукти']);
+    await (await row('Групи продукти')).locator('input[name=Name]').click();
+    await command(list(), 10504);
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('h3', { hasText: 'Стойност на Групи продукти' }).waitFor();
+    await dialog.locator('.footer', { hasText: /Записи: 5$/ }).waitFor();
+    await dialog.locator('.ag-row', { hasText: 'Храни' }).click();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-selector.png'), fullPage: true });
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    // The choice is saved with the screen's other edits and read back.
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
+    await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
+    await close(list());
+    await open();
+    await node('Продукти и материали').click();
+    await rows().locator('tbody tr', { hasText: 'Храни' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-default.png'), fullPage: true });
+  });
+});
