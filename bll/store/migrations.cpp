@@ -7,6 +7,7 @@
 #include "bll/store/database.h"
 #include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_discounts.h"
+#include "bll/store/migrations_items_import.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
@@ -1227,6 +1228,8 @@ constexpr Migration kMigrations[] = {
      kMigrationDiscountsAndBonuses},
     {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
+    {14, "items import: media folders and the folder files are imported from",
+     kMigrationItemsImport},
 };
 
 int currentVersion(Database& db) {
