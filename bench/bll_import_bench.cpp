@@ -54,9 +54,12 @@ pelta::Bytes request(const std::string& priceType, bool commit) {
     columns->appendField("XlsField", pelta::FieldType::Text, 1000);
     columns->appendField("OwnField", pelta::FieldType::Text, 1000);
     columns->open();
-    const std::pair<const char*, std::string> map[] = {
-        {"Код", "Code"}, {"Име", "Name"},         {"Мярка", "Measure"},
-        {"ДДС", "Vat"},  {"Цена", "PL:" + priceType}, {"Баркод", "Barcode"}};
+    const std::pair<const char*, std::string> map[] = {{"Код", "Code"},
+                                                       {"Име", "Name"},
+                                                       {"Мярка", "Measure"},
+                                                       {"ДДС", "Vat"},
+                                                       {"Цена", "PL:" + priceType},
+                                                       {"Баркод", "Barcode"}};
     int32_t seq = 0;
     for (const auto& [heading, own] : map) {
         columns->addNew();

@@ -82,8 +82,9 @@ void getNomItemsImport(OperationContext& ctx) {
     t.field(codes, "Barcode", "Баркод", "Баркод на продукта в основната мярка");
 
     const int32_t prices = t.group("Цени");
-    auto pl = ctx.db.prepare("SELECT ID, Name FROM nom_pricelisttypes WHERE IsActive = 1 "
-                             "ORDER BY Name");
+    auto pl = ctx.db.prepare(
+        "SELECT ID, Name FROM nom_pricelisttypes WHERE IsActive = 1 "
+        "ORDER BY Name");
     while (pl->step())
         t.field(prices, "PL:" + std::string(pl->text(0)), "Цена " + std::string(pl->text(1)),
                 "Цена в ценова листа '" + std::string(pl->text(1)) + "'");
@@ -107,10 +108,14 @@ void getNomItemsImport(OperationContext& ctx) {
 
     ctx.response.writeProperty("NomDocs", Variant(ObjectRef(t.rs)));
     ctx.response.writeProperty(
-        "Folders", Variant(ObjectRef(readReferenceList(
-                       ctx.db, {"Folders", "ID, Name", "nom_mediafolders", "IsActive = 1", "Name",
-                                {FieldDef{"ID", FieldType::Guid}, FieldDef{"Name", FieldType::Text,
-                                                                           255}}}))));
+        "Folders",
+        Variant(ObjectRef(readReferenceList(
+            ctx.db, {"Folders",
+                     "ID, Name",
+                     "nom_mediafolders",
+                     "IsActive = 1",
+                     "Name",
+                     {FieldDef{"ID", FieldType::Guid}, FieldDef{"Name", FieldType::Text, 255}}}))));
 }
 
 // --- The import --------------------------------------------------------------
@@ -136,16 +141,16 @@ enum class Target : uint8_t {
 
 struct Mapped {
     Target target;
-    int column = 0;           // in the data recordset
-    std::string key;          // price-list type or dimension
-    std::string heading;      // the workbook's column
-    std::string dimName;      // a dimension's name
-    std::string dimList;      // a dimension's list of values
+    int column = 0;       // in the data recordset
+    std::string key;      // price-list type or dimension
+    std::string heading;  // the workbook's column
+    std::string dimName;  // a dimension's name
+    std::string dimList;  // a dimension's list of values
 };
 
 struct Counters {
-    int32_t items = 0, measures = 0, barcodes = 0, vendorCodes = 0, attachments = 0,
-            priceLists = 0, dimValues = 0, mediaFiles = 0;
+    int32_t items = 0, measures = 0, barcodes = 0, vendorCodes = 0, attachments = 0, priceLists = 0,
+            dimValues = 0, mediaFiles = 0;
 };
 
 std::string cellText(const Variant& v) {
@@ -241,14 +246,19 @@ void Importer::readMapping(Recordset& columns, Recordset& data) {
         const int column = data.fieldIndex(heading);
         if (column < 0) continue;
         Mapped m{Target::Name, column, {}, heading, {}, {}};
-        static const std::pair<const char*, Target> plain[] = {
-            {"Name", Target::Name},       {"Code", Target::Code},
-            {"Name2", Target::Name2},     {"ItmType", Target::ItmType},
-            {"Measure", Target::Measure}, {"Vat", Target::Vat},
-            {"WeightNeto", Target::WeightNeto}, {"WeightBruto", Target::WeightBruto},
-            {"Note", Target::Note},       {"Barcode", Target::Barcode},
-            {"VE:Code", Target::VendorCode}, {"VE:Name", Target::VendorName},
-            {"AT:Images", Target::Images}};
+        static const std::pair<const char*, Target> plain[] = {{"Name", Target::Name},
+                                                               {"Code", Target::Code},
+                                                               {"Name2", Target::Name2},
+                                                               {"ItmType", Target::ItmType},
+                                                               {"Measure", Target::Measure},
+                                                               {"Vat", Target::Vat},
+                                                               {"WeightNeto", Target::WeightNeto},
+                                                               {"WeightBruto", Target::WeightBruto},
+                                                               {"Note", Target::Note},
+                                                               {"Barcode", Target::Barcode},
+                                                               {"VE:Code", Target::VendorCode},
+                                                               {"VE:Name", Target::VendorName},
+                                                               {"AT:Images", Target::Images}};
         bool known = false;
         for (const auto& [code, target] : plain)
             if (own == code) {
@@ -318,14 +328,16 @@ void Importer::prepareStatements() {
         "INSERT INTO nom_itemsattachments (ID, Itm_ID, SeqNo, MediaFileUrl, MediaFileName, "
         "FolderName, IsDef, CU, CD, LU, LD) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?8, ?9)");
     measure_ = std::make_unique<Lookup>(
-        db_, "SELECT ID FROM nom_measures WHERE IsActive = 1 AND (Code = ?1 OR Name = ?1) "
-             "ORDER BY Code = ?1 DESC LIMIT 1");
+        db_,
+        "SELECT ID FROM nom_measures WHERE IsActive = 1 AND (Code = ?1 OR Name = ?1) "
+        "ORDER BY Code = ?1 DESC LIMIT 1");
     itemType_ = std::make_unique<Lookup>(db_, "SELECT ID FROM nom_itemtypes WHERE Name = ?1");
     priceType_ = std::make_unique<Lookup>(db_, "SELECT ID FROM nom_pricelisttypes WHERE ID = ?1");
     // A value by its name or its full name; two of the same name are not told apart.
     dimValue_ = std::make_unique<Lookup>(
-        db_, "SELECT CASE WHEN count(*) = 1 THEN max(ID) ELSE '' END FROM nom_dimvalues "
-             "WHERE DimList_ID = ?2 AND IsActive = 1 AND (FullName = ?1 OR Name = ?1)");
+        db_,
+        "SELECT CASE WHEN count(*) = 1 THEN max(ID) ELSE '' END FROM nom_dimvalues "
+        "WHERE DimList_ID = ?2 AND IsActive = 1 AND (FullName = ?1 OR Name = ?1)");
 }
 
 std::string Importer::resolveFile(const std::string& folder, const std::string& name,
@@ -357,7 +369,9 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
             if (m.target == t) return &m;
         return nullptr;
     };
-    auto text = [&](const Mapped* m) { return m ? cellText(data.value(m->column)) : std::string(); };
+    auto text = [&](const Mapped* m) {
+        return m ? cellText(data.value(m->column)) : std::string();
+    };
     auto bad = [&](const Mapped& m, const std::string& value, const char* what) {
         errors.push_back(std::string(what) + " '" + value + "' в колона '" + m.heading + "'.");
     };
@@ -667,7 +681,8 @@ void Importer::run() {
     ctx_.require(kScreen, rights::Create);
     Ref<Recordset> columns = ctx_.recordset("Columns");
     Ref<Recordset> data = ctx_.recordset("Database");
-    if (!columns || !data) raise(errc::InvalidProcedureCall, "ImportNomItems needs Columns and Database", "Bll");
+    if (!columns || !data)
+        raise(errc::InvalidProcedureCall, "ImportNomItems needs Columns and Database", "Bll");
     readMapping(*columns, *data);
 
     vendor_ = ctx_.text("Contragents");
@@ -685,8 +700,9 @@ void Importer::run() {
     groupDimension_ = setting(db_, "DefItmDimension_ID");
     if (auto d = Decimal::parse(setting(db_, "Vat"))) defVat_ = *d;
     {
-        auto st = db_.prepare("SELECT ID FROM nom_measures WHERE IsActive = 1 "
-                              "ORDER BY IsDef DESC, Code LIMIT 1");
+        auto st = db_.prepare(
+            "SELECT ID FROM nom_measures WHERE IsActive = 1 "
+            "ORDER BY IsDef DESC, Code LIMIT 1");
         if (st->step()) defMeasure_ = std::string(st->text(0));
     }
     nextCode_ = std::stoll(nextNumericCode(db_, "nom_items"));
@@ -709,16 +725,17 @@ void Importer::run() {
                 try {
                     importRow(*data, errors);
                 } catch (const DbError& e) {
-                    if (e.failure() == DbFailure::Busy || e.failure() == DbFailure::ReadOnly)
-                        throw;
+                    if (e.failure() == DbFailure::Busy || e.failure() == DbFailure::ReadOnly) throw;
                     errors.push_back("Редът не може да бъде записан: " + e.description());
                 }
                 if (errors.empty()) continue;
                 ++rejected;
                 std::string joined;
-                for (const std::string& e : errors) joined += (joined.empty() ? "" : "; ") + e;
+                for (const std::string& e : errors)
+                    joined += (joined.empty() ? "" : "; ") + e;
                 results->addNew();
-                if (idField >= 0) results->setValue("ID", data->value(static_cast<size_t>(idField)));
+                if (idField >= 0)
+                    results->setValue("ID", data->value(static_cast<size_t>(idField)));
                 results->setValue("Err", Variant(joined));
                 results->update();
             }

@@ -59,8 +59,8 @@ Ref<Recordset> dataOf(Workbook& w) {
 
 class ItemsImportTest : public BllTest {
 protected:
-    Reply import(Workbook& w, bool commit, const std::vector<std::pair<std::string, Variant>>&
-                                               extra = {}) {
+    Reply import(Workbook& w, bool commit,
+                 const std::vector<std::pair<std::string, Variant>>& extra = {}) {
         PropertyBag req;
         req.writeProperty("Columns", Variant(pelta::ObjectRef(columnsOf(w))));
         req.writeProperty("Database", Variant(pelta::ObjectRef(dataOf(w))));
@@ -86,19 +86,21 @@ protected:
         Variant v = scalar(sql, params);
         return v.isNull() ? "<null>" : v.toString();
     }
-    std::string retailId() { return text("SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дребно'"); }
+    std::string retailId() {
+        return text("SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дребно'");
+    }
     std::string groupsId() { return text("SELECT ID FROM nom_dimensions WHERE Code = 'GRP'"); }
 
     Workbook catalogue() {
         Workbook w;
         w.headings = {"Код", "Артикул", "Мярка", "ДДС", "Цена", "EAN", "Група"};
-        w.targets = {"Code", "Name", "Measure", "Vat", "PL:" + retailId(), "Barcode",
-                     "DV:" + groupsId()};
+        w.targets = {
+            "Code", "Name", "Measure", "Vat", "PL:" + retailId(), "Barcode", "DV:" + groupsId()};
         w.rows = {
             {Variant("IMP-1"), Variant("Мед акациев 500 г"), Variant("бр"), Variant("9"),
              Variant("12,40"), Variant("3800000000017"), Variant("Храни")},
-            {Variant("IMP-2"), Variant("Кана стъклена"), Variant("Литър"), Variant(),
-             Variant("5"), Variant(), Variant("Групи продукти\\Битова химия")},
+            {Variant("IMP-2"), Variant("Кана стъклена"), Variant("Литър"), Variant(), Variant("5"),
+             Variant(), Variant("Групи продукти\\Битова химия")},
         };
         return w;
     }
@@ -190,7 +192,8 @@ TEST_F(ItemsImportTest, ACommitWritesTheItemsWithTheirListsAndReimportingUpdates
                    "i.ID = p.Itm_ID WHERE i.Code = 'IMP-2'"),
               "600000000");
     EXPECT_EQ(text("SELECT BarCodes FROM nom_items WHERE ID = ?1", {Variant(honey)}),
-              "\x7f" "3800000000017\x7f");
+              "\x7f"
+              "3800000000017\x7f");
     EXPECT_EQ(text("SELECT v.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
                    "WHERE i.Code = 'IMP-2'"),
               "Битова химия");
@@ -213,8 +216,8 @@ TEST_F(ItemsImportTest, ACommitWritesTheItemsWithTheirListsAndReimportingUpdates
 TEST_F(ItemsImportTest, ACommitWithOneRejectedRowWritesNothing) {
     Workbook w = catalogue();
     const std::string taken = text("SELECT Name FROM nom_items WHERE Code = '0000001'");
-    w.rows.push_back({Variant("IMP-9"), Variant(taken), Variant(), Variant(), Variant(), Variant(),
-                      Variant()});
+    w.rows.push_back(
+        {Variant("IMP-9"), Variant(taken), Variant(), Variant(), Variant(), Variant(), Variant()});
     const std::string before = dump(path_);
     Reply r = import(w, true);
     ASSERT_TRUE(r.success);
