@@ -57,8 +57,8 @@ constexpr int32_t kMediaContentType = 10;
 // A group node's key in the list of fields: it is offered but refused.
 constexpr const char* kGroupPrefix = "#";
 
-const char* const kPageGroups[] = {"",        "Добре дошли", "Файл",    "Съдържание", "Контрагент",
-                                   "Медия",   "Снимки",      "Файлове", "Резултат"};
+const char* const kPageGroups[] = {"",      "Добре дошли", "Файл",    "Съдържание", "Контрагент",
+                                   "Медия", "Снимки",      "Файлове", "Резултат"};
 
 }  // namespace
 
@@ -190,9 +190,8 @@ bool frmItemsImport::pvInit() {
     });
     m_oColumnsGrid->SetColumnList("OwnField", m_rsFieldList, "OwnField", {"Name"});
     m_oColumnsGrid->Events().BeforeColUpdate = [this](const std::string&,
-                                                      const pelta::Variant& OldValue, bool&) {
-        m_vOldField = OldValue;
-    };
+                                                      const pelta::Variant& OldValue,
+                                                      bool&) { m_vOldField = OldValue; };
     m_oColumnsGrid->Events().AfterColUpdate = [this](const std::string& Column) {
         pvColumnsAfterColUpdate(Column);
     };
@@ -217,15 +216,24 @@ std::string frmItemsImport::pvText(const std::string& Control) {
 void frmItemsImport::pvShowPage(int32_t Page) {
     m_lPage = Page;
     static const std::vector<std::pair<const char*, int32_t>> kControls = {
-        {"lblWelcome", kWelcome},       {"chkSkipWelcome", kWelcome},
-        {"lblFile", kFile},             {"txtFile", kFile},
-        {"geColumns", kContent},        {"geData", kContent},
-        {"lblVendor", kVendor},         {"cboVendor", kVendor},
-        {"lblMedia", kMediaFolder},     {"cboMediaFolder", kMediaFolder},
-        {"lblImages", kImages},         {"txtImagePath", kImages},
-        {"cboImageFolder", kImages},    {"lblAttach", kAttachments},
-        {"txtAttachPath", kAttachments}, {"cboAttachFolder", kAttachments},
-        {"lblSummary", kResult},        {"chkCommit", kResult},
+        {"lblWelcome", kWelcome},
+        {"chkSkipWelcome", kWelcome},
+        {"lblFile", kFile},
+        {"txtFile", kFile},
+        {"geColumns", kContent},
+        {"geData", kContent},
+        {"lblVendor", kVendor},
+        {"cboVendor", kVendor},
+        {"lblMedia", kMediaFolder},
+        {"cboMediaFolder", kMediaFolder},
+        {"lblImages", kImages},
+        {"txtImagePath", kImages},
+        {"cboImageFolder", kImages},
+        {"lblAttach", kAttachments},
+        {"txtAttachPath", kAttachments},
+        {"cboAttachFolder", kAttachments},
+        {"lblSummary", kResult},
+        {"chkCommit", kResult},
     };
     for (const auto& [name, page] : kControls)
         m_oForm->ShowControl(name, page == Page);
@@ -290,8 +298,7 @@ void frmItemsImport::pvFinish() {
     }
     if (!pvRunImport(true)) return;
     m_bCommitted = true;
-    m_oForm->MsgBox(C2Str(m_oForm->ControlValue("lblSummary")), vbOKOnly | vbInformation,
-                    kCaption);
+    m_oForm->MsgBox(C2Str(m_oForm->ControlValue("lblSummary")), vbOKOnly | vbInformation, kCaption);
     m_oForm->EndModal(true);
 }
 
@@ -312,7 +319,8 @@ bool frmItemsImport::pvLeavePage() {
             mapped->setFilter("OwnField LIKE 'VE:*'");
             if (!mapped->eof()) {
                 auto f = m_rsFields->clone();
-                if (f->find("OwnField = " + pelta::criteriaLiteral(C2Str(mapped->value("OwnField")))))
+                if (f->find("OwnField = " +
+                            pelta::criteriaLiteral(C2Str(mapped->value("OwnField")))))
                     field = C2Str(f->value("Descr"));
             }
             m_oForm->ShowMessage("cboVendor",
@@ -427,8 +435,8 @@ bool frmItemsImport::pvCheckContent() {
         const std::string own = C2Str(rows->value("OwnField"));
         if (own.empty()) continue;
         auto later = m_rsColumns->clone();
-        later->setFilter("OwnField=" + pelta::criteriaLiteral(own) +
-                         " AND SeqNo>" + std::to_string(C2Lng(rows->value("SeqNo"))));
+        later->setFilter("OwnField=" + pelta::criteriaLiteral(own) + " AND SeqNo>" +
+                         std::to_string(C2Lng(rows->value("SeqNo"))));
         if (later->recordCount() > 0) {
             m_oForm->ShowMessage("geColumns",
                                  "Невалидна структура. В редовете не може да има два и повече "
@@ -488,15 +496,16 @@ bool frmItemsImport::pvRunImport(bool Commit) {
     m_oDataGrid->Refresh();
     if (rejected) {
         m_oForm->SetControlValue("lblHeading", pelta::Variant("Грешка при импорт"));
-        m_oForm->MsgBox("В колона 'Грешки при импорт' са описани причините за отхвърляне на "
-                        "съответния запис.",
-                        vbOKOnly | vbExclamation, "Неуспешен импорт на данните");
+        m_oForm->MsgBox(
+            "В колона 'Грешки при импорт' са описани причините за отхвърляне на "
+            "съответния запис.",
+            vbOKOnly | vbExclamation, "Неуспешен импорт на данните");
         if (m_lPage != kContent) pvShowPage(kContent);
         m_oForm->SetControlValue("lblHeading", pelta::Variant("Грешка при импорт"));
         return false;
     }
-    auto counters = pelta::queryRef<pelta::PropertyBag>(
-        response->readProperty("RetVal").toObject());
+    auto counters =
+        pelta::queryRef<pelta::PropertyBag>(response->readProperty("RetVal").toObject());
     if (counters) pvShowSummary(*counters, Commit);
     return true;
 }
@@ -521,8 +530,9 @@ void frmItemsImport::pvShowSummary(pelta::PropertyBag& Counters, bool Commit) {
     for (const auto& [name, line] : lines)
         if (const int32_t n = count(name); n != 0) text += "\r\n    " + std::to_string(n) + line;
     if (!Commit)
-        text += "\r\n\r\nМоля потвърдете записа на импортирани данни с отметката по-долу.\r\n\r\n"
-                "Записът на данни не може да бъде отменен след приключване на помощника.";
+        text +=
+            "\r\n\r\nМоля потвърдете записа на импортирани данни с отметката по-долу.\r\n\r\n"
+            "Записът на данни не може да бъде отменен след приключване на помощника.";
     m_oForm->SetControlValue("lblSummary", pelta::Variant(text));
 }
 
@@ -567,9 +577,9 @@ void frmItemsImport::pvApplyRememberedMapping() {
         return bag->hasProperty(name) ? C2Str(bag->readProperty(name)) : std::string();
     };
     const std::pair<const char*, const char*> controls[] = {
-        {"Contragents", "cboVendor"},     {"Folders", "cboMediaFolder"},
-        {"ImagePath", "txtImagePath"},    {"ImageFolder", "cboImageFolder"},
-        {"AttachPath", "txtAttachPath"},  {"AttachFolder", "cboAttachFolder"}};
+        {"Contragents", "cboVendor"},    {"Folders", "cboMediaFolder"},
+        {"ImagePath", "txtImagePath"},   {"ImageFolder", "cboImageFolder"},
+        {"AttachPath", "txtAttachPath"}, {"AttachFolder", "cboAttachFolder"}};
     for (const auto& [name, control] : controls)
         if (pvText(control).empty()) m_oForm->SetControlValue(control, pelta::Variant(text(name)));
     std::string contents = text("Contents");

@@ -87,9 +87,8 @@ std::string attribEditor(fw::AttribGridExtender& grid, const PeltaNom15::AttribD
 
 }  // namespace
 
-std::vector<ControlInfo> DetailScreen::controls() {
+std::vector<ControlInfo> describeControls(fw::FormExtender* f) {
     std::vector<ControlInfo> out;
-    fw::FormExtender* f = form();
     if (!f) return out;
     for (const PeltaNom15::ControlDecl& d : f->controls()) {
         ControlInfo c;
@@ -109,6 +108,10 @@ std::vector<ControlInfo> DetailScreen::controls() {
         out.push_back(std::move(c));
     }
     return out;
+}
+
+std::vector<ControlInfo> DetailScreen::controls() {
+    return describeControls(form());
 }
 
 void DetailScreen::setValue(const std::string& control, const Variant& value) {

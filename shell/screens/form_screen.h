@@ -25,6 +25,10 @@ namespace pelta::shell {
 
 class FrameworkSession;
 
+// The declared controls of a form as the page shows them: kind, caption,
+// value, whether shown, and a combo's rows.
+std::vector<ControlInfo> describeControls(fw::FormExtender* form);
+
 class FormScreen : public Screen {
 public:
     // `owner`: the control whose extenders the form and its grids are.

@@ -16,8 +16,11 @@ fw::FooterExtender* footerOf(const pelta::ObjectRef& owner) {
 
 }  // namespace
 
-void ModalFormScreen::setValue(const std::string& control, const Variant&) {
-    refuse("The form has no control " + control);
+void ModalFormScreen::setValue(const std::string& control, const Variant& value) {
+    if (!alive()) refuse("The form is closed");
+    pelta::Ref<fw::FormExtender> keep(form());
+    keep->userSetValue(control, value);
+    invalidate();
 }
 
 std::optional<FooterInfo> ModalFormScreen::footer() {

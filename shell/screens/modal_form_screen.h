@@ -14,7 +14,8 @@ public:
 
     std::string kind() override { return "modal"; }
     std::vector<CommandInfo> commands() override { return {}; }
-    std::vector<ControlInfo> controls() override { return {}; }
+    // Its declared controls (a wizard's pages); the person edits them.
+    std::vector<ControlInfo> controls() override { return describeControls(form()); }
     bool execute(int32_t, const CommandTarget&) override { return false; }
     void setValue(const std::string& control, const Variant& value) override;
     bool save() override { return false; }
@@ -23,6 +24,10 @@ public:
     void keyDown(int32_t keyCode, int32_t shift) override;
     bool queryTerminate() override { return true; }
     void terminate() override { release(); }
+
+protected:
+    // Grids whose columns have editors take the person's edits.
+    bool editableGrids() const override { return true; }
 };
 
 }  // namespace pelta::shell

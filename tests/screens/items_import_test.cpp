@@ -229,8 +229,9 @@ TEST_F(ItemsImportTest, ATrialMarksTheRejectedRowAndTheCommitWritesTheItemsOnce)
             press(f, frmItemsImport::kButtonNext);
             press(f, frmItemsImport::kButtonNext);
             ASSERT_EQ(w.CurrentPage(), frmItemsImport::kResult);
-            EXPECT_TRUE(C2Str(f.ControlValue("lblSummary"))
-                            .starts_with("Готовност за запис на данни за:\r\n    Един продукт\r\n"));
+            EXPECT_TRUE(
+                C2Str(f.ControlValue("lblSummary"))
+                    .starts_with("Готовност за запис на данни за:\r\n    Един продукт\r\n"));
             f.userSetValue("chkCommit", pelta::Variant(true));
             press(f, kFooterConfirm);
         },

@@ -1,7 +1,9 @@
-// A form shown modally by the server (a check that waits for an answer): its
-// grids as read-only tables, its footer's status text and buttons. The
-// server's screen decides when it is over (a footer button), and tells the
-// page to draw it anew when its data arrive; Escape presses its cancel button.
+// A form shown modally by the server (a check that waits for an answer, a
+// wizard): its controls shown (texts to read, fields, check boxes, lists, a
+// file to upload), its grids as tables whose list columns are chosen in
+// place, its footer's status text and buttons. The server's screen decides
+// when it is over (a footer button), and tells the page to draw it anew when
+// its data arrive; Escape presses its cancel button.
 import { forPeople as peopleCaption } from './captions.js';
 import { formatDate, formatNumber, isDate } from './format.js';
 
@@ -34,6 +36,8 @@ export class ModalForm {
     form.addEventListener('submit', (e) => e.preventDefault());
     const heading = document.createElement('h3');
     heading.textContent = d.caption;
+    const controls = document.createElement('div');
+    controls.className = 'modal-controls';
     const body = document.createElement('div');
     body.className = 'modal-grids';
     const status = document.createElement('p');
@@ -42,7 +46,7 @@ export class ModalForm {
     status.setAttribute('aria-live', 'polite');
     const buttons = document.createElement('div');
     buttons.className = 'dialog-buttons';
-    form.append(heading, body, status, buttons);
+    form.append(heading, controls, body, status, buttons);
     // Letters with Alt (Alt+S confirms) go to the server's form.
     form.addEventListener('keydown', (e) => {
       if (!e.altKey || e.ctrlKey || e.key.length !== 1) return;
@@ -51,7 +55,7 @@ export class ModalForm {
     });
     element.replaceChildren(form);
     element.showModal();
-    this.shown = { dialog: d, element, answer, body, status, buttons, drawn: 0 };
+    this.shown = { dialog: d, element, answer, controls, body, status, buttons, drawn: 0 };
     this.draw();
   }
 
@@ -87,11 +91,12 @@ export class ModalForm {
     try {
       d = await this.connection.get(`/api/screens/${s.dialog.screen}`);
       const tables = [];
-      for (const g of d.grids) {
+      for (const g of d.grids.filter((grid) => grid.visible !== false)) {
         const page = await this.connection.get(`/api/screens/${s.dialog.screen}/rows?grid=${encodeURIComponent(g.name)}&count=${MAX_ROWS}`);
         tables.push(this.table(g, page));
       }
       if (this.shown !== s || drawing !== s.drawn) return; // over, or drawn anew meanwhile
+      s.controls.replaceChildren(...(d.controls ?? []).filter((c) => c.visible && c.kind !== 'grid').map((c) => this.control(c)));
       s.body.replaceChildren(...tables);
     } catch (e) {
       if (e.status !== 404) this.onError?.(e);
@@ -110,9 +115,88 @@ export class ModalForm {
       button.addEventListener('click', () => this.press('footer', { button: b.id }));
       s.buttons.append(button);
     }
+    if (s.controls.contains(document.activeElement) || s.body.contains(document.activeElement)) return;
     const again = focused && s.buttons.querySelector(`[data-button="${CSS.escape(focused)}"]`);
     const first = [...s.buttons.querySelectorAll('button')].find((b) => !b.disabled);
     (again && !again.disabled ? again : first)?.focus();
+  }
+
+  // Posts a value the person gave, then draws the form anew.
+  async send(route, body) {
+    const s = this.shown;
+    if (!s) return;
+    try {
+      if (route === 'upload') await this.connection.upload(`/api/screens/${s.dialog.screen}/upload?${body}`, s.file);
+      else await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
+    } catch (e) {
+      if (e.status !== 404) this.onError?.(e);
+    }
+    if (this.shown === s) await this.draw();
+  }
+
+  control(c) {
+    const value = c.value ?? '';
+    if (c.kind === 'note') {
+      const note = document.createElement('div');
+      note.className = 'modal-note';
+      note.dataset.control = c.name;
+      if (c.caption) {
+        const title = document.createElement('strong');
+        title.textContent = c.caption;
+        note.append(title);
+      }
+      const text = document.createElement('p');
+      text.textContent = String(value);
+      note.append(text);
+      return note;
+    }
+    const label = document.createElement('label');
+    label.className = 'modal-field';
+    label.dataset.control = c.name;
+    const caption = document.createElement('span');
+    caption.textContent = c.caption;
+    if (c.kind === 'check') {
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.checked = value === true;
+      box.addEventListener('change', () => this.send('values', { control: c.name, value: box.checked }));
+      label.append(box, caption);
+      return label;
+    }
+    if (c.kind === 'combo') {
+      const select = document.createElement('select');
+      select.append(new Option('', ''));
+      for (const { key, text } of c.options ?? []) select.append(new Option(text, key, false, key === String(value)));
+      select.addEventListener('change', () => this.send('values', { control: c.name, value: select.value }));
+      label.append(caption, select);
+      return label;
+    }
+    if (c.format === 'upload') {
+      // The workbook comes from the person's computer; the server keeps it.
+      const file = document.createElement('input');
+      file.type = 'file';
+      file.accept = '.xls,.xlsx,.xlsb,.csv,.txt';
+      file.title = c.prompt || c.caption;
+      const chosen = document.createElement('span');
+      chosen.className = 'modal-file';
+      // The name of the file as the person chose it.
+      chosen.textContent = String(value).split('/').pop();
+      file.addEventListener('change', () => {
+        const f = file.files?.[0];
+        if (!f || !this.shown) return;
+        this.shown.file = f;
+        this.send('upload', `control=${encodeURIComponent(c.name)}&name=${encodeURIComponent(f.name)}`);
+      });
+      label.append(caption, file, chosen);
+      return label;
+    }
+    const input = document.createElement('input');
+    input.type = 'text';
+    input.value = String(value);
+    input.readOnly = c.readOnly;
+    input.addEventListener('change', () => this.send('values', { control: c.name, value: input.value }));
+    label.append(caption, input);
+    return label;
   }
 
   table(grid, page) {
@@ -130,7 +214,21 @@ export class ModalForm {
     for (const r of page.rows) {
       const tr = rows.insertRow();
       tr.dataset.row = r.key;
-      for (const c of columns) tr.insertCell().textContent = cellText(c, r.cells[c.index]);
+      for (const c of columns) {
+        const cell = tr.insertCell();
+        if (grid.editable && c.editor === 'combo') {
+          // A list column: the person chooses in place.
+          const select = document.createElement('select');
+          select.setAttribute('aria-label', peopleCaption(c.caption, c.key));
+          const current = r.cells[c.index] ?? '';
+          select.append(new Option('', ''));
+          for (const { key, text } of c.options ?? []) select.append(new Option(text, key, false, key === String(current)));
+          select.addEventListener('change', () => this.send('cells', { grid: grid.name, row: r.key, column: c.key, value: select.value }));
+          cell.append(select);
+        } else {
+          cell.textContent = cellText(c, r.cells[c.index]);
+        }
+      }
     }
     return table;
   }
