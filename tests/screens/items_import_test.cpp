@@ -18,7 +18,7 @@ using pelta::fw::PromptKind;
 
 constexpr int32_t kCmdImport = 329;
 
-class ItemsImportTest : public ItemsTest {
+class ItemsImportWizardTest : public ItemsTest {
 protected:
     // Writes a workbook as text with separators.
     std::string workbook(const std::string& name, const std::string& text) {
@@ -80,7 +80,7 @@ protected:
     }
 };
 
-TEST_F(ItemsImportTest, EveryPageChecksWhatItAsksForAndCancellingWritesNothing) {
+TEST_F(ItemsImportWizardTest, EveryPageChecksWhatItAsksForAndCancellingWritesNothing) {
     const std::string file = workbook("vendor.csv",
                                       "Код;Име;Второ име;Код доставчик\n"
                                       "IMP-1;Мед акациев;Мед 2;V-1\n");
@@ -153,7 +153,7 @@ TEST_F(ItemsImportTest, EveryPageChecksWhatItAsksForAndCancellingWritesNothing) 
     EXPECT_EQ(count("SELECT count(*) FROM nom_items"), before);
 }
 
-TEST_F(ItemsImportTest, ATrialMarksTheRejectedRowAndTheCommitWritesTheItemsOnce) {
+TEST_F(ItemsImportWizardTest, ATrialMarksTheRejectedRowAndTheCommitWritesTheItemsOnce) {
     const std::string retail = "PL:" + retailKey();
     const std::string bad = workbook("items.csv",
                                      "Код;Име;Мярка;Цена\n"
