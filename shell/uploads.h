@@ -27,8 +27,7 @@ public:
     // Writes `bytes` as a file named as `fileName`'s last component (made
     // safe) in a folder of its own; nullopt when it is empty, too large or
     // cannot be written.
-    std::optional<std::filesystem::path> store(const std::string& fileName,
-                                               std::string_view bytes);
+    std::optional<std::filesystem::path> store(const std::string& fileName, std::string_view bytes);
 
 private:
     std::mutex mutex_;

@@ -75,11 +75,19 @@ export class ModalForm {
   async press(route, body) {
     const s = this.shown;
     if (!s) return;
+    // A long run (an import) tells the person it works; the form's own
+    // status comes back when it answers.
+    const waiting = setTimeout(() => {
+      if (this.shown === s) s.status.textContent = 'Моля, изчакайте...';
+    }, 400);
     try {
       await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
+      clearTimeout(waiting);
       if (this.shown === s) await this.draw();
     } catch (e) {
       if (e.status !== 404 && e.status !== 400) this.onError?.(e); // 404: the form is over already
+    } finally {
+      clearTimeout(waiting);
     }
   }
 
