@@ -1,6 +1,6 @@
 // A form the framework shows modally (FormExtender::ShowModal) while the
-// screen that asked waits: its grids and its footer (status text and
-// buttons), no commands. The form belongs to the screen that shows it,
+// screen that asked waits: its controls, its grids and its footer (status
+// text and buttons), no commands. The form belongs to the screen that shows it,
 // which terminates it, so this screen only lets go of it.
 #pragma once
 
