@@ -43,7 +43,7 @@ export class Dialogs {
   // A dialog the server posted. A message a modal form shows (a wizard's
   // check) is drawn over the form, which stays open beneath it.
   show(dialog) {
-    if (this.current?.kind === 'form' && dialog.kind !== 'form' && dialog.kind !== 'selector') {
+    if (this.current?.kind === 'form' && this.modalForm?.hasControls() && dialog.kind !== 'form' && dialog.kind !== 'selector') {
       if (this.over?.id === dialog.id || this.overQueue.some((d) => d.id === dialog.id)) return;
       this.overQueue.push(dialog);
       if (!this.over) this.nextOver();

@@ -241,6 +241,12 @@ export class ModalForm {
     return table;
   }
 
+  // Whether the form shown has controls of its own (a wizard), whose
+  // messages are drawn over it.
+  hasControls() {
+    return (this.shown?.controls?.childElementCount ?? 0) > 0;
+  }
+
   // The dialog is over.
   hide() {
     this.shown = null;
