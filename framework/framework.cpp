@@ -10,6 +10,7 @@
 #include "framework/record_deletion.h"
 #include "framework/services.h"
 #include "framework/siblings.h"
+#include "framework/workbook_reader.h"
 #include "platform/automation/registry.h"
 
 namespace pelta::fw {
@@ -46,6 +47,7 @@ const ClassOf kClasses[] = {
     {kProgIdAttribGridExtender, make<AttribGridExtender>},
     {kProgIdDateOffsetExtender, make<DateOffsetExtender>},
     {kProgIdPermissionFormatter, make<PermissionFormatter>},
+    {kProgIdWorkbookReader, make<WorkbookReader>},
     // Sibling libraries of the suite.
     {kProgIdDmaDetails,
      [] { return pelta::ObjectRef(pelta::makeRef<SiblingForm>(kProgIdDmaDetails)); }},

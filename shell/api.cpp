@@ -291,7 +291,29 @@ ApiResponse setValue(Call& c) {
                                  [&](const ControlInfo& ci) { return ci.name == control; });
         if (info == controls.end()) throw ApiError(400, "Unknown control");
         if (info->readOnly) throw ApiError(400, "The control is read-only");
+        // A file is uploaded, never named by a path on the server.
+        if (info->format == "upload") throw ApiError(400, "The control takes an uploaded file");
         screen.setValue(control, typedValue(value, info->kind));
+        return json{{"ok", true}};
+    });
+}
+
+// A file the person uploads into a control that takes one (format
+// "upload"): stored in the session's own folder, and that path given to the
+// control. Such a control takes no typed value.
+ApiResponse upload(Call& c) {
+    const std::string control = queryValue(c.request, "control");
+    const std::string name = queryValue(c.request, "name");
+    return onScreen(c, [&](Screen& screen) {
+        std::vector<ControlInfo> controls = screen.controls();
+        auto info = std::find_if(controls.begin(), controls.end(),
+                                 [&](const ControlInfo& ci) { return ci.name == control; });
+        if (info == controls.end()) throw ApiError(400, "Unknown control");
+        if (info->format != "upload" || info->readOnly)
+            throw ApiError(400, "The control takes no file");
+        auto path = c.session->uploads().store(name, c.request.body);
+        if (!path) throw ApiError(413, "The file is empty or too large");
+        screen.setValue(control, Variant(path->string()));
         return json{{"ok", true}};
     });
 }
@@ -581,6 +603,7 @@ const Route kRoutes[] = {
     {"GET", "/api/screens/{screen}/rows", InSession, None, rows},
     {"POST", "/api/screens/{screen}/execute", InSession, Json, execute},
     {"POST", "/api/screens/{screen}/values", InSession, Json, setValue},
+    {"POST", "/api/screens/{screen}/upload", InSession, None, upload},
     {"POST", "/api/screens/{screen}/save", InSession, Json, save},
     {"POST", "/api/screens/{screen}/addrow", InSession, Json, addRow},
     {"POST", "/api/screens/{screen}/cells", InSession, Json, editCell},

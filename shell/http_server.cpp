@@ -150,7 +150,12 @@ struct HttpServer::Impl {
         res.set_header("Cache-Control", "no-store");
         if (!req.body.empty()) {
             std::string type = req.get_header_value("Content-Type");
-            if (type.substr(0, type.find(';')) != "application/json")
+            type = type.substr(0, type.find(';'));
+            // An uploaded file comes as its bytes; a browser asks before
+            // sending such a body to another site, as it does for JSON.
+            const bool upload =
+                req.path.size() > 7 && req.path.compare(req.path.size() - 7, 7, "/upload") == 0;
+            if (type != "application/json" && !(upload && type == "application/octet-stream"))
                 return refuse(res, 415, "The body must be JSON (application/json)");
         }
         r.body = req.body;

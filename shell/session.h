@@ -21,6 +21,7 @@
 #include "shell/event_channel.h"
 #include "shell/screen.h"
 #include "shell/ui_thread.h"
+#include "shell/uploads.h"
 
 namespace pelta::shell {
 
@@ -50,6 +51,8 @@ public:
     // ScreenHost
     DialogBroker& dialogs() noexcept override { return *dialogs_; }
     Downloads* downloads() override { return &downloads_; }
+    // The files the person uploaded in this session (any thread).
+    Uploads& uploads() noexcept { return uploads_; }
     std::string userName() const override { return user_; }
     int64_t openScreen(std::shared_ptr<Screen> screen) override;
     void screenChanged(Screen& screen) override;
@@ -79,6 +82,7 @@ private:
     ScreenProvider& provider_;
     EventChannel events_;
     Downloads downloads_;
+    Uploads uploads_;
     pelta::Ref<DialogBroker> dialogs_;  // also held by the framework, as its agent
     std::atomic<int64_t> lastActivity_;
     std::atomic<bool> released_{false};

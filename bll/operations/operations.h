@@ -77,6 +77,7 @@ Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);
 void registerDimensionOperations(OperationRegistry& r);
 void registerPriceListOperations(OperationRegistry& r);
 void registerCourierOperations(OperationRegistry& r);
+void registerItemImportOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

@@ -62,6 +62,7 @@ const OperationRegistry& operations() {
         registerDimensionOperations(r);
         registerPriceListOperations(r);
         registerCourierOperations(r);
+        registerItemImportOperations(r);
         return r;
     }();
     return registry;

@@ -9,6 +9,7 @@
 #include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_dimvalues.h"
 #include "bll/store/migrations_discounts.h"
+#include "bll/store/migrations_items_import.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
@@ -1229,6 +1230,8 @@ constexpr Migration kMigrations[] = {
      kMigrationDiscountsAndBonuses},
     {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
+    {14, "items import: media folders and the folder files are imported from",
+     kMigrationItemsImport},
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},

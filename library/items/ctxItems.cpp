@@ -4,6 +4,7 @@
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/Forms.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
@@ -248,6 +249,8 @@ void ctxItems::pvInitList() {
     m_oForm->AddCommand(kCmdSimilar, "Свързани продукти...", "tools");
     m_oForm->SetCommandTooltip(kCmdSimilar, "Настройка свързани продукти");
     m_oForm->AddCommand(kCmdItemCard, "Картон на продукт/материал", "tools");
+    m_oForm->AddCommand(kCmdImport, "Импорт...", "tools");
+    m_oForm->SetCommandTooltip(kCmdImport, "Импорт на продукти от Excel файл");
     m_oForm->AddCommand(kCmdBomPrices, "Актуализация цени на рецепти", "tools");
     m_oForm->AddCommand(kCmdCostCenters, "Генериране центрове на себестойност тип Обект/Проект",
                         "tools");
@@ -667,6 +670,9 @@ bool ctxItems::pvExecute(int32_t CommandID) {
         case kCmdCostCenters:
             pvCostCenters();
             return true;
+        case kCmdImport:
+            pvImport();
+            return true;
         case kCmdRefreshStock:
             pvDropStore();
             pvRefresh(false);
@@ -757,6 +763,16 @@ void ctxItems::pvCostCenters() {
     request->writeProperty("Itm_ID", pelta::Variant(ids));
     request->writeProperty("Type", pelta::Variant(1));
     if (pvCallWrite("GenerNomItemsCostCenters", *request)) pvRefresh(true);
+}
+
+// The import wizard, modal; the list reads itself again after an import.
+void ctxItems::pvImport() {
+    auto wizard = CreateRegisteredClass("frmItemsImport");
+    auto modal = pelta::queryRef<IZonModalForm>(wizard);
+    if (!modal) return;
+    const bool imported = modal->Init(m_oSite.get(), this, pelta::Variant());
+    TerminateObject(wizard.get());
+    if (imported) pvRefresh(true);
 }
 
 void ctxItems::pvDmaDetails(bool Current) {

@@ -104,6 +104,7 @@ private:
     void pvLinkSimilar();
     void pvBomPrices();
     void pvCostCenters();
+    void pvImport();
     void pvDmaDetails(bool Current);
     void pvItemCard();
     void pvChooseSupplier();

@@ -25,6 +25,7 @@ public:
     void terminate() override { release(); }
 
 protected:
+    // Grids whose columns have editors take the person's edits.
     bool editableGrids() const override { return true; }
 };
 

@@ -55,23 +55,23 @@ export class Connection {
     return reply;
   }
 
-  async request(method, path, body, withSession = true) {
+  async request(method, path, body, withSession = true, type = 'application/json') {
     const ordinary = !this.exempt(path);
     if (ordinary) await this.place();
     try {
-      return await this.send(method, path, body, withSession);
+      return await this.send(method, path, body, withSession, type);
     } finally {
       if (ordinary) this.leave();
     }
   }
 
-  async send(method, path, body, withSession) {
-    const headers = { 'Content-Type': 'application/json' };
+  async send(method, path, body, withSession, type = 'application/json') {
+    const headers = { 'Content-Type': type };
     if (withSession && this.session) headers['X-Pelta-Session'] = this.session;
     const response = await fetch(path, {
       method,
       headers,
-      body: body === undefined ? undefined : JSON.stringify(body),
+      body: body === undefined ? undefined : type === 'application/json' ? JSON.stringify(body) : body,
       credentials: 'same-origin',
     });
     let data = null;
@@ -93,6 +93,10 @@ export class Connection {
   }
   post(path, body = {}) {
     return this.request('POST', path, body);
+  }
+  // A file from the person's computer, sent as its bytes.
+  upload(path, file) {
+    return this.request('POST', path, file, true, 'application/octet-stream');
   }
   del(path) {
     return this.request('DELETE', path);

@@ -19,6 +19,9 @@ export class Dialogs {
     this.onShown = onShown;
     this.queue = [];
     this.current = null;
+    this.overQueue = [];
+    this.over = null;
+    this.overElement = null;
     // Escape closes a dialog as its Cancel (or No) button would.
     element.addEventListener('cancel', (e) => {
       e.preventDefault();
@@ -37,16 +40,72 @@ export class Dialogs {
     return this.current !== null;
   }
 
-  // A dialog the server posted.
+  // A dialog the server posted. A message a modal form shows (a wizard's
+  // check) is drawn over the form, which stays open beneath it.
   show(dialog) {
+    if (this.current?.kind === 'form' && this.modalForm?.hasControls() && dialog.kind !== 'form' && dialog.kind !== 'selector') {
+      if (this.over?.id === dialog.id || this.overQueue.some((d) => d.id === dialog.id)) return;
+      this.overQueue.push(dialog);
+      if (!this.over) this.nextOver();
+      return;
+    }
     if (this.current && this.current.id === dialog.id) return;
     if (this.queue.some((d) => d.id === dialog.id)) return;
     this.queue.push(dialog);
     if (!this.current) this.next();
   }
 
+  nextOver() {
+    const d = this.overQueue.shift();
+    if (!d) return;
+    this.over = d;
+    if (!this.overElement) {
+      this.overElement = document.createElement('dialog');
+      this.overElement.id = 'dialog-over';
+      this.overElement.setAttribute('aria-modal', 'true');
+      this.overElement.addEventListener('cancel', (e) => {
+        e.preventDefault();
+        const b = this.over?.buttons ?? [];
+        const dismiss = b.includes(2) ? 2 : b.includes(7) ? 7 : b.length === 1 ? b[0] : null;
+        if (dismiss !== null) this.answerOver(dismiss);
+      });
+      document.body.append(this.overElement);
+    }
+    const el = this.overElement;
+    el.replaceChildren();
+    el.dataset.kind = d.kind;
+    el.dataset.dialogId = String(d.id);
+    this.renderMessage(d, el, (id) => this.answerOver(id));
+  }
+
+  async answerOver(button) {
+    const d = this.over;
+    if (!d || d.answering) return;
+    d.answering = true;
+    const body = { button };
+    if (d.kind === 'input') body.value = this.overElement.querySelector('input[name=value]')?.value ?? '';
+    try {
+      await this.connection.post(`/api/dialog/${d.id}`, body);
+    } catch (e) {
+      if (e.status !== 404) {
+        d.answering = false;
+        return;
+      }
+    }
+    if (this.over === d) this.finishOver();
+  }
+
+  finishOver() {
+    this.over = null;
+    this.overElement?.close();
+    this.overElement?.replaceChildren();
+    this.nextOver();
+  }
+
   // The server says the dialog is over (answered here or elsewhere, or the session ended).
   closed(id) {
+    this.overQueue = this.overQueue.filter((d) => d.id !== id);
+    if (this.over && this.over.id === id) this.finishOver();
     this.queue = this.queue.filter((d) => d.id !== id);
     if (this.current && this.current.id === id) this.finish();
   }
@@ -77,6 +136,12 @@ export class Dialogs {
       return;
     }
 
+    this.renderMessage(d, el, (id) => this.answer(id));
+    this.onShown?.(d);
+  }
+
+  // A message, question or input box drawn into `el`; `answer(button)` answers it.
+  renderMessage(d, el, answer) {
     const form = document.createElement('form');
     form.method = 'dialog';
     if (d.caption) {
@@ -129,20 +194,19 @@ export class Dialogs {
       b.value = String(id);
       b.dataset.button = String(id);
       b.textContent = BUTTON_TEXT[id] ?? String(id);
-      b.addEventListener('click', () => this.answer(id));
+      b.addEventListener('click', () => answer(id));
       if (id === d.defaultButton) focus = b;
       buttons.append(b);
     }
     form.append(buttons);
     form.addEventListener('submit', (e) => {
       e.preventDefault();
-      this.answer(d.defaultButton ?? d.buttons[0]);
+      answer(d.defaultButton ?? d.buttons[0]);
     });
     el.append(form);
     el.showModal();
     (input ?? focus)?.focus();
     if (input) input.select();
-    this.onShown?.(d);
   }
 
   // `extra` goes with the answer (a selector's chosen rows).

@@ -1,10 +1,12 @@
 // A form shown modally by the server (a check that waits for an answer, a
-// choice before an action): its grids as tables whose check columns are
-// ticked in place, its check boxes, its footer's status text and buttons. The
-// server's screen decides when it is over (a footer button), and tells the
-// page to draw it anew when its data arrive; Escape presses its cancel button.
-// A row is chosen with a click or the arrow keys (the server's grid stands on
-// it); Enter or a double click then presses the confirming button.
+// choice before an action, a wizard): its controls shown (texts to read,
+// fields, check boxes, lists, a file to upload), its grids as tables whose
+// check and list columns are set in place, its footer's status text and
+// buttons. The server's screen decides when it is over (a footer button), and
+// tells the page to draw it anew when its data arrive; Escape presses its
+// cancel button. A row is chosen with a click or the arrow keys (the server's
+// grid stands on it); Enter or a double click then presses the confirming
+// button.
 import { forPeople as peopleCaption } from './captions.js';
 import { formatDate, formatNumber, isDate } from './format.js';
 
@@ -54,17 +56,17 @@ export class ModalForm {
     form.addEventListener('submit', (e) => e.preventDefault());
     const heading = document.createElement('h3');
     heading.textContent = d.caption;
-    const body = document.createElement('div');
-    body.className = 'modal-grids';
     const controls = document.createElement('div');
     controls.className = 'modal-controls';
+    const body = document.createElement('div');
+    body.className = 'modal-grids';
     const status = document.createElement('p');
     status.className = 'modal-status';
     status.setAttribute('role', 'status');
     status.setAttribute('aria-live', 'polite');
     const buttons = document.createElement('div');
     buttons.className = 'dialog-buttons';
-    form.append(heading, body, controls, status, buttons);
+    form.append(heading, controls, body, status, buttons);
     // Letters with Alt (Alt+S confirms) go to the server's form.
     form.addEventListener('keydown', (e) => {
       if (!e.altKey || e.ctrlKey || e.key.length !== 1) return;
@@ -114,11 +116,19 @@ export class ModalForm {
   async press(route, body) {
     const s = this.shown;
     if (!s) return;
+    // A long run (an import) tells the person it works; the form's own
+    // status comes back when it answers.
+    const waiting = setTimeout(() => {
+      if (this.shown === s) s.status.textContent = 'Моля, изчакайте...';
+    }, 400);
     try {
       await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
+      clearTimeout(waiting);
       if (this.shown === s) this.redraw();
     } catch (e) {
       if (e.status !== 404 && e.status !== 400) this.onError?.(e); // 404: the form is over already
+    } finally {
+      clearTimeout(waiting);
     }
   }
 
@@ -130,15 +140,15 @@ export class ModalForm {
     try {
       d = await this.connection.get(`/api/screens/${s.dialog.screen}`);
       const tables = [];
-      for (const g of d.grids) {
+      for (const g of d.grids.filter((grid) => grid.visible !== false)) {
         const page = await this.connection.get(`/api/screens/${s.dialog.screen}/rows?grid=${encodeURIComponent(g.name)}&count=${MAX_ROWS}`);
         tables.push(this.table(g, page));
       }
       if (this.shown !== s || drawing !== s.drawn) return; // over, or drawn anew meanwhile
       const focused = document.activeElement;
       const again = focused && s.element.contains(focused) ? focusKey(focused) : null;
+      s.controls.replaceChildren(...(d.controls ?? []).filter((c) => c.visible && c.kind !== 'grid').map((c) => this.control(c)));
       s.body.replaceChildren(...tables);
-      s.controls.replaceChildren(...(d.controls ?? []).filter((c) => c.kind === 'check' && c.visible !== false).map((c) => this.check(c)));
       if (again) {
         const el = s.element.querySelector(again);
         if (el) {
@@ -163,10 +173,93 @@ export class ModalForm {
       button.addEventListener('click', () => this.press('footer', { button: b.id }));
       s.buttons.append(button);
     }
+    if (s.keepFocus) {
+      s.keepFocus = false;
+      return;
+    }
+    if (s.controls.contains(document.activeElement) || s.body.contains(document.activeElement)) return;
     const again = focused && s.buttons.querySelector(`[data-button="${CSS.escape(focused)}"]`);
     const first = [...s.buttons.querySelectorAll('button')].find((b) => !b.disabled);
-    if (s.keepFocus) s.keepFocus = false;
-    else (again && !again.disabled ? again : first)?.focus();
+    (again && !again.disabled ? again : first)?.focus();
+  }
+
+  // Posts a value the person gave, then draws the form anew.
+  async send(route, body) {
+    const s = this.shown;
+    if (!s) return;
+    try {
+      if (route === 'upload') await this.connection.upload(`/api/screens/${s.dialog.screen}/upload?${body}`, s.file);
+      else await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
+    } catch (e) {
+      if (e.status !== 404) this.onError?.(e);
+    }
+    if (this.shown === s) await this.draw();
+  }
+
+  control(c) {
+    const value = c.value ?? '';
+    if (c.kind === 'note') {
+      const note = document.createElement('div');
+      note.className = 'modal-note';
+      note.dataset.control = c.name;
+      if (c.caption) {
+        const title = document.createElement('strong');
+        title.textContent = c.caption;
+        note.append(title);
+      }
+      const text = document.createElement('p');
+      text.textContent = String(value);
+      note.append(text);
+      return note;
+    }
+    const label = document.createElement('label');
+    label.className = 'modal-field';
+    label.dataset.control = c.name;
+    const caption = document.createElement('span');
+    caption.textContent = c.caption;
+    if (c.kind === 'check') {
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.checked = value === true;
+      box.disabled = c.readOnly;
+      box.addEventListener('change', () => this.send('values', { control: c.name, value: box.checked }));
+      label.append(box, caption);
+      return label;
+    }
+    if (c.kind === 'combo') {
+      const select = document.createElement('select');
+      select.append(new Option('', ''));
+      for (const { key, text } of c.options ?? []) select.append(new Option(text, key, false, key === String(value)));
+      select.addEventListener('change', () => this.send('values', { control: c.name, value: select.value }));
+      label.append(caption, select);
+      return label;
+    }
+    if (c.format === 'upload') {
+      // The workbook comes from the person's computer; the server keeps it.
+      const file = document.createElement('input');
+      file.type = 'file';
+      file.accept = '.xls,.xlsx,.xlsb,.csv,.txt';
+      file.title = c.prompt || c.caption;
+      const chosen = document.createElement('span');
+      chosen.className = 'modal-file';
+      // The name of the file as the person chose it.
+      chosen.textContent = String(value).split('/').pop();
+      file.addEventListener('change', () => {
+        const f = file.files?.[0];
+        if (!f || !this.shown) return;
+        this.shown.file = f;
+        this.send('upload', `control=${encodeURIComponent(c.name)}&name=${encodeURIComponent(f.name)}`);
+      });
+      label.append(caption, file, chosen);
+      return label;
+    }
+    const input = document.createElement('input');
+    input.type = 'text';
+    input.value = String(value);
+    input.readOnly = c.readOnly;
+    input.addEventListener('change', () => this.send('values', { control: c.name, value: input.value }));
+    label.append(caption, input);
+    return label;
   }
 
   table(grid, page) {
@@ -192,6 +285,7 @@ export class ModalForm {
       for (const c of columns) {
         const cell = tr.insertCell();
         if (grid.editable && c.editor === 'check') cell.append(this.tick(grid, r, c));
+        else if (grid.editable && c.editor === 'combo') cell.append(this.choice(grid, r, c));
         else cell.textContent = cellText(c, r.cells[c.index]);
       }
       tr.addEventListener('click', () => this.choose(grid.name, tr));
@@ -244,18 +338,21 @@ export class ModalForm {
     return box;
   }
 
-  // A check box of the form, with its caption.
-  check(control) {
-    const label = document.createElement('label');
-    label.className = 'modal-check';
-    const box = document.createElement('input');
-    box.type = 'checkbox';
-    box.dataset.control = control.name;
-    box.checked = control.value === true;
-    box.disabled = control.readOnly;
-    box.addEventListener('change', () => this.press('values', { control: control.name, value: box.checked }));
-    label.append(box, ` ${peopleCaption(control.caption, control.name)}`);
-    return label;
+  // A list cell the person chooses in place.
+  choice(grid, row, column) {
+    const select = document.createElement('select');
+    select.setAttribute('aria-label', peopleCaption(column.caption, column.key));
+    const current = row.cells[column.index] ?? '';
+    select.append(new Option('', ''));
+    for (const { key, text } of column.options ?? []) select.append(new Option(text, key, false, key === String(current)));
+    select.addEventListener('change', () => this.send('cells', { grid: grid.name, row: row.key, column: column.key, value: select.value }));
+    return select;
+  }
+
+  // Whether the form shown has controls of its own (a wizard), whose
+  // messages are drawn over it.
+  hasControls() {
+    return (this.shown?.controls?.childElementCount ?? 0) > 0;
   }
 
   // The dialog is over.

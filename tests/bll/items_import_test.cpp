@@ -1,0 +1,297 @@
+// The items import through the service: the tree of fields offered, a trial
+// that checks every row and writes nothing, a commit that writes every row
+// or nothing, re-importing that updates instead of duplicating, and files
+// read only from below the import folder.
+#include <fstream>
+
+#include "bll_support.h"
+#include "platform/automation/guid.h"
+
+namespace bll_test {
+namespace {
+
+using pelta::FieldType;
+using pelta::PropertyBag;
+using pelta::Recordset;
+
+// A workbook as the host reads it: headings and rows of cells.
+struct Workbook {
+    std::vector<std::string> headings;
+    std::vector<std::string> targets;  // the field each heading is mapped onto ("" none)
+    std::vector<std::vector<Variant>> rows;
+    std::vector<std::string> keys;  // each row's ZonID
+};
+
+Ref<Recordset> columnsOf(const Workbook& w) {
+    auto rs = pelta::makeRef<Recordset>();
+    rs->appendField("SeqNo", FieldType::Long);
+    rs->appendField("XlsField", FieldType::Text, 1000);
+    rs->appendField("OwnField", FieldType::Text, 1000);
+    rs->open();
+    for (size_t i = 0; i < w.headings.size(); ++i) {
+        rs->addNew();
+        rs->setValue("SeqNo", Variant(static_cast<int32_t>(i + 1)));
+        rs->setValue("XlsField", Variant(w.headings[i]));
+        if (!w.targets[i].empty()) rs->setValue("OwnField", Variant(w.targets[i]));
+        rs->update();
+    }
+    return rs;
+}
+
+Ref<Recordset> dataOf(Workbook& w) {
+    auto rs = pelta::makeRef<Recordset>();
+    rs->appendField("ZonID", FieldType::Guid);
+    for (const std::string& h : w.headings)
+        rs->appendField(h, FieldType::Text, 255);
+    rs->appendField("ZonErr", FieldType::LongText);
+    rs->open();
+    w.keys.clear();
+    for (const auto& row : w.rows) {
+        rs->addNew();
+        w.keys.push_back(pelta::newGuidString());
+        rs->setValue("ZonID", Variant(w.keys.back()));
+        for (size_t i = 0; i < row.size(); ++i)
+            rs->setValue(w.headings[i], row[i]);
+        rs->update();
+    }
+    return rs;
+}
+
+class ItemsImportTest : public BllTest {
+protected:
+    Reply import(Workbook& w, bool commit,
+                 const std::vector<std::pair<std::string, Variant>>& extra = {}) {
+        PropertyBag req;
+        req.writeProperty("Columns", Variant(pelta::ObjectRef(columnsOf(w))));
+        req.writeProperty("Database", Variant(pelta::ObjectRef(dataOf(w))));
+        req.writeProperty("Commit", Variant(commit));
+        for (const auto& [name, value] : extra)
+            req.writeProperty(name, value);
+        return call(*admin_, "ImportNomItems", &req);
+    }
+    // Reasons by row key, for the rows the answer rejects.
+    static std::map<std::string, std::string> rejected(const Reply& r) {
+        std::map<std::string, std::string> out;
+        auto items = r.rs("Items");
+        if (items->recordCount() == 0) return out;
+        for (items->moveFirst(); !items->eof(); items->moveNext())
+            out[items->value("ID").toString()] = items->value("Err").toString();
+        return out;
+    }
+    static int32_t counter(const Reply& r, const char* name) {
+        auto bag = pelta::query<PropertyBag>(r.get("RetVal").object());
+        return bag->readProperty(name).toLong();
+    }
+    std::string text(const std::string& sql, const std::vector<Variant>& params = {}) {
+        Variant v = scalar(sql, params);
+        return v.isNull() ? "<null>" : v.toString();
+    }
+    std::string retailId() {
+        return text("SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дребно'");
+    }
+    std::string groupsId() { return text("SELECT ID FROM nom_dimensions WHERE Code = 'GRP'"); }
+
+    Workbook catalogue() {
+        Workbook w;
+        w.headings = {"Код", "Артикул", "Мярка", "ДДС", "Цена", "EAN", "Група"};
+        w.targets = {
+            "Code", "Name", "Measure", "Vat", "PL:" + retailId(), "Barcode", "DV:" + groupsId()};
+        w.rows = {
+            {Variant("IMP-1"), Variant("Мед акациев 500 г"), Variant("бр"), Variant("9"),
+             Variant("12,40"), Variant("3800000000017"), Variant("Храни")},
+            {Variant("IMP-2"), Variant("Кана стъклена"), Variant("Литър"), Variant(), Variant("5"),
+             Variant(), Variant("Групи продукти\\Битова химия")},
+        };
+        return w;
+    }
+};
+
+TEST_F(ItemsImportTest, OffersTheFieldsInGroupsAndTheMediaFolders) {
+    Reply r = call(*admin_, "GetNomItemsImport");
+    ASSERT_TRUE(r.success);
+    auto tree = r.rs("NomDocs");
+    ASSERT_TRUE(tree->find("OwnField = 'Name'"));
+    const int32_t parent = tree->value("P_ID").toLong();
+    EXPECT_EQ(tree->value("Name").toString(), "Име");
+    tree->moveFirst();
+    ASSERT_TRUE(tree->find("ID = " + std::to_string(parent)));
+    EXPECT_EQ(tree->value("Name").toString(), "Продукт");
+    EXPECT_EQ(tree->value("OwnField").toString(), "");  // a group: not to be chosen
+    tree->moveFirst();
+    EXPECT_TRUE(tree->find("OwnField = 'PL:" + retailId() + "'"));
+    EXPECT_EQ(tree->value("Name").toString(), "Цена Дребно");
+    tree->moveFirst();
+    EXPECT_TRUE(tree->find("OwnField = 'DV:" + groupsId() + "'"));
+    EXPECT_EQ(tree->value("Name").toString(), "Групи продукти");
+    for (const char* code : {"VE:Code", "VE:Name", "AT:Images", "AT:Files", "Code", "Barcode"}) {
+        tree->moveFirst();
+        EXPECT_TRUE(tree->find(std::string("OwnField = '") + code + "'")) << code;
+    }
+    auto folders = r.rs("Folders");
+    ASSERT_EQ(folders->recordCount(), 3);
+    folders->moveFirst();
+    EXPECT_EQ(folders->value("Name").toString(), "Документи");
+}
+
+TEST_F(ItemsImportTest, ATrialChecksEveryRowAndWritesNothing) {
+    Workbook w = catalogue();
+    w.rows.push_back({Variant("IMP-3"), Variant("Кафе на зърна"), Variant("торба"), Variant("120"),
+                      Variant("-1"), Variant(), Variant("Плодове")});
+    w.rows.push_back({Variant("IMP-1"), Variant("Мед акациев 500 г"), Variant(), Variant(),
+                      Variant(), Variant("3800000000017"), Variant()});
+    w.rows.push_back({Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant()});
+    const std::string before = dump(path_);
+    Reply r = import(w, false);
+    ASSERT_TRUE(r.success);
+    EXPECT_EQ(r.bllError(), 0);
+    EXPECT_EQ(dump(path_), before);
+    auto errors = rejected(r);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[w.keys[2]],
+              "Няма мярка 'торба' в колона 'Мярка'.; Невалиден ДДС % '120' в колона 'ДДС'.; "
+              "Невалидна цена '-1' в колона 'Цена'.; Няма стойност 'Плодове' в дименсия "
+              "'Групи продукти'.");
+    EXPECT_EQ(errors[w.keys[3]],
+              "Кодът 'IMP-1' се повтаря във файла.; Името 'Мед акациев 500 г' се повтаря във "
+              "файла.; Баркодът '3800000000017' се повтаря във файла.");
+    EXPECT_EQ(errors[w.keys[4]], "Липсва име на продукта.");
+    EXPECT_EQ(errors.count(w.keys[0]), 0u);
+}
+
+TEST_F(ItemsImportTest, ACommitWritesTheItemsWithTheirListsAndReimportingUpdatesThem) {
+    Workbook w = catalogue();
+    const int64_t items = scalar("SELECT count(*) FROM nom_items").toInt64();
+    Reply trial = import(w, false);
+    ASSERT_TRUE(rejected(trial).empty());
+    EXPECT_EQ(counter(trial, "ItemsNum"), 2);
+    EXPECT_EQ(counter(trial, "PriceListsNum"), 2);
+    EXPECT_EQ(counter(trial, "BarcodesNum"), 1);
+    EXPECT_EQ(counter(trial, "DimValuesNum"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM nom_items").toInt64(), items);
+
+    Reply r = import(w, true);
+    ASSERT_TRUE(r.success);
+    ASSERT_TRUE(rejected(r).empty());
+    EXPECT_EQ(counter(r, "ItemsNum"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM nom_items").toInt64(), items + 2);
+    const std::string honey = text("SELECT ID FROM nom_items WHERE Code = 'IMP-1'");
+    EXPECT_EQ(text("SELECT Name FROM nom_items WHERE ID = ?1", {Variant(honey)}),
+              "Мед акациев 500 г");
+    EXPECT_EQ(text("SELECT m.Code FROM nom_items i JOIN nom_measures m ON m.ID = i.Measure_ID "
+                   "WHERE i.Code = 'IMP-2'"),
+              "л");
+    // VAT 9 as typed; the jug takes the default 20.
+    EXPECT_EQ(text("SELECT Vat FROM nom_items WHERE Code = 'IMP-1'"), "90000");
+    EXPECT_EQ(text("SELECT Vat FROM nom_items WHERE Code = 'IMP-2'"), "200000");
+    // 12.40 with 9 % is 13.516, to the cent 13.52; 5.00 with 20 % is 6.00.
+    EXPECT_EQ(text("SELECT BasePrice || '/' || BasePriceWithVat FROM nom_prices "
+                   "WHERE Itm_ID = ?1",
+                   {Variant(honey)}),
+              "1240000000/1352000000");
+    EXPECT_EQ(text("SELECT p.BasePriceWithVat FROM nom_prices p JOIN nom_items i ON "
+                   "i.ID = p.Itm_ID WHERE i.Code = 'IMP-2'"),
+              "600000000");
+    EXPECT_EQ(text("SELECT BarCodes FROM nom_items WHERE ID = ?1", {Variant(honey)}),
+              "\x7f"
+              "3800000000017\x7f");
+    EXPECT_EQ(text("SELECT v.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+                   "WHERE i.Code = 'IMP-2'"),
+              "Битова химия");
+
+    // The same workbook again, with a new name and price: the same two items.
+    w.rows[0][1] = Variant("Мед липов 500 г");
+    w.rows[0][4] = Variant("13");
+    Reply again = import(w, true);
+    ASSERT_TRUE(rejected(again).empty());
+    EXPECT_EQ(scalar("SELECT count(*) FROM nom_items").toInt64(), items + 2);
+    EXPECT_EQ(text("SELECT Name FROM nom_items WHERE ID = ?1", {Variant(honey)}),
+              "Мед липов 500 г");
+    EXPECT_EQ(text("SELECT count(*) || '/' || max(BasePrice) FROM nom_prices WHERE Itm_ID = ?1",
+                   {Variant(honey)}),
+              "1/1300000000");
+    EXPECT_EQ(text("SELECT count(*) FROM nom_itemsbarcodes WHERE Itm_ID = ?1", {Variant(honey)}),
+              "1");
+}
+
+TEST_F(ItemsImportTest, ACommitWithOneRejectedRowWritesNothing) {
+    Workbook w = catalogue();
+    const std::string taken = text("SELECT Name FROM nom_items WHERE Code = '0000001'");
+    w.rows.push_back(
+        {Variant("IMP-9"), Variant(taken), Variant(), Variant(), Variant(), Variant(), Variant()});
+    const std::string before = dump(path_);
+    Reply r = import(w, true);
+    ASSERT_TRUE(r.success);
+    EXPECT_EQ(dump(path_), before);
+    auto errors = rejected(r);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[w.keys[2]], "Вече има продукт с име '" + taken + "' (код 0000001).");
+}
+
+TEST_F(ItemsImportTest, AnItemWithoutCodeIsNumberedAfterTheGreatestCode) {
+    Workbook w;
+    w.headings = {"Име"};
+    w.targets = {"Name"};
+    w.rows = {{Variant("Първи внос")}, {Variant("Втори внос")}};
+    ASSERT_TRUE(rejected(import(w, true)).empty());
+    // The demo's items are numbered 0000001 to 0000040.
+    EXPECT_EQ(text("SELECT Code FROM nom_items WHERE Name = 'Първи внос'"), "41");
+    EXPECT_EQ(text("SELECT Code FROM nom_items WHERE Name = 'Втори внос'"), "42");
+    EXPECT_EQ(text("SELECT m.Code FROM nom_items i JOIN nom_measures m ON m.ID = i.Measure_ID "
+                   "WHERE i.Name = 'Първи внос'"),
+              "бр");
+}
+
+TEST_F(ItemsImportTest, VendorCodesNeedTheVendor) {
+    Workbook w;
+    w.headings = {"Име", "Код доставчик", "Име доставчик"};
+    w.targets = {"Name", "VE:Code", "VE:Name"};
+    w.rows = {{Variant("Винт М8"), Variant("V-100"), Variant("Screw M8")}};
+    auto errors = rejected(import(w, true));
+    EXPECT_EQ(errors[w.keys[0]], "Не е посочен доставчик за кода при доставчика.");
+    const std::string vendor = text("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1");
+    Reply r = import(w, true, {{"Contragents", Variant(vendor)}});
+    ASSERT_TRUE(rejected(r).empty());
+    EXPECT_EQ(counter(r, "VendorCodesNum"), 1);
+    EXPECT_EQ(text("SELECT c.Code || '/' || c.Name FROM nom_cgitemscodes c JOIN nom_items i ON "
+                   "i.ID = c.Itm_ID WHERE i.Name = 'Винт М8' AND c.Cg_ID = ?1",
+                   {Variant(vendor)}),
+              "V-100/Screw M8");
+}
+
+TEST_F(ItemsImportTest, PicturesComeOnlyFromBelowTheImportFolder) {
+    const auto root = dir_ / "import";
+    std::filesystem::create_directories(root / "photos");
+    std::ofstream(root / "photos" / "honey.jpg") << "jpeg";
+    std::ofstream(dir_ / "secret.jpg") << "secret";
+    Workbook w;
+    w.headings = {"Име", "Снимка"};
+    w.targets = {"Name", "AT:Images"};
+    w.rows = {{Variant("Мед"), Variant("honey.jpg")},
+              {Variant("Тайна"), Variant("../../secret.jpg")},
+              {Variant("Липса"), Variant("none.jpg")}};
+    const std::vector<std::pair<std::string, Variant>> where = {
+        {"ImagePath", Variant("photos")}, {"ImageFolder", Variant("Снимки на продукти")}};
+    // No import folder set: nothing may be read.
+    EXPECT_EQ(rejected(import(w, false, where))[w.keys[0]],
+              "Не е настроена папка, от която се импортират файлове.");
+
+    admin_->database().execute("UPDATE sys_settings SET Value = '" + root.string() +
+                               "' WHERE Name = 'ImportRoot'");
+    auto errors = rejected(import(w, true, where));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[w.keys[1]],
+              "Файлът '../../secret.jpg' е извън папката, от която се импортират файлове.");
+    EXPECT_EQ(errors[w.keys[2]], "Липсва файл 'none.jpg'.");
+
+    w.rows.resize(1);
+    Reply r = import(w, true, where);
+    ASSERT_TRUE(rejected(r).empty());
+    EXPECT_EQ(counter(r, "AttachmentsNum"), 1);
+    EXPECT_EQ(text("SELECT a.MediaFileName || '/' || a.FolderName || '/' || a.IsDef FROM "
+                   "nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID "
+                   "WHERE i.Name = 'Мед'"),
+              "honey.jpg/Снимки на продукти/1");
+}
+
+}  // namespace
+}  // namespace bll_test

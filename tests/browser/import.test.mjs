@@ -1,0 +1,212 @@
+// The items import from the items list: the person uploads a workbook from
+// their own computer, maps its columns in place, sees the row the trial
+// rejects with its reason, mends the workbook, commits, opens the imported
+// item, and a second import of the same workbook updates the item instead
+// of adding another.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
+
+// ---- a small .xlsx: a zip of stored parts, one sheet of inline strings ----
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function zip(files) {
+  const parts = [];
+  const central = [];
+  let offset = 0;
+  for (const [name, text] of Object.entries(files)) {
+    const data = Buffer.from(text, 'utf8');
+    const nameBytes = Buffer.from(name, 'utf8');
+    const crc = crc32(data);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(data.length, 18);
+    local.writeUInt32LE(data.length, 22);
+    local.writeUInt16LE(nameBytes.length, 26);
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0);
+    entry.writeUInt16LE(20, 4);
+    entry.writeUInt16LE(20, 6);
+    entry.writeUInt32LE(crc, 16);
+    entry.writeUInt32LE(data.length, 20);
+    entry.writeUInt32LE(data.length, 24);
+    entry.writeUInt16LE(nameBytes.length, 28);
+    entry.writeUInt32LE(offset, 42);
+    parts.push(local, nameBytes, data);
+    central.push(entry, nameBytes);
+    offset += local.length + nameBytes.length + data.length;
+  }
+  const size = central.reduce((n, b) => n + b.length, 0);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(Object.keys(files).length, 8);
+  end.writeUInt16LE(Object.keys(files).length, 10);
+  end.writeUInt32LE(size, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...parts, ...central, end]);
+}
+const xml = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+// A workbook whose first sheet holds `rows` (texts, and numbers as numbers).
+function workbook(rows) {
+  const col = (i) => String.fromCharCode(65 + i);
+  const sheetRows = rows.map((r, y) => `<row r="${y + 1}">${r.map((v, x) => typeof v === 'number'
+    ? `<c r="${col(x)}${y + 1}"><v>${v}</v></c>`
+    : `<c r="${col(x)}${y + 1}" t="inlineStr"><is><t>${xml(v)}</t></is></c>`).join('')}</row>`).join('');
+  return zip({
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+    'xl/workbook.xml': '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Продукти" sheetId="1" r:id="rId1"/></sheets></workbook>',
+    'xl/_rels/workbook.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+    'xl/worksheets/sheet1.xml': `<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>${sheetRows}</sheetData></worksheet>`,
+  });
+}
+
+describe('the items import', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-import-');
+    page = pelta.page;
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const wizard = () => page.locator('dialog#dialog[open][data-kind=form]');
+  const message = () => page.locator('dialog#dialog-over[open]');
+  const save = (name, rows) => {
+    const file = path.join(pelta.work, name);
+    writeFileSync(file, workbook(rows));
+    return file;
+  };
+  const next = () => wizard().getByRole('button', { name: 'Напред', exact: true }).click();
+  async function answerMessage(text) {
+    await message().getByText(text, { exact: false }).waitFor();
+    await message().getByRole('button', { name: 'OK', exact: true }).click();
+    await message().waitFor({ state: 'hidden' });
+  }
+  async function openWizard(list) {
+    await list.getByRole('button', { name: /Още/ }).click();
+    await list.getByRole('menuitem', { name: 'Импорт...' }).click();
+    await wizard().waitFor();
+  }
+
+  test('a rejected row shows its reason; the mended workbook is imported and its item opens', async () => {
+    const list = await openList(page, 'PeltaNom15.ctxItems', 40);
+    const bad = save('bad.xlsx', [
+      ['Код', 'Име', 'Мярка', 'Цена'],
+      ['IMP-1', 'Мед акациев', 'бр', 12.4],
+      ['IMP-2', 'Кафе на зърна', 'торба', 20],
+    ]);
+    await openWizard(list);
+    await wizard().getByText('Добре дошли в помощник за импорт в номенклатура Продукти').waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'import-welcome.png') });
+    await next();
+
+    // The file page: nothing chosen is refused, then the workbook is uploaded.
+    await wizard().getByText('Посочете Excel файл с редовете на номенклатура Продукти.', { exact: false }).waitFor();
+    await next();
+    await answerMessage('Не е попълнено име на файл.');
+    await wizard().locator('input[type=file]').setInputFiles(bad);
+    await wizard().getByText('bad.xlsx').waitFor();
+    // The keyboard moves on: Enter on "Напред".
+    await wizard().getByRole('button', { name: 'Напред', exact: true }).focus();
+    await page.keyboard.press('Enter');
+
+    // The content page: each column mapped in place.
+    const columns = wizard().locator('table[data-grid=geColumns]');
+    await columns.waitFor();
+    const row = (heading) => columns.locator('tr').filter({ has: page.locator('td', { hasText: new RegExp(`^${heading}$`) }) });
+    const pick = (heading, field) => row(heading).locator('select').selectOption({ label: field });
+    await pick('Код', 'Код');
+    await pick('Име', 'Име');
+    await pick('Мярка', 'Мярка');
+    await pick('Цена', 'Цена Дребно');
+    await row('Цена').locator('select option:checked', { hasText: 'Цена Дребно' }).waitFor({ state: 'attached' });
+    await page.screenshot({ path: path.join(shotDir, 'import-content.png') });
+    // Straight to the trial: no vendor, pictures or files are mapped.
+    await next();
+    await answerMessage("В колона 'Грешки при импорт' са описани причините за отхвърляне на съответния запис.");
+    const data = wizard().locator('table[data-grid=geData]');
+    await data.locator('th', { hasText: 'Грешки при импорт' }).waitFor();
+    await data.locator('tr', { hasText: 'IMP-2' }).getByText("Няма мярка 'торба' в колона 'Мярка'.").waitFor();
+    assert.equal(await data.locator('tr', { hasText: 'IMP-1' }).locator('td').last().textContent(), '');
+    await page.screenshot({ path: path.join(shotDir, 'import-rejected.png') });
+
+    // The person mends the workbook and uploads it again; the mapping stays.
+    const good = save('good.xlsx', [
+      ['Код', 'Име', 'Мярка', 'Цена'],
+      ['IMP-1', 'Мед акациев', 'бр', 12.4],
+      ['IMP-2', 'Кафе на зърна', 'кг', 20],
+    ]);
+    await wizard().getByRole('button', { name: 'Назад', exact: true }).click();
+    await wizard().locator('input[type=file]').setInputFiles(good);
+    await wizard().getByText('good.xlsx').waitFor();
+    await next();
+    await row('Цена').locator('select option:checked', { hasText: 'Цена Дребно' }).waitFor({ state: 'attached' });
+    await next();
+    const summary = wizard().locator('[data-control=lblSummary]');
+    await summary.getByText('Готовност за запис на данни за:', { exact: false }).waitFor();
+    assert.match(await summary.textContent(), /2 продукта[\s\S]*2 ред\(а\) в ценови листи/);
+    await page.screenshot({ path: path.join(shotDir, 'import-ready.png') });
+    const commit = wizard().getByLabel('Запис на импортирани данни');
+    await commit.focus();
+    await page.keyboard.press('Space');
+    await wizard().locator('[data-control=chkCommit] input:checked').waitFor();
+    await wizard().getByRole('button', { name: 'Потвърждаване', exact: true }).click();
+    await answerMessage('Успешно са импортирани:');
+    await wizard().waitFor({ state: 'hidden' });
+    await list.locator('.footer', { hasText: /Записи: 42$/ }).waitFor();
+
+    // The imported item opens with its fields.
+    const filter = list.locator('.quick-filter input[name=filter-802]');
+    await filter.fill('/IMP-2');
+    await filter.press('Enter');
+    await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await list.locator('.ag-row', { hasText: 'IMP-2' }).dblclick();
+    const form = page.locator('section.screen[data-kind=detail]:not([hidden])');
+    assert.equal(await valueOnceDrawn(form.locator('[data-control=txtName]'), 'Кафе на зърна'), 'Кафе на зърна');
+    assert.equal(await valueOnceDrawn(form.locator('[data-control=txtCode]'), 'IMP-2'), 'IMP-2');
+    await page.screenshot({ path: path.join(shotDir, 'import-item.png') });
+    await page.keyboard.press('Escape');
+    await form.waitFor({ state: 'detached' });
+  });
+
+  test('importing the workbook again updates its items instead of adding them', async () => {
+    const list = page.locator('section.screen[data-kind=list]:not([hidden])');
+    const again = save('again.xlsx', [
+      ['Код', 'Име', 'Мярка', 'Цена'],
+      ['IMP-1', 'Мед липов', 'бр', 13],
+    ]);
+    await openWizard(list);
+    await next();
+    await wizard().locator('input[type=file]').setInputFiles(again);
+    await wizard().getByText('again.xlsx').waitFor();
+    await next();
+    await next();
+    await wizard().locator('[data-control=lblSummary]').getByText('Един продукт', { exact: false }).waitFor();
+    await wizard().getByLabel('Запис на импортирани данни').check();
+    await wizard().getByRole('button', { name: 'Потвърждаване', exact: true }).click();
+    await answerMessage('Успешно са импортирани:');
+    await wizard().waitFor({ state: 'hidden' });
+    const filter = list.locator('.quick-filter input[name=filter-802]');
+    await filter.fill('/IMP-1');
+    await filter.press('Enter');
+    await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await list.locator('.ag-row', { hasText: 'Мед липов' }).waitFor();
+    await filter.fill('');
+    await filter.press('Enter');
+    await list.locator('.footer', { hasText: /Записи: 42$/ }).waitFor();
+  });
+});
