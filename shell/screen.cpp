@@ -71,6 +71,11 @@ bool Screen::chooseRow(const std::string& grid, const std::string&) {
     notEditable(grid);
 }
 
+bool Screen::cellButton(const std::string& grid, const std::string&, const std::string&,
+                        const std::string&) {
+    notEditable(grid);
+}
+
 bool Screen::activateNode(const std::string& tree, const std::string&) {
     pelta::raise(pelta::errc::InvalidProcedureCall, "No tree " + tree, "pelta.shell");
 }

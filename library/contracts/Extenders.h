@@ -283,6 +283,10 @@ public:
     // from (the permission selector: an array of the allowed mask, the
     // forbidden mask and the full mask of the operations offered).
     virtual void SetSelectorValue(const pelta::Variant& Value) { (void)Value; }
+    // While BeforeShowSelector is raised: the text the person typed in the
+    // selector column's cell, for the selector to find directly (empty: the
+    // cell's button was pressed).
+    virtual std::string SelectorText() { return {}; }
 };
 
 // ---- date offsets and permissions ------------------------------------------------

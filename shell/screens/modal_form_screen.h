@@ -1,6 +1,7 @@
 // A form the framework shows modally (FormExtender::ShowModal) while the
-// screen that asked waits: its grids and its footer (status text and
-// buttons), no commands. The form belongs to the screen that shows it,
+// screen that asked waits: its grids (their check boxes ticked where the
+// form lets them be edited) and its footer (status text and buttons), no
+// commands. The form belongs to the screen that shows it,
 // which terminates it, so this screen only lets go of it.
 #pragma once
 
@@ -23,6 +24,10 @@ public:
     void keyDown(int32_t keyCode, int32_t shift) override;
     bool queryTerminate() override { return true; }
     void terminate() override { release(); }
+
+protected:
+    // A grid whose editing the form left on (a check-list) takes the person's ticks.
+    bool editableGrids() const override { return true; }
 };
 
 }  // namespace pelta::shell

@@ -22,6 +22,7 @@ export class ModalForm {
     this.connection = connection;
     this.onError = onError;
     this.shown = null;
+    this.writes = new Set(); // ticks on their way to the form
   }
 
   // Draws the dialog `d` (kind "form") into the dialog element; `answer(button)`
@@ -71,6 +72,8 @@ export class ModalForm {
   async press(route, body) {
     const s = this.shown;
     if (!s) return;
+    // The ticks given so far reach the form before its button does.
+    await Promise.allSettled([...this.writes]);
     try {
       await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
       if (this.shown === s) await this.draw();
@@ -92,7 +95,11 @@ export class ModalForm {
         tables.push(this.table(g, page));
       }
       if (this.shown !== s || drawing !== s.drawn) return; // over, or drawn anew meanwhile
+      // The box the person was on stays the focused one in the tables drawn anew.
+      const box = document.activeElement?.closest?.('tr[data-row]') && s.body.contains(document.activeElement) ? document.activeElement : null;
+      const at = box ? { row: box.closest('tr').dataset.row, name: box.name } : null;
       s.body.replaceChildren(...tables);
+      if (at) s.body.querySelector(`tr[data-row="${CSS.escape(at.row)}"] [name="${CSS.escape(at.name)}"]`)?.focus();
     } catch (e) {
       if (e.status !== 404) this.onError?.(e);
       return;
@@ -110,9 +117,12 @@ export class ModalForm {
       button.addEventListener('click', () => this.press('footer', { button: b.id }));
       s.buttons.append(button);
     }
+    if (s.body.contains(document.activeElement)) return;
     const again = focused && s.buttons.querySelector(`[data-button="${CSS.escape(focused)}"]`);
     const first = [...s.buttons.querySelectorAll('button')].find((b) => !b.disabled);
-    (again && !again.disabled ? again : first)?.focus();
+    // A check-list is ticked first: the focus starts in it.
+    const tick = !focused && drawing === 1 ? s.body.querySelector('input[type="checkbox"]') : null;
+    (tick ?? (again && !again.disabled ? again : first))?.focus();
   }
 
   table(grid, page) {
@@ -130,9 +140,34 @@ export class ModalForm {
     for (const r of page.rows) {
       const tr = rows.insertRow();
       tr.dataset.row = r.key;
-      for (const c of columns) tr.insertCell().textContent = cellText(c, r.cells[c.index]);
+      for (const c of columns) {
+        const td = tr.insertCell();
+        if (grid.editable && c.editor === 'check') td.append(this.checkBox(grid, r, c));
+        else td.textContent = cellText(c, r.cells[c.index]);
+      }
     }
     return table;
+  }
+
+  // A check box of a grid the form lets the person tick (a check-list): a
+  // click or the space bar ticks it, and the form is told at once.
+  checkBox(grid, row, column) {
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.name = column.key;
+    box.checked = row.cells[column.index] === true;
+    const name = row.cells.find((v, i) => i !== column.index && typeof v === 'string');
+    box.setAttribute('aria-label', name ?? peopleCaption(column.caption, column.key));
+    box.addEventListener('change', () => {
+      const s = this.shown;
+      if (!s) return;
+      const write = this.connection
+        .post(`/api/screens/${s.dialog.screen}/cells`, { grid: grid.name, row: row.key, column: column.key, value: box.checked })
+        .catch((e) => e.status !== 404 && e.status !== 400 && this.onError?.(e));
+      this.writes.add(write);
+      write.finally(() => this.writes.delete(write));
+    });
+    return box;
   }
 
   // The dialog is over.
