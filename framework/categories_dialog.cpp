@@ -124,7 +124,8 @@ std::string CategoriesDialog::checked() {
     auto all = rows_->clone();
     for (all->moveFirst(); !all->eof(); all->moveNext()) {
         const pelta::Variant v = all->value("Checked");
-        if (v.type() == pelta::VarType::Boolean && v.toBool()) names.push_back(all->value("Name").toString());
+        if (v.type() == pelta::VarType::Boolean && v.toBool())
+            names.push_back(all->value("Name").toString());
     }
     return joinCategories(names);
 }

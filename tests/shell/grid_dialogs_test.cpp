@@ -10,6 +10,7 @@
 #include <future>
 
 #include "bll/demo/demo.h"
+#include "bll/service.h"
 #include "bll/store/database.h"
 #include "shell/api.h"
 #include "shell/library_host.h"
@@ -81,7 +82,8 @@ protected:
     // A request that shows a dialog: the dialog, and the request waiting for it.
     std::pair<json, std::future<ApiResponse>> showing(const std::string& p, const json& body) {
         uint64_t after = live().events().lastSequence();
-        auto pending = std::async(std::launch::async, [=, this] { return call("POST", p, body.dump()); });
+        auto pending =
+            std::async(std::launch::async, [=, this] { return call("POST", p, body.dump()); });
         return {nextEvent(live().events(), "dialog", after), std::move(pending)};
     }
     ApiResponse answer(const json& dialog, const json& body) {
@@ -128,13 +130,31 @@ TEST_F(GridDialogsTest, AProductCellChoosesInTheItemsListOrFindsWhatWasTyped) {
     for (const json& g : d["grids"])
         if (g["name"] == "geItems")
             for (const json& c : g["columns"])
-                if (c["key"] == "ItemName") EXPECT_EQ(c["editor"], "selector");
+                if (c["key"] == "ItemName") {
+                    EXPECT_EQ(c["editor"], "selector");
+                }
     std::string row = ok("POST", path(detail, "addrow"), R"({"grid":"geItems"})")["key"];
+
+    // A code typed into the cell finds the product: no dialog.
+    const std::string body = json{
+        {"grid", "geItems"},
+        {"row", row},
+        {"column", "ItemName"},
+        {"text", "/0000006"}}.dump();
+    auto typed = std::async(std::launch::async,
+                            [&] { return call("POST", path(detail, "cellbutton"), body); });
+    ASSERT_EQ(typed.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the request waits for a dialog";
+    EXPECT_EQ(json::parse(typed.get().body)["ok"], true);
+    EXPECT_EQ(cell(detail, "geItems", row, "ItemCode"), "0000006");
+    ok("POST", path(detail, "cells"),
+       json{{"grid", "geItems"}, {"row", row}, {"column", "Discount"}, {"value", "6"}}.dump());
+    std::string second = ok("POST", path(detail, "addrow"), R"({"grid":"geItems"})")["key"];
 
     // The button shows the items' list in a dialog while the request waits;
     // the row chosen there fills the cell.
     auto [dialog, pending] = showing(
-        path(detail, "cellbutton"), {{"grid", "geItems"}, {"row", row}, {"column", "ItemName"}});
+        path(detail, "cellbutton"), {{"grid", "geItems"}, {"row", second}, {"column", "ItemName"}});
     EXPECT_EQ(dialog["kind"], "selector");
     EXPECT_EQ(dialog["caption"], "Продукти");
     const int64_t selector = dialog["screen"];
@@ -144,27 +164,11 @@ TEST_F(GridDialogsTest, AProductCellChoosesInTheItemsListOrFindsWhatWasTyped) {
     const std::string key = rows["rows"][0]["key"];
     EXPECT_EQ(answer(dialog, {{"button", 1}, {"current", key}, {"selected", {key}}}).status, 200);
     EXPECT_EQ(json::parse(pending.get().body)["ok"], true);
-    EXPECT_EQ(cell(detail, "geItems", row, "ItemName"),
+    EXPECT_EQ(cell(detail, "geItems", second, "ItemName"),
               scalar("SELECT Name FROM nom_items WHERE Code = '0000005'"));
-    EXPECT_EQ(cell(detail, "geItems", row, "ItemCode"), "0000005");
-
-    // A code typed into the cell of another row finds the product: no dialog.
+    EXPECT_EQ(cell(detail, "geItems", second, "ItemCode"), "0000005");
     ok("POST", path(detail, "cells"),
-       json{{"grid", "geItems"}, {"row", row}, {"column", "Discount"}, {"value", "4"}}.dump());
-    std::string second = ok("POST", path(detail, "addrow"), R"({"grid":"geItems"})")["key"];
-    const std::string body = json{{"grid", "geItems"},
-                                  {"row", second},
-                                  {"column", "ItemName"},
-                                  {"text", "/0000006"}}
-                                 .dump();
-    auto typed = std::async(std::launch::async,
-                            [&] { return call("POST", path(detail, "cellbutton"), body); });
-    ASSERT_EQ(typed.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-        << "the request waits for a dialog";
-    EXPECT_EQ(json::parse(typed.get().body)["ok"], true);
-    EXPECT_EQ(cell(detail, "geItems", second, "ItemCode"), "0000006");
-    ok("POST", path(detail, "cells"),
-       json{{"grid", "geItems"}, {"row", second}, {"column", "Discount"}, {"value", "6"}}.dump());
+       json{{"grid", "geItems"}, {"row", second}, {"column", "Discount"}, {"value", "4"}}.dump());
     ASSERT_EQ(ok("POST", path(detail, "save"), "{}")["saved"], true);
     EXPECT_EQ(scalar("SELECT group_concat(i.Code, ',') FROM (SELECT i.Code FROM nom_discountitems "
                      "d JOIN nom_items i ON i.ID = d.Itm_ID JOIN nom_discountschemas s ON s.ID = "
@@ -201,7 +205,9 @@ TEST_F(GridDialogsTest, TheCategoriesAreTickedInAFormDialogAndWrittenOnConfirmat
     EXPECT_EQ(rows["rows"][1]["cells"], json({false, "Търговци"}));
     // The second one ticked; the footer's confirm ends the dialog.
     ok("POST", path(form, "cells"),
-       json{{"grid", grid["name"]}, {"row", rows["rows"][1]["key"]}, {"column", "Checked"},
+       json{{"grid", grid["name"]},
+            {"row", rows["rows"][1]["key"]},
+            {"column", "Checked"},
             {"value", true}}
            .dump());
     EXPECT_EQ(ok("POST", path(form, "footer"), R"({"button":-2})")["pressed"], true);
