@@ -563,9 +563,14 @@ void GridExtender::negotiateMenu() {
     raise(events_.MenuNegotiateEx);
 }
 
-pelta::Variant GridExtender::showSelector(const std::string& column) {
+pelta::Variant GridExtender::showSelector(const std::string& column, const std::string& text) {
     selectorValue_ = {};
+    selectorText_ = text;
     bool cancel = false;
+    struct Forget {
+        std::string& text;
+        ~Forget() { text.clear(); }
+    } forget{selectorText_};
     raise(events_.BeforeShowSelector, column, cancel);
     pelta::Variant value = std::move(selectorValue_);
     selectorValue_ = {};

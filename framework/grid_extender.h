@@ -106,11 +106,13 @@ public:
     void SetViewFilter(const std::string& Criteria) override;
     int64_t ShownRowCount() override { return rowCount(); }
     void SetSelectorValue(const pelta::Variant& Value) override { selectorValue_ = Value; }
-    // The user presses a selector column's button: BeforeShowSelector, then
-    // what the selector starts from (SetSelectorValue) is answered for the
-    // host to show; Empty when cancelled. The choice comes back through
-    // addFromSelector.
-    pelta::Variant showSelector(const std::string& column);
+    std::string SelectorText() override { return selectorText_; }
+    // The user presses a selector column's button (or types `text` into its
+    // cell): BeforeShowSelector, in which the screen may pick the record
+    // itself and fill the row; then what the selector starts from
+    // (SetSelectorValue) is answered for the host to show; Empty when
+    // cancelled. The choice comes back through addFromSelector.
+    pelta::Variant showSelector(const std::string& column, const std::string& text = {});
 
     // The value of a cell as the grid draws it: the bound field, or for a
     // computed column what FetchData answers. Raises InvalidProcedureCall for
@@ -172,6 +174,7 @@ private:
     std::string rowFilter_;
     std::string viewFilter_;  // the screen's own condition (SetViewFilter)
     pelta::Variant selectorValue_;
+    std::string selectorText_;  // typed into the cell whose selector is raised
     bool multiSelect_ = false;
     std::vector<pelta::Variant> selected_;
     std::set<double> baseline_;  // rows already pending when bound

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "framework/attrib_grid.h"
+#include "framework/categories_dialog.h"
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
@@ -85,6 +86,13 @@ bool FrameworkServices::ShowSelector(pelta::Object* Selector, const std::string&
     // What the person left in the grid is the choice; the selector answers it.
     pelta::Variant current, search;
     return selector->ShowSelect(current, search, Result);
+}
+
+bool FrameworkServices::ShowCategories(const std::string& Caption,
+                                       const std::vector<std::string>& Offered,
+                                       std::string& Categories) {
+    auto dialog = pelta::makeRef<CategoriesDialog>(Caption, Offered, Categories);
+    return dialog->show(Categories);
 }
 
 pelta::Ref<PeltaNom15::IHttpDownload> FrameworkServices::InitHttpDownload(

@@ -49,6 +49,10 @@ public:
     // list is read first when its grid has nothing bound.
     bool ShowSelector(pelta::Object* Selector, const std::string& Caption,
                       pelta::Variant& Result) override;
+    // Through the calling thread's user agent, as a modal form
+    // (CategoriesDialog); raises when there is no agent.
+    bool ShowCategories(const std::string& Caption, const std::vector<std::string>& Offered,
+                        std::string& Categories) override;
     // A real downloader (http_download.h); mode 1 is the only one.
     pelta::Ref<PeltaNom15::IHttpDownload> InitHttpDownload(
         int32_t Mode, PeltaNom15::IHttpDownloadEvents* Events) override;

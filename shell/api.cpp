@@ -349,6 +349,22 @@ ApiResponse editCell(Call& c) {
     });
 }
 
+ApiResponse pressCell(Call& c) {
+    std::string gridName = stringField(c.body, "grid", false);
+    std::string row = stringField(c.body, "row", true);
+    std::string column = stringField(c.body, "column", true);
+    std::string text = stringField(c.body, "text", false);
+    if (text.size() > 1000) throw ApiError(400, "The text is too long");
+    return onScreen(c, [&](Screen& screen) {
+        GridInfo grid = editableGrid(screen, gridName);
+        auto info = std::find_if(grid.columns.begin(), grid.columns.end(),
+                                 [&](const ColumnInfo& ci) { return ci.key == column; });
+        if (info == grid.columns.end()) throw ApiError(400, "Unknown column");
+        if (info->editor != "selector") throw ApiError(400, "The column has no button");
+        return json{{"ok", screen.cellButton(grid.name, row, column, text)}};
+    });
+}
+
 ApiResponse deleteRow(Call& c) {
     std::string gridName = stringField(c.body, "grid", false);
     std::string row = stringField(c.body, "row", true);
@@ -607,6 +623,7 @@ const Route kRoutes[] = {
     {"POST", "/api/screens/{screen}/save", InSession, Json, save},
     {"POST", "/api/screens/{screen}/addrow", InSession, Json, addRow},
     {"POST", "/api/screens/{screen}/cells", InSession, Json, editCell},
+    {"POST", "/api/screens/{screen}/cellbutton", InSession, Json, pressCell},
     {"POST", "/api/screens/{screen}/deleterow", InSession, Json, deleteRow},
     {"POST", "/api/screens/{screen}/current", InSession, Json, chooseRow},
     {"POST", "/api/screens/{screen}/group", InSession, Json, setGroup},

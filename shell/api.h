@@ -14,6 +14,8 @@
 //   POST   /api/screens/N/save
 //   POST   /api/screens/N/addrow {grid}           a new row in an editable grid
 //   POST   /api/screens/N/cells  {grid, row, column, value}  a cell typed
+//   POST   /api/screens/N/cellbutton {grid, row, column, text?}  a selector cell's
+//                              button, or text typed into it to be found
 //   POST   /api/screens/N/group  {grid, value}    the group a grouped grid shows
 //   POST   /api/screens/N/filter {grid?, field, text}  a quick filter's field typed
 //   POST   /api/screens/N/attributes {grid?, field, value}  an attribute entered

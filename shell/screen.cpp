@@ -76,6 +76,11 @@ bool Screen::clickTab(int32_t strip, int32_t) {
                  "pelta.shell");
 }
 
+bool Screen::cellButton(const std::string& grid, const std::string&, const std::string&,
+                        const std::string&) {
+    notEditable(grid);
+}
+
 bool Screen::activateNode(const std::string& tree, const std::string&) {
     pelta::raise(pelta::errc::InvalidProcedureCall, "No tree " + tree, "pelta.shell");
 }

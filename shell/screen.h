@@ -272,6 +272,13 @@ public:
     // being edited ends its edit (false when that is refused). The default
     // raises: a screen without such grids.
     virtual bool chooseRow(const std::string& grid, const std::string& row);
+    // The person presses the button of a selector column's cell of the row
+    // `row` (F4, Alt+Down), or types `text` into it: the screen picks the
+    // record and fills the row. False when the row being edited could not be
+    // left (a message said why). The default raises: a screen without such
+    // grids.
+    virtual bool cellButton(const std::string& grid, const std::string& row,
+                            const std::string& column, const std::string& text);
 
     // A form's footer; none by default.
     virtual std::optional<FooterInfo> footer() { return std::nullopt; }

@@ -21,6 +21,9 @@ constexpr CategorySeed kCategories[] = {
     {"{C47A0002-0D3E-4B1F-8A6C-5E4D3C2B1A01}", 1, "Промоционални"},
     {"{C47A0002-0D3E-4B1F-8A6C-5E4D3C2B1A02}", 1, "Сезонни"},
     {"{C47A0002-0D3E-4B1F-8A6C-5E4D3C2B1A03}", 2, "Ключови клиенти"},
+    // The categories the discount schemas are given.
+    {"{C47A0002-0D3E-4B1F-8A6C-5E4D3C2B1A04}", 3, "Търговци"},
+    {"{C47A0002-0D3E-4B1F-8A6C-5E4D3C2B1A05}", 3, "Ключови"},
 };
 
 struct DocTypeSeed {

@@ -160,13 +160,13 @@ bool frmBonusesDetails::pvInitForm() {
                      Column("Discount_ID", "Схема ТО", EditorKind::Combo)},
                     "Bonus_ID")},
         {"geCgs", 2715,
-         WithHidden({Column("CgName", "Контрагент", EditorKind::None),
+         WithHidden({Column("CgName", "Контрагент", EditorKind::Selector),
                      Column("FD", "От дата", EditorKind::Date),
                      Column("TD", "До дата", EditorKind::Date), Hidden("Cg_ID")},
                     "Bonus_ID")},
         {"geVouchers", 2716,
          WithHidden({Column("Code", "Ваучер", EditorKind::Text),
-                     Column("CgName", "Контрагент", EditorKind::None),
+                     Column("CgName", "Контрагент", EditorKind::Selector),
                      Column("IsMultiUse", "Многократен", EditorKind::CheckBox),
                      Column("Note", "Забележка", EditorKind::Text),
                      Column("DocText", "Свързан док.", EditorKind::None),
@@ -174,6 +174,18 @@ bool frmBonusesDetails::pvInitForm() {
                     "Bonus_ID")},
     };
     if (!pvCreateGrids(grids)) return false;
+    // A row's partner is chosen in the partners' list shown as its cell's selector.
+    for (const char* grid : {"geCgs", "geVouchers"})
+        m_oGrids[grid]->Events().BeforeShowSelector = [this, grid](const std::string& Column,
+                                                                   bool& Cancel) {
+            Cancel = true;
+            if (Column != "CgName") return;
+            try {
+                pvPickPartners(grid);
+            } catch (...) {
+                ShowError("m_oGridExt_BeforeShowSelector", kObjectName, m_oDef.Caption);
+            }
+        };
     for (const BonusList& l : Lists()) {
         const std::string grid = l.Grid;
         m_oGrids[grid]->Events().BeforeUpdate = [this, grid](bool& Cancel) {
@@ -212,9 +224,6 @@ bool frmBonusesDetails::pvInitForm() {
     m_oAttribExt->Events().AfterUpdate = [this](const std::string& Field) {
         if (Field == "Dimension_ID") pvDimValuesList();
     };
-    m_oForm->AddCommand(kCmdPickPartners, "Избор на контрагент...", "Контрагенти");
-    m_oForm->SetCommandTooltip(kCmdPickPartners,
-                               "Контрагенти в програмата или контрагент на ваучер");
     return true;
 }
 
@@ -297,7 +306,6 @@ void frmBonusesDetails::pvNodeActivate(const std::string& Key) {
         if (Key == kRoot) return;
         m_sNode = Key;
         m_oForm->SaveSetting("TreeLists", pelta::Variant(Key));
-        m_oForm->EnableCommand(kCmdPickPartners, Key == "#3" || Key == "#4");
     } catch (...) {
         PrintError("m_oTreeExt_NodeActivate", kObjectName);
     }
@@ -411,16 +419,6 @@ frmBonusesDetails::SaveRefusal frmBonusesDetails::pvSaveRefused(pelta::PropertyB
         default:
             return SaveRefusal::Show;
     }
-}
-
-bool frmBonusesDetails::pvExecute(int32_t CommandID) {
-    if (CommandID != kCmdPickPartners) return false;
-    try {
-        pvPickPartners();
-    } catch (...) {
-        ShowError("pvPickPartners", kObjectName, m_oDef.Caption);
-    }
-    return true;
 }
 
 }  // namespace PeltaNom15

@@ -15,10 +15,6 @@ class frmBonusesDetails final : public cDetailFrame {
 public:
     frmBonusesDetails();
 
-    // The form's command that chooses partners in the partners' list: new
-    // enrolled partners, or the current voucher's partner.
-    static constexpr int32_t kCmdPickPartners = 4712;
-
     ITreeExtender* Tree() const noexcept { return m_oTreeExt.get(); }
     // The tree's nodes of the lists in use ("#1" ... "#4"), in order.
     const std::vector<std::string>& ListsInUse() const noexcept { return m_oInUse; }
@@ -34,13 +30,13 @@ private:
     void pvWriteSaveRequest(pelta::PropertyBag& Request) override;
     SaveRefusal pvSaveRefused(pelta::PropertyBag& Response, pelta::PropertyBag& Request,
                               int32_t Attempt) override;
-    bool pvExecute(int32_t CommandID) override;
 
     void pvLockControls();
     bool pvDatesCorrect();
     bool pvPartnerDatesCorrect();
     void pvDimValuesList();
-    void pvPickPartners();
+    // The partner cell's selector of an enrolled partner's or a voucher's row.
+    void pvPickPartners(const std::string& Grid);
     void pvNodeActivate(const std::string& Key);
     // The row checks of the four grids.
     void pvBeforeUpdate(const std::string& Grid, bool& Cancel);

@@ -112,12 +112,12 @@ bool frmBonusesDetails::pvRowCorrect(const std::string& Grid, IGridExtender& Row
     return true;
 }
 
-// Partners chosen in the partners' list: on the partners' node each one not
-// enrolled yet is added; on the vouchers' node the first becomes the
-// current voucher's partner (a new voucher's when there is none).
-void frmBonusesDetails::pvPickPartners() {
-    const bool enrol = m_sNode == "#3";
-    if (!enrol && m_sNode != "#4") return;
+// Partners chosen for a row's partner cell: the first becomes the row's
+// partner; of enrolled partners each further one not enrolled yet is added.
+void frmBonusesDetails::pvPickPartners(const std::string& Grid) {
+    const bool enrol = Grid == "geCgs";
+    IGridExtender& grid = *m_oGrids[Grid];
+    if (!grid.HasCurrentRow() || !m_rsHead || m_rsHead->recordCount() == 0) return;
     if (!MakeSelector(m_oSite.get(), m_oPartnersSelector,
                       [this] { return CreateContragentsSelector(this); })) {
         m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", std::string("ctxContragents")),
@@ -126,48 +126,30 @@ void frmBonusesDetails::pvPickPartners() {
     }
     if (auto* partners = pelta::query<cListFrame>(m_oPartnersSelector.get()))
         if (partners->GridExtender()) partners->GridExtender()->SetMultiSelect(enrol);
-    pelta::Variant result;
-    if (!ShowSelector(m_oPartnersSelector.get(), "Контрагенти", result)) return;
-    auto* selector = pelta::query<IZonSelector>(m_oPartnersSelector.get());
-    if (!selector) return;
-    m_rsHead->moveFirst();
-    const pelta::Variant programme = m_rsHead->value("ID");
-    pelta::Variant id, name, item;
-    if (!enrol) {
-        if (!selector->GetNextItem(id, name, item)) return;
-        IGridExtender& vouchers = *m_oGrids["geVouchers"];
-        if (!vouchers.HasCurrentRow()) {
-            auto rows = Rows("BonusVouchers");
-            if (!rows) return;
-            rows->addNew();
-            rows->setValue("ID", pelta::Variant(pelta::newGuidString()));
-            rows->setValue("Bonus_ID", programme);
-            rows->setValue("IsActive", pelta::Variant(true));
-            rows->setValue("IsMultiUse", pelta::Variant(false));
-            rows->update();
-            const pelta::Variant added = rows->bookmark();
-            vouchers.Refresh();
-            vouchers.SetCurrentBookmark(added);
-        }
-        vouchers.SetCurrentValue("Cg_ID", id);
-        vouchers.SetCurrentValue("CgName", name);
-        vouchers.Refresh();
-        return;
-    }
+    const std::vector<CellChoice> chosen =
+        ChooseForCell(grid, m_oPartnersSelector.get(), "Контрагенти");
+    if (chosen.empty()) return;
+    grid.SetCurrentValue("Cg_ID", chosen.front().ID);
+    grid.SetCurrentValue("CgName", chosen.front().Name);
+    if (!enrol || chosen.size() < 2) return;
     auto rows = Rows("BonusCgs");
     if (!rows) return;
-    while (selector->GetNextItem(id, name, item)) {
+    m_rsHead->moveFirst();
+    const pelta::Variant programme = m_rsHead->value("ID");
+    const pelta::Variant current = grid.CurrentBookmark();
+    for (size_t i = 1; i < chosen.size(); ++i) {
         auto present = rows->clone();
-        present->setFilter(FilterEquals("Cg_ID", C2Str(id)));
+        present->setFilter(FilterEquals("Cg_ID", C2Str(chosen[i].ID)));
         if (present->recordCount() > 0) continue;
         rows->addNew();
         rows->setValue("ID", pelta::Variant(pelta::newGuidString()));
         rows->setValue("Bonus_ID", programme);
-        rows->setValue("Cg_ID", id);
-        rows->setValue("CgName", name);
+        rows->setValue("Cg_ID", chosen[i].ID);
+        rows->setValue("CgName", chosen[i].Name);
         rows->update();
     }
-    m_oGrids["geCgs"]->Refresh();
+    grid.Refresh();
+    grid.SetCurrentBookmark(current);
 }
 
 void frmBonusesDetails::Terminate() {

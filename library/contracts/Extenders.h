@@ -290,6 +290,10 @@ public:
         (void)CommandID;
         return false;
     }
+    // While BeforeShowSelector is raised: the text the person typed in the
+    // selector column's cell, for the selector to find directly (empty: the
+    // cell's button was pressed).
+    virtual std::string SelectorText() { return {}; }
 };
 
 // ---- date offsets and permissions ------------------------------------------------

@@ -97,6 +97,16 @@ public:
     // nothing was chosen.
     virtual bool ShowSelector(pelta::Object* Selector, const std::string& Caption,
                               pelta::Variant& Result) = 0;
+    // The categories dialog: the names `Offered` as a check-list shown
+    // modally, those of `Categories` ("Търговци, Ключови", names joined by
+    // ", ") checked at first. On confirmation `Categories` holds the checked
+    // names in the list's order. False when cancelled, and from a host that
+    // shows no such dialog.
+    virtual bool ShowCategories(const std::string& Caption, const std::vector<std::string>& Offered,
+                                std::string& Categories) {
+        (void)Caption, (void)Offered, (void)Categories;
+        return false;
+    }
     // A new HTTP downloader (mode 1: the body is posted as text) whose events
     // reach `Events` on the calling thread.
     virtual pelta::Ref<IHttpDownload> InitHttpDownload(int32_t Mode,

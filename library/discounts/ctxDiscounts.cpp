@@ -107,16 +107,15 @@ void ctxDiscounts::pvCategories() {
     if (marks.empty()) return;
     auto rows = m_rsList->clone();
     rows->setBookmark(marks.front());
-    pelta::Variant value(C2Str(rows->value("Categories")));
-    std::string prompt = "Категории (разделени със запетая):";
-    if (m_rsCategories && m_rsCategories->recordCount() > 0) {
-        std::string offered;
+    std::string value = C2Str(rows->value("Categories"));
+    std::vector<std::string> offered;
+    if (m_rsCategories) {
         auto c = m_rsCategories->clone();
         for (c->moveFirst(); !c->eof(); c->moveNext())
-            offered += (offered.empty() ? "" : ", ") + C2Str(c->value("Name"));
-        prompt += "\n" + offered;
+            offered.push_back(C2Str(c->value("Name")));
     }
-    if (!m_oForm->InputBox(prompt, "Категории", value)) return;
+    auto services = FrameworkServices();
+    if (!services || !services->ShowCategories("Категории", offered, value)) return;
     auto request = CreatePropertyBag(m_oForm.get());
     auto result = pelta::makeRef<pelta::Recordset>();
     result->appendField("ID", pelta::FieldType::Guid);
@@ -126,7 +125,7 @@ void ctxDiscounts::pvCategories() {
         rows->setBookmark(bm);
         result->addNew();
         result->setValue("ID", rows->value("ID"));
-        result->setValue("Categories", pelta::Variant(C2Str(value)));
+        result->setValue("Categories", pelta::Variant(value));
         result->update();
     }
     request->writeProperty("MiscCategories", pelta::Variant(pelta::ObjectRef(result)));

@@ -95,7 +95,7 @@ bool frmDiscountsDetails::pvInitForm() {
           Hidden("Disc_ID"), Hidden("CU"), Hidden("CD"), Hidden("LU"), Hidden("LD")}},
         {"geItems",
          2704,
-         {Column("ItemName", "Продукт/материал", EditorKind::None),
+         {Column("ItemName", "Продукт/материал", EditorKind::Selector),
           Column("Discount", "Отстъпка %", EditorKind::Number, true, kPercent),
           Column("DimValueName", "Група", EditorKind::None),
           Column("ItemCode", "Код продукт/материал", EditorKind::None),
@@ -109,6 +109,16 @@ bool frmDiscountsDetails::pvInitForm() {
     };
     m_oGrids["geItems"]->Events().BeforeUpdate = [this](bool& Cancel) {
         m_oGridItems_BeforeUpdate(Cancel);
+    };
+    m_oGrids["geItems"]->Events().BeforeShowSelector = [this](const std::string& Column,
+                                                              bool& Cancel) {
+        Cancel = true;
+        if (Column != "ItemName") return;
+        try {
+            pvPickItems();
+        } catch (...) {
+            ShowError("m_oGridItems_BeforeShowSelector", kObjectName, m_oDef.Caption);
+        }
     };
     m_oTreeExt = CreateTreeExtender(this, "trvLists", 2705);
     if (!m_oTreeExt) return false;
@@ -142,8 +152,6 @@ bool frmDiscountsDetails::pvInitForm() {
             Clause = FilterLike("ItemName", Text);
         }
     };
-    m_oForm->AddCommand(kCmdAddItems, "Добавяне на продукти...", "Продукти");
-    m_oForm->SetCommandTooltip(kCmdAddItems, "Добавяне на продукти от списъка с продукти");
     return true;
 }
 
@@ -175,7 +183,6 @@ void frmDiscountsDetails::pvNodeActivate(const std::string& Key) {
     try {
         if (Key != kDimValuesNode && Key != kItemsNode) return;
         m_oForm->SaveSetting("TreeLists", pelta::Variant(Key));
-        m_oForm->EnableCommand(kCmdAddItems, Key == kItemsNode);
     } catch (...) {
         PrintError("m_oTreeExt_NodeActivate", kObjectName);
     }
@@ -226,22 +233,14 @@ frmDiscountsDetails::SaveRefusal frmDiscountsDetails::pvSaveRefused(pelta::Prope
     }
 }
 
-bool frmDiscountsDetails::pvExecute(int32_t CommandID) {
-    if (CommandID != kCmdAddItems) return false;
-    try {
-        pvAddItems();
-    } catch (...) {
-        ShowError("pvAddItems", kObjectName, m_oDef.Caption);
-    }
-    return true;
-}
-
-// Each product chosen in the items' list that the schema lacks becomes a
-// row; its discount is the person's to enter.
-void frmDiscountsDetails::pvAddItems() {
+// The products chosen in the items' list for the product cell of a row: the
+// first goes into the row, each further one that the schema lacks becomes a
+// row of its own; their discounts are the person's to enter.
+void frmDiscountsDetails::pvPickItems() {
     auto rows = Rows("DiscountItems");
     if (!rows || !m_rsHead || m_rsHead->recordCount() == 0) return;
-    m_oTreeExt->SelectNode(kItemsNode);
+    IGridExtender& grid = *m_oGrids["geItems"];
+    if (!grid.HasCurrentRow()) return;
     if (!MakeSelector(m_oSite.get(), m_oItemsSelector,
                       [this] { return CreateItemsSelector(this); })) {
         m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", std::string("ctxItems")),
@@ -251,47 +250,46 @@ void frmDiscountsDetails::pvAddItems() {
     // Several products are chosen at once.
     if (auto* items = pelta::query<cListFrame>(m_oItemsSelector.get()))
         if (items->GridExtender()) items->GridExtender()->SetMultiSelect(true);
-    pelta::Variant result;
-    if (!ShowSelector(m_oItemsSelector.get(), "Продукти", result)) return;
-    auto* selector = pelta::query<IZonSelector>(m_oItemsSelector.get());
-    if (!selector) return;
-    IGridExtender& grid = *m_oGrids["geItems"];
+    const std::vector<CellChoice> chosen = ChooseForCell(grid, m_oItemsSelector.get(), "Продукти");
+    if (chosen.empty()) return;
     m_rsHead->moveFirst();
     const pelta::Variant schema = m_rsHead->value("ID");
-    pelta::Variant id, name, item;
-    std::string last;
-    while (selector->GetNextItem(id, name, item)) {
-        // The selection has moved on past the item: its row is found again.
-        RecordsetRef chosen;
-        if (auto* selection = pelta::query<pelta::Recordset>(C2Obj(item).get())) {
-            chosen = selection->clone();
-            if (!chosen->find(FilterEquals("ID", C2Str(id)))) chosen.reset();
-        }
-        auto present = rows->clone();
-        present->setFilter(FilterEquals("Itm_ID", C2Str(id)));
-        if (present->recordCount() > 0) continue;
+    const pelta::Variant current = grid.CurrentBookmark();
+    auto set = [](const CellChoice& c, auto&& put) {
         auto field = [&](const char* f) {
-            return chosen && chosen->fieldIndex(f) >= 0 ? chosen->value(f) : pelta::Variant();
+            return c.Row && c.Row->fieldIndex(f) >= 0 ? c.Row->value(f) : pelta::Variant();
         };
         std::string barcode = C2Str(field("BarCodes"));
         // The list keeps an item's barcodes each after U+007F.
         while (!barcode.empty() && barcode.front() == '\x7f')
             barcode.erase(0, 1);
         if (const size_t end = barcode.find('\x7f'); end != std::string::npos) barcode.resize(end);
+        put("Itm_ID", c.ID);
+        put("ItemName", c.Name);
+        put("ItemCode", field("Code"));
+        put("ItemBarCode", pelta::Variant(barcode));
+        put("DimValueName", field("DimValueName"));
+        put("ItemCategories", field("Categories"));
+    };
+    // The first product goes into the row the person is on.
+    set(chosen.front(),
+        [&](const char* f, const pelta::Variant& v) { grid.SetCurrentValue(f, v); });
+    std::string last;
+    for (size_t i = 1; i < chosen.size(); ++i) {
+        auto present = rows->clone();
+        present->setFilter(FilterEquals("Itm_ID", C2Str(chosen[i].ID)));
+        if (present->recordCount() > 0) continue;
         rows->addNew();
         last = pelta::newGuidString();
         rows->setValue("ID", pelta::Variant(last));
         rows->setValue("Disc_ID", schema);
-        rows->setValue("Itm_ID", id);
-        rows->setValue("ItemName", name);
-        rows->setValue("ItemCode", field("Code"));
-        rows->setValue("ItemBarCode", pelta::Variant(barcode));
-        rows->setValue("DimValueName", field("DimValueName"));
-        rows->setValue("ItemCategories", field("Categories"));
+        set(chosen[i], [&](const char* f, const pelta::Variant& v) { rows->setValue(f, v); });
         rows->update();
     }
+    // The rows added are shown, the person stays on the row picked for.
+    if (last.empty()) return;
     grid.Refresh();
-    if (!last.empty()) grid.MoveToRow(FilterEquals("ID", last));
+    grid.SetCurrentBookmark(current);
 }
 
 void frmDiscountsDetails::m_oGridDimValues_BeforeUpdate(bool& Cancel) {
@@ -335,7 +333,18 @@ void frmDiscountsDetails::m_oGridItems_BeforeUpdate(bool& Cancel) {
         if (IsBlank(grid.CurrentValue("Discount"))) {
             m_oForm->ShowMessage("geItems", "Моля въведете отстъпка");
             Cancel = true;
+            return;
         }
+        if (Repeated(grid, Rows("DiscountItems"), "Itm_ID", grid.CurrentValue("Itm_ID"))) {
+            m_oForm->ShowMessage("geItems", "Продуктът вече има отстъпка в схемата",
+                                 "Дублиране на продукт");
+            Cancel = true;
+            return;
+        }
+        if (IsBlank(grid.CurrentValue("ID")))
+            grid.SetCurrentValue("ID", pelta::Variant(pelta::newGuidString()));
+        m_rsHead->moveFirst();
+        grid.SetCurrentValue("Disc_ID", m_rsHead->value("ID"));
     } catch (...) {
         Cancel = true;
         ShowError("m_oGridItems_BeforeUpdate", kObjectName, m_oDef.Caption);

@@ -1,6 +1,6 @@
 // One trade discount schema: its head and categories, and its discounts in
 // a tree of two lists: per value of the discount dimension and per product
-// (products come from the items' list shown as a selector).
+// (a row's product is chosen in the items' list shown as its cell's selector).
 #pragma once
 
 #include <vector>
@@ -12,9 +12,6 @@ namespace PeltaNom15 {
 class frmDiscountsDetails final : public cDetailFrame {
 public:
     frmDiscountsDetails();
-
-    // The form's command that adds products chosen in the items' list.
-    static constexpr int32_t kCmdAddItems = 4711;
 
     ITreeExtender* Tree() const noexcept { return m_oTreeExt.get(); }
     IQuickFilterExtender* ItemsFilter() const noexcept { return m_oItemsFilterExt.get(); }
@@ -30,10 +27,9 @@ private:
     void pvWriteSaveRequest(pelta::PropertyBag& Request) override;
     SaveRefusal pvSaveRefused(pelta::PropertyBag& Response, pelta::PropertyBag& Request,
                               int32_t Attempt) override;
-    bool pvExecute(int32_t CommandID) override;
 
     void pvNodeActivate(const std::string& Key);
-    void pvAddItems();
+    void pvPickItems();
     void m_oGridDimValues_BeforeUpdate(bool& Cancel);
     void m_oGridItems_BeforeUpdate(bool& Cancel);
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "library/contracts/Constants.h"
+#include "library/frame/cListFrame.h"
 #include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/frame/mdNomGlobals.h"
 #include "platform/automation/registry.h"
+#include "platform/data/recordset.h"
 
 namespace PeltaNom15 {
 
@@ -258,6 +261,57 @@ bool ChooseInSelector(pelta::Object* Selector, const std::string& Caption, pelta
     auto* selector = pelta::query<IZonSelector>(Selector);
     return selector && ShowSelector(Selector, Caption, result) &&
            selector->GetNextItem(ID, Name, item);
+}
+
+namespace {
+
+// The selector's row of the record `ID`: `Item` when it is a recordset
+// (its own copy, standing on the record), else none.
+RecordsetRef ChosenRow(const pelta::Variant& Item, const pelta::Variant& ID) {
+    auto* rows = pelta::query<pelta::Recordset>(C2Obj(Item).get());
+    if (!rows || rows->fieldIndex("ID") < 0) return {};
+    auto row = rows->clone();
+    if (!row->find(FilterEquals("ID", C2Str(ID)))) return {};
+    return row;
+}
+
+}  // namespace
+
+std::vector<CellChoice> ChooseForCell(IGridExtender& Grid, pelta::Object* Selector,
+                                      const std::string& Caption) {
+    std::vector<CellChoice> chosen;
+    auto* selector = pelta::query<IZonSelector>(Selector);
+    if (!selector) return chosen;
+    const std::string text = Grid.SelectorText();
+    pelta::Variant found;
+    bool direct = false;
+    const bool typed = text.find_first_not_of(' ') != std::string::npos;
+    // A list not shown yet is read first: it finds among its rows.
+    if (auto* list = pelta::query<cListFrame>(Selector);
+        typed && list && !list->ListRecordset() && list->FormExtender())
+        list->FormExtender()->Refresh();
+    if (typed && selector->QuickFind(text, found)) {
+        // One record found: its row, or the walk over the chosen rows.
+        auto* row = pelta::query<pelta::Recordset>(C2Obj(found).get());
+        if (row && row->recordCount() > 0 && row->fieldIndex("ID") >= 0) {
+            if (row->eof() || row->bof()) row->moveFirst();
+            chosen.push_back(
+                {row->value("ID"), row->value("Name"), ChosenRow(found, row->value("ID"))});
+            return chosen;
+        }
+        direct = true;
+    }
+    pelta::Variant result;
+    if (!direct && !ShowSelector(Selector, Caption, result)) return chosen;
+    pelta::Variant id, name, item;
+    while (selector->GetNextItem(id, name, item)) {
+        if (C2Str(id).empty()) continue;
+        chosen.push_back({id, name, ChosenRow(item, id)});
+    }
+    // A selector that answers an empty key had its choice cleared.
+    if (chosen.empty() && !direct && result.isString() && result.str().empty())
+        chosen.push_back({pelta::Variant::null(), pelta::Variant::null(), {}});
+    return chosen;
 }
 
 bool ShowSiblingDocument(IFormExtender* Form, IClientSite* Site, const std::string& ProgID,

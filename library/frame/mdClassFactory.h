@@ -96,6 +96,20 @@ bool MakeSelector(IClientSite* Site, pelta::ObjectRef& Selector,
 // chosen; False when nothing was chosen.
 bool ChooseInSelector(pelta::Object* Selector, const std::string& Caption, pelta::Variant& ID,
                       pelta::Variant& Name);
+// What a grid cell's selector chose: the record's key and name, and the
+// selector's row of it (null when the selector gives none).
+struct CellChoice {
+    pelta::Variant ID;
+    pelta::Variant Name;
+    RecordsetRef Row;
+};
+// The selector of a grid column's cell, asked while the grid raises its
+// BeforeShowSelector: text the person typed into the cell is found by the
+// selector directly when it finds exactly one record (QuickFind); otherwise
+// the selector is shown. Answers the records chosen, in order; none when
+// cancelled; one with an empty key when the person cleared the choice.
+std::vector<CellChoice> ChooseForCell(IGridExtender& Grid, pelta::Object* Selector,
+                                      const std::string& Caption);
 // `Kind` is the flat nomenclature's kind number, passed as text.
 pelta::ObjectRef CreateFlatSelector(pelta::Object* Owner, int32_t Kind, int32_t Index = 0);
 pelta::ObjectRef CreateMediaSelector(pelta::Object* Owner, int32_t Index = 0);

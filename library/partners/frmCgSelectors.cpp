@@ -42,6 +42,13 @@ void frmDepartmentsSelector::InitCgAndDep(const std::string& CgID,
     m_sCurrent = DepartmentID;
 }
 
+void cCgRowsSelector::SetRows(RecordsetRef Rows) {
+    m_rsOwnRows = std::move(Rows);
+    m_rsList.reset();
+    m_sFetchedCgID.clear();
+    if (m_oGridExt) m_oGridExt->Bind({});
+}
+
 void cCgRowsSelector::pvSetPartner(const std::string& CgID) {
     m_sCgID = CgID;
     if (m_sCgID == m_sFetchedCgID) return;
@@ -100,7 +107,9 @@ void cCgRowsSelector::pvFetch(bool& Cancel) {
     try {
         if (m_rsList && m_sFetchedCgID == m_sCgID) return;
         RecordsetRef rows;
-        if (IsGuid(m_sCgID)) {
+        if (m_rsOwnRows) {
+            rows = m_rsOwnRows->clone();
+        } else if (IsGuid(m_sCgID)) {
             auto request = CreatePropertyBag(m_oForm.get());
             request->writeProperty("ID", pelta::Variant(m_sCgID));
             auto response =
@@ -187,6 +196,7 @@ void cCgRowsSelector::Terminate() {
     m_oGridExt.reset();
     m_oFooterExt.reset();
     m_rsList.reset();
+    m_rsOwnRows.reset();
     m_oSite.reset();
     m_vChosen.clear();
 }

@@ -32,6 +32,11 @@ public:
     void QueryTerminate(bool& Cancel) override {}
     void Terminate() override;
 
+    // The rows to choose from are the owner's own (an editor's rows of the
+    // partner, saved or not) instead of those the service reads; null goes
+    // back to the service's.
+    void SetRows(RecordsetRef Rows);
+
     // The footer's first button: the choice is cleared.
     static constexpr int32_t kButtonClear = 1;
     IFormExtender* FormExtender() const { return m_oForm.get(); }
@@ -57,6 +62,7 @@ private:
     pelta::Ref<IGridExtender> m_oGridExt;
     pelta::Ref<IFooterExtender> m_oFooterExt;
     RecordsetRef m_rsList;
+    RecordsetRef m_rsOwnRows;  // the owner's rows, when it gave them
     std::string m_sFetchedCgID;
     std::vector<pelta::Variant> m_vChosen;
     size_t m_lNextItem = 0;

@@ -369,8 +369,9 @@ void frmContragentsDetails::Terminate() {
     m_oTaxNoFieldExt.reset();
     m_rsDimChoice.reset();
     m_oCopy.reset();
-    TerminateRefs(m_oPartnersSelector, m_oStreetsSelector, m_oCentresSelectors[0],
-                  m_oCentresSelectors[1], m_oCentresSelectors[2], m_oVatChecker);
+    TerminateRefs(m_oPartnersSelector, m_oItemsSelector, m_oPersonsSelector, m_oDepartmentsSelector,
+                  m_oStreetsSelector, m_oCentresSelectors[0], m_oCentresSelectors[1],
+                  m_oCentresSelectors[2], m_oVatChecker);
     cDetailFrame::Terminate();
 }
 

@@ -78,6 +78,11 @@ private:
     static std::vector<ControlDecl> TradeControls();
     bool pvCreateTradeLists();
     void pvBindTradeLists();
+    void pvPickForTradeRow(IGridExtender& Grid, const std::string& Column);
+    // A department's person or a dealer's department, chosen among the
+    // partner's own rows as the editor holds them (frmContragentsDetailsRows.cpp).
+    void pvPickOwnRow(IGridExtender& Grid, bool Department);
+    pelta::Variant pvPersonName(const pelta::Variant& DepartmentBookmark);
 
     // The partner's own lists: addresses, bank accounts, persons and
     // departments (frmContragentsDetailsRows.cpp).
@@ -115,6 +120,9 @@ private:
     RecordsetRef m_rsDimChoice;       // values of a several-values dimension
     // The lists the selector attributes are chosen in, made on first use.
     pelta::ObjectRef m_oPartnersSelector;
+    pelta::ObjectRef m_oItemsSelector;        // the products of the trade lists' rows
+    pelta::ObjectRef m_oPersonsSelector;      // a department's person
+    pelta::ObjectRef m_oDepartmentsSelector;  // a dealer's department
     pelta::ObjectRef m_oStreetsSelector;
     pelta::ObjectRef m_oCentresSelectors[3];
     pelta::ObjectRef m_oVatChecker;  // made on first use

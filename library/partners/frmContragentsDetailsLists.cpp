@@ -52,6 +52,12 @@ constexpr EditorKind kCheck = EditorKind::CheckBox;
 ColumnDecl Hidden(const char* Field) {
     return Column(Field, Field, EditorKind::None, false);
 }
+// A row of the partner's own, chosen in a selector and shown by its name.
+ColumnDecl OwnPick(const char* Key, const char* Caption) {
+    ColumnDecl c = Computed(Key, Caption);
+    c.Editor = EditorKind::Selector;
+    return c;
+}
 ColumnDecl Required(ColumnDecl Column) {
     Column.Required = true;
     return Column;
@@ -112,9 +118,9 @@ bool frmContragentsDetails::pvCreateLists() {
           Column("Bulstat", "Идент. No.", kText), Column("Address", "Адрес", kText),
           Column("GlobalLocationNumber", "GLN", kText),
           Column("DeliveryAddress_ID", "Адрес на доставка", kCombo),
-          Column("BankAcc_ID", "Банкова сметка", kCombo), Column("PrsMol_ID", "МОЛ", kCombo),
-          Column("CgStore_ID", "Склад", kCombo), Column("Note", "Забележка", kText), Hidden("ID"),
-          Hidden("Cg_ID")}},
+          Column("BankAcc_ID", "Банкова сметка", kCombo), OwnPick("PrsMolName", "МОЛ"),
+          Column("CgStore_ID", "Склад", kCombo), Column("Note", "Забележка", kText),
+          Hidden("PrsMol_ID"), Hidden("ID"), Hidden("Cg_ID")}},
         {"geCgDimension",
          2215,
          {Column("Checked", "", kCheck), Column("Name", "Име", EditorKind::None), Hidden("ID")}},
@@ -203,7 +209,6 @@ void frmContragentsDetails::pvBindLists() {
     list("geBankAcc", "CurrencyCode", Reference("Currency"), "Code", {"Code"});
     list("geDepartments", "DeliveryAddress_ID", Rows("CgAddresses"), "ID", {"Name"});
     list("geDepartments", "BankAcc_ID", Rows("BankAcc"), "ID", {"Name"});
-    list("geDepartments", "PrsMol_ID", Rows("Person"), "ID", {"Name"});
     list("geDepartments", "CgStore_ID", Reference("CgStore"), "ID", {"Name"});
     pvBindTradeLists();
     pvAddressLists();

@@ -15,6 +15,7 @@
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
+#include "library/partners/frmCgSelectors.h"
 #include "library/partners/frmContragentsDetails.h"
 #include "library/partners/mdCgChecks.h"
 #include "library/partners/mdCgRows.h"
@@ -156,6 +157,20 @@ bool frmContragentsDetails::pvCreateRowRules() {
         guard("m_oGridBankAcc_AfterColUpdate",
               [this](const std::string& Column) { pvBankColumnChanged(Column, false); });
 
+    // The department's person is shown by name and chosen among the partner's persons.
+    m_oGrids["geDepartments"]->Events().FetchData =
+        [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
+            try {
+                if (Column == "PrsMolName") Value = pvPersonName(Bookmark);
+            } catch (...) {
+                Value = pelta::Variant();
+            }
+        };
+    m_oGrids["geDepartments"]->Events().BeforeShowSelector = guard(
+        "m_oGridDepartments_BeforeShowSelector", [this](const std::string& Column, bool& Cancel) {
+            Cancel = true;
+            if (Column == "PrsMolName") pvPickOwnRow(*m_oGrids["geDepartments"], false);
+        });
     m_oGrids["geDepartments"]->Events().RowColChange =
         guard("m_oGridDepartments_RowColChange",
               [this](const pelta::Variant&, const std::string&) { pvEnableListCommands(); });
@@ -545,6 +560,54 @@ void frmContragentsDetails::pvGenerateStore() {
     } catch (...) {
         ShowError("pvGenerateStore", kObjectName, kCaption);
     }
+}
+
+// The persons' (or departments') selector over the rows the editor holds,
+// saved or not: the chosen row's key (and a department's name) go into the
+// current row; a cleared choice empties it.
+void frmContragentsDetails::pvPickOwnRow(IGridExtender& Grid, bool Department) {
+    if (!Grid.HasCurrentRow()) return;
+    pelta::ObjectRef& selector = Department ? m_oDepartmentsSelector : m_oPersonsSelector;
+    if (!selector) {
+        pelta::Ref<cCgRowsSelector> made;
+        if (Department)
+            made = pelta::makeRef<frmDepartmentsSelector>();
+        else
+            made = pelta::makeRef<frmPersonsSelector>();
+        if (!made->Init(this, m_sKey)) {
+            made->Terminate();
+            return;
+        }
+        selector = made;
+    }
+    auto* rows = pelta::query<cCgRowsSelector>(selector.get());
+    if (!rows) return;
+    rows->SetRows(Rows(Department ? "Departments" : "Person"));
+    const std::vector<CellChoice> chosen =
+        ChooseForCell(Grid, selector.get(), Department ? "Поделения" : "Персони");
+    if (chosen.empty()) return;
+    const pelta::Variant id =
+        C2Str(chosen.front().ID).empty() ? pelta::Variant::null() : chosen.front().ID;
+    if (Department) {
+        Grid.SetCurrentValue("Dep_ID", id);
+        Grid.SetCurrentValue("DepName", id.isNull() ? id : chosen.front().Name);
+    } else {
+        Grid.SetCurrentValue("PrsMol_ID", id);
+    }
+}
+
+// The name of the person a department row names, among the persons held.
+pelta::Variant frmContragentsDetails::pvPersonName(const pelta::Variant& DepartmentBookmark) {
+    auto departments = Rows("Departments");
+    auto persons = Rows("Person");
+    if (!departments || !persons) return {};
+    auto department = departments->clone();
+    department->setBookmark(DepartmentBookmark);
+    const std::string person = C2Str(department->value("PrsMol_ID"));
+    if (person.empty()) return {};
+    auto row = persons->clone();
+    if (!row->find(FilterEquals("ID", person))) return {};
+    return row->value("Name");
 }
 
 }  // namespace PeltaNom15

@@ -6,7 +6,10 @@
 // duplicate among the other rows of its list.
 #include <string_view>
 
+#include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/cListFrame.h"
+#include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
@@ -145,42 +148,42 @@ bool frmContragentsDetails::pvCreateTradeLists() {
     const GridDecl grids[] = {
         {"gePriceList",
          2216,
-         {Column("PriceList_ID", "Тип ценова листа", kCombo), Column("Itm_ID", "Продукт", kPick),
-          Shown("Code", "Код"), Shown("ItemName", "Име"), Column("Measure_ID", "Мярка", kCombo),
+         {Column("PriceList_ID", "Тип ценова листа", kCombo), Column("ItemName", "Продукт", kPick),
+          Shown("Code", "Код"), Column("Measure_ID", "Мярка", kCombo),
           Column("Currency_ID", "Валута", kCombo), Column("BasePrice", "Цена", kNumber),
           Column("BasePriceWithVat", "Цена с ДДС", kNumber),
           Column("IsVat", "ДДС вкл. в цената", kCheck), Shown("ItemVat", "ДДС %"),
-          Column("Note", "Забележка", kText), Hidden("ID"), Hidden("Cg_ID")}},
+          Column("Note", "Забележка", kText), Hidden("Itm_ID"), Hidden("ID"), Hidden("Cg_ID")}},
         {"geItemsCodes",
          2217,
-         {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
-          Shown("ItemName", "Име на продукта"), Column("Measure_ID", "Мярка", kCombo),
-          Column("Code", "Код при контрагента", kText),
-          Column("Name", "Име при контрагента", kText), Hidden("ID"), Hidden("Cg_ID")}},
+         {Column("ItemName", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
+          Column("Measure_ID", "Мярка", kCombo), Column("Code", "Код при контрагента", kText),
+          Column("Name", "Име при контрагента", kText), Hidden("Itm_ID"), Hidden("ID"),
+          Hidden("Cg_ID")}},
         {"geSupplCodes",
          2218,
-         {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
-          Shown("ItemName", "Име на продукта"), Column("Code", "Вендор код", kText),
-          Column("Name", "Вендор име", kText), Column("Measure_ID", "Мярка", kCombo),
-          Choice("IsDef", "Избран"), Hidden("ID"), Hidden("Cg_ID")}},
+         {Column("ItemName", "Продукт", kPick), Shown("ItemCode", "Код на продукта"),
+          Column("Code", "Вендор код", kText), Column("Name", "Вендор име", kText),
+          Column("Measure_ID", "Мярка", kCombo), Choice("IsDef", "Избран"), Hidden("Itm_ID"),
+          Hidden("ID"), Hidden("Cg_ID")}},
         {"geCgCodes",
          2219,
-         {Column("OwnCg_ID", "Собствена фирма", kPick), Shown("OwnCgName", "Име"),
-          Column("Code", "Вендор код", kText), Choice("IsDef", "Избран"), Hidden("ID"),
-          Hidden("Cg_ID")}},
+         {Column("OwnCgName", "Собствена фирма", kPick), Column("Code", "Вендор код", kText),
+          Choice("IsDef", "Избран"), Hidden("OwnCg_ID"), Hidden("ID"), Hidden("Cg_ID")}},
         {"geCgBonuses",
          2220,
          {Column("Bonus_ID", "Програма", kCombo), Column("Points", "Точки", kNumber),
           Column("Note", "Забележка", kText), Hidden("ID"), Hidden("Cg_ID")}},
         {"geCgMinQuo",
          2221,
-         {Column("Itm_ID", "Продукт", kPick), Shown("ItemCode", "Код"), Shown("ItemName", "Име"),
+         {Column("ItemName", "Продукт", kPick), Shown("ItemCode", "Код"),
           Column("CgStore_ID", "Склад", kCombo), Column("MinQuantity", "Минимално кол.", kNumber),
-          Column("MaxQuantity", "Максимално кол.", kNumber), Hidden("ID"), Hidden("Cg_ID")}},
+          Column("MaxQuantity", "Максимално кол.", kNumber), Hidden("Itm_ID"), Hidden("ID"),
+          Hidden("Cg_ID")}},
         {"geDealersDeps",
          2222,
-         {Column("Dealer_ID", "Дилър", kCombo), Column("Dep_ID", "Поделение", kCombo), Hidden("ID"),
-          Hidden("Cg_ID")}},
+         {Column("Dealer_ID", "Дилър", kCombo), Column("DepName", "Поделение", kPick),
+          Hidden("Dep_ID"), Hidden("ID"), Hidden("Cg_ID")}},
         {"geCgAttachments",
          2223,
          {Column("SeqNo", "No.", kNumber), Column("MediaFileUrl", "Адрес на файл", kText),
@@ -232,6 +235,15 @@ bool frmContragentsDetails::pvCreateTradeLists() {
                 ShowError("m_oGridExt_BeforeUpdate", kObjectName, kCaption);
             }
         };
+        // A row's product (or own company) is chosen in the list shown as its cell's selector.
+        grid->Events().BeforeShowSelector = [this, grid](const std::string& Column, bool& Cancel) {
+            Cancel = true;
+            try {
+                pvPickForTradeRow(*grid, Column);
+            } catch (...) {
+                ShowError("m_oGridExt_BeforeShowSelector", kObjectName, kCaption);
+            }
+        };
         if (*l.ChoiceScope)
             grid->Events().BeforeFixSingleCheck = [grid, list](const std::string&, bool&) {
                 grid->SetSingleCheckScope(
@@ -239,6 +251,54 @@ bool frmContragentsDetails::pvCreateTradeLists() {
             };
     }
     return true;
+}
+
+// The product of a price, code or quantity row, chosen in the items' list:
+// its key, name, code, base measure (unless one is chosen) and, for prices,
+// its VAT, group and categories; or the own company of a vendor code, chosen in the partners' list.
+void frmContragentsDetails::pvPickForTradeRow(IGridExtender& Grid, const std::string& Column) {
+    if (!Grid.HasCurrentRow()) return;
+    if (Column == "DepName") {
+        pvPickOwnRow(Grid, true);
+        return;
+    }
+    const bool company = Column == "OwnCgName";
+    if (!company && Column != "ItemName") return;
+    pelta::ObjectRef& selector = company ? m_oPartnersSelector : m_oItemsSelector;
+    if (!MakeSelector(m_oSite.get(), selector, [this, company] {
+            return company ? CreateContragentsSelector(this) : CreateItemsSelector(this);
+        })) {
+        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1",
+                               std::string(company ? "ctxContragents" : "ctxItems")),
+                        vbExclamation);
+        return;
+    }
+    if (auto* list = pelta::query<cListFrame>(selector.get()))
+        if (list->GridExtender()) list->GridExtender()->SetMultiSelect(false);
+    const std::vector<CellChoice> chosen =
+        ChooseForCell(Grid, selector.get(), company ? "Контрагенти" : "Продукти");
+    if (chosen.empty()) return;
+    const CellChoice& c = chosen.front();
+    auto field = [&](const char* f) {
+        return c.Row && c.Row->fieldIndex(f) >= 0 ? c.Row->value(f) : pelta::Variant::null();
+    };
+    if (company) {
+        Grid.SetCurrentValue("OwnCg_ID", c.ID);
+        Grid.SetCurrentValue("OwnCgName", c.Name);
+        return;
+    }
+    Grid.SetCurrentValue("Itm_ID", c.ID);
+    Grid.SetCurrentValue("ItemName", c.Name);
+    const bool prices = Grid.GridName() == "gePriceList";
+    Grid.SetCurrentValue(prices ? "Code" : "ItemCode", field("Code"));
+    const RecordsetRef rows = Grid.Rows();
+    if (rows && rows->fieldIndex("Measure_ID") >= 0 &&
+        C2Str(Grid.CurrentValue("Measure_ID")).empty())
+        Grid.SetCurrentValue("Measure_ID", field("Measure_ID"));
+    if (!prices) return;
+    Grid.SetCurrentValue("ItemVat", field("Vat"));
+    Grid.SetCurrentValue("DimValueName", field("DimValueName"));
+    Grid.SetCurrentValue("Categories", field("Categories"));
 }
 
 void frmContragentsDetails::pvBindTradeLists() {
@@ -256,7 +316,6 @@ void frmContragentsDetails::pvBindTradeLists() {
     list("geCgBonuses", "Bonus_ID", Reference("Bonuses"));
     list("geCgMinQuo", "CgStore_ID", Reference("CgStore"));
     list("geDealersDeps", "Dealer_ID", Reference("Osp"));
-    list("geDealersDeps", "Dep_ID", Rows("Departments"));
 }
 
 }  // namespace PeltaNom15

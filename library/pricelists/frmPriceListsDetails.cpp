@@ -65,7 +65,7 @@ std::vector<ColumnDecl> RowColumns() {
         ReadOnly("ItemBarCode", "Баркод продукт/материал"),
         Shown("SupplItemCode", "Вендор код на продукт/материал", ""),
         Shown("SupplItemName", "Вендор име на продукт/материал", ""),
-        ReadOnly("ItemName", "Продукт/материал"),
+        Column("ItemName", "Продукт/материал", EditorKind::Selector),
         Column("Measure_ID", "Мярка", EditorKind::Combo),
         Column("BasePrice", "Цена", EditorKind::Number, true, kPriceFormat),
         Column("BasePriceWithVat", "Цена с ДДС", EditorKind::Number, true, kPriceFormat),
@@ -165,9 +165,14 @@ bool frmPriceListsDetails::pvInitForm() {
     g.RowColChange = [this](const pelta::Variant&, const std::string&) {
         m_oGridExt_BeforeInitComboColumn("Measure_ID");
     };
+    // A row's product is chosen in the items' list shown as its cell's selector.
     g.BeforeShowSelector = [this](const std::string& Column, bool& Cancel) {
         Cancel = true;
-        if (Column == "ItemName") pvAddFromSelector();
+        try {
+            if (Column == "ItemName") pvAddFromSelector();
+        } catch (...) {
+            ShowError("m_oGridExt_BeforeShowSelector", kObjectName, m_oDef.Caption);
+        }
     };
     // A changed coefficient changes the rows' coefficients in force.
     for (IGridExtender* coefficients : {m_oItemsExt.get(), m_oDimValuesExt.get()}) {
@@ -209,7 +214,6 @@ bool frmPriceListsDetails::pvInitForm() {
     };
 
     m_oForm->AddCommand(kCmdCopy, "Копиране като нова ценова листа", "edit");
-    m_oForm->AddCommand(kCmdAddItems, "Добавяне продукти/материали...", "edit");
     m_oForm->AddCommand(kCmdAverages, "Зареждане среднопретеглени цени", "tools");
     m_oForm->AddCommand(kCmdCopyForming, "Копиране цени от ценообразуване", "tools");
     m_oForm->AddCommand(kCmdGenerate, "Ценообразуване на подчинени ценови листи", "tools");
@@ -498,9 +502,6 @@ bool frmPriceListsDetails::pvExecute(int32_t CommandID) {
             return true;
         case kCmdCopyForming:
             pvCopyForming();
-            return true;
-        case kCmdAddItems:
-            pvAddFromSelector();
             return true;
         default:
             return false;

@@ -27,7 +27,6 @@ public:
     static constexpr int32_t kCmdSupplier = 335;
     static constexpr int32_t kCmdAverages = 337;
     static constexpr int32_t kCmdCopyForming = 338;
-    static constexpr int32_t kCmdAddItems = 339;
 
     IGridExtender* RowsGrid() const noexcept { return m_oGridExt.get(); }
     IGridExtender* ItemsGrid() const noexcept { return m_oItemsExt.get(); }

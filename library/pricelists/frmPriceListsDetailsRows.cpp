@@ -129,14 +129,11 @@ void frmPriceListsDetails::pvAddFromSelector() {
         m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", "ctxItems"), vbExclamation);
         return;
     }
-    pelta::Variant result;
-    if (!ShowSelector(m_oItemsSelector.get(), "Продукти/материали", result)) return;
-    auto* selector = pelta::query<IZonSelector>(m_oItemsSelector.get());
-    if (!selector) return;
-    pelta::Variant id, name, item;
+    // Text typed into a row's product cell is found directly when it names one product.
     RecordsetRef chosen;
-    while (selector->GetNextItem(id, name, item)) {
-        auto row = pelta::queryRef<pelta::Recordset>(C2Obj(item));
+    for (const CellChoice& c :
+         ChooseForCell(*m_oGridExt, m_oItemsSelector.get(), "Продукти/материали")) {
+        const RecordsetRef& row = c.Row;
         if (!row) continue;
         if (!chosen) {
             chosen = pelta::makeRef<pelta::Recordset>();
@@ -149,7 +146,13 @@ void frmPriceListsDetails::pvAddFromSelector() {
             chosen->setValue(row->fieldDef(i).name, row->value(i));
         chosen->update();
     }
-    if (chosen) AddItems(chosen);
+    if (!chosen) return;
+    // A new row still without a product gives its place to the products chosen.
+    if (m_oGridExt->HasCurrentRow() && IsBlank(m_oGridExt->CurrentValue("Itm_ID"))) {
+        m_oGridExt->SetSelectedBookmarks({});
+        m_oGridExt->DeleteRows();
+    }
+    AddItems(chosen);
 }
 
 // Each chosen product becomes a row in its base measure with its price,

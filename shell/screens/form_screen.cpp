@@ -445,6 +445,15 @@ bool FormScreen::chooseRow(const std::string& grid, const std::string& row) {
     return true;
 }
 
+bool FormScreen::cellButton(const std::string& grid, const std::string& row,
+                            const std::string& column, const std::string& text) {
+    pelta::Ref<fw::GridExtender> g(&gridNamed(grid));
+    if (!chooseRow(grid, row)) return false;
+    g->showSelector(column, text);
+    invalidate();
+    return true;
+}
+
 bool FormScreen::commitRows() {
     if (!editableGrids()) return true;
     for (fw::GridExtender* g : gridExtenders())

@@ -58,6 +58,10 @@ public:
                   const Variant& value) override;
     bool deleteRow(const std::string& grid, const std::string& row) override;
     bool chooseRow(const std::string& grid, const std::string& row) override;
+    // Stands on the row (ending the edit of the row left) and raises the
+    // column's BeforeShowSelector with what was typed.
+    bool cellButton(const std::string& grid, const std::string& row, const std::string& column,
+                    const std::string& text) override;
 
     // The form's tab strips; a click on a tab raises the strip's BeforeClick
     // and Click.

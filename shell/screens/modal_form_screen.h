@@ -1,7 +1,8 @@
 // A form the framework shows modally (FormExtender::ShowModal) while the
-// screen that asked waits: its grids (check columns ticked in place), its
-// check boxes and its footer (status text and buttons), no commands. The form belongs to the screen
-// that shows it, which terminates it, so this screen only lets go of it.
+// screen that asked waits: its controls, its grids (check and list columns
+// set in place where the form lets them be edited) and its footer (status
+// text and buttons), no commands. The form belongs to the screen that shows
+// it, which terminates it, so this screen only lets go of it.
 #pragma once
 
 #include "shell/screens/form_screen.h"

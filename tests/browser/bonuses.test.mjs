@@ -60,7 +60,10 @@ describe('pelta serve: loyalty programmes', () => {
     await node('#3').waitFor();
     assert.equal(await node('#4').count(), 0);
     await node('#3').click();
-    await form().locator('.toolbar button[data-command="4712"]').click();
+    // The partner is chosen through the button "…" of a new row's partner cell.
+    const cgs = grid('geCgs');
+    await cgs.locator('button[data-action=addrow]').click();
+    await cgs.locator('tbody tr').last().locator('button.cell-button').click();
     const dialog = page.locator('dialog[open][data-kind=selector]');
     await dialog.locator('h3', { hasText: 'Контрагенти' }).waitFor();
     await dialog.locator('.footer', { hasText: /Записи: \d+$/ }).waitFor();
@@ -68,7 +71,10 @@ describe('pelta serve: loyalty programmes', () => {
     const partner = ((await dialog.locator('.ag-row[row-index="2"] .ag-cell[col-id="Name"]').textContent()) ?? '').trim();
     await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
-    await grid('geCgs').locator('tbody tr', { hasText: partner }).waitFor();
+    await page.waitForFunction(
+      (name) => [...document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=geCgs] input[name=CgName]')].some((i) => i.value === name),
+      partner,
+    );
     await page.screenshot({ path: path.join(shotDir, 'pelta-bonus-new.png'), fullPage: true });
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
@@ -85,6 +91,7 @@ describe('pelta serve: loyalty programmes', () => {
     await node('#3').click();
     await grid('geCgs').locator('tbody tr').first().waitFor();
     assert.equal(await grid('geCgs').locator('tbody tr').count(), 1);
+    assert.notEqual(await grid('geCgs').locator('tbody tr input[name=CgName]').inputValue(), '');
     // Back to vouchers: the voucher and the range were saved with the programme.
     await type('Ваучери за търговска отстъпка');
     await node('#4').click();

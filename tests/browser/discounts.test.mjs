@@ -1,7 +1,7 @@
 // Trade discount schemas under `pelta serve`: a schema made with a discount
-// for a group of products and one for a product chosen in the items' list,
+// for a group of products and products chosen in their cells' selector,
 // saved, and found as it was saved when the list and the schema are opened
-// again.
+// again; its categories ticked in the check-list.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -40,23 +40,34 @@ describe('pelta serve: trade discount schemas', () => {
     await valueRow.locator('input[name=Discount]').fill('5');
     await valueRow.locator('input[name=Discount]').press('Tab');
 
-    // A product chosen in the items' list, with 7,5 %.
+    // A product chosen through the product cell's button "…" of a new row, with 7,5 %.
     await node('#2').click();
-    await form().locator('.toolbar button[data-command="4711"]').click();
+    const items = grid('geItems');
+    await items.locator('button[data-action=addrow]').click();
+    await items.locator('tbody tr').last().locator('button.cell-button').click();
     const dialog = page.locator('dialog[open][data-kind=selector]');
     await dialog.locator('h3', { hasText: 'Продукти' }).waitFor();
-    const search = dialog.locator('.quick-filter input').first();
-    await search.fill('/0000004');
-    await search.press('Enter');
-    await dialog.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
-    await dialog.locator('.ag-row[row-index="0"]', { hasText: '0000004' }).click();
+    await dialog.locator('.ag-row', { hasText: '0000004' }).first().click();
     await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
-    const items = grid('geItems');
     const itemRow = items.locator('tbody tr', { hasText: '0000004' });
     await itemRow.waitFor();
+    assert.notEqual(await itemRow.locator('input[name=ItemName]').inputValue(), '');
     await itemRow.locator('input[name=Discount]').fill('7.5');
     await itemRow.locator('input[name=Discount]').press('Tab');
+
+    // A code typed into the product cell of another row finds the product
+    // without the list.
+    await items.locator('button[data-action=addrow]').click();
+    const typed = items.locator('tbody tr').last().locator('input[name=ItemName]');
+    await typed.fill('/0000002');
+    await typed.press('Enter');
+    const second = items.locator('tbody tr', { hasText: '0000002' });
+    await second.waitFor();
+    assert.equal(await page.locator('dialog[open]').count(), 0);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-discount-cell-selector.png'), fullPage: true });
+    await second.locator('input[name=Discount]').fill('3');
+    await second.locator('input[name=Discount]').press('Tab');
     await page.screenshot({ path: path.join(shotDir, 'pelta-discount-new.png'), fullPage: true });
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
@@ -80,6 +91,40 @@ describe('pelta serve: trade discount schemas', () => {
     const row = grid('geItems').locator('tbody tr', { hasText: '0000004' });
     await row.waitFor();
     assert.match(await row.locator('input[name=Discount]').inputValue(), /^7,5/);
+    assert.notEqual(await row.locator('input[name=ItemName]').inputValue(), '');
+    assert.equal(await grid('geItems').locator('tbody tr').count(), 2);
     await page.screenshot({ path: path.join(shotDir, 'pelta-discount-reopened.png'), fullPage: true });
+  });
+
+  test('the categories of a schema are ticked in a check-list', async () => {
+    await page.locator('.tab', { hasText: 'Търговски отстъпки' }).click();
+    await list().locator('.ag-row', { hasText: 'Лятна разпродажба' }).click();
+    await list().locator('.toolbar button[data-command="511"]').click();
+    const dialog = page.locator('dialog[open]');
+    await dialog.locator('h3', { hasText: 'Категории' }).waitFor();
+    const box = (name) => dialog.getByRole('checkbox', { name, exact: true });
+    await box('Търговци').waitFor();
+    assert.equal(await box('Търговци').isChecked(), false);
+    assert.equal(await box('Ключови').isChecked(), false);
+    // One with the mouse, one with the keyboard.
+    await box('Търговци').click();
+    await box('Ключови').focus();
+    await page.keyboard.press('Space');
+    assert.equal(await box('Ключови').isChecked(), true);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-discount-categories.png'), fullPage: true });
+    await dialog.getByRole('button', { name: 'Потвърждаване', exact: true }).click();
+    await dialog.waitFor({ state: 'hidden' });
+    await list().locator('.ag-row', { hasText: 'Лятна разпродажба' }).filter({ hasText: 'Ключови' }).waitFor();
+    const categories = await list().locator('.ag-row', { hasText: 'Лятна разпродажба' }).locator('[col-id=Categories]').textContent();
+    assert.equal(categories, 'Ключови, Търговци');
+
+    // Opened again, the two are ticked; unticked and cancelled, they stay.
+    await list().locator('.toolbar button[data-command="511"]').click();
+    await box('Ключови').waitFor();
+    assert.equal(await box('Ключови').isChecked(), true);
+    await box('Ключови').click();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    assert.equal(await list().locator('.ag-row', { hasText: 'Лятна разпродажба' }).locator('[col-id=Categories]').textContent(), 'Ключови, Търговци');
   });
 });

@@ -1,7 +1,9 @@
 // The partner editor's own lists under `pelta serve`: a person adds a
 // delivery address, a bank account whose IBAN has wrong check digits (kept
-// after "Да"), a person and a department linked to them, is refused the
-// delete of the linked address, saves, and finds everything on reopening.
+// after "Да"), a person and a department linked to them (the person chosen
+// in the persons' selector), is refused the delete of the linked address,
+// saves, and finds everything on reopening; a dealer's department is chosen
+// in the departments' selector.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -92,7 +94,18 @@ describe('pelta serve: the partner\'s own lists', () => {
     await addRow('geDepartments');
     await type('geDepartments', 'Name', 'Поделение Браузър');
     await pick('geDepartments', 'DeliveryAddress_ID', 'Склад Браузър');
-    await pick('geDepartments', 'PrsMol_ID', 'Пенка Браузърова');
+    // The department's person is chosen among the partner's persons (the new
+    // one, not saved yet, among them) through the cell's button "…".
+    await lastRow('geDepartments').locator('[name=PrsMolName]').press('F4');
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('h3', { hasText: 'Персони' }).waitFor();
+    await dialog.locator('.ag-row', { hasText: 'Пенка Браузърова' }).click();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-partner-person-selector.png'), fullPage: true });
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=geDepartments] input[name=PrsMolName]')].some((i) => i.value === 'Пенка Браузърова'),
+    );
     await pick('geDepartments', 'BankAcc_ID', 'Сметка Браузър');
     await page.screenshot({ path: path.join(shotDir, 'pelta-partner-departments.png'), fullPage: true });
   });
@@ -118,11 +131,41 @@ describe('pelta serve: the partner\'s own lists', () => {
     const dep = await rowWith('geDepartments', 'Name', 'Поделение Браузър');
     const shown = (column) => dep.locator(`select[name=${column}] option:checked`).textContent();
     assert.equal(await shown('DeliveryAddress_ID'), 'Склад Браузър');
-    assert.equal(await shown('PrsMol_ID'), 'Пенка Браузърова');
+    assert.equal(await dep.locator('input[name=PrsMolName]').inputValue(), 'Пенка Браузърова');
     await choose('#2');
     await grid('geBankAcc').locator('tbody tr').first().waitFor();
     const account = await rowWith('geBankAcc', 'Name', 'Сметка Браузър');
     assert.equal(await account.locator('input[name=AccountCode]').inputValue(), 'BG81 BNBG 9661 1020 3456 78');
     await page.screenshot({ path: path.join(shotDir, 'pelta-partner-accounts.png'), fullPage: true });
+  });
+
+  test('a dealer\'s department is chosen in the departments\' selector and kept', async () => {
+    await choose('#10');
+    await grid('geDealersDeps').waitFor();
+    const before = await grid('geDealersDeps').locator('tbody tr').count();
+    await addRow('geDealersDeps');
+    const dealer = lastRow('geDealersDeps').locator('select[name=Dealer_ID]');
+    const first = await dealer.locator('option').nth(1).textContent();
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), dealer.selectOption({ index: 1 })]);
+    await lastRow('geDealersDeps').locator('button.cell-button').click();
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('h3', { hasText: 'Поделения' }).waitFor();
+    await dialog.locator('.ag-row', { hasText: 'Поделение Браузър' }).click();
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=geDealersDeps] input[name=DepName]')].some((i) => i.value === 'Поделение Браузър'),
+    );
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await page.keyboard.press('Escape');
+    await form().waitFor({ state: 'hidden' });
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    await form().waitFor();
+    await choose('#10');
+    await grid('geDealersDeps').locator('tbody tr').nth(before).waitFor();
+    const row = await rowWith('geDealersDeps', 'DepName', 'Поделение Браузър');
+    assert.equal(await row.locator('select[name=Dealer_ID] option:checked').textContent(), first);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-partner-dealers.png'), fullPage: true });
   });
 });

@@ -299,4 +299,18 @@ TEST_F(Grid, CellsAreReadByBookmarkWhateverTheGridShowsAndWhereItStands) {
     EXPECT_EQ(g->cellValue(mark(kRateUcb), "Bank").toString(), "УниКредит");
 }
 
+TEST_F(Grid, ASelectorCellTellsWhatWasTypedOnlyWhileItsSelectorIsRaised) {
+    g->Bind(rows);
+    std::vector<std::string> seen;
+    grid->Events().BeforeShowSelector = [&](const std::string& column, bool& cancel) {
+        seen.push_back(column + ":" + grid->SelectorText());
+        cancel = column == "Bank";
+        grid->SetSelectorValue(pelta::Variant("начало"));
+    };
+    EXPECT_TRUE(g->showSelector("Bank", "/003").isEmpty()) << "cancelled: nothing to show";
+    EXPECT_EQ(g->showSelector("Day").toString(), "начало");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Bank:/003", "Day:"}));
+    EXPECT_EQ(grid->SelectorText(), "") << "forgotten once raised";
+}
+
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(BonusesTest, ATypesListsComeAndGoWithTheirRowsKeptAndAllIsSaved) {
     // The same code for a partner is another voucher.
     g("geVouchers")->addRow();
     agent->answerSelector("Code = '3'", "Контрагенти");
-    f()->Execute(frmBonusesDetails::kCmdPickPartners);
+    g("geVouchers")->showSelector("CgName");
     EXPECT_TRUE(g("geVouchers")->editCell("Code", Variant("V-1")));
     ASSERT_TRUE(g("geVouchers")->commitRow()) << agent->last().text;
     EXPECT_EQ(g("geVouchers")->CurrentValue("CgName").toString(),
@@ -112,9 +112,21 @@ TEST_F(BonusesTest, ATypesListsComeAndGoWithTheirRowsKeptAndAllIsSaved) {
     EXPECT_EQ(details->Rows("BonusVouchers")->recordCount(), 3);
     EXPECT_EQ(details->Rows("Rows")->recordCount(), 1);
     choose("#3");
+    // Two partners chosen in a new row's partner cell: the second enrolled in a row of its own.
+    g("geCgs")->addRow();
     agent->answerSelectorRows({"Code = '5'", "Code = '6'"}, "Контрагенти");
-    f()->Execute(frmBonusesDetails::kCmdPickPartners);
+    g("geCgs")->showSelector("CgName");
     EXPECT_EQ(g("geCgs")->rowCount(), 2);
+    ASSERT_TRUE(g("geCgs")->commitRow()) << agent->last().text;
+    // A partner's code typed into the cell finds the partner at once.
+    g("geCgs")->addRow();
+    agent->clear();
+    g("geCgs")->showSelector("CgName", "/7");
+    EXPECT_TRUE(agent->prompts().empty());
+    EXPECT_EQ(g("geCgs")->CurrentValue("CgName").toString(),
+              text("SELECT Name FROM nom_contragents WHERE Code = '7'"));
+    g("geCgs")->view()->cancelUpdate();
+    g("geCgs")->Refresh();
 
     ASSERT_TRUE(f()->SaveDocument()) << agent->last().text;
     const std::string id = details->Key();
@@ -186,8 +198,9 @@ TEST_F(BonusesTest, TheChecksComeInTheirOrder) {
 
     // A partner enrolled before the start, then after the end.
     details->Tree()->SelectNode("#3");
+    g("geCgs")->addRow();
     agent->answerSelector("Code = '5'", "Контрагенти");
-    f()->Execute(frmBonusesDetails::kCmdPickPartners);
+    g("geCgs")->showSelector("CgName");
     auto* cgs = g("geCgs");
     ASSERT_EQ(cgs->rowCount(), 1);
     EXPECT_TRUE(cgs->editCell("FD", Variant("01.03.2026")));

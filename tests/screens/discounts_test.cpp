@@ -2,6 +2,7 @@
 // schema with discounts per group and per product saved and reopened, an
 // empty code numbered, the checks of the head and the rows, the categories
 // of the marked schemas, and the delete in the form.
+#include "framework/extenders.h"
 #include "library/contracts/Constants.h"
 #include "library/discounts/ctxDiscounts.h"
 #include "library/discounts/frmDiscountsDetails.h"
@@ -62,20 +63,29 @@ TEST_F(DiscountsTest, ASchemaWithGroupAndProductDiscountsIsSavedNumberedAndReope
                     "v.Dimension_ID WHERE d.Name = 'Групи продукти'"));
     ASSERT_TRUE(addValue(group("Напитки"), "5"));
 
-    // Two products chosen in the items' list; the second already there is
-    // not added twice.
+    // Two products chosen through the product cell of a new row: the first
+    // fills the row, the second becomes a row of its own.
+    items()->addRow();
     agent->answerSelectorRows({"Code = '0000002'", "Code = '0000003'"}, "Продукти");
-    f()->Execute(frmDiscountsDetails::kCmdAddItems);
-    agent->answerSelector("Code = '0000002'", "Продукти");
-    f()->Execute(frmDiscountsDetails::kCmdAddItems);
+    items()->showSelector("ItemName");
     EXPECT_EQ(items()->rowCount(), 2);
-    EXPECT_EQ(details->Tree()->SelectedKey(), "#2");
+    EXPECT_EQ(items()->CurrentValue("ItemCode").toString(), "0000002");
+    // The same product again in a third row is refused when the row is left.
+    ASSERT_TRUE(items()->editCell("Discount", Variant("7.5")));
+    ASSERT_TRUE(items()->commitRow());
+    items()->addRow();
+    agent->answerSelector("Code = '0000003'", "Продукти");
+    items()->showSelector("ItemName");
+    ASSERT_TRUE(items()->editCell("Discount", Variant("1")));
+    EXPECT_FALSE(items()->commitRow());
+    EXPECT_EQ(agent->last().text, "Продуктът вече има отстъпка в схемата");
+    items()->view()->cancelUpdate();
+    items()->Refresh();
+    EXPECT_EQ(items()->rowCount(), 2);
     ASSERT_TRUE(items()->MoveToRow("ItemCode = '0000002'"));
     EXPECT_EQ(items()->CurrentValue("ItemName").toString(),
               text("SELECT Name FROM nom_items WHERE Code = '0000002'"));
     EXPECT_FALSE(items()->CurrentValue("ItemBarCode").toString().empty());
-    EXPECT_TRUE(items()->editCell("Discount", Variant("7.5")));
-    ASSERT_TRUE(items()->commitRow());
     ASSERT_TRUE(items()->MoveToRow("ItemCode = '0000003'"));
     EXPECT_TRUE(items()->editCell("Discount", Variant("10")));
     ASSERT_TRUE(items()->commitRow());
@@ -146,6 +156,24 @@ TEST_F(DiscountsTest, TheHeadAndTheRowsAreCheckedBeforeTheService) {
     EXPECT_TRUE(values()->editCell("Discount", Variant("3.5")));
     EXPECT_TRUE(values()->commitRow());
 
+    // A code typed into a product cell finds the product without the list;
+    // a text that names no single product shows the list, and a cancel
+    // leaves the row as it was.
+    items()->addRow();
+    agent->clear();
+    items()->showSelector("ItemName", "/0000004");
+    EXPECT_TRUE(agent->prompts().empty());
+    EXPECT_EQ(items()->CurrentValue("ItemName").toString(),
+              text("SELECT Name FROM nom_items WHERE Code = '0000004'"));
+    EXPECT_EQ(items()->CurrentValue("Itm_ID").toString(),
+              text("SELECT ID FROM nom_items WHERE Code = '0000004'"));
+    agent->cancelSelector("Продукти");
+    items()->showSelector("ItemName", "няма такъв продукт");
+    EXPECT_EQ(agent->pending(), 0u);
+    EXPECT_EQ(items()->CurrentValue("ItemCode").toString(), "0000004");
+    EXPECT_TRUE(items()->editCell("Discount", Variant("2")));
+    ASSERT_TRUE(items()->commitRow());
+
     // A code that another schema holds is the service's refusal, told at the code.
     f()->userSetValue("txtCode", Variant("1"));
     EXPECT_FALSE(f()->SaveDocument());
@@ -159,9 +187,18 @@ TEST_F(DiscountsTest, TheHeadAndTheRowsAreCheckedBeforeTheService) {
                    "nom_discountschemas s JOIN "
                    "nom_discountdimvalues d ON d.Disc_ID = s.ID WHERE s.Name = 'Проверки'"),
               "2|3.5");
+    EXPECT_EQ(text("SELECT i.Code || '|' || printf('%g', d.Discount / 10000.0) FROM "
+                   "nom_discountitems d JOIN nom_items i ON i.ID = d.Itm_ID JOIN "
+                   "nom_discountschemas s ON s.ID = d.Schema_ID WHERE s.Name = 'Проверки'"),
+              "0000004|2");
 }
 
 TEST_F(DiscountsTest, TheCategoriesOfTheMarkedSchemasAreSetAtOnce) {
+    // The demo's "Търговци" and "Ключови", and one more.
+    execute(
+        "INSERT INTO nom_categories (ID, Type, Name, IsSystem, IsHidden) VALUES "
+        "('{A1000000-0000-4000-8000-000000000003}', 3, 'Сезонни', 0, 0)");
+    list->FormExtender()->Execute(kCmdRefresh);
     ASSERT_TRUE(newSchema("Втора"));
     ASSERT_TRUE(f()->SaveDocument());
     auto* lg = grid(list->GridExtender());
@@ -172,20 +209,64 @@ TEST_F(DiscountsTest, TheCategoriesOfTheMarkedSchemasAreSetAtOnce) {
         marks.push_back(rows->bookmark());
     lg->SetMultiSelect(true);
     lg->SetSelectedBookmarks(marks);
-    agent->answerInput(Variant("Търговци, Ключови"), "Категории");
+    // The dialog offers the categories of the discounts in their order, the
+    // first marked schema's own checked; the person ticks two and confirms.
+    std::vector<std::string> offered;
+    agent->answerModalForm(
+        [&](pelta::fw::FormExtender& dialog) {
+            auto* checks = pelta::fw::services()->gridsOfOwner(dialog.owner()).front();
+            for (int64_t i = 0; i < checks->rowCount(); ++i) {
+                checks->SetCurrentBookmark(checks->visibleBookmarks(i, 1).front());
+                offered.push_back(checks->CurrentValue("Name").toString());
+                if (offered.back() != "Сезонни") {
+                    EXPECT_TRUE(checks->editCell("Checked", Variant(true)));
+                }
+            }
+            auto footers = pelta::fw::services()->footersOfOwner(dialog.owner());
+            footers.front()->click(PeltaNom15::kFooterConfirm);
+        },
+        "Категории");
     list->FormExtender()->Execute(ctxDiscounts::kCmdCategories);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_discountschemas WHERE Categories = 'Търговци, "
-                    "Ключови'"),
+    EXPECT_EQ(offered, (std::vector<std::string>{"Ключови", "Сезонни", "Търговци"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_discountschemas WHERE Categories = 'Ключови, "
+                    "Търговци'"),
               2);
     // The list shows them without a refresh of the person's.
     ASSERT_TRUE(lg->MoveToRow("Name = 'Втора'"));
-    EXPECT_EQ(lg->CurrentValue("Categories").toString(), "Търговци, Ключови");
+    EXPECT_EQ(lg->CurrentValue("Categories").toString(), "Ключови, Търговци");
 
-    // Cancelled, nothing is sent.
+    // Opened again, they are checked; a name no longer offered stays
+    // listed and checked. One unticked and the dialog cancelled, nothing is
+    // sent; confirmed, the rest is.
+    execute("UPDATE nom_discountschemas SET Categories = 'Ключови, Стара' WHERE Name = 'Втора'");
+    list->FormExtender()->Execute(kCmdRefresh);
+    ASSERT_TRUE(lg->MoveToRow("Name = 'Втора'"));
+    lg->SetSelectedBookmarks({});
+    std::vector<std::string> ticked;
+    auto untickKeyAnd = [&](int32_t button) {
+        return [&, button](pelta::fw::FormExtender& dialog) {
+            auto* checks = pelta::fw::services()->gridsOfOwner(dialog.owner()).front();
+            ticked.clear();
+            for (int64_t i = 0; i < checks->rowCount(); ++i) {
+                checks->SetCurrentBookmark(checks->visibleBookmarks(i, 1).front());
+                if (checks->CurrentValue("Checked").toBool())
+                    ticked.push_back(checks->CurrentValue("Name").toString());
+            }
+            ASSERT_TRUE(checks->MoveToRow("Name = 'Ключови'"));
+            EXPECT_TRUE(checks->editCell("Checked", Variant(false)));
+            pelta::fw::services()->footersOfOwner(dialog.owner()).front()->click(button);
+        };
+    };
     const int sent = connection->calls["UpdNomDiscountCategories"];
-    agent->cancelInput("Категории");
+    agent->answerModalForm(untickKeyAnd(PeltaNom15::kFooterCancel), "Категории");
     list->FormExtender()->Execute(ctxDiscounts::kCmdCategories);
+    EXPECT_EQ(ticked, (std::vector<std::string>{"Ключови", "Стара"}));
     EXPECT_EQ(connection->calls["UpdNomDiscountCategories"], sent);
+    agent->answerModalForm(untickKeyAnd(PeltaNom15::kFooterConfirm), "Категории");
+    list->FormExtender()->Execute(ctxDiscounts::kCmdCategories);
+    EXPECT_EQ(text("SELECT Categories FROM nom_discountschemas WHERE Name = 'Втора'"), "Стара");
+    EXPECT_EQ(text("SELECT Categories FROM nom_discountschemas WHERE Name = 'Лоялни клиенти'"),
+              "Ключови, Търговци");
 
     // With no row shown there is nothing to ask about.
     auto* quick = dynamic_cast<ctxDiscounts*>(list.get())->QuickFilter();

@@ -562,3 +562,93 @@ TEST_F(PartnerTradeListsTest, OneChosenVendorCodePerOwnCompany) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+class PartnerCellSelectorsTest : public PartnerListsTest {};
+
+TEST_F(PartnerCellSelectorsTest, ADepartmentsPersonIsChosenAmongThePersonsHeldSavedOrNot) {
+    auto* d = firstPartner();
+    // A person typed now, not saved yet, is offered beside the saved ones.
+    ASSERT_TRUE(addRow(d, "gePersons", {{"Name", pelta::Variant("Нова Персона")}}));
+    auto* deps = g(d, "geDepartments");
+    deps->addRow();
+    ASSERT_TRUE(deps->editCell("Name", pelta::Variant("Клон с МОЛ")));
+    agent->answerSelector("Name = 'Нова Персона'", "Персони");
+    deps->showSelector("PrsMolName");
+    EXPECT_EQ(agent->pending(), 0u);
+    const std::string person = C2Str(g(d, "gePersons")->CurrentValue("ID"));
+    EXPECT_EQ(C2Str(deps->CurrentValue("PrsMol_ID")), person);
+    EXPECT_EQ(C2Str(deps->CurrentValue("PrsMolName")), "Нова Персона");
+    ASSERT_TRUE(deps->commitRow()) << agent->last().text;
+    // The person a department names is not deleted.
+    ASSERT_TRUE(g(d, "gePersons")->MoveToRow("Name = 'Нова Персона'"));
+    EXPECT_FALSE(g(d, "gePersons")->DeleteRows());
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(text("SELECT p.Name FROM nom_cgdepartments d JOIN nom_cgpersons p ON p.ID = "
+                   "d.PrsMol_ID WHERE d.Name = 'Клон с МОЛ'"),
+              "Нова Персона");
+
+    // A dealer's department is chosen among the partner's departments; the
+    // choice cleared in the selector empties it.
+    const std::string own = text("SELECT Value FROM sys_settings WHERE Name = 'OwnCg_ID'");
+    const std::string dealer =
+        text("SELECT ID FROM nom_cgpersons WHERE Cg_ID = ?1 ORDER BY rowid LIMIT 1",
+             pelta::Variant(own));
+    exec("UPDATE nom_cgpersons SET IsOsp = 1, IsActive = 1 WHERE ID = '" + dealer + "'");
+    closeAndReopen();
+    d = firstPartner();
+    auto* dealers = g(d, "geDealersDeps");
+    dealers->addRow();
+    ASSERT_TRUE(dealers->editCell("Dealer_ID", pelta::Variant(dealer)));
+    agent->answerSelector("Name = 'Клон с МОЛ'", "Поделения");
+    dealers->showSelector("DepName");
+    EXPECT_EQ(C2Str(dealers->CurrentValue("DepName")), "Клон с МОЛ");
+    EXPECT_EQ(C2Str(dealers->CurrentValue("Dep_ID")),
+              text("SELECT ID FROM nom_cgdepartments WHERE Name = 'Клон с МОЛ'"));
+    ASSERT_TRUE(dealers->commitRow()) << agent->last().text;
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(text("SELECT dp.Name FROM nom_cgdealers c JOIN nom_cgdepartments dp ON dp.ID = "
+                   "c.Dep_ID WHERE c.Dealer_ID = ?1",
+                   pelta::Variant(dealer)),
+              "Клон с МОЛ");
+}
+
+TEST_F(PartnerCellSelectorsTest, AProductCellOfTheTradeListsFillsTheRowFromTheItemsList) {
+    auto* d = firstPartner();
+    auto* codes = g(d, "geItemsCodes");
+    codes->addRow();
+    agent->answerSelector("Code = '0000003'", "Продукти");
+    codes->showSelector("ItemName");
+    EXPECT_EQ(C2Str(codes->CurrentValue("ItemCode")), "0000003");
+    EXPECT_EQ(C2Str(codes->CurrentValue("Itm_ID")),
+              text("SELECT ID FROM nom_items WHERE Code = '0000003'"));
+    // The product's base measure comes with it.
+    EXPECT_EQ(C2Str(codes->CurrentValue("Measure_ID")),
+              text("SELECT Measure_ID FROM nom_items WHERE Code = '0000003'"));
+    ASSERT_TRUE(codes->editCell("Code", pelta::Variant("К-3")));
+    ASSERT_TRUE(codes->commitRow()) << agent->last().text;
+    // Typed into the cell, a code finds its product at once.
+    auto* quantities = g(d, "geCgMinQuo");
+    quantities->addRow();
+    agent->clear();
+    quantities->showSelector("ItemName", "/0000004");
+    EXPECT_TRUE(agent->prompts().empty()) << agent->last().text;
+    EXPECT_EQ(C2Str(quantities->CurrentValue("ItemCode")), "0000004");
+    ASSERT_TRUE(quantities->editCell("MinQuantity", pelta::Variant(2)));
+    ASSERT_TRUE(quantities->editCell("MaxQuantity", pelta::Variant(5)));
+    ASSERT_TRUE(quantities->commitRow()) << agent->last().text;
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(text("SELECT i.Code || '|' || c.Code FROM nom_cgitemscodes c JOIN nom_items i ON "
+                   "i.ID = c.Itm_ID WHERE c.Cg_ID = ?1",
+                   pelta::Variant(d->Key())),
+              "0000003|К-3");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cgminquo q JOIN nom_items i ON i.ID = q.Itm_ID "
+                    "WHERE q.Cg_ID = ?1 AND i.Code = '0000004'",
+                    pelta::Variant(d->Key())),
+              1);
+}
+
+}  // namespace
+}  // namespace screentest

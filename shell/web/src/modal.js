@@ -44,6 +44,7 @@ export class ModalForm {
     this.connection = connection;
     this.onError = onError;
     this.shown = null;
+    this.writes = new Set(); // ticks on their way to the form
   }
 
   // Draws the dialog `d` (kind "form") into the dialog element; `answer(button)`
@@ -116,6 +117,8 @@ export class ModalForm {
   async press(route, body) {
     const s = this.shown;
     if (!s) return;
+    // The ticks given so far reach the form before its button does.
+    await Promise.allSettled([...this.writes]);
     // A long run (an import) tells the person it works; the form's own
     // status comes back when it answers.
     const waiting = setTimeout(() => {
@@ -180,7 +183,9 @@ export class ModalForm {
     if (s.controls.contains(document.activeElement) || s.body.contains(document.activeElement)) return;
     const again = focused && s.buttons.querySelector(`[data-button="${CSS.escape(focused)}"]`);
     const first = [...s.buttons.querySelectorAll('button')].find((b) => !b.disabled);
-    (again && !again.disabled ? again : first)?.focus();
+    // A check-list is ticked first: the focus starts in it.
+    const tick = !focused && drawing === 1 ? s.body.querySelector('input[type="checkbox"]') : null;
+    (tick ?? (again && !again.disabled ? again : first))?.focus();
   }
 
   // Posts a value the person gave, then draws the form anew.
@@ -326,7 +331,8 @@ export class ModalForm {
     if (button && !button.disabled) this.press('footer', { button: CONFIRM });
   }
 
-  // A check cell the person ticks (a click, or Space on it).
+  // A check cell the person ticks (a click, or Space on it): the form is told
+  // at once, and its button waits for the ticks given before it.
   tick(grid, row, column) {
     const box = document.createElement('input');
     box.type = 'checkbox';
@@ -334,7 +340,18 @@ export class ModalForm {
     box.checked = row.cells[column.index] === true;
     const name = columns0(grid, row);
     box.setAttribute('aria-label', name ? `${peopleCaption(column.caption, column.key)}: ${name}` : peopleCaption(column.caption, column.key));
-    box.addEventListener('change', () => this.press('cells', { grid: grid.name, row: row.key, column: column.key, value: box.checked }));
+    box.addEventListener('change', () => {
+      const s = this.shown;
+      if (!s) return;
+      const write = this.connection
+        .post(`/api/screens/${s.dialog.screen}/cells`, { grid: grid.name, row: row.key, column: column.key, value: box.checked })
+        .catch((e) => e.status !== 404 && e.status !== 400 && this.onError?.(e));
+      this.writes.add(write);
+      write.finally(() => {
+        this.writes.delete(write);
+        if (this.shown === s) this.redraw();
+      });
+    });
     return box;
   }
 

@@ -144,8 +144,9 @@ export class RowsTable {
       if (parseFormat(column.format) || typeof value === 'number') span.className = 'number';
       return span;
     }
+    if (column.editor === 'selector') return this.selectorCell(row, column, value);
     let el;
-    if (column.editor === 'combo' || column.editor === 'selector') {
+    if (column.editor === 'combo') {
       el = document.createElement('select');
       el.append(new Option('', ''));
       for (const o of column.options) el.append(new Option(o.text, o.key));
@@ -190,6 +191,62 @@ export class RowsTable {
       this.callbacks.onWrite?.(this.edit(row.key, column.key, v));
     });
     return el;
+  }
+
+  // A selector column's cell: its text and a button "…" that opens the
+  // selector (also F4 and Alt+↓ in the text). Text typed there is found by the
+  // selector directly, or shown filtered in it; the screen fills the row.
+  selectorCell(row, column, value) {
+    const box = document.createElement('span');
+    box.className = 'cell-selector';
+    const el = document.createElement('input');
+    el.type = 'text';
+    el.value = display(value, column);
+    el.dataset.held = el.value;
+    el.name = column.key;
+    el.setAttribute('aria-label', column.caption || column.key);
+    el.title = 'Въведете текст за търсене или натиснете F4 за избор';
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'cell-button';
+    button.textContent = '…';
+    button.tabIndex = -1;
+    button.title = 'Избор (F4)';
+    button.setAttribute('aria-label', `Избор: ${column.caption || column.key}`);
+    button.addEventListener('click', () => this.pick(row.key, column.key, ''));
+    el.addEventListener('keydown', (e) => {
+      if (e.key === 'F4' || (e.altKey && e.key === 'ArrowDown')) {
+        e.preventDefault();
+        e.stopPropagation();
+        this.pick(row.key, column.key, '');
+      } else if (e.key === 'Enter' && el.value !== el.dataset.held) {
+        e.preventDefault();
+        el.dataset.held = el.value;
+        this.pick(row.key, column.key, el.value);
+      }
+    });
+    el.addEventListener('change', () => {
+      if (el.value === el.dataset.held) return;
+      el.dataset.held = el.value;
+      this.pick(row.key, column.key, el.value);
+    });
+    box.append(el, button);
+    return box;
+  }
+
+  // The cell's selector: the row is stood on, the screen picks and fills it.
+  async pick(row, column, text) {
+    this.stand(row);
+    await this.callbacks.settled?.();
+    const write = this.connection.post(`/api/screens/${this.screenId}/cellbutton`, { grid: this.name, row, column, text });
+    this.callbacks.onWrite?.(write.catch(() => {}));
+    try {
+      await write;
+    } catch (e) {
+      this.callbacks.onError?.(e);
+    }
+    await this.load();
+    this.element.querySelector(`tr[data-row="${CSS.escape(row)}"] [name="${CSS.escape(column)}"]`)?.focus();
   }
 
   // A row is dragged by its handle (its cells are fields): the marked rows
