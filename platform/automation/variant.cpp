@@ -3,19 +3,18 @@
 #include "platform/automation/variant.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "platform/automation/error.h"
 
 namespace pelta {
 
+// A Decimal is ended without a call and moved as its bytes (see the header).
+static_assert(std::is_trivially_destructible_v<Decimal> && std::is_trivially_copyable_v<Decimal>);
+
 Variant::Variant(const Variant& o) : type_(VarType::Empty) {
     u_.i64 = 0;
     copyFrom(o);
-}
-
-Variant::Variant(Variant&& o) noexcept : type_(VarType::Empty) {
-    u_.i64 = 0;
-    moveFrom(o);
 }
 
 Variant& Variant::operator=(const Variant& o) {

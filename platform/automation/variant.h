@@ -38,10 +38,26 @@ class Variant {
 public:
     Variant() noexcept : type_(VarType::Empty) { u_.i64 = 0; }
     Variant(const Variant& o);
-    Variant(Variant&& o) noexcept;
+    // Values without memory of their own move and end without a call.
+    Variant(Variant&& o) noexcept : type_(VarType::Empty) {
+        if (o.ownsMemory()) {
+            u_.i64 = 0;
+            moveFrom(o);
+            return;
+        }
+        if (o.type_ == VarType::Decimal)
+            new (&u_.dec) Decimal(o.u_.dec);
+        else
+            u_.i64 = o.u_.i64;
+        type_ = o.type_;
+        o.type_ = VarType::Empty;
+        o.u_.i64 = 0;
+    }
     Variant& operator=(const Variant& o);
     Variant& operator=(Variant&& o) noexcept;
-    ~Variant() { clear(); }
+    ~Variant() {
+        if (ownsMemory()) clear();
+    }
 
     Variant(bool v) noexcept : type_(VarType::Boolean) { u_.i64 = 0, u_.b = v; }
     Variant(int32_t v) noexcept : type_(VarType::Long) { u_.i64 = 0, u_.i32 = v; }
@@ -129,6 +145,10 @@ public:
 
 private:
     explicit Variant(VarType t) noexcept : type_(t) { u_.i64 = 0; }
+    bool ownsMemory() const noexcept {
+        return type_ == VarType::String || type_ == VarType::Object || type_ == VarType::Array ||
+               type_ == VarType::Bytes;
+    }
     void copyFrom(const Variant& o);
     void moveFrom(Variant& o) noexcept;
 

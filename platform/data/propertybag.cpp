@@ -206,9 +206,7 @@ void PropertyBag::decode(ByteReader& r, int depth) {
         auto name = r.str();
         if (!isValidUtf8(name)) r.fail("property name is not UTF-8");
         named.push_back({foldHash(name), at});
-        Entry& e = entries_.emplace_back();
-        e.name.assign(name);
-        e.value = readVariant(r, depth + 1);
+        entries_.push_back({std::string(name), readVariant(r, depth + 1)});
     }
     constexpr size_t kAhead = 8;
     const size_t mask = slots_.size() - 1;

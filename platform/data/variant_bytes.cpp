@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/automation/error.h"
 
 namespace pelta {
@@ -150,11 +154,41 @@ constexpr auto kUtf8Rows = [] {
 
 }  // namespace
 
+#if defined(__SSE2__)
+// How many of the next 16 bytes (16, 15 or 0) are whole characters of one or
+// two bytes: ASCII, and leads 0xC2..0xDF each followed by a continuation
+// 0x80..0xBF. A lead in the last byte leaves its character to the next step;
+// anything else (longer forms, stray bytes) answers 0 for the state machine.
+inline int twoByteRun(const unsigned char* p) noexcept {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+    if (high == 0) return 16;
+    const unsigned cont = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                         _mm_set1_epi8(static_cast<char>(0x80)))));
+    // Signed bytes: 0xC2..0xDF are -62..-33.
+    const unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmpgt_epi8(_mm_set1_epi8(-32), b))));
+    if ((cont | lead) != high || ((lead << 1) & 0xFFFFu) != cont) return 0;
+    return (lead & 0x8000u) ? 15 : 16;
+}
+#endif
+
 bool isValidUtf8(std::string_view s) noexcept {
     auto* p = reinterpret_cast<const unsigned char*>(s.data());
     auto* end = p + s.size();
     uint64_t state = kAccept;
     while (p < end) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time between characters while they are ASCII
+        // and two-byte forms (Latin and Cyrillic text, digits, spaces).
+        if (state == kAccept && end - p >= 16) {
+            if (const int run = twoByteRun(p); run > 0) {
+                p += run;
+                continue;
+            }
+        }
+#endif
         // Eight ASCII bytes at a time between characters.
         if (state == kAccept && end - p >= 8) {
             uint64_t chunk;
