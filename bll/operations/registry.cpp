@@ -61,6 +61,7 @@ const OperationRegistry& operations() {
         registerBonusOperations(r);
         registerDimensionOperations(r);
         registerPriceListOperations(r);
+        registerReportOperations(r);
         return r;
     }();
     return registry;
