@@ -13,7 +13,8 @@ inline std::string run(const std::string& command) {
     if (!p) return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     ::pclose(p);
     return out;
 }
@@ -21,7 +22,8 @@ inline std::string run(const std::string& command) {
 // Page 0: every page. The text in the order it was drawn, words apart by
 // one space (-raw).
 inline std::string text(const std::string& pdf, int page = 0) {
-    std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    std::string range =
+        page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
     return run("pdftotext -raw" + range + " '" + pdf + "' - 2>/dev/null");
 }
 
@@ -35,7 +37,8 @@ inline int pages(const std::string& pdf) {
 // How many times `what` occurs in `text`.
 inline int count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    for (size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size()))
         ++n;
     return n;
 }

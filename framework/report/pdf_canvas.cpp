@@ -32,7 +32,8 @@ struct PdfCanvas::Impl {
     std::string path;
 
     ~Impl() {
-        for (auto& [name, font] : fonts) pango_font_description_free(font);
+        for (auto& [name, font] : fonts)
+            pango_font_description_free(font);
         for (auto& [file, picture] : pictures)
             if (picture) cairo_surface_destroy(picture);
         if (layout) g_object_unref(layout);
@@ -41,8 +42,8 @@ struct PdfCanvas::Impl {
     }
 
     PangoFontDescription* font(const Style& style) {
-        std::string key = std::to_string(style.Size) + (style.Bold ? "b" : "") +
-                          (style.Italic ? "i" : "");
+        std::string key =
+            std::to_string(style.Size) + (style.Bold ? "b" : "") + (style.Italic ? "i" : "");
         auto found = fonts.find(key);
         if (found != fonts.end()) return found->second;
         PangoFontDescription* f = pango_font_description_new();
@@ -63,8 +64,8 @@ struct PdfCanvas::Impl {
 PdfCanvas::PdfCanvas(const std::string& path, double widthMm, double heightMm)
     : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
-    impl_->surface = cairo_pdf_surface_create(path.c_str(), widthMm * kPointsPerMm,
-                                              heightMm * kPointsPerMm);
+    impl_->surface =
+        cairo_pdf_surface_create(path.c_str(), widthMm * kPointsPerMm, heightMm * kPointsPerMm);
     if (cairo_surface_status(impl_->surface) != CAIRO_STATUS_SUCCESS)
         impl_->fail("Cannot write the PDF file");
     impl_->cr = cairo_create(impl_->surface);
@@ -77,6 +78,9 @@ PdfCanvas::PdfCanvas(const std::string& path, double widthMm, double heightMm)
     cairo_set_font_options(impl_->cr, options);
     cairo_font_options_destroy(options);
     impl_->layout = pango_cairo_create_layout(impl_->cr);
+    // Nor are glyph positions rounded to whole units (millimetres here).
+    pango_context_set_round_glyph_positions(pango_layout_get_context(impl_->layout), FALSE);
+    pango_layout_context_changed(impl_->layout);
     pango_layout_set_wrap(impl_->layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_ellipsize(impl_->layout, PANGO_ELLIPSIZE_END);
 }

@@ -111,7 +111,8 @@ struct ReportExtender::Pager {
     }
 
     void pageHeader() {
-        for (size_t i : pageHeaders) place(format(i, nullptr), nullptr);
+        for (size_t i : pageHeaders)
+            place(format(i, nullptr), nullptr);
         bodyTop = y;
     }
 
@@ -151,21 +152,31 @@ struct ReportExtender::Pager {
             const report::Style& style = styleOf(host.layout_, c.StyleName);
             double x = left + c.Left, cy = top + c.Top;
             switch (c.Kind) {
-                case ControlKind::Label: canvas->text(x, cy, c.Width, c.Height, c.Text, style); break;
+                case ControlKind::Label:
+                    canvas->text(x, cy, c.Width, c.Height, c.Text, style);
+                    break;
                 case ControlKind::Field:
                     if (row && row->fieldIndex(c.Field) >= 0)
-                        canvas->text(x, cy, c.Width, c.Height, valueText(row->value(c.Field), c.Format),
-                                     style);
+                        canvas->text(x, cy, c.Width, c.Height,
+                                     valueText(row->value(c.Field), c.Format), style);
                     break;
                 case ControlKind::PageNumber:
                     canvas->text(x, cy, c.Width, c.Height,
-                                 fill(c.Text, {std::to_string(page), std::to_string(pageCount)}), style);
+                                 fill(c.Text, {std::to_string(page), std::to_string(pageCount)}),
+                                 style);
                     break;
-                case ControlKind::Date: canvas->text(x, cy, c.Width, c.Height, fill(c.Text, {date}), style); break;
-                case ControlKind::Picture: canvas->picture(x, cy, c.Width, c.Height, c.Picture, c.Dpi); break;
-                case ControlKind::Line: canvas->line(x, cy, c.Width); break;
+                case ControlKind::Date:
+                    canvas->text(x, cy, c.Width, c.Height, fill(c.Text, {date}), style);
+                    break;
+                case ControlKind::Picture:
+                    canvas->picture(x, cy, c.Width, c.Height, c.Picture, c.Dpi);
+                    break;
+                case ControlKind::Line:
+                    canvas->line(x, cy, c.Width);
+                    break;
             }
-            if (style.Border && c.Kind != ControlKind::Line) canvas->frame(x, cy, c.Width, c.Height);
+            if (style.Border && c.Kind != ControlKind::Line)
+                canvas->frame(x, cy, c.Width, c.Height);
         }
     }
 
@@ -183,7 +194,8 @@ struct ReportExtender::Pager {
         std::vector<size_t> details = sectionsOf(layout, SectionKind::Detail);
 
         startPage(false);
-        for (size_t i : sectionsOf(layout, SectionKind::ReportHeader)) print(i, nullptr);
+        for (size_t i : sectionsOf(layout, SectionKind::ReportHeader))
+            print(i, nullptr);
         pageHeader();
 
         pelta::Ref<pelta::Recordset> rows, previous;
@@ -202,20 +214,23 @@ struct ReportExtender::Pager {
                 size_t changed = headers.size();
                 for (size_t g = 0; g < headers.size(); ++g) {
                     const std::string& field = layout.Sections[headers[g]].GroupField;
-                    std::string v =
-                        rows->fieldIndex(field) >= 0 ? valueText(rows->value(field), {}) : std::string();
+                    std::string v = rows->fieldIndex(field) >= 0 ? valueText(rows->value(field), {})
+                                                                 : std::string();
                     if ((first || v != values[g]) && changed == headers.size()) changed = g;
                     values[g] = std::move(v);
                 }
                 if (!first) closeGroups(changed);
-                for (size_t g = changed; g < headers.size(); ++g) print(headers[g], rows.get());
-                for (size_t d : details) print(d, rows.get());
+                for (size_t g = changed; g < headers.size(); ++g)
+                    print(headers[g], rows.get());
+                for (size_t d : details)
+                    print(d, rows.get());
                 previous->setBookmark(rows->bookmark());
                 first = false;
             }
         }
         if (!first) closeGroups(0);
-        for (size_t i : sectionsOf(layout, SectionKind::ReportFooter)) print(i, nullptr);
+        for (size_t i : sectionsOf(layout, SectionKind::ReportFooter))
+            print(i, nullptr);
         endPage();
         return page;
     }

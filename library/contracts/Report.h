@@ -35,7 +35,11 @@ struct Style {
     Style() = default;
     Style(std::string name, double size, bool bold = false, bool italic = false,
           Align alignment = Align::Left, bool border = false)
-        : Name(std::move(name)), Size(size), Bold(bold), Italic(italic), Alignment(alignment),
+        : Name(std::move(name)),
+          Size(size),
+          Bold(bold),
+          Italic(italic),
+          Alignment(alignment),
           Border(border) {}
 
     std::string Name;

@@ -1,5 +1,7 @@
 #include "library/discounts/frmDiscountsDetails.h"
 
+#include "library/reports/arDiscounts.h"
+
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/cListFrame.h"
@@ -144,6 +146,7 @@ bool frmDiscountsDetails::pvInitForm() {
     };
     m_oForm->AddCommand(kCmdAddItems, "Добавяне на продукти...", "Продукти");
     m_oForm->SetCommandTooltip(kCmdAddItems, "Добавяне на продукти от списъка с продукти");
+    m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
     return true;
 }
 
@@ -227,6 +230,14 @@ frmDiscountsDetails::SaveRefusal frmDiscountsDetails::pvSaveRefused(pelta::Prope
 }
 
 bool frmDiscountsDetails::pvExecute(int32_t CommandID) {
+    if (CommandID == kCmdPrintPdf) {
+        try {
+            pvPrintPdf();
+        } catch (...) {
+            ShowError("pvPrintPdf", kObjectName, m_oDef.Caption);
+        }
+        return true;
+    }
     if (CommandID != kCmdAddItems) return false;
     try {
         pvAddItems();
@@ -234,6 +245,16 @@ bool frmDiscountsDetails::pvExecute(int32_t CommandID) {
         ShowError("pvAddItems", kObjectName, m_oDef.Caption);
     }
     return true;
+}
+
+// The saved schema printed (arDiscounts) to a file the person chooses.
+void frmDiscountsDetails::pvPrintPdf() {
+    if (!m_rsHead || m_rsHead->recordCount() == 0) return;
+    m_rsHead->moveFirst();
+    std::string file = "Търговски отстъпки.pdf";
+    if (!m_oForm->SaveFileDialog("Търговски отстъпки", "PDF документ|*.pdf", {}, file)) return;
+    PrintDiscounts(m_oForm.get(), m_oConnection.get(), C2Str(m_rsHead->value("ID")),
+                   C2Str(m_rsHead->value("Name")), file);
 }
 
 // Each product chosen in the items' list that the schema lacks becomes a

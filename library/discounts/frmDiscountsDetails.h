@@ -15,6 +15,7 @@ public:
 
     // The form's command that adds products chosen in the items' list.
     static constexpr int32_t kCmdAddItems = 4711;
+    static constexpr int32_t kCmdPrintPdf = 10110;
 
     ITreeExtender* Tree() const noexcept { return m_oTreeExt.get(); }
     IQuickFilterExtender* ItemsFilter() const noexcept { return m_oItemsFilterExt.get(); }
@@ -31,6 +32,7 @@ private:
     SaveRefusal pvSaveRefused(pelta::PropertyBag& Response, pelta::PropertyBag& Request,
                               int32_t Attempt) override;
     bool pvExecute(int32_t CommandID) override;
+    void pvPrintPdf();
 
     void pvNodeActivate(const std::string& Key);
     void pvAddItems();

@@ -66,8 +66,8 @@ report::Layout priceLayout() {
                 {label("lblHeading", "ЦЕНОВА ЛИСТА", 0, 190, "Heading")}),
         section("PageHeader", SectionKind::PageHeader, 10,
                 {label("lblName", "Продукт/Материал", 0, 100), label("lblPrice", "Цена", 120, 40)}),
-        section("GroupHeader1", SectionKind::GroupHeader, 10, {field("txtGroup", "GrpName", 0, 100)},
-                "Grp"),
+        section("GroupHeader1", SectionKind::GroupHeader, 10,
+                {field("txtGroup", "GrpName", 0, 100)}, "Grp"),
         section("Detail", SectionKind::Detail, 10,
                 {field("txtName", "Name", 0, 100, "Име"),
                  field("txtPrice", "Price", 120, 40, "Цена", "#,##0.00")}),
@@ -79,7 +79,8 @@ report::Layout priceLayout() {
     return l;
 }
 
-pelta::Ref<pelta::Recordset> rows(const std::vector<std::tuple<int, const char*, const char*, double>>& data) {
+pelta::Ref<pelta::Recordset> rows(
+    const std::vector<std::tuple<int, const char*, const char*, double>>& data) {
     auto rs = pelta::makeRef<pelta::Recordset>();
     rs->appendField("Grp", pelta::FieldType::Long);
     rs->appendField("GrpName", pelta::FieldType::Text);
@@ -91,8 +92,10 @@ pelta::Ref<pelta::Recordset> rows(const std::vector<std::tuple<int, const char*,
         rs->setValue("Grp", g);
         rs->setValue("GrpName", gname);
         rs->setValue("Name", name);
-        if (price >= 0) rs->setValue("Price", price);
-        else rs->setValue("Price", pelta::Variant::null());
+        if (price >= 0)
+            rs->setValue("Price", price);
+        else
+            rs->setValue("Price", pelta::Variant::null());
         rs->update();
     }
     rs->updateBatch();
@@ -116,22 +119,22 @@ protected:
 
     pelta::Ref<pelta::fw::ReportExtender> report;
     fs::path dir = fs::temp_directory_path() /
-                   ("pelta_report_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("pelta_report_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
 };
 
 TEST_F(ReportHost, PrintsTheSectionsInTheirOrderWithGroupsFormatsAndTheFooter) {
     report->SetLayout(priceLayout());
-    report->SetDataSource(rows({{1, "Напитки", "Вода", 0.8},
-                                {1, "Напитки", "Сок", 1234.5},
-                                {2, "Храни", "Хляб", -1}}));
+    report->SetDataSource(rows(
+        {{1, "Напитки", "Вода", 0.8}, {1, "Напитки", "Сок", 1234.5}, {2, "Храни", "Хляб", -1}}));
     ASSERT_EQ(report->ExportPdf(pdf("a.pdf")), 1);
     EXPECT_EQ(pdftest::pages(pdf("a.pdf")), 1);
     std::string t = pdftest::text(pdf("a.pdf"));
     // Every part once, in the order of printing.
-    std::vector<std::string> order = {"ЦЕНОВА ЛИСТА", "Продукт/Материал", "Напитки", "Вода",
-                                      "0.80",         "Сок",             "1,234.50", "Край на група",
-                                      "Храни",        "Хляб",            "Край на група",
-                                      "Общо",         "Стр. 1 от 1",     "Дата: 09.03.2026"};
+    std::vector<std::string> order = {
+        "ЦЕНОВА ЛИСТА", "Продукт/Материал", "Напитки", "Вода", "0.80",          "Сок",
+        "1,234.50",     "Край на група",    "Храни",   "Хляб", "Край на група", "Общо",
+        "Стр. 1 от 1",  "Дата: 09.03.2026"};
     size_t at = 0;
     for (const auto& piece : order) {
         size_t found = t.find(piece, at);
@@ -155,8 +158,10 @@ TEST_F(ReportHost, RowsThatDoNotFitGoOnTheNextPageUnderTheRepeatedPageHeader) {
     report->SetLayout(layout);
     std::vector<std::tuple<int, const char*, const char*, double>> data;
     std::vector<std::string> names;
-    for (int i = 1; i <= 50; ++i) names.push_back("Ред " + std::to_string(i) + ".");
-    for (const auto& n : names) data.emplace_back(1, "Г", n.c_str(), 1.0);
+    for (int i = 1; i <= 50; ++i)
+        names.push_back("Ред " + std::to_string(i) + ".");
+    for (const auto& n : names)
+        data.emplace_back(1, "Г", n.c_str(), 1.0);
     report->SetDataSource(rows(data));
     ASSERT_EQ(report->ExportPdf(pdf("b.pdf")), 3);
     EXPECT_EQ(pdftest::pages(pdf("b.pdf")), 3);
@@ -178,16 +183,16 @@ TEST_F(ReportHost, RowsThatDoNotFitGoOnTheNextPageUnderTheRepeatedPageHeader) {
 
 TEST_F(ReportHost, SectionFormatChangesOnePrintOnlyAndMayLeaveARowOut) {
     report->SetLayout(priceLayout());
-    report->SetDataSource(rows({{1, "Напитки", "Вода", 0.8},
-                                {1, "Напитки", "Скрит", 5},
-                                {1, "Напитки", "Сок", 2}}));
+    report->SetDataSource(
+        rows({{1, "Напитки", "Вода", 0.8}, {1, "Напитки", "Скрит", 5}, {1, "Напитки", "Сок", 2}}));
     std::vector<std::string> formatted;
     report->Events().SectionFormat = [&](const std::string& name) {
         formatted.push_back(name);
         if (name != "Detail") return;
         std::string n = report->FieldValue("Name").toString();
         if (n == "Скрит") report->Section("Detail")->Visible = false;
-        if (n == "Вода") report->Control("txtPrice")->Text = "x", report->Control("txtName")->Visible = false;
+        if (n == "Вода")
+            report->Control("txtPrice")->Text = "x", report->Control("txtName")->Visible = false;
     };
     report->ExportPdf(pdf("c.pdf"));
     std::string t = pdftest::text(pdf("c.pdf"));
