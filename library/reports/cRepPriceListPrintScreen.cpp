@@ -83,15 +83,15 @@ bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
                 Control("chkVat", ControlKind::CheckBox, "С ДДС", {}, options),
                 Control("chkWithDiffs", ControlKind::CheckBox, "Само с разлики", {}, options),
                 Control("chkAddNames", ControlKind::CheckBox,
-                        "Надписи на англ.език, данни от доп.наименования", {}, "Надписи && данни"),
+                        "Надписи на англ.език, данни от доп.наименования", {}, "Надписи & данни"),
                 combo("cobMarj", "Марж върху:", options),
                 Control("txtCaption", ControlKind::Text, "Заглавие:", {}, "Текстове"),
                 Control("txtOfferNo", ControlKind::Text, "Оферта No.:", {}, "Текстове"),
                 Control("grdReport", ControlKind::Grid, "Редове"),
             });
-            m_oForm->RemoveCommands({kCmdNew, kCmdSaveAs, kCmdPrint, kCmdExport, kCmdCopyRecord,
-                                     kCmdCopy, kCmdDelete, kCmdDeleteInactive, kCmdFilter,
-                                     kCmdProperties});
+            m_oForm->RemoveCommands({kCmdNew, kCmdSave, kCmdSaveAs, kCmdPrint, kCmdExport,
+                                     kCmdCopyRecord, kCmdCopy, kCmdDelete, kCmdDeleteInactive,
+                                     kCmdFilter, kCmdProperties});
             m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");
             m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
             auto& e = m_oForm->Events();
@@ -129,7 +129,7 @@ void cRepPriceListPrint::m_oForm_FillControls() {
             m_oForm->SetControlList(std::string("cboStore") + n, filter->List("Store"), "ID",
                                     {"Name"});
         }
-        m_oForm->SetControlList("cboDimValue", filter->List("ItmDimValues"), "ID", {"FullName"});
+        m_oForm->SetControlList("cboDimValue", filter->List("ItmDimValues"), "ID", {"Name"});
         if (m_oForm->ControlValue("cboView").isEmpty())
             m_oForm->SetControlValue("cboView", pelta::Variant(1));
     } catch (...) {
