@@ -94,6 +94,7 @@ bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
                                      kCmdFilter, kCmdProperties});
             m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");
             m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
+            m_oForm->AddCommand(kCmdOpen, "Отваряне на продукт", "grid");
             auto& e = m_oForm->Events();
             e.Fetch = [this](int32_t Step, bool& Cancel) {
                 if (Step == 1 && !Filter()) Cancel = true;
