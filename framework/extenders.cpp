@@ -298,40 +298,4 @@ std::string PresetExtender::updateDescription() {
     return description_;
 }
 
-// ---- ReportExtender -----------------------------------------------------------------
-
-void ReportExtender::Init(pelta::Object* Owner, const std::string& Caption,
-                          const std::string& LibName, const std::string& ObjectName) {
-    setOwner(Owner);
-    caption_ = Caption;
-    libName_ = LibName;
-    objectName_ = ObjectName;
-}
-
-bool ReportExtender::run() {
-    bool cancel = false;
-    raise(events_.Filter, cancel);
-    if (cancel) return false;
-    raise(events_.Fetch, 1, cancel);
-    if (cancel) return false;
-    raise(events_.ReportStart);
-    raise(events_.BeforeBindGrid);
-    raise(events_.FillControls);
-    return true;
-}
-
-void ReportExtender::formatSection(const std::string& section) {
-    raise(events_.SectionFormat, section);
-}
-
-bool ReportExtender::execute(int32_t commandID) {
-    bool handled = false;
-    raise(events_.BeforeExecute, commandID, handled);
-    return handled;
-}
-
-void ReportExtender::negotiateMenu() {
-    raise(events_.MenuNegotiateEx);
-}
-
 }  // namespace pelta::fw

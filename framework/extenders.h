@@ -1,5 +1,5 @@
 // The smaller extenders: tree, splitter, tab strip, quick filter, footer,
-// preset filter and report. Screens set their handlers; hosts and tests
+// preset filter. Screens set their handlers; hosts and tests
 // raise their events through the public members (click, drag ...).
 #pragma once
 
@@ -217,28 +217,6 @@ private:
     PeltaNom15::PresetEvents events_;
     std::string layoutKey_;
     std::string description_;
-};
-
-class ReportExtender : public PeltaNom15::IReportExtender, public ExtenderBase {
-public:
-    PeltaNom15::ReportEvents& Events() override { return events_; }
-    void Init(pelta::Object* Owner, const std::string& Caption, const std::string& LibName,
-              const std::string& ObjectName) override;
-
-    const std::string& caption() const noexcept { return caption_; }
-    const std::string& objectName() const noexcept { return objectName_; }
-    // Filter (may refuse), Fetch step 1 (may cancel), ReportStart,
-    // BeforeBindGrid, FillControls. False when refused or cancelled.
-    bool run();
-    void formatSection(const std::string& section);
-    bool execute(int32_t commandID);  // True when handled
-    void negotiateMenu();
-
-private:
-    PeltaNom15::ReportEvents events_;
-    std::string caption_;
-    std::string libName_;
-    std::string objectName_;
 };
 
 }  // namespace pelta::fw

@@ -8,6 +8,7 @@
 #include "framework/grid_extender.h"
 #include "framework/list_extenders.h"
 #include "framework/record_deletion.h"
+#include "framework/report/report_extender.h"
 #include "framework/services.h"
 #include "framework/siblings.h"
 #include "framework/workbook_reader.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/contracts/Constants.h"
+#include "platform/automation/ascii.h"
 #include "platform/automation/error.h"
 #include "shell/api_request.h"
 #include "shell/downloads.h"
@@ -210,7 +211,10 @@ ApiResponse download(Call& c) {
     auto file = c.session->downloads()->take(token);
     if (!file) throw ApiError(404, "No such download");
     ApiResponse resp{200, std::move(file->bytes), {}};
-    resp.contentType = "application/octet-stream";
+    // A printed report is a PDF document; anything else is plain bytes.
+    const std::string& name = file->name;
+    bool pdf = name.size() >= 4 && pelta::lowerAscii(name.substr(name.size() - 4)) == ".pdf";
+    resp.contentType = pdf ? "application/pdf" : "application/octet-stream";
     resp.disposition = attachmentDisposition(file->name);
     return resp;
 }

@@ -73,6 +73,7 @@ struct FormEntry {
 constexpr FormEntry kForms[] = {
     {"frmCategoriesMasterList", "1", "Категории на продукти"},
     {"frmCategoriesMasterList", "2", "Категории на контрагенти"},
+    {"cRepPriceListPrint", "1", "Печат на ценови листи"},
 };
 
 class Session final : public LibrarySession {

@@ -78,6 +78,7 @@ void registerDimensionOperations(OperationRegistry& r);
 void registerPriceListOperations(OperationRegistry& r);
 void registerCourierOperations(OperationRegistry& r);
 void registerItemImportOperations(OperationRegistry& r);
+void registerReportOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

@@ -63,6 +63,7 @@ const OperationRegistry& operations() {
         registerPriceListOperations(r);
         registerCourierOperations(r);
         registerItemImportOperations(r);
+        registerReportOperations(r);
         return r;
     }();
     return registry;

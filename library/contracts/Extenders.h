@@ -13,6 +13,7 @@
 
 #include "library/contracts/Controls.h"
 #include "library/contracts/Framework.h"
+#include "library/contracts/Report.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
 
@@ -445,6 +446,28 @@ public:
     virtual ReportEvents& Events() = 0;
     virtual void Init(pelta::Object* Owner, const std::string& Caption, const std::string& LibName,
                       const std::string& ObjectName) = 0;
+
+    // The layout printed and the rows it prints (its detail once per row).
+    virtual void SetLayout(const report::Layout& Layout) = 0;
+    virtual void SetDataSource(RecordsetRef Rows) = 0;
+    virtual RecordsetRef DataSource() = 0;
+    // A control of the layout; within SectionFormat, of the section being
+    // printed (a change then holds for that one print of the section).
+    // Null when there is none.
+    virtual report::Control* Control(const std::string& Name) = 0;
+    virtual report::Section* Section(const std::string& Name) = 0;
+    // Within SectionFormat: a field of the row being printed.
+    virtual pelta::Variant FieldValue(const std::string& Field) = 0;
+    // The grid that shows the rows on screen; BeforeBindGrid declares its
+    // columns (else each detail field with a caption is one).
+    virtual pelta::Ref<IGridExtender> Grid() = 0;
+    // Writes the filled layout as PDF; answers the count of pages.
+    virtual int32_t ExportPdf(const std::string& Path) = 0;
+    // Shows the report: Filter, Fetch, ReportStart, FillControls, then the
+    // rows bound to the grid. False when refused or cancelled.
+    virtual bool Run() = 0;
+    // A command on the report's rows (BeforeExecute); True when performed.
+    virtual bool Execute(int32_t CommandID) = 0;
 };
 
 // A band of filters above a list: drop-down lists that set what the list

@@ -1,5 +1,7 @@
 #include "library/discounts/frmDiscountsDetails.h"
 
+#include "library/reports/arDiscounts.h"
+
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/cListFrame.h"
@@ -152,6 +154,7 @@ bool frmDiscountsDetails::pvInitForm() {
             Clause = FilterLike("ItemName", Text);
         }
     };
+    m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
     return true;
 }
 
@@ -231,6 +234,28 @@ frmDiscountsDetails::SaveRefusal frmDiscountsDetails::pvSaveRefused(pelta::Prope
         default:
             return SaveRefusal::Show;
     }
+}
+
+bool frmDiscountsDetails::pvExecute(int32_t CommandID) {
+    if (CommandID == kCmdPrintPdf) {
+        try {
+            pvPrintPdf();
+        } catch (...) {
+            ShowError("pvPrintPdf", kObjectName, m_oDef.Caption);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The saved schema printed (arDiscounts) to a file the person chooses.
+void frmDiscountsDetails::pvPrintPdf() {
+    if (!m_rsHead || m_rsHead->recordCount() == 0) return;
+    m_rsHead->moveFirst();
+    std::string file = "Търговски отстъпки.pdf";
+    if (!m_oForm->SaveFileDialog("Търговски отстъпки", "PDF документ|*.pdf", {}, file)) return;
+    PrintDiscounts(m_oForm.get(), m_oConnection.get(), C2Str(m_rsHead->value("ID")),
+                   C2Str(m_rsHead->value("Name")), file);
 }
 
 // The products chosen in the items' list for the product cell of a row: the

@@ -13,6 +13,8 @@ class frmDiscountsDetails final : public cDetailFrame {
 public:
     frmDiscountsDetails();
 
+    static constexpr int32_t kCmdPrintPdf = 10110;
+
     ITreeExtender* Tree() const noexcept { return m_oTreeExt.get(); }
     IQuickFilterExtender* ItemsFilter() const noexcept { return m_oItemsFilterExt.get(); }
     void Terminate() override;
@@ -27,6 +29,8 @@ private:
     void pvWriteSaveRequest(pelta::PropertyBag& Request) override;
     SaveRefusal pvSaveRefused(pelta::PropertyBag& Response, pelta::PropertyBag& Request,
                               int32_t Attempt) override;
+    bool pvExecute(int32_t CommandID) override;
+    void pvPrintPdf();
 
     void pvNodeActivate(const std::string& Key);
     void pvPickItems();

@@ -1,4 +1,5 @@
 #include "library/pricelists/frmPriceListsDetails.h"
+#include "library/reports/arPriceList.h"
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
@@ -217,6 +218,8 @@ bool frmPriceListsDetails::pvInitForm() {
     m_oForm->AddCommand(kCmdAverages, "Зареждане среднопретеглени цени", "tools");
     m_oForm->AddCommand(kCmdCopyForming, "Копиране цени от ценообразуване", "tools");
     m_oForm->AddCommand(kCmdGenerate, "Ценообразуване на подчинени ценови листи", "tools");
+    m_oForm->AddCommand(kCmdPrintList, "Печат на ценовата листа (PDF)", "tools");
+    m_oForm->AddCommand(kCmdPreviewList, "Преглед на ценовата листа (PDF)", "tools");
     m_oForm->SetCommandTooltip(kCmdGenerate, "Ценообразуване на цени на подчинени ценови листи");
     m_oForm->AddCommand(kCmdSupplier, Printf("Вендор кодове/имена на доставчик: %1", "(Няма)"),
                         "tools");
@@ -486,6 +489,20 @@ void frmPriceListsDetails::pvShowDuplicate(IGridExtender* Grid, const RecordsetR
     m_oForm->ShowMessage(Grid->GridName(), Text, Title);
 }
 
+// The saved price list printed to a file the person chooses.
+void frmPriceListsDetails::pvPrintList() {
+    try {
+        if (!m_rsHead || m_rsHead->recordCount() == 0) return;
+        m_rsHead->moveFirst();
+        std::string file = "Ценова листа.pdf";
+        if (!m_oForm->SaveFileDialog("Ценови листи", "PDF документ|*.pdf", {}, file)) return;
+        PrintPriceList(m_oForm.get(), m_oConnection.get(), C2Str(m_rsHead->value("ID")), pvType(),
+                       file);
+    } catch (...) {
+        ShowError("pvPrintList", kObjectName, m_oDef.Caption);
+    }
+}
+
 bool frmPriceListsDetails::pvExecute(int32_t CommandID) {
     switch (CommandID) {
         case kCmdCopy:
@@ -502,6 +519,10 @@ bool frmPriceListsDetails::pvExecute(int32_t CommandID) {
             return true;
         case kCmdCopyForming:
             pvCopyForming();
+            return true;
+        case kCmdPrintList:
+        case kCmdPreviewList:
+            pvPrintList();
             return true;
         default:
             return false;

@@ -27,6 +27,10 @@ public:
     static constexpr int32_t kCmdSupplier = 335;
     static constexpr int32_t kCmdAverages = 337;
     static constexpr int32_t kCmdCopyForming = 338;
+    // The printed price list (arPriceList): 106 to print, 107 to preview;
+    // either is a PDF file here.
+    static constexpr int32_t kCmdPrintList = 106;
+    static constexpr int32_t kCmdPreviewList = 107;
 
     IGridExtender* RowsGrid() const noexcept { return m_oGridExt.get(); }
     IGridExtender* ItemsGrid() const noexcept { return m_oItemsExt.get(); }
@@ -53,6 +57,7 @@ private:
     SaveRefusal pvSaveRefused(pelta::PropertyBag& Response, pelta::PropertyBag& Request,
                               int32_t Attempt) override;
     bool pvExecute(int32_t CommandID) override;
+    void pvPrintList();
 
     // ---- forming (frmPriceListsDetailsForming.cpp) ----
     struct Forming {

@@ -10,6 +10,7 @@
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
+#include "framework/report/report_extender.h"
 #include "framework/services.h"
 #include "framework/user_agent.h"
 #include "platform/data/recordset.h"

@@ -1,0 +1,203 @@
+// The screen of the printed price lists: the filter's fields (the view, the
+// three price lists with their schemas, titles and stores, the group, the
+// options and texts), the rows shown by "Покажи" and the PDF printed by
+// "Печат в PDF", which the host offers as a file.
+#include "library/contracts/Constants.h"
+#include "library/frame/Declarations.h"
+#include "library/frame/Forms.h"
+#include "library/frame/mdClassFactory.h"
+#include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdGlobals.h"
+#include "library/reports/cRepPriceListPrint.h"
+#include "library/reports/frmRepPriceListPrint.h"
+#include "platform/data/recordset.h"
+
+namespace PeltaNom15 {
+
+namespace {
+
+constexpr const char* kObject = "cRepPriceListPrint";
+constexpr const char* kCaption = "Печат на ценови листи";
+
+// The views offered, each with the option it sets.
+constexpr std::pair<const char*, const char*> kViews[] = {
+    {"obRWClientPL", "Клиентска ценова листа"},
+    {"obRWClientOF", "Клиентска оферта"},
+    {"obMarjPrice", "Ценообразуване"},
+    {"obRWClientLogo", "Ценова листа с лого"},
+    {"obWithAvailability", "Ценова листа с наличности"},
+    {"obRWBillaPL", "Ценова листа за търговски вериги"},
+};
+constexpr const char* kMargins[] = {"Макс. средно-претеглена цена", "Макс. последна доставна цена",
+                                    "Mаксимална цена"};
+
+RecordsetRef numbered(const std::vector<std::string>& names) {
+    auto rs = pelta::makeRef<pelta::Recordset>();
+    rs->appendField("ID", pelta::FieldType::Long);
+    rs->appendField("Name", pelta::FieldType::Text);
+    rs->open();
+    for (size_t i = 0; i < names.size(); ++i) {
+        rs->addNew();
+        rs->setValue("ID", pelta::Variant(static_cast<int32_t>(i + 1)));
+        rs->setValue("Name", pelta::Variant(names[i]));
+        rs->update();
+    }
+    rs->updateBatch();
+    return rs;
+}
+
+ControlDecl combo(const char* name, const char* caption, const char* group) {
+    return Control(name, ControlKind::Combo, caption, {}, group);
+}
+
+}  // namespace
+
+bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
+                              const pelta::Variant& Param) {
+    (void)Owner, (void)Param;
+    try {
+        if (!Site) return false;
+        if (!m_oForm) {
+            if (!InitClientSite(Site)) return false;
+            m_oForm = CreateFormExtender(this, kCaption, kObject, 6100);
+            if (!m_oForm) return false;
+            m_oForm->SetClientSite(Site);
+            m_oForm->SetLayoutKey("{8E2D4B61-7C3A-4F59-9D1E-2A6B5C7D8E91}");
+            const char* lists = "Ценови листи";
+            const char* options = "Опции";
+            m_oForm->DeclareControls({
+                combo("cboView", "Тип на справката", "Тип на справката"),
+                combo("cboPriceList1", "Ценова листа 1:", lists),
+                Control("txtPriceListName1", ControlKind::Text, "Заглавие 1:", {}, lists),
+                combo("cboTO1", "Търговска отстъпка 1:", lists),
+                combo("cboPriceList2", "Ценова листа 2:", lists),
+                Control("txtPriceListName2", ControlKind::Text, "Заглавие 2:", {}, lists),
+                combo("cboTO2", "Търговска отстъпка 2:", lists),
+                combo("cboPriceList3", "Ценова листа 3:", lists),
+                Control("txtPriceListName3", ControlKind::Text, "Заглавие 3:", {}, lists),
+                combo("cboTO3", "Търговска отстъпка 3:", lists),
+                combo("cboStore1", "Склад 1:", "Складове"),
+                combo("cboStore2", "Склад 2:", "Складове"),
+                combo("cboStore3", "Склад 3:", "Складове"),
+                combo("cboDimValue", "Група:", "Продукти, услуги и материали"),
+                Control("chkVat", ControlKind::CheckBox, "С ДДС", {}, options),
+                Control("chkWithDiffs", ControlKind::CheckBox, "Само с разлики", {}, options),
+                Control("chkAddNames", ControlKind::CheckBox,
+                        "Надписи на англ.език, данни от доп.наименования", {}, "Надписи & данни"),
+                combo("cobMarj", "Марж върху:", options),
+                Control("txtCaption", ControlKind::Text, "Заглавие:", {}, "Текстове"),
+                Control("txtOfferNo", ControlKind::Text, "Оферта No.:", {}, "Текстове"),
+                Control("grdReport", ControlKind::Grid, "Редове"),
+            });
+            m_oForm->RemoveCommands({kCmdNew, kCmdSave, kCmdSaveAs, kCmdPrint, kCmdExport,
+                                     kCmdCopyRecord, kCmdCopy, kCmdDelete, kCmdDeleteInactive,
+                                     kCmdFilter, kCmdProperties});
+            m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");
+            m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
+            m_oForm->AddCommand(kCmdOpen, "Отваряне на продукт", "grid");
+            auto& e = m_oForm->Events();
+            e.Fetch = [this](int32_t Step, bool& Cancel) {
+                if (Step == 1 && !Filter()) Cancel = true;
+            };
+            e.FillControls = [this] { m_oForm_FillControls(); };
+            e.IsModified = [](bool& Modified) { Modified = false; };
+            e.BeforeExecute = [this](int32_t Id, bool& Handled) {
+                m_oForm_BeforeExecute(Id, Handled);
+            };
+            // The report's grid is the screen's.
+            m_oReport->Grid();
+        }
+        return m_oForm->ShowDocument("PriceListPrint");
+    } catch (...) {
+        ShowError("Init", kObject, kCaption);
+        return false;
+    }
+}
+
+void cRepPriceListPrint::m_oForm_FillControls() {
+    try {
+        auto* filter = Filter();
+        if (!filter) return;
+        std::vector<std::string> views, margins(std::begin(kMargins), std::end(kMargins));
+        for (const auto& v : kViews)
+            views.push_back(v.second);
+        m_oForm->SetControlList("cboView", numbered(views), "ID", {"Name"});
+        m_oForm->SetControlList("cobMarj", numbered(margins), "ID", {"Name"});
+        for (const char* n : {"1", "2", "3"}) {
+            m_oForm->SetControlList(std::string("cboPriceList") + n, filter->List("PriceList"),
+                                    "ID", {"Name"});
+            m_oForm->SetControlList(std::string("cboTO") + n, filter->List("TO"), "ID", {"Name"});
+            m_oForm->SetControlList(std::string("cboStore") + n, filter->List("Store"), "ID",
+                                    {"Name"});
+        }
+        m_oForm->SetControlList("cboDimValue", filter->List("ItmDimValues"), "ID", {"Name"});
+        if (m_oForm->ControlValue("cboView").isEmpty())
+            m_oForm->SetControlValue("cboView", pelta::Variant(1));
+    } catch (...) {
+        ShowError("m_oForm_FillControls", kObject, kCaption);
+    }
+}
+
+// What the person chose goes to the filter form's parameters.
+void cRepPriceListPrint::pvUploadFilter() {
+    auto* filter = Filter();
+    if (!filter) return;
+    int32_t view = C2Lng(m_oForm->ControlValue("cboView"));
+    for (size_t i = 0; i < std::size(kViews); ++i)
+        filter->SetOption(kViews[i].first, static_cast<int32_t>(i + 1) == view);
+    for (const char* n : {"1", "2", "3"}) {
+        filter->SetValue(
+            std::string("Pricelist") + n,
+            pelta::Variant(C2Str(m_oForm->ControlValue(std::string("cboPriceList") + n))));
+        filter->SetValue(std::string("TO") + n,
+                         pelta::Variant(C2Str(m_oForm->ControlValue(std::string("cboTO") + n))));
+        filter->SetValue(std::string("Store") + n,
+                         pelta::Variant(C2Str(m_oForm->ControlValue(std::string("cboStore") + n))));
+        filter->SetValue(
+            std::string("PriceListName") + n,
+            pelta::Variant(C2Str(m_oForm->ControlValue(std::string("txtPriceListName") + n))));
+    }
+    filter->SetValue("ItmDimensions", pelta::Variant(C2Str(m_oForm->ControlValue("cboDimValue"))));
+    filter->SetValue("VAT", pelta::Variant(C2Bool(m_oForm->ControlValue("chkVat"))));
+    filter->SetValue("WithDifferences",
+                     pelta::Variant(C2Bool(m_oForm->ControlValue("chkWithDiffs"))));
+    filter->SetValue("Labels", pelta::Variant(C2Bool(m_oForm->ControlValue("chkAddNames"))));
+    int32_t margin = C2Lng(m_oForm->ControlValue("cobMarj"));
+    filter->SetValue("MarjVisualization", pelta::Variant(margin > 0 ? margin - 1 : 0));
+    filter->SetValue("Head", pelta::Variant(C2Str(m_oForm->ControlValue("txtCaption"))));
+    filter->SetValue("OfferNo", pelta::Variant(C2Str(m_oForm->ControlValue("txtOfferNo"))));
+}
+
+void cRepPriceListPrint::pvPrintPdf() {
+    pvUploadFilter();
+    if (!m_oReport->Run()) return;
+    std::string file = "Ценова листа.pdf";
+    if (!m_oForm->SaveFileDialog(kCaption, "PDF документ|*.pdf", {}, file)) return;
+    m_oReport->ExportPdf(file);
+}
+
+void cRepPriceListPrint::m_oForm_BeforeExecute(int32_t CommandID, bool& Handled) {
+    try {
+        switch (CommandID) {
+            case kCmdShowRows:
+            case kCmdRefresh:
+                Handled = true;
+                pvUploadFilter();
+                m_oReport->Run();
+                break;
+            case kCmdPrintPdf:
+                Handled = true;
+                pvPrintPdf();
+                break;
+            case kCmdOpen:
+                Handled = m_oReport->Execute(CommandID);
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        ShowError("m_oForm_BeforeExecute", kObject, kCaption);
+    }
+}
+
+}  // namespace PeltaNom15

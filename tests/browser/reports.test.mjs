@@ -1,0 +1,57 @@
+// The printed price lists under `pelta serve`: opened from the navigation,
+// the filter filled, the rows shown on screen, the PDF downloaded and read
+// back.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { endShot, shotDir, startPelta } from './fixture.mjs';
+
+describe('pelta serve: price list printing', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-reports-');
+    ({ page } = pelta);
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const detail = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
+  const rows = () => detail().locator('.grid[data-grid=grdReport] .ag-row');
+  // A command of the toolbar, from the "Още" menu when it is there.
+  const run = async (id) => {
+    const button = detail().locator(`.toolbar button[data-command="${id}"]`);
+    if (!(await button.isVisible())) await detail().locator('button[data-action=more]').click();
+    await button.click();
+  };
+
+  test('a person fills the filter, sees the rows and downloads the PDF', async () => {
+    await page.locator('#lists a[data-list="PeltaNom15.cRepPriceListPrint:1"]').click();
+    await detail().locator('[data-control=cboPriceList1]').waitFor();
+    assert.equal(await page.locator('.tab.active').textContent(), 'Печат на ценови листи');
+    await detail().locator('[data-control=cboPriceList1]').selectOption({ label: 'Дребно' });
+    await detail().locator('[data-control=txtPriceListName1]').fill('Цени на дребно');
+    await detail().locator('[data-control=txtPriceListName1]').press('Tab');
+    await detail().locator('[data-control=cboDimValue]').selectOption({ label: 'Напитки' });
+    await run(10101);
+    await rows().first().waitFor();
+    const shown = await rows().count();
+    assert.ok(shown > 0);
+    const headers = await detail().locator('.grid[data-grid=grdReport] .ag-header-cell-text').allTextContents();
+    assert.ok(headers.includes('Цени на дребно'), headers.join());
+    assert.ok(!headers.includes('Цена 2'), headers.join());
+    await page.screenshot({ path: path.join(shotDir, 'reports-rows.png'), fullPage: true });
+
+    const [saved] = await Promise.all([page.waitForEvent('download'), run(10102)]);
+    assert.match(saved.suggestedFilename(), /\.pdf$/);
+    const file = await saved.path();
+    assert.equal(readFileSync(file).subarray(0, 5).toString(), '%PDF-');
+    const text = execFileSync('pdftotext', ['-raw', file, '-']).toString();
+    assert.match(text, /ЦЕНОВА ЛИСТА/);
+    assert.match(text, /Цени на\s+дребно/); // the column's title, wrapped in its box
+    assert.match(text, /Напитки/);
+    assert.doesNotMatch(text, /Цена 2/);
+    assert.match(text, /Стр\. 1 от 1/);
+  });
+});

@@ -1,0 +1,347 @@
+// The printed price lists as the framework drives them over the service: the
+// filter's parameters, the rows on screen, the PDF of each view read back,
+// and a row's product opened with 102.
+#include <filesystem>
+
+#include "framework/form_extender.h"
+#include "framework/live_registry.h"
+#include "framework/report/report_extender.h"
+#include "library/contracts/Constants.h"
+#include "library/frame/mdNomGlobals.h"
+#include "library/reports/arPriceList.h"
+#include "library/reports/cRepPriceListPrint.h"
+#include "library/reports/frmPrintSortOrder.h"
+#include "library/reports/frmRepPriceListPrint.h"
+#include "platform/data/propertybag.h"
+#include "screen_support.h"
+#include "tests/pdf_text.h"
+
+namespace screentest {
+namespace {
+
+using pelta::Variant;
+
+// A small fixed set (decimals as the store keeps them, scaled by 10^scale):
+// the group "Група печат" with the amper (a box of 12 as
+// its secondary measure, 10 in the retail list less 10 % of the schema, 8 in
+// the wholesale list, 20 in store of which 5 reserved, 120 of value, delivered
+// at 7) and the bobbin (5 in both lists, no secondary measure).
+constexpr const char* kGroup = "{00000000-0000-4000-A000-00000000D001}";
+constexpr const char* kAmper = "{00000000-0000-4000-A000-00000000A001}";
+constexpr const char* kBobina = "{00000000-0000-4000-A000-00000000A002}";
+constexpr const char* kRetail = "{00000000-0000-4000-A000-00000000B001}";
+constexpr const char* kWholesale = "{00000000-0000-4000-A000-00000000B002}";
+constexpr const char* kSchema = "{00000000-0000-4000-A000-00000000C001}";
+constexpr const char* kStore = "{00000000-0000-4000-A000-00000000E001}";
+
+class PriceListPrintTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        for (const char* sql : {
+                 "INSERT INTO nom_dimensions (ID, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000D000}', 'Печат')",
+                 "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName) VALUES "
+                 "('{00000000-0000-4000-A000-00000000D001}', "
+                 "'{00000000-0000-4000-A000-00000000D000}', "
+                 "'Група печат', 'Група печат')",
+                 "INSERT INTO nom_measures (ID, Code, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000F001}', 'ТБР', 'Тест брой')",
+                 "INSERT INTO nom_measures (ID, Code, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000F002}', 'ТКШ', 'Тест кашон')",
+                 "INSERT INTO nom_currencies (ID, Code, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000F003}', 'TST', 'Тестова')",
+                 "INSERT INTO nom_items (ID, Code, Name, Name2, DimValue_ID, Measure_ID, "
+                 "SecMeasure_ID, "
+                 "DefCurrency_ID, Vat) VALUES ('{00000000-0000-4000-A000-00000000A001}', 'Т-001', "
+                 "'Ампер', "
+                 "'Amper', '{00000000-0000-4000-A000-00000000D001}', "
+                 "'{00000000-0000-4000-A000-00000000F001}', "
+                 "'{00000000-0000-4000-A000-00000000F002}', "
+                 "'{00000000-0000-4000-A000-00000000F003}', 200000)",
+                 "INSERT INTO nom_items (ID, Code, Name, Name2, DimValue_ID, Measure_ID, "
+                 "DefCurrency_ID, Vat) "
+                 "VALUES ('{00000000-0000-4000-A000-00000000A002}', 'Т-002', 'Бобина', 'Bobbin', "
+                 "'{00000000-0000-4000-A000-00000000D001}', "
+                 "'{00000000-0000-4000-A000-00000000F001}', "
+                 "'{00000000-0000-4000-A000-00000000F003}', 200000)",
+                 "INSERT INTO nom_itemsmeasures (ID, Itm_ID, Measure_ID, Ratio) VALUES "
+                 "('{00000000-0000-4000-A000-00000000F010}', "
+                 "'{00000000-0000-4000-A000-00000000A001}', "
+                 "'{00000000-0000-4000-A000-00000000F002}', 12000000)",
+                 "INSERT INTO nom_pricelisttypes (ID, Code, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000B001}', 'ТД', 'Тест дребно')",
+                 "INSERT INTO nom_pricelisttypes (ID, Code, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000B002}', 'ТЕ', 'Тест едро')",
+                 "INSERT INTO nom_pricelisttypes (ID, Code, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000B003}', 'ТДС', 'Тест доставни')",
+                 "UPDATE sys_settings SET Value = '{00000000-0000-4000-A000-00000000B003}' WHERE "
+                 "Name = 'SupplPriceList_ID'",
+                 "UPDATE sys_settings SET Value = 'Група' WHERE Name = 'DefItmDimensionName'",
+                 "INSERT INTO nom_discountschemas (ID, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000C001}', 'Тест ТО')",
+                 "INSERT INTO nom_discountitems (ID, Schema_ID, Itm_ID, Discount) VALUES "
+                 "('{00000000-0000-4000-A000-00000000C002}', "
+                 "'{00000000-0000-4000-A000-00000000C001}', "
+                 "'{00000000-0000-4000-A000-00000000A001}', 100000)",
+                 "INSERT INTO nom_stores (ID, Code, Name) VALUES "
+                 "('{00000000-0000-4000-A000-00000000E001}', 'ТС', 'Тест склад')",
+                 "INSERT INTO nom_storesaldo (ID, Store_ID, Itm_ID, Quantity, QuantityReserved, "
+                 "TotalSum) VALUES "
+                 "('{00000000-0000-4000-A000-00000000E002}', "
+                 "'{00000000-0000-4000-A000-00000000E001}', "
+                 "'{00000000-0000-4000-A000-00000000A001}', 20000000, 5000000, 1200000)",
+             })
+            execute(sql);
+        // Prices are kept scaled by 10^8: 10.00 is 1000000000.
+        price("E101", kRetail, kAmper, "1000000000", "1200000000", "NULL");
+        price("E102", kWholesale, kAmper, "800000000", "960000000", "NULL");
+        price("E103", kRetail, kBobina, "500000000", "600000000", "NULL");
+        price("E104", kWholesale, kBobina, "500000000", "600000000", "NULL");
+        price("E105", "{00000000-0000-4000-A000-00000000B003}", kAmper, "700000000", "840000000",
+              "'{00000000-0000-4000-A000-00000000E0FF}'");
+        pdf = dir_ / "report.pdf";
+    }
+    void price(const char* id, const char* type, const char* item, const char* p, const char* pv,
+               const char* cg) {
+        execute(std::string("INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, "
+                            "Measure_ID, BasePrice, BasePriceWithVat) VALUES "
+                            "('{00000000-0000-4000-A000-00000000") +
+                id + "}', '" + type + "', " + cg + ", '" + item +
+                "', '{00000000-0000-4000-A000-00000000F003}', "
+                "'{00000000-0000-4000-A000-00000000F001}', " +
+                p + ", " + pv + ")");
+    }
+
+    // The report as the shell makes it: by name, with the client site; the
+    // person fills the filter.
+    cRepPriceListPrint* open() {
+        auto made = pelta::createObject("PeltaNom15.cFormDispatcher");
+        auto dispatcher = pelta::queryRef<IZonFormDispatcher>(made);
+        EXPECT_TRUE(dispatcher);
+        std::string name = "cRepPriceListPrint";
+        report = pelta::queryRef<cRepPriceListPrint>(dispatcher->GetForm(name));
+        EXPECT_TRUE(report);
+        EXPECT_TRUE(report->InitClientSite(site.get()));
+        auto* filter = report->Filter();
+        EXPECT_TRUE(filter);
+        filter->SetValue("ItmDimensions", Variant(kGroup));
+        filter->SetValue("Pricelist1", Variant(kRetail));
+        filter->SetValue("TO1", Variant(kSchema));
+        filter->SetValue("PriceListName1", Variant("Дребно"));
+        return report.get();
+    }
+    pelta::fw::ReportExtender* host() {
+        return dynamic_cast<pelta::fw::ReportExtender*>(report->ReportExtender());
+    }
+    // Runs the report and writes its PDF; answers the PDF's text.
+    std::string print() {
+        EXPECT_TRUE(host()->run());
+        host()->setPrintDate(pelta::makeDate(2026, 3, 9));
+        EXPECT_EQ(report->ReportExtender()->ExportPdf(pdf.string()), 1);
+        return pdftest::text(pdf.string());
+    }
+    static bool has(const std::string& text, const std::string& what) {
+        return text.find(what) != std::string::npos;
+    }
+
+    pelta::Ref<cRepPriceListPrint> report;
+    fs::path pdf;
+};
+
+TEST_F(PriceListPrintTest, TheClientPriceListPrintsOnlyTheChosenListsColumns) {
+    open();
+    std::string t = print();
+    EXPECT_EQ(pdftest::pages(pdf.string()), 1);
+    for (const char* shown : {"ЦЕНОВА ЛИСТА", "Всички цени в български лева без включен ДДС",
+                              "Дребно", "Група печат", "Т-001", "Ампер", "9.00", "Т-002", "Бобина",
+                              "5.00", "Стр. 1 от 1", "09.03.2026", "Доп. мярка", "ТКШ", "12"})
+        EXPECT_TRUE(has(t, shown)) << shown << "\n" << t;
+    // Only price list 1 was chosen: no second and third price, nor captions.
+    EXPECT_FALSE(has(t, "Цена 2"));
+    EXPECT_FALSE(has(t, "Цена 3"));
+    EXPECT_FALSE(has(t, "8.00"));
+    // The group's caption is the application's name of the dimension.
+    EXPECT_TRUE(has(t, "Група Група печат")) << t;
+}
+
+TEST_F(PriceListPrintTest, WithoutSecondaryMeasuresTheirColumnsAreNotPrinted) {
+    open()->Filter()->SetValue("Items", Variant(kBobina));
+    std::string t = print();
+    EXPECT_TRUE(has(t, "Бобина"));
+    EXPECT_FALSE(has(t, "Ампер"));
+    EXPECT_FALSE(has(t, "Доп. мярка"));
+    EXPECT_FALSE(has(t, "Единици"));
+    EXPECT_FALSE(has(t, "Мярка ")) << t;
+    EXPECT_TRUE(has(t, "Осн. мярка"));
+}
+
+TEST_F(PriceListPrintTest, EnglishCaptionsReplaceTheBulgarianAndNamesComeFromTheAdditionalNames) {
+    auto* r = open();
+    r->Filter()->SetValue("Labels", Variant(true));
+    r->Filter()->SetValue("PriceListName1", Variant(""));
+    r->Filter()->SetValue("Pricelist2", Variant(kWholesale));
+    std::string t = print();
+    for (const char* shown : {"PRICE LIST", "Item Code", "Item Description", "Currency",
+                              "Basic Measure", "Add. Measure", "Units", "Prices in Basic Measure",
+                              "Price 1", "Price 2", "Amper", "Bobbin"})
+        EXPECT_TRUE(has(t, shown)) << shown << "\n" << t;
+    for (const char* gone :
+         {"ЦЕНОВА ЛИСТА", "Продукт/Материал", "Валута", "Ампер", "Бобина", "Цена 1"})
+        EXPECT_FALSE(has(t, gone)) << gone;
+}
+
+TEST_F(PriceListPrintTest, TheViewIsTheFirstOptionSetInTheOrderMarginOfferLogoAvailabilityChains) {
+    auto* r = open();
+    auto* filter = r->Filter();
+    EXPECT_EQ(filter->RepView(), 1);
+    filter->SetOption("obRWClientPL", true);
+    filter->SetOption("obRWBillaPL", true);
+    EXPECT_EQ(filter->RepView(), 6);
+    filter->SetOption("obWithAvailability", true);
+    EXPECT_EQ(filter->RepView(), 5);
+    filter->SetOption("obRWClientLogo", true);
+    EXPECT_EQ(filter->RepView(), 4);
+    filter->SetOption("obRWClientOF", true);
+    EXPECT_EQ(filter->RepView(), 2);
+    EXPECT_TRUE(has(print(), "ОФЕРТА"));
+    filter->SetOption("obMarjPrice", true);
+    EXPECT_EQ(filter->RepView(), 3);
+    // A caption typed replaces the view's heading.
+    filter->SetValue("Head", Variant("Есенна листа"));
+    std::string t = print();
+    EXPECT_TRUE(has(t, "Есенна листа"));
+    EXPECT_FALSE(has(t, "ЦЕНООБРАЗУВАНЕ"));
+}
+
+TEST_F(PriceListPrintTest, ThePriceFormingSheetPrintsTheMarginOnTheCostChosen) {
+    auto* r = open();
+    r->Filter()->SetOption("obMarjPrice", true);
+    r->Filter()->SetValue("Store1", Variant(kStore));
+    r->Filter()->SetValue("MarjVisualization", Variant(1));  // the last delivery price
+    r->Filter()->SetValue("Items", Variant(kAmper));
+    std::string t = print();
+    EXPECT_TRUE(has(t, "ЦЕНООБРАЗУВАНЕ"));
+    EXPECT_TRUE(has(t, "Марж по цена"));
+    // The margins' captions and fields follow the cost chosen.
+    EXPECT_EQ(r->ReportExtender()->Control("lblMarj1")->Text, "Посл. дост. 1");
+    EXPECT_EQ(r->ReportExtender()->Control("txtMarj1")->Field, "MarjSupplPrice1");
+    EXPECT_FALSE(has(t, "Ср. прет."));
+    // Price 9 (10 less 10 %), available 15, delivered at 7, average 6:
+    // the margin on the delivery price is (9 - 7) / 9 = 22.22 %.
+    for (const char* shown : {"9.00", "15", "7.00", "6.00", "22.22"})
+        EXPECT_TRUE(has(t, shown)) << shown << "\n" << t;
+    EXPECT_FALSE(has(t, "33.33"));  // the margin on the average
+}
+
+TEST_F(PriceListPrintTest, TheRowsAreOnScreenAndOpeningOneOpensItsProduct) {
+    auto* r = open();
+    r->Filter()->SetValue("Store1", Variant(kStore));
+    ASSERT_TRUE(host()->run());
+    auto grid = r->ReportExtender()->Grid();
+    ASSERT_TRUE(grid && grid->Rows());
+    EXPECT_EQ(grid->Rows()->recordCount(), 2);
+    std::vector<std::string> captions;
+    for (const auto& c : grid->Columns())
+        captions.push_back(c.Caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{
+                            "Група", "Код продукт/материал", "Продукт/Материал", "Допълнително име",
+                            "Мярка", "Валута", "Дребно", "Разполагаемо 1", "Забележка"}));
+    ASSERT_TRUE(grid->MoveToRow("ItemCode = 'Т-002'"));
+    EXPECT_TRUE(host()->execute(kCmdOpen));
+    // The product's form shows the bobbin.
+    bool found = false;
+    for (auto* f : pelta::fw::LiveRegistry<pelta::fw::FormExtender>::shared().ofThread())
+        if (f->ObjectName() == "frmItemsDetails") {
+            found = true;
+            EXPECT_EQ(f->ControlValue("txtCode").toString(), "Т-002");
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PriceListPrintTest, APresetGivesTheFilterItsParametersBack) {
+    auto* r = open();
+    auto preset = pelta::makeRef<pelta::PropertyBag>();
+    preset->writeProperty("RepView", Variant(5));
+    preset->writeProperty("Pricelist1", Variant(kWholesale));
+    preset->writeProperty("ItmDimensions", Variant(kGroup));
+    preset->writeProperty("Store1", Variant(kStore));
+    ASSERT_TRUE(r->ShowReport(Variant(pelta::ObjectRef(preset))));
+    EXPECT_EQ(r->Filter()->RepView(), 5);
+    std::string t = print();
+    EXPECT_TRUE(has(t, "Налично"));
+    EXPECT_TRUE(has(t, "8.00"));
+    EXPECT_FALSE(has(t, "9.00"));
+}
+
+TEST_F(PriceListPrintTest, ThePriceListPrintsItsPricesWithAndWithoutVatByGroup) {
+    const std::string file = (dir_ / "list.pdf").string();
+    // A client price list: its type is its key.
+    ASSERT_EQ(PrintPriceList(nullptr, connection.get(), kRetail, "", file), 1);
+    std::string t = pdftest::text(file);
+    for (const char* shown :
+         {"ЦЕНОВА ЛИСТА", "Контрагент: Ценова листа: Тест дребно", "Продукт/материал", "Цена ДДС",
+          "Група Група печат", "Ампер TST ТБР 10.00 12.00", "Бобина TST ТБР 5.00 6.00",
+          "Ценови листи", "Стр. 1 от 1"})
+        EXPECT_NE(t.find(shown), std::string::npos) << shown << "\n" << t;
+    EXPECT_LT(t.find("Ампер"), t.find("Бобина"));
+}
+
+}  // namespace
+}  // namespace screentest
+
+namespace screentest {
+namespace {
+
+using pelta::Variant;
+
+// The group order dialog over rows of two groups.
+TEST(PrintSortOrder, GroupsPrintInTheOrderGivenAndRowsByTheColumnChosen) {
+    auto rows = pelta::makeRef<pelta::Recordset>();
+    rows->appendField("DimValueName", pelta::FieldType::Text);
+    rows->appendField("ItemCode", pelta::FieldType::Text);
+    rows->appendField("ItmName", pelta::FieldType::Text);
+    rows->appendField("RowNo", pelta::FieldType::Long);
+    rows->appendField("SeqNo", pelta::FieldType::Long);
+    rows->open();
+    int no = 0;
+    for (auto [g, code, name] : {std::tuple{"Напитки", "3", "Вода"},
+                                 {"Напитки", "1", "Сок"},
+                                 {"Храни", "2", "Хляб"},
+                                 {"Храни", "4", "Бисквити"}}) {
+        rows->addNew();
+        rows->setValue("DimValueName", Variant(g));
+        rows->setValue("ItemCode", Variant(code));
+        rows->setValue("ItmName", Variant(name));
+        rows->setValue("RowNo", Variant(++no));
+        rows->setValue("SeqNo", Variant(no));
+        rows->update();
+    }
+    rows->updateBatch();
+    auto made = PeltaNom15::FormDispatcherGetForm("frmPrintSortOrder");
+    auto form = pelta::queryRef<frmPrintSortOrder>(made);
+    ASSERT_TRUE(form);
+    form->Init(rows);
+    ASSERT_EQ(form->Groups()->recordCount(), 2);
+    form->SetGroupOrder("Храни", 1);
+    form->SetGroupOrder("Напитки", 2);
+    form->SetRowOrder(frmPrintSortOrder::kByItemName);
+    ASSERT_TRUE(form->OK());
+    auto read = rows->clone();
+    read->setSort("SeqNo");
+    std::vector<std::string> order;
+    for (read->moveFirst(); !read->eof(); read->moveNext())
+        order.push_back(read->value("ItmName").toString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Бисквити", "Хляб", "Вода", "Сок"}));
+    form->SetRowOrder(frmPrintSortOrder::kByItemCode);
+    ASSERT_TRUE(form->OK());
+    order.clear();
+    read->setSort("SeqNo");
+    for (read->moveFirst(); !read->eof(); read->moveNext())
+        order.push_back(read->value("ItemCode").toString());
+    EXPECT_EQ(order, (std::vector<std::string>{"2", "4", "1", "3"}));
+    form->Terminate();
+}
+
+}  // namespace
+}  // namespace screentest
