@@ -70,9 +70,9 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
         EXPECT_EQ(made->typeName(), name);
         if (auto* form = pelta::query<LibForm>(made.get())) form->Unload();
     }
-    for (const char* name : {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList",
-                             "frmLocksDetails", "frmDimValuesSelector", "cRepPriceListPrint",
-                             "frmPrintSortOrder"}) {
+    for (const char* name :
+         {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList", "frmLocksDetails",
+          "frmDimValuesSelector", "cRepPriceListPrint", "frmPrintSortOrder"}) {
         std::string asked = name;
         auto form = pelta::queryRef<IZonTerminate>(dispatcher->GetForm(asked));
         ASSERT_TRUE(form) << name;

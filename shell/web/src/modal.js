@@ -339,7 +339,8 @@ export class ModalForm {
     box.name = column.key;
     box.checked = row.cells[column.index] === true;
     const name = columns0(grid, row);
-    box.setAttribute('aria-label', name ? `${peopleCaption(column.caption, column.key)}: ${name}` : peopleCaption(column.caption, column.key));
+    // A check-list's box is named by its row ("Търговци").
+    box.setAttribute('aria-label', name || peopleCaption(column.caption, column.key));
     box.addEventListener('change', () => {
       const s = this.shown;
       if (!s) return;

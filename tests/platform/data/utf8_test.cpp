@@ -54,10 +54,30 @@ bool wellFormed(const std::string& s) {
 TEST(Utf8Test, TheCheckAgreesWithAPlainDecoderOnMixedTexts) {
     // Mostly what prices and names are made of, with now and then a longer
     // form or a byte out of place.
-    const std::vector<std::string> pieces = {
-        "а", "Ж", "я", "ё", " ", "1", "лв", "Code", ",", "é", "€", "\xED\x9F\xBF",
-        "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF",
-        "\xD0", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF"};
+    const std::vector<std::string> pieces = {"а",
+                                             "Ж",
+                                             "я",
+                                             "ё",
+                                             " ",
+                                             "1",
+                                             "лв",
+                                             "Code",
+                                             ",",
+                                             "é",
+                                             "€",
+                                             "\xED\x9F\xBF",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF4\x8F\xBF\xBF",
+                                             "\x80",
+                                             "\xBF",
+                                             "\xC0\xAF",
+                                             "\xC1\xBF",
+                                             "\xD0",
+                                             "\xE0\x80\xAF",
+                                             "\xED\xA0\x80",
+                                             "\xF4\x90\x80\x80",
+                                             "\xF5\x80\x80\x80",
+                                             "\xFF"};
     const size_t common = 10;  // the first pieces are the well-formed everyday ones
     std::mt19937 rng(20261207);
     int good = 0, bad = 0;
@@ -66,8 +86,7 @@ TEST(Utf8Test, TheCheckAgreesWithAPlainDecoderOnMixedTexts) {
         const int n = static_cast<int>(rng() % 40);
         for (int k = 0; k < n; ++k) {
             const bool odd = rng() % 50 == 0;
-            s += odd ? pieces[common + rng() % (pieces.size() - common)]
-                     : pieces[rng() % common];
+            s += odd ? pieces[common + rng() % (pieces.size() - common)] : pieces[rng() % common];
         }
         const bool expected = wellFormed(s);
         ASSERT_EQ(pelta::isValidUtf8(s), expected) << "length " << s.size() << " round " << round;
