@@ -65,12 +65,20 @@ describe('pelta serve: trade discount schemas', () => {
     const second = items.locator('tbody tr', { hasText: '0000002' });
     await second.waitFor();
     assert.equal(await page.locator('dialog[open]').count(), 0);
+    // F4 there opens the list; Escape leaves the row as it was, and the save
+    // that follows saves instead of opening the list again.
+    await second.locator('input[name=ItemName]').press('F4');
+    await page.locator('dialog[open][data-kind=selector]').waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('dialog[open]').waitFor({ state: 'detached' });
+    assert.equal(await second.locator('input[name=ItemName]').inputValue(), 'Лампа еко 2');
     await page.screenshot({ path: path.join(shotDir, 'pelta-discount-cell-selector.png'), fullPage: true });
     await second.locator('input[name=Discount]').fill('3');
     await second.locator('input[name=Discount]').press('Tab');
     await page.screenshot({ path: path.join(shotDir, 'pelta-discount-new.png'), fullPage: true });
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    assert.equal(await page.locator('dialog[open]').count(), 0);
     // The empty code was numbered after the demo's schema.
     await page.waitForFunction(() => document.querySelector('section.screen[data-kind=detail]:not([hidden]) [data-control=txtCode]')?.value === '2');
   });
