@@ -60,6 +60,16 @@ Framing frameRequest(std::string_view received, const FramingLimits& limits) {
     Framing f;
     f.state = Framing::State::Complete;
     f.headLength = end + 4;
+    // "POST <path>[?query] HTTP/1.1": an upload's path ends in "/upload".
+    size_t maxBody = limits.maxBody;
+    {
+        const std::string_view line = received.substr(0, received.find("\r\n"));
+        if (line.starts_with("POST ")) {
+            std::string_view target = line.substr(5, line.find(' ', 5) - 5);
+            target = target.substr(0, target.find('?'));
+            if (target.ends_with("/upload")) maxBody = std::max(maxBody, limits.maxUpload);
+        }
+    }
     bool haveLength = false;
     size_t lines = 0;
     size_t pos = received.find("\r\n") + 2;  // after the request line
@@ -80,7 +90,7 @@ Framing frameRequest(std::string_view received, const FramingLimits& limits) {
             uint64_t length = 0;
             if (!decimal(value, length) || (haveLength && length != f.bodyLength))
                 return refuse(400, "Bad Content-Length");
-            if (length > limits.maxBody) return refuse(413, "The request is too large");
+            if (length > maxBody) return refuse(413, "The request is too large");
             f.bodyLength = static_cast<size_t>(length);
             haveLength = true;
         }

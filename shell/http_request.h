@@ -17,6 +17,9 @@ struct FramingLimits {
     size_t maxHead = 16 * 1024;  // the request line and headers, blank line included
     size_t maxHeaders = 100;
     size_t maxBody = 1 << 20;
+    // A file the person uploads (POST .../upload), as large as a workbook
+    // the reader takes.
+    size_t maxUpload = 64 << 20;
 };
 
 // Where the first request in `received` ends.
@@ -37,7 +40,8 @@ struct Framing {
 // The body must come with a Content-Length: a chunked or otherwise encoded
 // transfer is refused (411), and so is a compressed body (415), so that no
 // body grows past the limit after it arrived. A head past the limits is
-// refused 431, a body 413, a Content-Length that is not one number 400.
+// refused 431, a body 413, a Content-Length that is not one number 400. A
+// POST to a path ending in "/upload" may carry up to `maxUpload` bytes.
 Framing frameRequest(std::string_view received, const FramingLimits& limits);
 
 // The head with its "Expect" lines left out (the server answered them).

@@ -16,8 +16,9 @@ namespace pelta::shell {
 
 class Uploads {
 public:
-    // The largest file taken (the server's limit of a request's body).
-    static constexpr size_t kMaxSize = size_t{1} << 20;
+    // The largest file taken (the server's limit of an upload's body, and
+    // the largest workbook the reader opens).
+    static constexpr size_t kMaxSize = size_t{64} << 20;
 
     Uploads() = default;
     ~Uploads();  // removes the folder and every file in it

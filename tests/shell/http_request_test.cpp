@@ -48,6 +48,26 @@ TEST(FrameRequest, FindsTheEndOfTheHeadAndTheLengthOfTheBody) {
     EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: 101\r\n\r\n", limits).status, 413);
     EXPECT_EQ(frameRequest("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n", limits).bodyLength,
               100u);
+    // A file uploaded may be larger than other bodies, and no larger than its
+    // own limit; a path merely holding the word takes the common one.
+    limits.maxUpload = 1000;
+    EXPECT_EQ(frameRequest("POST /api/screens/3/upload?control=f&name=a.xlsx HTTP/1.1\r\n"
+                           "Content-Length: 1000\r\n\r\n",
+                           limits)
+                  .bodyLength,
+              1000u);
+    EXPECT_EQ(
+        frameRequest("POST /api/screens/3/upload HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", limits)
+            .status,
+        413);
+    EXPECT_EQ(
+        frameRequest("POST /api/upload/3/values HTTP/1.1\r\nContent-Length: 101\r\n\r\n", limits)
+            .status,
+        413);
+    EXPECT_EQ(
+        frameRequest("GET /api/screens/3/upload HTTP/1.1\r\nContent-Length: 101\r\n\r\n", limits)
+            .status,
+        413);
     Framing waits = frameRequest(
         "POST / HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 9\r\n\r\n", limits);
     EXPECT_TRUE(waits.expectContinue);
