@@ -30,6 +30,8 @@ describe('pelta serve: price list printing', () => {
     await page.locator('#lists a[data-list="PeltaNom15.cRepPriceListPrint:1"]').click();
     await detail().locator('[data-control=cboPriceList1]').waitFor();
     assert.equal(await page.locator('.tab.active').textContent(), 'Печат на ценови листи');
+    // A report's filter shows and prints; it offers no save.
+    assert.equal(await detail().locator('.toolbar button[data-command=save]').count(), 0);
     await detail().locator('[data-control=cboPriceList1]').selectOption({ label: 'Дребно' });
     await detail().locator('[data-control=txtPriceListName1]').fill('Цени на дребно');
     await detail().locator('[data-control=txtPriceListName1]').press('Tab');

@@ -49,7 +49,9 @@ export function toolbar(description, actions) {
   bar.setAttribute('role', 'toolbar');
   bar.setAttribute('aria-label', 'Команди');
   const d = description;
-  if (d.kind === 'detail') {
+  // A detail form saves unless it took its save command away (a report's
+  // filter form only shows and prints).
+  if (d.kind === 'detail' && d.commands.some((c) => c.id === 201)) {
     const b = document.createElement('button');
     b.type = 'button';
     b.textContent = 'Запис';
