@@ -136,12 +136,13 @@ std::vector<CommandInfo> FormScreen::commands() {
     }
     for (const fw::MenuCommand& c : form_->menu()) {
         if (!c.visible || inertEverywhere(c.id) || inert.count(c.id)) continue;
-        // A list deletes with 205 and a form with 118; neither opens a record
-        // from a form nor filters one.
+        // A list deletes with 205 and a form with 118; a form filters no
+        // record, and opens one only when it made 102 a command of its own
+        // band (a report's row opening its product), not the menu's "file" one.
         const bool list = kind() == "list";
         if (list && c.id == PeltaNom15::kCmdDelete) continue;
-        if (!list && (c.id == PeltaNom15::kCmdDeleteInactive || c.id == PeltaNom15::kCmdOpen ||
-                      c.id == PeltaNom15::kCmdFilter))
+        if (!list && (c.id == PeltaNom15::kCmdDeleteInactive || c.id == PeltaNom15::kCmdFilter ||
+                      (c.id == PeltaNom15::kCmdOpen && c.band == "file")))
             continue;
         // A command with neither caption nor tooltip cannot be offered to a person.
         if (c.caption.empty() && c.tooltip.empty()) continue;

@@ -44,6 +44,18 @@ describe('pelta serve: price list printing', () => {
     assert.ok(headers.includes('Цени на дребно'), headers.join());
     assert.ok(!headers.includes('Цена 2'), headers.join());
     await page.screenshot({ path: path.join(shotDir, 'reports-rows.png'), fullPage: true });
+    // A double click on a row opens its product in a form of its own.
+    const productColumn = await detail()
+      .locator('.grid[data-grid=grdReport] .ag-header-cell')
+      .filter({ has: page.locator('.ag-header-cell-text', { hasText: /^Продукт\/Материал$/ }) })
+      .getAttribute('col-id');
+    const product = (await rows().first().locator(`[col-id="${productColumn}"]`).textContent()).trim();
+    assert.notEqual(product, '');
+    await rows().first().locator(`[col-id="${productColumn}"]`).dblclick();
+    await page.locator('.tab.active', { hasText: product }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'reports-product.png'), fullPage: true });
+    await page.locator('.tab', { hasText: 'Печат на ценови листи' }).click();
+    await rows().first().waitFor();
 
     const [saved] = await Promise.all([page.waitForEvent('download'), run(10102)]);
     assert.match(saved.suggestedFilename(), /\.pdf$/);
