@@ -248,31 +248,37 @@ void checkDefaults(OperationContext& ctx, const std::vector<std::string>& writte
     }
 }
 
+// The dimensions of a kind of record (1 partners, 2 items) over a list, in
+// the order of their names.
+struct DimensionOverList {
+    std::string id;
+    int64_t valueType;
+};
+std::vector<DimensionOverList> dimensionsOverList(Database& db, int kind, const std::string& list) {
+    std::vector<DimensionOverList> out;
+    auto st = db.prepare(
+        "SELECT ID, ValueType FROM nom_dimensions WHERE Type = ?2 AND DimList_ID = ?1 "
+        "ORDER BY Name, ID");
+    st->bindText(1, list);
+    st->bindInt64(2, kind);
+    while (st->step())
+        out.push_back({std::string(st->text(0)), st->int64(1)});
+    return out;
+}
+
 // The items that carry a moved value through a dimension over another list
 // are given a dimension over the value's new list that is free for them: the
 // items' group (when no group is set), one of several values, or one of one
 // value that the item does not use yet. An item with none refuses 8002.
 void rehomeItems(OperationContext& ctx, const std::string& value, const std::string& list) {
     const std::string group = setting(ctx.db, "DefItmDimension_ID");
-    struct Target {
-        std::string id;
-        int64_t valueType;
-    };
-    std::vector<Target> targets;
-    {
-        auto st = ctx.db.prepare(
-            "SELECT ID, ValueType FROM nom_dimensions WHERE Type = 2 AND DimList_ID = ?1 "
-            "ORDER BY Name, ID");
-        st->bindText(1, list);
-        while (st->step())
-            targets.push_back({std::string(st->text(0)), st->int64(1)});
-    }
+    const std::vector<DimensionOverList> targets = dimensionsOverList(ctx.db, 2, list);
     auto groupSet = ctx.db.prepare("SELECT DimValue_ID IS NOT NULL FROM nom_items WHERE ID = ?1");
     auto used = ctx.db.prepare(
         "SELECT 1 FROM nom_itemsdimvalues WHERE Itm_ID = ?1 AND Dimension_ID = ?2 AND "
         "ListValue_ID <> ?3");
     auto freeFor = [&](const std::string& item) -> std::optional<std::string> {
-        for (const Target& t : targets) {
+        for (const DimensionOverList& t : targets) {
             if (t.id == group) {
                 groupSet->reset();
                 groupSet->bindText(1, item);
@@ -369,19 +375,7 @@ void rehomeItems(OperationContext& ctx, const std::string& value, const std::str
 // free for them: one of several values, or one of one value the partner does
 // not hold yet. A partner with none refuses 8001, naming it.
 void rehomePartners(OperationContext& ctx, const std::string& value, const std::string& list) {
-    struct Target {
-        std::string id;
-        int64_t valueType;
-    };
-    std::vector<Target> targets;
-    {
-        auto st = ctx.db.prepare(
-            "SELECT ID, ValueType FROM nom_dimensions WHERE Type = 1 AND DimList_ID = ?1 "
-            "ORDER BY Name, ID");
-        st->bindText(1, list);
-        while (st->step())
-            targets.push_back({std::string(st->text(0)), st->int64(1)});
-    }
+    const std::vector<DimensionOverList> targets = dimensionsOverList(ctx.db, 1, list);
     auto used = ctx.db.prepare(
         "SELECT 1 FROM nom_cgdimlistvalues WHERE Cg_ID = ?1 AND Dimension_ID = ?2 AND "
         "ListValue_ID <> ?3");
@@ -402,7 +396,7 @@ void rehomePartners(OperationContext& ctx, const std::string& value, const std::
         ctx.db.prepare("UPDATE nom_cgdimlistvalues SET Dimension_ID = ?2, LU = ?3 WHERE ID = ?1");
     for (const Link& l : links) {
         std::optional<std::string> target;
-        for (const Target& t : targets) {
+        for (const DimensionOverList& t : targets) {
             if (t.valueType != 7) {
                 used->reset();
                 used->bindText(1, l.partner);
