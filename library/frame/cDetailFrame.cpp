@@ -13,6 +13,7 @@
 #include "platform/automation/error.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
+#include "platform/data/rich_text.h"
 
 namespace PeltaNom15 {
 
@@ -198,7 +199,7 @@ void cDetailFrame::m_oForm_FillControls() {
         m_rsHead->moveFirst();
         for (const auto& c : m_oDef.Controls) {
             if (c.Field.empty() || m_rsHead->fieldIndex(c.Field) < 0) continue;
-            m_oForm->SetControlValue(c.Name, m_rsHead->value(c.Field));
+            m_oForm->SetControlValue(c.Name, pvHeldValue(c));
         }
         pvBindAttributes();
         pvFillControls();
@@ -217,6 +218,40 @@ pelta::Variant cDetailFrame::pvParameter(const char* Name) {
 
 std::string cDetailFrame::pvText(const std::string& ControlName) {
     return C2Str(m_oForm->ControlValue(ControlName));
+}
+
+std::string cDetailFrame::pvPlainField(const ControlDecl& Control) const {
+    constexpr std::string_view kEnding = "Rtf";
+    if (Control.Kind != ControlKind::RichText || !Control.Field.ends_with(kEnding)) return {};
+    std::string plain = Control.Field.substr(0, Control.Field.size() - kEnding.size());
+    if (plain.empty() || !m_rsHead || m_rsHead->fieldIndex(plain) < 0) return {};
+    return plain;
+}
+
+pelta::Variant cDetailFrame::pvHeldValue(const ControlDecl& Control) const {
+    pelta::Variant held = m_rsHead->value(Control.Field);
+    if (held.isNull() || held.isEmpty() || (held.isString() && held.str().empty()))
+        if (const std::string plain = pvPlainField(Control); !plain.empty())
+            return m_rsHead->value(plain);
+    return held;
+}
+
+// An untouched note keeps both fields as they were read; an edited one
+// writes its RTF and the plain text read out of it, and a plain text typed
+// in (by a host without a rich editor) replaces both.
+void cDetailFrame::pvUploadRichText(const ControlDecl& Control, const std::string& PlainField) {
+    const pelta::Variant value = m_oForm->ControlValue(Control.Name);
+    if (SameValue(value, pvHeldValue(Control))) return;
+    const std::string text = value.isString() ? value.str() : C2Str(value);
+    if (pelta::isRichText(text)) {
+        const std::string plain = pelta::richTextToPlain(text);
+        m_rsHead->setValue(Control.Field, pelta::Variant(text));
+        m_rsHead->setValue(PlainField,
+                           plain.empty() ? pelta::Variant::null() : pelta::Variant(plain));
+    } else {
+        m_rsHead->setValue(Control.Field, pelta::Variant::null());
+        m_rsHead->setValue(PlainField, pvControlField(Control.Name));
+    }
 }
 
 pelta::Variant cDetailFrame::pvControlField(const std::string& ControlName) {
@@ -301,7 +336,7 @@ bool cDetailFrame::pvModified() {
     m_rsHead->moveFirst();
     for (const auto& c : m_oDef.Controls) {
         if (c.Field.empty() || c.ReadOnly || m_rsHead->fieldIndex(c.Field) < 0) continue;
-        if (!SameValue(m_oForm->ControlValue(c.Name), m_rsHead->value(c.Field))) return true;
+        if (!SameValue(m_oForm->ControlValue(c.Name), pvHeldValue(c))) return true;
     }
     if (m_oAttribExt && m_oAttribExt->EditState()) return true;
     return pvIsModified();
@@ -330,7 +365,10 @@ void cDetailFrame::m_oForm_Upload() {
         m_rsHead->moveFirst();
         for (const auto& c : m_oDef.Controls) {
             if (c.Field.empty() || c.ReadOnly || m_rsHead->fieldIndex(c.Field) < 0) continue;
-            m_rsHead->setValue(c.Field, pvControlField(c.Name));
+            if (const std::string plain = pvPlainField(c); !plain.empty())
+                pvUploadRichText(c, plain);
+            else
+                m_rsHead->setValue(c.Field, pvControlField(c.Name));
         }
         if (m_rsHead->fieldIndex("LU") >= 0)
             m_rsHead->setValue("LU", pelta::Variant(m_oConnection->CurrentUserID()));

@@ -180,6 +180,13 @@ private:
     void m_oForm_IsModified(bool& Modified);
     void m_oForm_IsCorrect(bool& Cancel);
     void m_oForm_Upload();
+    // A rich note bound to a field "…Rtf" keeps its plain text in the field
+    // without the ending: that field's name, or empty for any other control.
+    std::string pvPlainField(const ControlDecl& Control) const;
+    // What a control shows of the head: a rich note never written as such
+    // shows its plain text.
+    pelta::Variant pvHeldValue(const ControlDecl& Control) const;
+    void pvUploadRichText(const ControlDecl& Control, const std::string& PlainField);
     void m_oForm_Save(bool& Cancel);
     void m_oForm_QueryStandalone(bool& Cancel);
     void m_oForm_BeforeExecute(int32_t CommandID, bool& Handled);

@@ -58,7 +58,6 @@ DetailDefinition ItemsDetails() {
                 "Общи"),
         Control("chkIsAccPr", ControlKind::CheckBox, "Счет. отчитане по признаци", "IsAccPr",
                 "Общи"),
-        Control("txtNote", ControlKind::Note, " Забележка", "Note", "Общи"),
         Control("rchNoteRtf", ControlKind::RichText, " Забележка", "NoteRtf", "Общи"),
     };
     for (ControlDecl& c : ItemListControls())

@@ -45,7 +45,6 @@ DetailDefinition ContragentsDetails() {
         Control("cboPrsOsp", ControlKind::Combo, "Получател", "PrsOsp_ID"),
         Control("cboCgDimension", ControlKind::Combo, "Дименсия", {}),
         Control("geCgDimension", ControlKind::Grid, "Дименсия", {}),
-        Control("txtNote", ControlKind::Note, "Забележка", "Note"),
         Control("rchNoteRtf", ControlKind::RichText, "Забележка", "NoteRtf"),
     };
     for (ControlDecl& c : frmContragentsDetails::ListControls())

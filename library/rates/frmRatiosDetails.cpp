@@ -36,9 +36,7 @@ DetailDefinition RatiosDetails() {
         Control("chkIsActive", ControlKind::CheckBox, "Активен", "IsActive"),
         Control("tabMain", ControlKind::TabStrip, {}, {}),
         Control("geRows", ControlKind::Grid, "Курсове", {}, "Курсове"),
-        Control("txtNote", ControlKind::Note, "Забележка", "Note", "Допълнителни"),
-        Control("rchNoteRtf", ControlKind::RichText, "Форматирана забележка", "NoteRtf",
-                "Допълнителни"),
+        Control("rchNoteRtf", ControlKind::RichText, "Забележка", "NoteRtf", "Допълнителни"),
     };
     return d;
 }

@@ -102,10 +102,15 @@ export async function endShot(page, t) {
 // is drawn anew a moment after the command that showed it), else what it holds.
 export async function valueOnceDrawn(field, expected) {
   for (let i = 0; i < 100; i++) {
-    if ((await field.inputValue()) === expected) break;
+    if ((await fieldText(field)) === expected) break;
     await new Promise((r) => setTimeout(r, 50));
   }
-  return field.inputValue();
+  return fieldText(field);
+}
+
+// What a field shows: an input's value, or the text of a rich note.
+export async function fieldText(field) {
+  return field.evaluate((el) => (el.isContentEditable ? el.innerText.replace(/\n$/, '') : el.value));
 }
 
 // The dialog now shown, and a click on one of its buttons.

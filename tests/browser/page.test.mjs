@@ -3,7 +3,7 @@
 // answered after it, never puts the older value back into the field.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { answerDialog, endShot, openList, startPelta, valueOnceDrawn } from './fixture.mjs';
+import { answerDialog, endShot, fieldText, openList, startPelta, valueOnceDrawn } from './fixture.mjs';
 
 describe('the page keeps what the person entered', () => {
   let pelta, page;
@@ -55,7 +55,7 @@ describe('the page keeps what the person entered', () => {
     await list.locator('.ag-row[row-index="0"]').dblclick();
     // The note is on the form's second tab.
     await form().locator('.form-tabs [role=tab]', { hasText: 'Допълнителни' }).click();
-    const note = form().locator('[data-control=txtNote]');
+    const note = form().locator('[data-control=rchNoteRtf] .rich-text');
     await note.waitFor();
     assert.equal(await valueOnceDrawn(note, ''), '');
 
@@ -69,7 +69,7 @@ describe('the page keeps what the person entered', () => {
     await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), note.press('Tab')]);
     // The older description arrives last.
     await reads.release(form());
-    assert.equal(await note.inputValue(), 'Бележка от браузъра');
+    assert.equal(await fieldText(note), 'Бележка от браузъра');
 
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
@@ -78,7 +78,7 @@ describe('the page keeps what the person entered', () => {
     await form().waitFor({ state: 'detached' });
     await list.locator('.ag-row[row-index="0"]').dblclick();
     await form().locator('.form-tabs [role=tab]', { hasText: 'Допълнителни' }).click();
-    assert.equal(await valueOnceDrawn(form().locator('[data-control=txtNote]'), 'Бележка от браузъра'), 'Бележка от браузъра');
+    assert.equal(await valueOnceDrawn(form().locator('[data-control=rchNoteRtf] .rich-text'), 'Бележка от браузъра'), 'Бележка от браузъра');
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });
   });

@@ -60,6 +60,46 @@ describe('pelta serve: partners', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-partners-found.png') });
   });
 
+  test('the note is one rich field: what is typed bold stays bold, and the list searches its text', async () => {
+    await find(name);
+    await footer(1).waitFor();
+    await list().locator('.ag-row', { hasText: name }).first().dblclick();
+    await form().waitFor();
+    // One note, not a plain and a formatted one side by side.
+    assert.equal(await form().locator('.caption', { hasText: /^Забележка$/ }).count(), 1);
+    const note = form().locator('[data-control=rchNoteRtf] .rich-text');
+    await note.click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Delete');
+    await page.keyboard.type('Доставка ');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type('само сутрин');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.press('Enter');
+    // The formatting buttons do the same with the mouse.
+    await form().locator('[data-control=rchNoteRtf] button[title^="Курсив"]').click();
+    await page.keyboard.type('до 11 ч.');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-partner-note.png'), fullPage: true });
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+
+    // The list searches the note's plain text.
+    await find('//само сутрин');
+    await footer(1).waitFor();
+    await list().locator('.ag-row', { hasText: name }).first().dblclick();
+    await form().waitFor();
+    const again = form().locator('[data-control=rchNoteRtf] .rich-text');
+    await again.locator('b', { hasText: 'само сутрин' }).waitFor();
+    await again.locator('i', { hasText: 'до 11 ч.' }).waitFor();
+    assert.equal((await again.innerText()).replace(/\n+/g, '|'), 'Доставка само сутрин|до 11 ч.');
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await find('');
+    await footer(40).waitFor();
+  });
+
   test('a new partner is refused once, then saved and found in the list', async () => {
     await list().locator('.ag-row').first().click();
     await page.keyboard.press('Control+n');

@@ -135,7 +135,11 @@ TEST_F(ItemDetailsTest, AnEditIsSavedAndTheListRowRefreshedWithoutReadingTheList
     const int reads = connection->calls["GetNomItems"];
 
     f(d)->userSetValue("txtName", pelta::Variant("Преименуван продукт"));
-    f(d)->userSetValue("txtNote", pelta::Variant("бележка"));
+    // The note as the rich editor writes it: "бел" in bold, then "ежка".
+    const std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "
+        "\\b\\u1073?\\u1077?\\u1083?\\b0 \\u1077?\\u1078?\\u1082?\\u1072?}";
+    f(d)->userSetValue("rchNoteRtf", pelta::Variant(rtf));
     EXPECT_TRUE(f(d)->isModified());
     ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
     EXPECT_EQ(text("SELECT Name FROM nom_items WHERE Code = ?1", pelta::Variant(code)),
@@ -146,6 +150,8 @@ TEST_F(ItemDetailsTest, AnEditIsSavedAndTheListRowRefreshedWithoutReadingTheList
     EXPECT_EQ(connection->calls["GetNomItems"], reads);
     EXPECT_EQ(C2Str(g()->CurrentValue("Name")), "Преименуван продукт");
     EXPECT_EQ(C2Str(g()->CurrentValue("Note")), "бележка");
+    EXPECT_EQ(text("SELECT Note FROM nom_items WHERE Code = ?1", pelta::Variant(code)), "бележка");
+    EXPECT_EQ(text("SELECT NoteRtf FROM nom_items WHERE Code = ?1", pelta::Variant(code)), rtf);
 
     // A barcode added in its grid reaches the item's code list.
     const int64_t had = d->Rows("BarCodes")->recordCount();
@@ -260,7 +266,7 @@ TEST_F(ItemDetailsTest, ARepeatedPriceOfATypeIsRefusedBeforeTheServiceIsCalled) 
     for (const auto& [field, value] : row)
         prices->setValue(field, value);
     prices->update();
-    f(d)->userSetValue("txtNote", pelta::Variant("с цена"));
+    f(d)->userSetValue("rchNoteRtf", pelta::Variant("с цена"));
     auto shown = refused(d);
     EXPECT_EQ(shown.text, "Този тип ценова листа, доставчик и мярка вече са въведени в списъка.");
     EXPECT_EQ(shown.title, "Дублиране на запис в ценови листи");

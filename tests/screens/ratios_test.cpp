@@ -312,15 +312,39 @@ TEST_F(RatiosTest, ANoteAloneIsAChangeAndIsSaved) {
     const std::string id = d->Key();
     const int saves = connection->calls["UpdNomCurrRatiosDetails"];
 
-    form(d->FormExtender())->userSetValue("txtNote", pelta::Variant("курс по договор"));
+    // A host without a rich editor types the note as plain text.
+    form(d->FormExtender())->userSetValue("rchNoteRtf", pelta::Variant("курс по договор"));
     EXPECT_TRUE(d->FormExtender()->SaveDocument());
     EXPECT_EQ(connection->calls["UpdNomCurrRatiosDetails"], saves + 1);
     EXPECT_EQ(scalar("SELECT Note FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
               pelta::Variant("курс по договор"));
+    EXPECT_TRUE(
+        scalar("SELECT NoteRtf FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)).isNull());
+    // The form shows that plain note and counts it unchanged.
+    EXPECT_EQ(form(d->FormExtender())->ControlValue("rchNoteRtf").toString(), "курс по договор");
+    EXPECT_FALSE(form(d->FormExtender())->isModified());
     // The list row shows the note without reading the list again.
     auto rows = list->ListRecordset()->clone();
     ASSERT_TRUE(rows->find("ID='" + id + "'"));
     EXPECT_EQ(rows->value("Note"), pelta::Variant("курс по договор"));
+
+    // Rewritten with formatting, the note keeps the RTF and its plain text.
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\i fixed\\i0\\par rate}";
+    form(d->FormExtender())->userSetValue("rchNoteRtf", pelta::Variant(rtf));
+    EXPECT_TRUE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(scalar("SELECT Note FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
+              pelta::Variant("fixed\r\nrate"));
+    EXPECT_EQ(scalar("SELECT NoteRtf FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
+              pelta::Variant(rtf));
+    // An edit elsewhere leaves both as they are.
+    const int before = connection->calls["UpdNomCurrRatiosDetails"];
+    form(d->FormExtender())->userSetValue("chkIsActive", pelta::Variant(false));
+    EXPECT_TRUE(d->FormExtender()->SaveDocument());
+    EXPECT_EQ(connection->calls["UpdNomCurrRatiosDetails"], before + 1);
+    EXPECT_EQ(scalar("SELECT NoteRtf FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
+              pelta::Variant(rtf));
+    EXPECT_EQ(scalar("SELECT Note FROM nom_currratios WHERE ID = ?1", pelta::Variant(id)),
+              pelta::Variant("fixed\r\nrate"));
 }
 
 TEST_F(RatiosTest, ARowRefusedForAnotherReasonIsTheBusinessLogicsMessageOnTheRow) {
@@ -433,7 +457,7 @@ TEST_F(RatiosTest, AFormOpenedThroughTheEntryObjectRefreshesTheOpenList) {
     ASSERT_TRUE(other->Init(site.get()));
     ASSERT_TRUE(other->ShowDetail(id));
     auto* f = dynamic_cast<pelta::fw::FormExtender*>(other->Form().get());
-    f->userSetValue("txtNote", pelta::Variant("от другаде"));
+    f->userSetValue("rchNoteRtf", pelta::Variant("от другаде"));
     ASSERT_TRUE(f->SaveDocument());
     auto rows = list->ListRecordset()->clone();
     ASSERT_TRUE(rows->find("ID='" + id + "'"));

@@ -3,6 +3,7 @@
 // A changed field is sent to the server at once; the framework holds the values.
 import { DRAG_TYPE } from './rows.js';
 import { forPeople } from './captions.js';
+import { richField } from './richtext.js';
 import { bulgarianNumberText, editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
 
 // A combo with a hint for searching ("(префикс '/' за описание)") is a typed
@@ -89,9 +90,11 @@ function inputFor(control) {
       break;
     }
     case 'note':
-    case 'rich':
       el = document.createElement('textarea');
       el.rows = 4;
+      break;
+    case 'rich':
+      el = richField(forPeople(control.caption));
       break;
     case 'label':
       el = document.createElement('span');
@@ -202,7 +205,8 @@ export function renderForm(element, screen, send, include = () => true, press = 
     }
     for (const c of controls) {
       const shownOnly = c.kind === 'picture' || c.kind === 'label';
-      const row = document.createElement(shownOnly ? 'div' : 'label');
+      // A rich note holds buttons of its own, which a label would press.
+      const row = document.createElement(shownOnly || c.kind === 'rich' ? 'div' : 'label');
       row.className = `field field-${c.kind}`;
       const input = inputFor(c);
       input.dataset.control = c.name;
@@ -214,7 +218,7 @@ export function renderForm(element, screen, send, include = () => true, press = 
             input.reportValidity();
             return;
           }
-          input.setCustomValidity('');
+          input.setCustomValidity?.('');
           // The field shows what it took: a date or a row as written, a number in its format.
           if (c.kind === 'date' || searchable(c) || c.kind === 'number') {
             const shown = { ...c, value };

@@ -106,8 +106,10 @@ document.addEventListener('keydown', (e) => {
     return;
   }
   // Del in a text field edits the text, not the list.
-  const typing = e.target instanceof HTMLElement && e.target.matches('input, textarea, select');
+  const typing = e.target instanceof HTMLElement && e.target.matches('input, textarea, select, [contenteditable="true"]');
   if (typing && !e.ctrlKey && !e.altKey && !/^F\d+$/.test(e.key)) return;
+  // A rich note's own keys: formatting, undoing, the clipboard.
+  if (typing && e.target.isContentEditable && /^Ctrl\+[BIUZYACVX]$/.test(name)) return;
   if (name === 'Ctrl+S' && screen.description.kind === 'detail') {
     e.preventDefault();
     save(screen);
@@ -623,7 +625,9 @@ function focusOf(screen) {
   const row = el.closest('tr[data-row]');
   const grid = el.closest('.grid[data-grid]');
   const attributes = el.closest('[data-attributes]');
-  if (el.dataset.control) selector = q('data-control', el.dataset.control);
+  const rich = el.closest('.rich[data-control]');
+  if (rich) selector = q('data-control', rich.dataset.control);
+  else if (el.dataset.control) selector = q('data-control', el.dataset.control);
   else if (attributes && el.name) selector = `${q('data-attributes', attributes.dataset.attributes)} ${q('name', el.name)}`;
   else if (grid && row && el.name) selector = `${q('data-grid', grid.dataset.grid)} ${q('data-row', row.dataset.row)} ${q('name', el.name)}`;
   else if (el.dataset.node) selector = q('data-node', el.dataset.node);
@@ -656,6 +660,11 @@ function restoreFocus(screen, focus) {
 // longer what the server held (not sent yet: a field sends when it is left).
 function typedField(screen) {
   const el = document.activeElement;
+  const rich = el instanceof HTMLElement ? el.closest('.rich[data-control]') : null;
+  if (rich && screen.view.contains(rich)) {
+    const value = rich.typed();
+    return value === null ? null : { name: rich.dataset.control, value };
+  }
   if (!(el instanceof HTMLElement) || !screen.view.contains(el) || !el.dataset.control) return null;
   if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) || el.type === 'checkbox') return null;
   const control = screen.description.controls.find((c) => c.name === el.dataset.control);
