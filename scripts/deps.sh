@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libzint-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libfreexl-dev
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils libsodium-dev
 )
 # Extra groups: "fuzz" adds clang with its sanitizer runtimes; "web" adds
 # Node.js with npm (to build the shell's front end); "browser" adds those and

@@ -45,13 +45,6 @@ std::vector<std::string> splitPath(const std::string& path) {
     return parts;
 }
 
-bool constantTimeEquals(const std::string& a, const std::string& b) {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (size_t i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
-    return diff == 0;
-}
-
 // ---- a request on its route ---------------------------------------------------
 
 // What a handler works with: the request, the session it runs in (none on
@@ -161,11 +154,10 @@ ApiResponse startSession(Call& c) {
             refused.retryAfter = std::to_string(wait.count());
             throw refused;
         }
-        bool known = !user.empty() && user.size() <= 100 &&
-                     (!c.options.userExists || c.options.userExists(user));
-        // Both checks run, so that a wrong user and a wrong password take as long.
-        bool right = constantTimeEquals(password, c.options.password);
-        if (!known || !right) {
+        // An unknown user takes as long to refuse as a wrong password.
+        bool right = !user.empty() && user.size() <= 400 && password.size() <= 1024 &&
+                     c.options.checkLogin && c.options.checkLogin(user, password);
+        if (!right) {
             c.logins.failed(c.request.client, user, now);
             throw ApiError(401, "Wrong user name or password");
         }

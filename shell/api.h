@@ -72,10 +72,10 @@ struct ApiResponse {
 
 struct ApiOptions {
     bool requireLogin = false;
-    std::string password;  // required of new sessions when requireLogin
-    // Whether a login name is a known, active user of the service; unset
-    // accepts any name.
-    std::function<bool(const std::string& user)> userExists;
+    // Whether a login name and password are those of an active user of the
+    // service; required of new sessions when requireLogin (unset: nobody
+    // logs in).
+    std::function<bool(const std::string& user, const std::string& password)> checkLogin;
     std::string version;
     int maxPageRows = 1000;  // the most rows one page request returns
 };

@@ -4,6 +4,7 @@
 //   pelta unregister [LIBRARY]  remove them from the registry
 //   pelta create PROGID         create an object by programmatic identifier
 //   pelta smoke                 register, create the entry object, talk to it
+//   pelta user add|password ... the accounts that log in from other machines
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/automation/registry.h"
 #include "platform/automation/variant.h"
 #include "shell/serve.h"
+#include "shell/user_command.h"
 
 namespace fs = std::filesystem;
 
@@ -91,10 +93,13 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (cmd == "smoke") return smoke(argc > 2 ? argv[2] : defaultLibrary());
+        if (cmd == "user")
+            return pelta::shell::userCommand(
+                std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
         std::cerr
             << "usage: pelta [serve [OPTIONS]] | register|unregister [LIBRARY] | create PROGID"
-               " | smoke\n       "
-            << pelta::shell::kServeUsage;
+               " | smoke | user\n       "
+            << pelta::shell::kServeUsage << "       " << pelta::shell::kUserUsage;
         return 2;
     } catch (const pelta::Error& e) {
         std::cerr << "pelta: error " << e.number() << ": " << e.description() << "\n";

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "bll/accounts.h"
 #include "bll/demo/demo.h"
 #include "bll/demo/demo_couriers.h"
 #include "bll/service.h"
@@ -140,14 +141,6 @@ int serve(const ServeOptions& o) {
     ApiOptions apiOptions;
     apiOptions.version = "15.0";
     apiOptions.requireLogin = !isLoopback(o.address);
-    if (apiOptions.requireLogin) {
-        apiOptions.password = env("PELTA_SHELL_PASSWORD");
-        if (apiOptions.password.size() < 8) {
-            std::cerr << "pelta: listening on " << o.address
-                      << " needs a login: set PELTA_SHELL_PASSWORD (8 characters or more)\n";
-            return 2;
-        }
-    }
 
     // The database: the one named, else the demo database in the data folder,
     // created and filled when missing.
@@ -179,11 +172,21 @@ int serve(const ServeOptions& o) {
     }
     logLine("database " + database);
     if (apiOptions.requireLogin) {
-        apiOptions.userExists = [database](const std::string& user) {
+        try {
+            if (!pelta::bll::anyUserHasPassword(*pelta::bll::openDatabase(database))) {
+                std::cerr << "pelta: listening on " << o.address
+                          << " needs a login: give a user a password with"
+                             " \"pelta user password NAME\"\n";
+                return 2;
+            }
+        } catch (const pelta::Error& e) {
+            std::cerr << "pelta: cannot read the users: " << e.description() << "\n";
+            return 1;
+        }
+        apiOptions.checkLogin = [database](const std::string& user, const std::string& password) {
             try {
-                pelta::bll::Connection::open(database,
-                                             user);  // raises for unknown or inactive users
-                return true;
+                return pelta::bll::checkUserPassword(*pelta::bll::openDatabase(database), user,
+                                                     password);
             } catch (const pelta::Error&) {
                 return false;
             }

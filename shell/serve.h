@@ -9,10 +9,9 @@
 //
 // Listens on 127.0.0.1:8080 unless told otherwise; every session then works
 // as the user "admin". On any address but a loopback one every new session
-// must log in: a user name of an active user of the service's users table and
-// the password set in the environment variable PELTA_SHELL_PASSWORD (the
-// users table keeps no passwords yet); without that variable the server
-// refuses to start.
+// must log in as an active user of the service with that user's password
+// (set with `pelta user password`); while no user has one the server refuses
+// to start.
 #pragma once
 
 #include <optional>

@@ -1235,6 +1235,8 @@ constexpr Migration kMigrations[] = {
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
+    {23, "user accounts: a password kept as a salted slow hash",
+     "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
 };
 
 int currentVersion(Database& db) {

@@ -56,17 +56,24 @@ std::array<char16_t, 256> codePage(int number) {
 // field instructions, headers and footers.
 bool hiddenDestination(std::string_view word) {
     static constexpr std::string_view kHidden[] = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "listtable", "listoverridetable",
-        "rsidtbl", "generator", "xmlnstbl", "themedata", "colorschememapping", "datastore",
-        "latentstyles", "fldinst", "header", "footer", "headerl", "headerr", "headerf",
-        "footerl", "footerr", "footerf", "object", "filetbl", "revtbl", "nonshppict"};
+        "fonttbl",   "colortbl",     "stylesheet",        "info",
+        "pict",      "listtable",    "listoverridetable", "rsidtbl",
+        "generator", "xmlnstbl",     "themedata",         "colorschememapping",
+        "datastore", "latentstyles", "fldinst",           "header",
+        "footer",    "headerl",      "headerr",           "headerf",
+        "footerl",   "footerr",      "footerf",           "object",
+        "filetbl",   "revtbl",       "nonshppict"};
     for (std::string_view h : kHidden)
         if (word == h) return true;
     return false;
 }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -102,7 +109,8 @@ public:
             }
         }
         flushSurrogate();
-        while (out_.size() >= 2 && out_.ends_with("\r\n")) out_.resize(out_.size() - 2);
+        while (out_.size() >= 2 && out_.ends_with("\r\n"))
+            out_.resize(out_.size() - 2);
         return std::move(out_);
     }
 
@@ -192,7 +200,8 @@ private:
         const char c = in_[pos_];
         if (isLetter(c)) {
             const size_t start = pos_;
-            while (pos_ < in_.size() && isLetter(in_[pos_]) && pos_ - start < 32) ++pos_;
+            while (pos_ < in_.size() && isLetter(in_[pos_]) && pos_ - start < 32)
+                ++pos_;
             const std::string_view word = in_.substr(start, pos_ - start);
             bool hasNumber = false;
             bool negative = false;
@@ -319,7 +328,9 @@ private:
 
 }  // namespace
 
-bool isRichText(std::string_view text) noexcept { return text.starts_with("{\\rtf"); }
+bool isRichText(std::string_view text) noexcept {
+    return text.starts_with("{\\rtf");
+}
 
 std::string richTextToPlain(std::string_view rtf) {
     if (!isRichText(rtf)) return std::string(rtf);

@@ -1,6 +1,6 @@
-// `pelta serve` on an address other machines reach: without the shared
-// password of eight characters or more it refuses to start, and opens no
-// database before it does.
+// `pelta serve` on an address other machines reach lets in only the users
+// given a password with `pelta user`: with none it refuses to start, and a
+// password too short is refused without changing anything.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,15 +25,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the server with `password` in the environment (none when
-    // empty) and answers its exit status; a server that starts is stopped
-    // after three seconds (status 124).
-    int serve(const std::string& address, const std::string& password, std::string& output) {
-        const std::string env = password.empty() ? "env -u PELTA_SHELL_PASSWORD "
-                                                 : "env PELTA_SHELL_PASSWORD='" + password + "' ";
-        const std::string cmd = env + "XDG_CONFIG_HOME='" + dir_.string() + "' timeout 3 " +
-                                PELTA_TOOL_FILE + " serve --address " + address +
-                                " --port 0 --db '" + (dir_ / "shop.db").string() + "' 2>&1";
+    // Runs `pelta ARGS` with `input` on its standard input and answers its
+    // exit status; `timeout 3` stops a server that starts (status 124).
+    int pelta(const std::string& args, std::string& output, const std::string& input = {}) {
+        const std::string cmd = "printf '%s\\n' '" + input + "' | XDG_CONFIG_HOME='" +
+                                dir_.string() + "' timeout 3 " + PELTA_TOOL_FILE + " " + args +
+                                " 2>&1";
         output.clear();
         FILE* p = ::popen(cmd.c_str(), "r");
         char buf[512];
@@ -42,35 +39,52 @@ protected:
         const int status = p ? ::pclose(p) : -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    int serve(const std::string& address, std::string& output) {
+        return pelta("serve --address " + address + " --port 0 --db '" + db() + "'", output);
+    }
+    std::string db() const { return (dir_ / "shop.db").string(); }
 
     fs::path dir_;
 };
 
-TEST_F(ServeLogin, AnOpenAddressWithoutAPasswordIsRefused) {
+TEST_F(ServeLogin, AnOpenAddressNeedsAUserWithAPassword) {
     std::string out;
-    EXPECT_EQ(serve("0.0.0.0", "", out), 2) << out;
-    EXPECT_NE(out.find("needs a login: set PELTA_SHELL_PASSWORD (8 characters or more)"),
+    EXPECT_EQ(serve("0.0.0.0", out), 2) << out;
+    EXPECT_NE(out.find("needs a login: give a user a password with \"pelta user password NAME\""),
               std::string::npos)
         << out;
-    EXPECT_FALSE(fs::exists(dir_ / "shop.db")) << "nothing opened before the refusal";
+    // Seven characters are too few: refused, and still nobody may log in.
+    EXPECT_EQ(pelta("user password admin --db '" + db() + "'", out, "abc1234"), 1) << out;
+    EXPECT_NE(out.find("A password has at least 8 characters"), std::string::npos) << out;
+    EXPECT_EQ(serve("0.0.0.0", out), 2) << out;
+    // An unknown user has no password to set.
+    EXPECT_EQ(pelta("user password nobody --db '" + db() + "'", out, "abcd1234"), 1) << out;
+    EXPECT_NE(out.find("Unknown user nobody"), std::string::npos) << out;
+
+    // Eight characters: the server starts and runs until it is stopped.
+    EXPECT_EQ(pelta("user password admin --db '" + db() + "'", out, "abcd1234"), 0) << out;
+    EXPECT_EQ(serve("0.0.0.0", out), 124) << out;
+    EXPECT_EQ(out.find("needs a login"), std::string::npos) << out;
 }
 
-TEST_F(ServeLogin, APasswordOfSevenCharactersIsTooShort) {
+TEST_F(ServeLogin, TheLoopbackAddressStartsWithoutPasswords) {
     std::string out;
-    EXPECT_EQ(serve("0.0.0.0", "abc1234", out), 2) << out;
-    EXPECT_NE(out.find("needs a login"), std::string::npos) << out;
-    EXPECT_FALSE(fs::exists(dir_ / "shop.db"));
+    EXPECT_EQ(serve("127.0.0.1", out), 124) << out;
+    EXPECT_EQ(out.find("needs a login"), std::string::npos) << out;
 }
 
-// Eight characters on an open address, or none on the loopback one: the
-// server starts and runs until it is stopped.
-TEST_F(ServeLogin, EightCharactersOrTheLoopbackAddressStart) {
+TEST_F(ServeLogin, UsersAreAddedOnceIntoGroupsThatExist) {
     std::string out;
-    EXPECT_EQ(serve("0.0.0.0", "abcd1234", out), 124) << out;
-    EXPECT_EQ(out.find("needs a login"), std::string::npos) << out;
-    EXPECT_TRUE(fs::exists(dir_ / "shop.db"));
-    EXPECT_EQ(serve("127.0.0.1", "", out), 124) << out;
-    EXPECT_EQ(out.find("needs a login"), std::string::npos) << out;
+    EXPECT_EQ(
+        pelta("user add kasa1 --full-name 'Каса 1' --group Administrators --db '" + db() + "'",
+              out),
+        0)
+        << out;
+    EXPECT_EQ(pelta("user add KASA1 --db '" + db() + "'", out), 1) << out;
+    EXPECT_NE(out.find("The user KASA1 exists"), std::string::npos) << out;
+    EXPECT_EQ(pelta("user add kasa2 --group Касиери --db '" + db() + "'", out), 1) << out;
+    EXPECT_NE(out.find("There is no group Касиери"), std::string::npos) << out;
+    EXPECT_EQ(pelta("user remove kasa1 --db '" + db() + "'", out), 2) << out;
 }
 
 }  // namespace

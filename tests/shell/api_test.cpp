@@ -127,8 +127,9 @@ TEST_F(ApiTest, RequestsWithoutASessionAreRefused) {
 TEST_F(ApiTest, ALoginIsAskedWhenTheServerRequiresOne) {
     ApiOptions o;
     o.requireLogin = true;
-    o.password = "дълга парола";
-    o.userExists = [](const std::string& user) { return user == "admin"; };
+    o.checkLogin = [](const std::string& user, const std::string& password) {
+        return user == "admin" && password == "дълга парола";
+    };
     Api guarded(sessions, o);
     auto login = [&](const std::string& body) {
         return guarded.handle({"POST", "/api/session", {}, body, {}});
@@ -149,7 +150,9 @@ TEST_F(ApiTest, ALoginIsAskedWhenTheServerRequiresOne) {
 TEST_F(ApiTest, GuessingIsRefusedAtOnceAfterAFewFailuresAndOthersGoOn) {
     ApiOptions o;
     o.requireLogin = true;
-    o.password = "дълга парола";
+    o.checkLogin = [](const std::string&, const std::string& password) {
+        return password == "дълга парола";
+    };
     Api guarded(sessions, o);
     auto login = [&](const std::string& client, const std::string& user,
                      const std::string& password) {

@@ -47,7 +47,9 @@ TEST(RichText, CyrillicAsCodePageBytesAndAsUnicode) {
 TEST(RichText, EscapesTabsLineBreaksAndSpecialCharacters) {
     EXPECT_EQ(richTextToPlain("{\\rtf1 a\\\\b \\{x\\}}"), "a\\b {x}");
     EXPECT_EQ(richTextToPlain("{\\rtf1 Код\\tab Име\\line ред}"), "Код\tИме\r\nред");
-    EXPECT_EQ(richTextToPlain("{\\rtf1 1\\~000 \\endash  2\\-3}"), "1\xC2\xA0" "000 \xE2\x80\x93 23");
+    EXPECT_EQ(richTextToPlain("{\\rtf1 1\\~000 \\endash  2\\-3}"),
+              "1\xC2\xA0"
+              "000 \xE2\x80\x93 23");
 }
 
 TEST(RichText, DamagedDocumentsGiveWhatCouldBeRead) {
