@@ -54,6 +54,7 @@ const OperationRegistry& operations() {
         registerPartnerOperations(r);
         registerPartnerListOperations(r);
         registerItemOperations(r);
+        registerListFilterOperations(r);
         registerFlatOperations(r);
         registerCategoryOperations(r);
         registerLockOperations(r);

@@ -8,6 +8,7 @@
 #include "bll/store/migrations_couriers.h"
 #include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_dimvalues.h"
+#include "bll/store/migrations_filters.h"
 #include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_items_import.h"
 #include "bll/store/migrations_locks.h"
@@ -1235,6 +1236,7 @@ constexpr Migration kMigrations[] = {
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
+    {21, "persons of partners: position and address", kMigrationFilters},
 };
 
 int currentVersion(Database& db) {
