@@ -356,8 +356,7 @@ bool PresetExtender::Save(const std::string& Name, const pelta::Bytes& Params) {
     return true;
 }
 
-bool PresetExtender::Find(const std::string& Name, pelta::Bytes& Params,
-                          std::string& Description) {
+bool PresetExtender::Find(const std::string& Name, pelta::Bytes& Params, std::string& Description) {
     for (auto& p : load()) {
         if (p.name != Name) continue;
         Params = std::move(p.params);

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "bll/store/reads.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "bll/store/reads.h"
 #include "bll/store/writes.h"
 
 namespace pelta::bll {
@@ -133,8 +133,7 @@ void partnersFilterConditions(Database& db, const PropertyBag& filter, const Bin
     if (auto t = textOf(filter, "Name"); !t.empty()) where.push_back(like(next, "c.Name", t));
     if (auto t = textOf(filter, "Code"); !t.empty()) where.push_back(like(next, "c.Code", t, true));
     if (auto t = textOf(filter, "TaxNo"); !t.empty()) where.push_back(like(next, "c.TaxNo", t));
-    if (auto t = textOf(filter, "Bulstat"); !t.empty())
-        where.push_back(like(next, "c.Bulstat", t));
+    if (auto t = textOf(filter, "Bulstat"); !t.empty()) where.push_back(like(next, "c.Bulstat", t));
     if (auto t = textOf(filter, "Note"); !t.empty()) where.push_back(like(next, "c.Note", t));
     if (auto k = keysOf(filter, "Type"); !k.empty())
         where.push_back("c.CgType_ID IN " + inList(next, k));

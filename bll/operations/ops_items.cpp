@@ -151,10 +151,13 @@ void getNomItems(OperationContext& ctx) {
     auto where = [&] {
         std::vector<std::string> conditions;
         if (filter)
-            itemsFilterConditions(ctx.db, *filter, [&](Variant v) {
-                dims.push_back(std::move(v));
-                return "?" + std::to_string(dims.size());
-            }, conditions);
+            itemsFilterConditions(
+                ctx.db, *filter,
+                [&](Variant v) {
+                    dims.push_back(std::move(v));
+                    return "?" + std::to_string(dims.size());
+                },
+                conditions);
         std::string sql;
         for (size_t n = 0; n < conditions.size(); ++n)
             sql += (n ? " AND " : " WHERE ") + conditions[n];

@@ -55,6 +55,7 @@ const OperationRegistry& operations() {
         registerPartnerListOperations(r);
         registerItemOperations(r);
         registerListFilterOperations(r);
+        registerPartnerMultiOperations(r);
         registerFlatOperations(r);
         registerCategoryOperations(r);
         registerLockOperations(r);

@@ -32,7 +32,8 @@ protected:
     }
 
     // The codes of the list's rows under a filter of the given parameters.
-    Codes filtered(const char* operation, const std::vector<std::pair<std::string, std::string>>& params,
+    Codes filtered(const char* operation,
+                   const std::vector<std::pair<std::string, std::string>>& params,
                    const std::string& prefix = {}) {
         PropertyBag filter;
         for (const auto& [name, value] : params)
@@ -87,8 +88,8 @@ protected:
             const std::string id = key();
             run("INSERT INTO nom_items (ID, Code, Name, Note, Measure_ID, Vat) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, 20)",
-                {Variant(id), Variant(code), Variant(name),
-                 note ? Variant(note) : Variant::null(), Variant(measure)});
+                {Variant(id), Variant(code), Variant(name), note ? Variant(note) : Variant::null(),
+                 Variant(measure)});
             return id;
         };
         auto carries = [&](const std::string& itm, const std::string& dim,
@@ -124,7 +125,8 @@ protected:
             {Variant(key()), Variant(i3), Variant(supplier)});
         // ФИ4: no dimension, the box as its measure, the supplier preferred.
         const std::string i4 = item("ФИ4", "Сливоф 50%", nullptr, box);
-        run("INSERT INTO nom_itemsprefsuppl (ID, Itm_ID, Cg_ID, Measure_ID) VALUES (?1, ?2, ?3, ?4)",
+        run("INSERT INTO nom_itemsprefsuppl (ID, Itm_ID, Cg_ID, Measure_ID) VALUES (?1, ?2, ?3, "
+            "?4)",
             {Variant(key()), Variant(i4), Variant(supplier), Variant(box)});
         // ФИ5: blue, in the store.
         const std::string i5 = item("ФИ5", "Ябълкоф_жълта", nullptr, unit);
@@ -243,15 +245,18 @@ protected:
             "VALUES (?1, ?2, 'Сметка Ф', 'BG80XFFB96611020345678', 'XFFB')",
             {Variant(key()), Variant(p2)});
         const std::string p3 = partner("ФК3", "Търговоф Гама", other);
-        run("UPDATE nom_contragents SET PrsOsp_ID = ?2 WHERE ID = ?1", {Variant(p3), Variant(dealer)});
+        run("UPDATE nom_contragents SET PrsOsp_ID = ?2 WHERE ID = ?1",
+            {Variant(p3), Variant(dealer)});
         run("INSERT INTO nom_cgdealers (ID, Cg_ID, Dealer_ID) VALUES (?1, ?2, ?3)",
             {Variant(key()), Variant(p1), Variant(dealer)});
-        const std::string item = scalar("SELECT ID FROM nom_items ORDER BY Code LIMIT 1").toString();
+        const std::string item =
+            scalar("SELECT ID FROM nom_items ORDER BY Code LIMIT 1").toString();
         otherItem = scalar("SELECT ID FROM nom_items ORDER BY Code DESC LIMIT 1").toString();
         run("INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
             "BasePrice, BasePriceWithVat) SELECT ?1, ?2, ?3, ?4, ?5, Measure_ID, 1, 1.2 "
             "FROM nom_items WHERE ID = ?4",
-            {Variant(key()), Variant(list2), Variant(p3), Variant(item), Variant(currencyId("BGN"))});
+            {Variant(key()), Variant(list2), Variant(p3), Variant(item),
+             Variant(currencyId("BGN"))});
         priceItem = item;
     }
     Codes partners(const std::vector<std::pair<std::string, std::string>>& params,
@@ -260,8 +265,7 @@ protected:
     }
 
     const std::string type = key(), list1 = key(), list2 = key(), schema = key();
-    const std::string region = key(), channel = key(), north = key(), south = key(),
-                      online = key();
+    const std::string region = key(), channel = key(), north = key(), south = key(), online = key();
     const std::string position = key(), dealer = key();
     std::string priceItem, otherItem;
 };
@@ -283,7 +287,8 @@ TEST_F(PartnersFilterTest, TypesListsSchemaAndDealer) {
     EXPECT_EQ(partners({{"Osp", dealer}}), (Codes{"ФК1", "ФК3"}));
     // A purchase price with every condition given.
     EXPECT_EQ(partners({{"PriceListType", list2}}), Codes{"ФК3"});
-    EXPECT_EQ(partners({{"PriceListType", list2}, {"PriceListItem", priceItem},
+    EXPECT_EQ(partners({{"PriceListType", list2},
+                        {"PriceListItem", priceItem},
                         {"PriceListCurrency", currencyId("BGN")}}),
               Codes{"ФК3"});
     EXPECT_EQ(partners({{"PriceListType", list2}, {"PriceListItem", otherItem}}), Codes{});
@@ -314,8 +319,8 @@ TEST_F(PartnersFilterTest, OnePersonOrOneBankAccountMustMeetEveryConditionGiven)
 TEST_F(PartnersFilterTest, TheFilterFormsChoices) {
     Reply r = call(*admin_, "GetNomContragentsFilter");
     ASSERT_TRUE(r.success);
-    for (const char* set : {"Type", "PriceListType", "PersonPosition", "Currency",
-                            "DiscountSchema", "Osp", "CgDimensions", "CgDimValues"})
+    for (const char* set : {"Type", "PriceListType", "PersonPosition", "Currency", "DiscountSchema",
+                            "Osp", "CgDimensions", "CgDimValues"})
         ASSERT_TRUE(r.has(set)) << set;
     EXPECT_TRUE(r.rs("Osp")->find("Name = 'Дилър Ф'"));
     EXPECT_TRUE(r.rs("PersonPosition")->find("Name = 'Управител Ф'"));
