@@ -7,6 +7,7 @@
 #include "framework/live_registry.h"
 #include "platform/automation/error.h"
 #include "platform/data/criteria.h"
+#include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
 namespace pelta::fw {
@@ -296,6 +297,98 @@ std::string PresetExtender::updateDescription() {
     raise(events_.UpdateDescription, description);
     description_ = std::move(description);
     return description_;
+}
+
+// The presets are one setting of the form (a bag: "Count", then "Name", "Text"
+// and "Params" of each, numbered from 1), so they are the person's as every
+// setting of the form is; without a form they live as long as the extender.
+std::vector<PresetExtender::Preset> PresetExtender::load() {
+    std::vector<Preset> out;
+    if (!form_) return memory_;
+    pelta::Variant v = form_->GetSetting("Presets " + layoutKey_, pelta::Variant());
+    if (!v.isBytes() || v.bytes().empty()) return out;
+    auto bag = pelta::PropertyBag::fromContents(v.bytes());
+    const int32_t count = bag->readProperty("Count", pelta::Variant(0)).toLong();
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i);
+        Preset p;
+        p.name = bag->readProperty("Name" + n, pelta::Variant("")).toString();
+        p.description = bag->readProperty("Text" + n, pelta::Variant("")).toString();
+        pelta::Variant params = bag->readProperty("Params" + n);
+        if (params.isBytes()) p.params = params.bytes();
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void PresetExtender::store(const std::vector<Preset>& presets) {
+    if (!form_) {
+        memory_ = presets;
+        return;
+    }
+    pelta::PropertyBag bag;
+    bag.writeProperty("Count", pelta::Variant(static_cast<int32_t>(presets.size())));
+    for (size_t i = 0; i < presets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        bag.writeProperty("Name" + n, pelta::Variant(presets[i].name));
+        bag.writeProperty("Text" + n, pelta::Variant(presets[i].description));
+        bag.writeProperty("Params" + n, pelta::Variant(presets[i].params));
+    }
+    form_->SaveSetting("Presets " + layoutKey_, pelta::Variant(bag.contents()));
+}
+
+std::vector<std::string> PresetExtender::Names() {
+    std::vector<std::string> names;
+    for (const auto& p : load())
+        names.push_back(p.name);
+    return names;
+}
+
+bool PresetExtender::Save(const std::string& Name, const pelta::Bytes& Params) {
+    if (Name.find_first_not_of(" \t") == std::string::npos) return false;
+    auto presets = load();
+    auto it = std::find_if(presets.begin(), presets.end(),
+                           [&](const Preset& p) { return p.name == Name; });
+    if (it == presets.end()) it = presets.insert(presets.end(), Preset{Name, {}, {}});
+    it->params = Params;
+    it->description = updateDescription();
+    store(presets);
+    return true;
+}
+
+bool PresetExtender::Find(const std::string& Name, pelta::Bytes& Params, std::string& Description) {
+    for (auto& p : load()) {
+        if (p.name != Name) continue;
+        Params = std::move(p.params);
+        Description = std::move(p.description);
+        description_ = Description;
+        return true;
+    }
+    return false;
+}
+
+bool PresetExtender::Rename(const std::string& Name, const std::string& NewName) {
+    if (NewName.find_first_not_of(" \t") == std::string::npos) return false;
+    auto presets = load();
+    Preset* found = nullptr;
+    for (auto& p : presets) {
+        if (p.name == NewName && NewName != Name) return false;
+        if (p.name == Name) found = &p;
+    }
+    if (!found) return false;
+    found->name = NewName;
+    store(presets);
+    return true;
+}
+
+bool PresetExtender::Delete(const std::string& Name) {
+    auto presets = load();
+    auto it = std::find_if(presets.begin(), presets.end(),
+                           [&](const Preset& p) { return p.name == Name; });
+    if (it == presets.end()) return false;
+    presets.erase(it);
+    store(presets);
+    return true;
 }
 
 }  // namespace pelta::fw

@@ -208,15 +208,30 @@ class PresetExtender : public PeltaNom15::IPresetExtender, public ExtenderBase {
 public:
     PeltaNom15::PresetEvents& Events() override { return events_; }
     void Init(pelta::Object* Owner, const std::string& LayoutKey) override;
+    void SetForm(PeltaNom15::IFormExtender* Form) override { form_ = Form; }
+    std::vector<std::string> Names() override;
+    bool Save(const std::string& Name, const pelta::Bytes& Params) override;
+    bool Find(const std::string& Name, pelta::Bytes& Params, std::string& Description) override;
+    bool Rename(const std::string& Name, const std::string& NewName) override;
+    bool Delete(const std::string& Name) override;
     // Asks the screen for the description of the filter in force.
     std::string updateDescription();
     const std::string& description() const noexcept { return description_; }
     const std::string& layoutKey() const noexcept { return layoutKey_; }
 
 private:
+    struct Preset {
+        std::string name, description;
+        pelta::Bytes params;
+    };
+    std::vector<Preset> load();
+    void store(const std::vector<Preset>& presets);
+
     PeltaNom15::PresetEvents events_;
     std::string layoutKey_;
     std::string description_;
+    pelta::Ref<PeltaNom15::IFormExtender> form_;  // whose settings keep the presets
+    std::vector<Preset> memory_;
 };
 
 }  // namespace pelta::fw

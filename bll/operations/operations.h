@@ -64,6 +64,8 @@ void registerCurrencyOperations(OperationRegistry& r);
 void registerPartnerOperations(OperationRegistry& r);
 void registerPartnerListOperations(OperationRegistry& r);
 void registerItemOperations(OperationRegistry& r);
+void registerListFilterOperations(OperationRegistry& r);
+void registerPartnerMultiOperations(OperationRegistry& r);
 void registerItemDetailOperations(OperationRegistry& r);
 void registerItemPricingOperations(OperationRegistry& r);
 void registerFlatOperations(OperationRegistry& r);

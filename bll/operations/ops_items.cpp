@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bll/operations/items.h"
+#include "bll/operations/list_filters.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/columnar.h"
@@ -144,18 +145,36 @@ void getNomItems(OperationContext& ctx) {
     const std::string schema = ctx.text("Discount_ID");
     ctx.response.writeProperty("PriceList_ID", Variant(plType));
 
-    if (ctx.flag("FetchDimensions")) {
+    // The extended filter's conditions, bound after the dimension columns'.
+    auto filter = requestFilter(ctx.request);
+    std::vector<Variant> dims;
+    auto where = [&] {
+        std::vector<std::string> conditions;
+        if (filter)
+            itemsFilterConditions(
+                ctx.db, *filter,
+                [&](Variant v) {
+                    dims.push_back(std::move(v));
+                    return "?" + std::to_string(dims.size());
+                },
+                conditions);
+        std::string sql;
+        for (size_t n = 0; n < conditions.size(); ++n)
+            sql += (n ? " AND " : " WHERE ") + conditions[n];
+        return sql;
+    };
+    if (ctx.flag("FetchDimensions") || filter) {
         // A column per dimension other than the group (which is
         // DimValueName), named as "Dimensions" names it, with the names of
         // the item's values of that dimension.
-        std::vector<Variant> dims;
         std::vector<FieldDef> shapes;
         std::string columns;
         auto st = ctx.db.prepare(
             std::string("SELECT ") + kDimensionFields +
             " FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 ORDER BY Name, ID");
+        const bool columnsWanted = ctx.flag("FetchDimensions");
         st->bindText(1, setting(ctx.db, "DefItmDimension_ID"));
-        while (st->step()) {
+        while (columnsWanted && st->step()) {
             if (std::string_view(st->text(2)) == "DimValueName") continue;
             dims.emplace_back(std::string(st->text(0)));
             const std::string name(st->text(2));
@@ -168,6 +187,7 @@ void getNomItems(OperationContext& ctx) {
         }
         std::string sql = kItemsList.select;
         sql.insert(sql.find(" FROM nom_items i"), columns);
+        sql += where();
         answerRows(ctx, "List", sql + " ORDER BY " + kItemsList.orderBy, dims, shapes);
     } else {
         answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);

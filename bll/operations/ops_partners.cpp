@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bll/operations/items.h"
+#include "bll/operations/list_filters.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "platform/automation/ascii.h"
@@ -40,6 +41,7 @@ struct Restrictions {
     std::string dimValue;
     std::string media;  // a value of a dimension of media the partner has
     std::string mediaValue;
+    Ref<PropertyBag> filter;  // the extended filter's parameters
 };
 
 std::vector<std::string> splitList(std::string_view text) {
@@ -68,6 +70,7 @@ Restrictions readRestrictions(const OperationContext& ctx) {
     r.dimValue = ctx.text("DimValue_ID");
     r.media = ctx.text("Media");
     r.mediaValue = ctx.text("MediaValue");
+    r.filter = requestFilter(ctx.request);
     return r;
 }
 
@@ -217,6 +220,7 @@ Ref<Recordset> readPartners(Database& db, const Restrictions& r, const std::stri
         if (!dimension->empty()) cond += " AND l.Dimension_ID = " + next(Variant(*dimension));
         where.push_back(cond + ")");
     }
+    if (r.filter) partnersFilterConditions(db, *r.filter, next, where);
     for (size_t i = 0; i < where.size(); ++i)
         sql += (i ? " AND " : " WHERE ") + where[i];
     sql += " ORDER BY c.Name";

@@ -54,6 +54,8 @@ const OperationRegistry& operations() {
         registerPartnerOperations(r);
         registerPartnerListOperations(r);
         registerItemOperations(r);
+        registerListFilterOperations(r);
+        registerPartnerMultiOperations(r);
         registerFlatOperations(r);
         registerCategoryOperations(r);
         registerLockOperations(r);

@@ -9,6 +9,7 @@
 #include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_dimvalues.h"
 #include "bll/store/migrations_discounts.h"
+#include "bll/store/migrations_filters.h"
 #include "bll/store/migrations_items_import.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
@@ -1235,6 +1236,7 @@ constexpr Migration kMigrations[] = {
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
+    {21, "persons of partners: position and address", kMigrationFilters},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
 };

@@ -424,10 +424,37 @@ struct PresetEvents {
     std::function<void(std::string& Description)> UpdateDescription;
 };
 
+// Presets ("Готов филтър:"): filters a person saved under a name, with the
+// parameters (a parameter bag's bytes) and their description. They are the
+// person's own and kept per screen (the layout key given to Init) among the
+// settings of the form set with SetForm.
 class IPresetExtender : public virtual pelta::Object {
 public:
     virtual PresetEvents& Events() = 0;
     virtual void Init(pelta::Object* Owner, const std::string& LayoutKey) = 0;
+
+    virtual void SetForm(IFormExtender* Form) { (void)Form; }
+    // The names, in the order they were saved.
+    virtual std::vector<std::string> Names() { return {}; }
+    // Saves (or replaces) a preset; its description comes from UpdateDescription.
+    virtual bool Save(const std::string& Name, const pelta::Bytes& Params) {
+        (void)Name, (void)Params;
+        return false;
+    }
+    // The parameters and description of a preset; False when there is none.
+    virtual bool Find(const std::string& Name, pelta::Bytes& Params, std::string& Description) {
+        (void)Name, (void)Params, (void)Description;
+        return false;
+    }
+    // False when there is no such preset or the new name is taken or blank.
+    virtual bool Rename(const std::string& Name, const std::string& NewName) {
+        (void)Name, (void)NewName;
+        return false;
+    }
+    virtual bool Delete(const std::string& Name) {
+        (void)Name;
+        return false;
+    }
 };
 
 struct ReportEvents {

@@ -450,6 +450,7 @@ void ctxItems::Terminate() {
     m_rsReader.reset();
     m_oQuickFind->Invalidate();
     TerminateRefs(m_oSupplierSelector);
+    m_oFilter.Terminate();
     cListFrame::Terminate();
 }
 
@@ -471,6 +472,7 @@ void ctxItems::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     Request.writeProperty("StoreSaldoCgStore", pelta::Variant(m_oSel.Store));
     Request.writeProperty("Discount_ID", pelta::Variant(m_oSel.DiscountSchema));
     if (m_bFullRefresh) Request.writeProperty("FlushCache", pelta::Variant(true));
+    m_oFilter.WriteRequest(Request);
     const auto missing = m_oCacheDef->Missing();
     // The list comes with a column per dimension of items.
     if (std::find(missing.begin(), missing.end(), itemsets::List) != missing.end())
@@ -645,6 +647,9 @@ bool ctxItems::pvExecute(int32_t CommandID) {
     switch (CommandID) {
         case kCmdRefresh:
             pvRefresh(true);
+            return true;
+        case kCmdFilter:
+            m_oFilter.Show("frmItemsFilter", m_oSite.get(), true, [this] { pvRefresh(true); });
             return true;
         case kCmdDeleteInactive:
             pvDeleteInactiveItems();

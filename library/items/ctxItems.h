@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/frame/cFilterForm.h"
 #include "library/frame/cListFrame.h"
 #include "library/items/ctxItemsPrices.h"
 
@@ -151,6 +152,7 @@ private:
     bool m_bPreviewPane = true;            // the setting "PreviewPane"
     bool m_bListAllowed = true;            // the user may read the list
     pelta::ObjectRef m_oSupplierSelector;  // command 342
+    cListFilter m_oFilter;                 // command 506
 
     std::unique_ptr<cItemsPricing> m_oPricing;
     RecordsetRef m_rsReader;  // reads list rows by bookmark; made again per list

@@ -212,6 +212,7 @@ void ctxContragents::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     put("DimValue_ID", m_sDimValue);
     put("Media", m_sMedia);
     put("MediaValue", m_sMediaValue);
+    m_oFilter.WriteRequest(Request);
 }
 
 bool ctxContragents::pvReadFetchResponse(pelta::PropertyBag& Response) {
@@ -394,7 +395,8 @@ bool ctxContragents::pvExecute(int32_t CommandID) {
             m_oForm->SaveSetting("PreviewPane", pelta::Variant(m_bPreviewPane ? 1 : 0));
             return true;
         case kCmdFilter:
-            pvOpenForm("frmContragentsFilter", {});
+            m_oFilter.Show("frmContragentsFilter", m_oSite.get(), false,
+                           [this] { m_oForm->Refresh(); });
             return true;
         default:
             return false;
@@ -472,6 +474,7 @@ void ctxContragents::Terminate() {
         if (m_oTreeExt) m_oTreeExt->Events() = {};
         if (m_oQuickFilterExt) m_oQuickFilterExt->Events() = {};
         TerminateRefs(m_oOtherForm);
+        m_oFilter.Terminate();
         m_oTreeExt.reset();
         m_oQuickFilterExt.reset();
         m_oSplitterExt.reset();

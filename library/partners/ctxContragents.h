@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/contracts/Public.h"
+#include "library/frame/cFilterForm.h"
 #include "library/frame/cListFrame.h"
 
 namespace PeltaNom15 {
@@ -89,6 +90,7 @@ private:
 
     pelta::Ref<ITreeExtender> m_oTreeExt;
     pelta::Ref<IQuickFilterExtender> m_oQuickFilterExt;
+    cListFilter m_oFilter;  // command 506
     pelta::Ref<ISplitterExtender> m_oSplitterExt;
     pelta::Ref<IDetailForm> m_oOtherForm;  // the multi-partner or employee editor
     RecordsetRef m_rsTypes;

@@ -174,6 +174,59 @@ TEST_F(Services, SettingsAreKeptPerUserOfTheFormsConnection) {
         << "a form without a connection has settings of its own";
 }
 
+TEST_F(Services, PresetsAreThePersonsOwnPerScreenWithTheirDescriptions) {
+    auto presetsOf = [&](const std::string& user, const std::string& screen) {
+        auto connection = pelta::makeRef<PreparedConnection>();
+        connection->userName = user;
+        auto f = makeForm("frmItemsFilter", "{F1L7}");
+        f->SetClientSite(pelta::makeRef<pelta::fw::ClientSite>(connection).get());
+        auto p = create<IPresetExtender>(kProgIdPresetExtender);
+        p->Init(nullptr, screen);
+        p->SetForm(f.get());
+        return std::pair(f, p);
+    };
+    auto [ivanForm, ivan] = presetsOf("ivan", "{Items}");
+    auto [mariaForm, maria] = presetsOf("maria", "{Items}");
+    std::string shown = "Склад: Основен";
+    ivan->Events().UpdateDescription = [&](std::string& d) { d = shown; };
+    maria->Events().UpdateDescription = [](std::string& d) { d = "Тип: Стока"; };
+
+    EXPECT_TRUE(ivan->Save("Основен склад", {1, 2, 3}));
+    shown = "Дименсии: Червен";
+    EXPECT_TRUE(ivan->Save("Червени", {4}));
+    EXPECT_TRUE(maria->Save("Стоки", {9}));
+    EXPECT_FALSE(ivan->Save("  ", {5})) << "a preset needs a name";
+    EXPECT_EQ(ivan->Names(), (std::vector<std::string>{"Основен склад", "Червени"}));
+    EXPECT_EQ(maria->Names(), std::vector<std::string>{"Стоки"});
+    // Another screen of the same person has none; a new form of the same
+    // person and screen finds them.
+    EXPECT_TRUE(presetsOf("ivan", "{Partners}").second->Names().empty());
+    auto again = presetsOf("ivan", "{Items}").second;
+    pelta::Bytes params;
+    std::string text;
+    ASSERT_TRUE(again->Find("Основен склад", params, text));
+    EXPECT_EQ(params, (pelta::Bytes{1, 2, 3}));
+    EXPECT_EQ(text, "Склад: Основен");
+    EXPECT_FALSE(again->Find("Стоки", params, text)) << "Maria's preset is hers";
+
+    // Saved again under its name: replaced, not added.
+    shown = "Склад: Втори";
+    EXPECT_TRUE(ivan->Save("Основен склад", {7}));
+    ASSERT_TRUE(again->Find("Основен склад", params, text));
+    EXPECT_EQ(params, pelta::Bytes{7});
+    EXPECT_EQ(text, "Склад: Втори");
+    EXPECT_EQ(ivan->Names().size(), 2u);
+
+    EXPECT_FALSE(ivan->Rename("Основен склад", "Червени")) << "the name is taken";
+    EXPECT_FALSE(ivan->Rename("Няма", "Друг"));
+    EXPECT_TRUE(ivan->Rename("Основен склад", "Склад"));
+    EXPECT_EQ(ivan->Names(), (std::vector<std::string>{"Склад", "Червени"}));
+    EXPECT_TRUE(ivan->Delete("Червени"));
+    EXPECT_FALSE(ivan->Delete("Червени"));
+    EXPECT_EQ(again->Names(), std::vector<std::string>{"Склад"});
+    EXPECT_EQ(maria->Names(), std::vector<std::string>{"Стоки"});
+}
+
 TEST_F(Services, SettingsAreKeptPerLayoutKeyAndInTheFile) {
     auto a = makeForm("ctxRatios", "{E604AA9E-3601-4FDE-93D8-86CFC5920C47}");
     auto b = makeForm("frmRatiosDetails", "{687449F9-346A-40D3-B676-908472759566}");

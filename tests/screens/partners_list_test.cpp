@@ -269,7 +269,9 @@ TEST_F(PartnersListTest, EmployeesOpenInTheSalariesEditorAndWhatCannotBeMadeIsNa
     }
     g->SetSelectedBookmarks(marks);
     list->FormExtender()->Execute(kCmdOpen);
-    EXPECT_EQ(agent->last().text, "Невъзможно създаване на форма frmContragentsMultiDetails");
+    // Several rows open the editor of several partners (tried on its own).
+    for (const auto& p : agent->prompts())
+        EXPECT_EQ(p.text.find("Невъзможно създаване на форма"), std::string::npos) << p.text;
 
     // An employee's row, command 124 on a partner and 126 open the salaries'
     // editor: on the row's record, on a new one.

@@ -1,0 +1,266 @@
+#include "library/frame/cFilterForm.h"
+
+#include "library/contracts/Constants.h"
+#include "library/frame/Declarations.h"
+#include "library/frame/mdBllCall.h"
+#include "library/frame/mdClassFactory.h"
+#include "library/frame/mdErrorHandling.h"
+#include "library/frame/mdFilter.h"
+#include "library/frame/mdGlobals.h"
+#include "platform/data/recordset.h"
+
+namespace PeltaNom15 {
+
+namespace {
+
+constexpr const char* kCaption = "Филтър";
+constexpr const char* kPresetControl = "cboPreset";
+constexpr const char* kPresetLabel = "Готов филтър:";
+constexpr const char* kPresetPrompt = "Име на готовия филтър:";
+constexpr const char* kChoosePreset = "Изберете готов филтър.";
+constexpr const char* kNameTaken = "Готов филтър с името '%1' вече има.";
+constexpr const char* kAskDelete = "Да се изтрие ли готовият филтър '%1'?";
+
+}  // namespace
+
+std::string FilterDescription(const std::vector<FilterDescriptionEntry>& Entries) {
+    std::vector<std::pair<std::string, std::string>> groups;  // heading, entries
+    for (const auto& e : Entries) {
+        if (e.Text.empty()) continue;
+        if (groups.empty() || groups.back().first != e.Group) groups.emplace_back(e.Group, "");
+        auto& text = groups.back().second;
+        text += (text.empty() ? "" : "; ") + e.Caption + ": " + e.Text;
+    }
+    std::string out;
+    for (const auto& [heading, text] : groups) {
+        if (!out.empty()) out += "\n";
+        out += heading.empty() ? text : heading + " — " + text;
+    }
+    return out;
+}
+
+cFilterForm::cFilterForm(FilterDefinition Definition) : m_tDef(std::move(Definition)) {}
+
+bool cFilterForm::pvInit(IClientSite* Site) {
+    if (m_oForm) return true;
+    Load();
+    m_oForm = CreateFormExtender(this, kCaption, m_tDef.ObjectName, m_tDef.HelpID);
+    if (!m_oForm) return false;
+    m_oForm->SetClientSite(Site);
+    m_oForm->SetLayoutKey(m_tDef.LayoutKey);
+    m_oForm->RemoveCommands({kCmdNew, kCmdOpen, kCmdCopyRecord, kCmdDelete, kCmdSave, kCmdSaveAs,
+                             kCmdPrint, kCmdDeleteInactive, kCmdRefresh, kCmdExport, kCmdCopy,
+                             kCmdProperties, kCmdFilter});
+    std::vector<ControlDecl> controls{Control(kPresetControl, ControlKind::Combo, kPresetLabel)};
+    for (const FilterField& f : m_tDef.Fields)
+        controls.push_back(
+            Control(f.Control, f.List ? ControlKind::Combo : ControlKind::Text, f.Label));
+    m_oForm->DeclareControls(controls);
+    m_oFooterExt = CreateFooterExtender(
+        this, {"Филтър", "Запис като готов", "Преименуване на готов", "Изтриване на готов"});
+    m_oPresetExt = CreatePresetExtender(this, m_tDef.LayoutKey);
+    m_oPresetField = CreateFieldExtender(m_oForm.get(), kPresetControl);
+    if (!m_oFooterExt || !m_oPresetExt || !m_oPresetField) return false;
+    m_oPresetExt->SetForm(m_oForm.get());
+    m_oPresetExt->Events().UpdateDescription = [this](std::string& Text) { Text = Description(); };
+    m_oFooterExt->Events().Click = [this](int32_t Button) { m_oFooterExt_Click(Button); };
+    m_oPresetField->Events().Change = [this] { m_oPresetField_Change(); };
+
+    auto connection = Site ? Site->Connection() : nullptr;
+    m_oChoices = CallBll(m_oForm.get(), connection.get(), m_tDef.ChoicesOperation);
+    if (!m_oChoices) return false;
+    for (const FilterField& f : m_tDef.Fields) {
+        if (!f.List) continue;
+        if (auto rows = RecordsetProperty(m_oChoices.get(), f.List))
+            m_oForm->SetControlList(f.Control, rows, "ID", {f.Shown});
+    }
+    pvFillPresets({});
+    return true;
+}
+
+bool cFilterForm::ShowFilter(IClientSite* Site, const pelta::PropertyBag* Params,
+                             bool FetchDimensions, ApplyFn Apply) {
+    pelta::Ref<cFilterForm> keepAlive(this);
+    try {
+        if (!pvInit(Site)) return false;
+        m_bFetchDimensions = FetchDimensions;
+        m_fApply = std::move(Apply);
+        pelta::Variant contents = Params ? Params->readProperty("Contents") : pelta::Variant();
+        ReadContents(contents.isBytes() ? contents.bytes() : pelta::Bytes{});
+        return m_oForm->ShowModal();
+    } catch (...) {
+        ShowError("ShowFilter", m_tDef.ObjectName, kCaption);
+        return false;
+    }
+}
+
+void cFilterForm::pvFillPresets(const std::string& Chosen) {
+    auto rows = pelta::makeRef<pelta::Recordset>();
+    rows->appendField(pelta::FieldDef{"ID", pelta::FieldType::Text, 255});
+    rows->appendField(pelta::FieldDef{"Name", pelta::FieldType::Text, 255});
+    rows->open();
+    for (const std::string& name : m_oPresetExt->Names()) {
+        rows->addNew();
+        rows->setValue("ID", pelta::Variant(name));
+        rows->setValue("Name", pelta::Variant(name));
+        rows->update();
+    }
+    rows->updateBatch();
+    m_oForm->SetControlList(kPresetControl, rows, "ID", {"Name"});
+    m_oForm->SetControlValue(kPresetControl, pelta::Variant(Chosen));
+}
+
+void cFilterForm::ReadContents(const pelta::Bytes& Contents) {
+    PropertyBagRef bag = Contents.empty() ? pelta::makeRef<pelta::PropertyBag>()
+                                          : pelta::PropertyBag::fromContents(Contents);
+    for (const FilterField& f : m_tDef.Fields)
+        m_oForm->SetControlValue(f.Control, pelta::Variant(C2Str(bag->readProperty(f.Param))));
+}
+
+std::string cFilterForm::pvShownText(const FilterField& Field) {
+    const std::string value = C2Str(m_oForm->ControlValue(Field.Control));
+    if (!Field.List || value.empty()) return value;
+    auto rows = RecordsetProperty(m_oChoices.get(), Field.List);
+    if (!rows) return value;
+    auto row = rows->clone();
+    if (row->recordCount() > 0 && row->find(FilterEquals("ID", value)))
+        return C2Str(row->value(Field.Shown));
+    return value;
+}
+
+std::string cFilterForm::Description() {
+    std::vector<FilterDescriptionEntry> entries;
+    for (const FilterField& f : m_tDef.Fields)
+        entries.push_back({f.Group ? f.Group : "", f.Caption, pvShownText(f)});
+    return FilterDescription(entries);
+}
+
+void cFilterForm::WriteParams(pelta::PropertyBag& Params) {
+    pelta::PropertyBag contents;
+    contents.writeProperty("FetchDimensions", pelta::Variant(m_bFetchDimensions));
+    for (const FilterField& f : m_tDef.Fields)
+        contents.writeProperty(f.Param, pelta::Variant(C2Str(m_oForm->ControlValue(f.Control))));
+    Params.writeProperty("Contents", pelta::Variant(contents.contents()));
+    Params.writeProperty("Text", pelta::Variant(Description()));
+}
+
+void cFilterForm::m_oPresetField_Change() {
+    try {
+        const std::string name = C2Str(m_oForm->ControlValue(kPresetControl));
+        pelta::Bytes params;
+        std::string text;
+        if (!name.empty() && m_oPresetExt->Find(name, params, text)) ReadContents(params);
+    } catch (...) {
+        ShowError("m_oPresetField_Change", m_tDef.ObjectName, kCaption);
+    }
+}
+
+void cFilterForm::m_oFooterExt_Click(int32_t Button) {
+    try {
+        const std::string chosen = C2Str(m_oForm->ControlValue(kPresetControl));
+        switch (Button) {
+            case kFooterConfirm:
+            case kBtnFilter: {
+                pelta::PropertyBag params;
+                WriteParams(params);
+                if (m_fApply) m_fApply(params);
+                if (Button == kFooterConfirm) m_oForm->EndModal(true);
+                return;
+            }
+            case kFooterCancel:
+                m_oForm->EndModal(false);
+                return;
+            case kBtnSavePreset: {
+                pelta::Variant name(chosen);
+                if (!m_oForm->InputBox(kPresetPrompt, kPresetLabel, name)) return;
+                pelta::PropertyBag params;
+                WriteParams(params);
+                pelta::Variant contents = params.readProperty("Contents");
+                if (m_oPresetExt->Save(C2Str(name), contents.bytes())) pvFillPresets(C2Str(name));
+                return;
+            }
+            case kBtnRenamePreset: {
+                if (chosen.empty()) {
+                    m_oForm->MsgBox(kChoosePreset, vbExclamation);
+                    return;
+                }
+                pelta::Variant name(chosen);
+                if (!m_oForm->InputBox(kPresetPrompt, kPresetLabel, name) || C2Str(name) == chosen)
+                    return;
+                if (!m_oPresetExt->Rename(chosen, C2Str(name))) {
+                    m_oForm->MsgBox(Printf(kNameTaken, C2Str(name)), vbExclamation);
+                    return;
+                }
+                pvFillPresets(C2Str(name));
+                return;
+            }
+            case kBtnDeletePreset:
+                if (chosen.empty()) {
+                    m_oForm->MsgBox(kChoosePreset, vbExclamation);
+                    return;
+                }
+                if (m_oForm->AskYesNo(Printf(kAskDelete, chosen)) != vbYes) return;
+                m_oPresetExt->Delete(chosen);
+                pvFillPresets({});
+                return;
+            default:
+                return;
+        }
+    } catch (...) {
+        ShowError("m_oFooterExt_Click", m_tDef.ObjectName, kCaption);
+    }
+}
+
+void cFilterForm::Terminate() {
+    pelta::Ref<cFilterForm> keepAlive(this);
+    try {
+        if (m_oFooterExt) m_oFooterExt->Events() = {};
+        if (m_oPresetExt) m_oPresetExt->Events() = {};
+        if (m_oPresetField) m_oPresetField->Events() = {};
+        m_fApply = nullptr;
+        m_oPresetField.reset();
+        m_oPresetExt.reset();
+        m_oFooterExt.reset();
+        m_oChoices.reset();
+        m_oForm.reset();
+        Unload();
+    } catch (...) {
+        PrintError("IZonTerminate_Terminate", m_tDef.ObjectName);
+    }
+}
+
+// ---- the list's side ------------------------------------------------------------------
+
+bool cListFilter::Show(const std::string& ClassName, IClientSite* Site, bool FetchDimensions,
+                       std::function<void()> Refetch) {
+    if (!m_oForm) {
+        if (!IsClassRegistered(ClassName)) return false;
+        m_oForm = pelta::queryRef<cFilterForm>(CreateRegisteredClass(ClassName));
+        if (!m_oForm) return false;
+    }
+    pelta::Ref<cFilterForm> form = m_oForm;
+    return form->ShowFilter(Site, m_oParams.get(), FetchDimensions,
+                            [this, Refetch](const pelta::PropertyBag& Params) {
+                                m_oParams = pelta::PropertyBag::fromContents(Params.contents());
+                                if (Refetch) Refetch();
+                            });
+}
+
+bool cListFilter::IsSet() const {
+    return m_oParams && m_oParams->readProperty("Contents").isBytes();
+}
+
+std::string cListFilter::Text() const {
+    return m_oParams ? C2Str(m_oParams->readProperty("Text")) : std::string();
+}
+
+void cListFilter::WriteRequest(pelta::PropertyBag& Request) const {
+    if (IsSet()) Request.writeProperty("Filter", m_oParams->readProperty("Contents"));
+}
+
+void cListFilter::Terminate() {
+    if (m_oForm) TerminateObject(m_oForm.get());
+    m_oForm.reset();
+}
+
+}  // namespace PeltaNom15

@@ -1,0 +1,49 @@
+// Three partners marked in the list and opened together: the editor of
+// several partners is captioned with their number, greys what they do not
+// share, and a phone typed once is saved to all three.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { endShot, openList, shotDir, startPelta } from './fixture.mjs';
+
+describe('several partners at once', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-partners-multi-');
+    page = pelta.page;
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const list = () => page.locator('section.screen[data-kind=list]:not([hidden])');
+  const form = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
+  const row = (i) => list().locator(`.ag-row[row-index="${i}"] .ag-cell[col-id="Name"]`);
+
+  test('three marked partners take one phone, and what differs is greyed', async () => {
+    await openList(page, 'PeltaNom15.ctxContragents', /\d+/.source);
+    await row(1).click();
+    await row(2).click({ modifiers: ['Control'] });
+    await row(3).click({ modifiers: ['Control'] });
+    const names = [];
+    for (const i of [1, 2, 3]) names.push((await row(i).textContent()).trim());
+    await page.keyboard.press('Control+o');
+    await form().waitFor();
+    await page.locator('.tab', { hasText: 'Контрагенти (3)' }).waitFor();
+    // The demo's partners differ in their phones: the row is greyed.
+    await form().locator('.attrib-grid tr[data-style=Inactive]', { hasText: 'Телефони' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'partners-multi.png'), fullPage: true });
+    const phone = form().locator('input[name=Phone]');
+    await phone.fill('+359 2 5550000');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/attributes')), phone.press('Enter')]);
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+
+    await page.locator('.tab', { hasText: /^Контрагенти$/ }).click();
+    const search = list().locator('.quick-filter input[name^=filter-]').first();
+    await search.fill('//5550000');
+    await search.press('Enter');
+    await list().locator('.footer', { hasText: /Записи: 3$/ }).waitFor();
+    const found = (await list().locator('.ag-row .ag-cell[col-id="Name"]').allTextContents()).map((t) => t.trim());
+    assert.deepEqual(found.sort(), names.sort());
+  });
+});

@@ -1,0 +1,185 @@
+// The lists' filter forms driven as the framework drives them: command 506
+// opens the form over the list, the person sets values, saves a preset and
+// confirms; the list the service answers narrows to the rows worked out by
+// hand; the preset chosen again fills the form and narrows the list again.
+#include <set>
+
+#include "framework/extenders.h"
+#include "library/contracts/Constants.h"
+#include "library/frame/cDetailFrame.h"
+#include "library/items/ctxItems.h"
+#include "library/partners/ctxContragents.h"
+#include "tests/screens/screen_support.h"
+
+namespace screentest {
+namespace {
+
+using pelta::Variant;
+using pelta::fw::FooterExtender;
+using pelta::fw::FormExtender;
+
+FooterExtender* footerOf(FormExtender& f) {
+    auto footers = pelta::fw::services()->footersOfOwner(f.owner());
+    return footers.empty() ? nullptr : footers.front();
+}
+
+std::set<std::string> codesOf(const RecordsetRef& rows) {
+    std::set<std::string> out;
+    auto view = rows->clone();
+    if (view->recordCount() == 0) return out;
+    for (view->moveFirst(); !view->eof(); view->moveNext())
+        out.insert(view->value("Code").toString());
+    return out;
+}
+
+std::string controlText(FormExtender& f, const char* control) {
+    return f.ControlValue(control).isNull() ? std::string() : f.ControlValue(control).toString();
+}
+
+class ItemsFilterFormTest : public ListAndDetailTest<cDetailFrame, ctxItems> {
+protected:
+    ItemsFilterFormTest() : ListAndDetailTest("PeltaNom15.ctxItems") {}
+    void SetUp() override {
+        ListAndDetailTest::SetUp();
+        // A store keeping 0000001 and 0000002, and a colour 0000002 and 0000003 carry.
+        execute(
+            "INSERT INTO nom_stores (ID, Code, Name) VALUES "
+            "('{F5000000-0000-0000-0000-000000000001}', 'СФ', 'Склад Ф')");
+        execute(
+            "INSERT INTO nom_dimensions (ID, Name, Type) VALUES "
+            "('{F5000000-0000-0000-0000-000000000002}', 'Цвят Ф', 2)");
+        execute(
+            "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName) VALUES "
+            "('{F5000000-0000-0000-0000-000000000003}', '{F5000000-0000-0000-0000-000000000002}', "
+            "'Червен', 'Червен')");
+        execute(
+            "INSERT INTO nom_storesaldo (ID, Store_ID, Itm_ID, Quantity, QuantityReserved, "
+            "TotalSum) "
+            "SELECT lower(hex(randomblob(16))), '{F5000000-0000-0000-0000-000000000001}', ID, 3, "
+            "0, 6 "
+            "FROM nom_items WHERE Code IN ('0000001', '0000002')");
+        execute(
+            "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) "
+            "SELECT lower(hex(randomblob(16))), ID, '{F5000000-0000-0000-0000-000000000002}', "
+            "'{F5000000-0000-0000-0000-000000000003}' FROM nom_items WHERE Code IN ('0000002', "
+            "'0000003')");
+    }
+    static constexpr const char* kStore = "{F5000000-0000-0000-0000-000000000001}";
+    static constexpr const char* kRed = "{F5000000-0000-0000-0000-000000000003}";
+
+    // Command 506, the form handled by `act`.
+    void filter(std::function<void(FormExtender&, FooterExtender&)> act) {
+        agent->answerModalForm(
+            [act](FormExtender& f) {
+                FooterExtender* footer = footerOf(f);
+                ASSERT_NE(footer, nullptr);
+                act(f, *footer);
+            },
+            "Филтър");
+        list->FormExtender()->Execute(kCmdFilter);
+    }
+};
+
+TEST_F(ItemsFilterFormTest, APresetSavedNarrowsTheListAndIsChosenAgain) {
+    const size_t all = codesOf(list->ListRecordset()).size();
+    ASSERT_EQ(all, 40u);
+
+    std::string description = "unset";
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        // A list without a filter: every control empty.
+        EXPECT_EQ(controlText(f, "cboStore"), "");
+        EXPECT_EQ(controlText(f, "txtCode"), "");
+        f.userSetValue("cboStore", Variant(kStore));
+        f.userSetValue("cboDimensions", Variant(kRed));
+        agent->answerInput(Variant("Червени в склад Ф"), "Име на готовия филтър");
+        footer.click(cFilterForm::kBtnSavePreset);
+        EXPECT_EQ(controlText(f, "cboPreset"), "Червени в склад Ф");
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()), std::set<std::string>{"0000002"});
+
+    // Opened again: the list's filter is in the controls; cleared, every item.
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        EXPECT_EQ(controlText(f, "cboStore"), kStore);
+        EXPECT_EQ(controlText(f, "cboDimensions"), kRed);
+        f.userSetValue("cboStore", Variant(""));
+        f.userSetValue("cboDimensions", Variant(""));
+        footer.click(cFilterForm::kBtnFilter);  // applied, the form stays
+        EXPECT_FALSE(f.modalEnded());
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()).size(), all);
+
+    // The preset chosen: its values and description come back.
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("cboPreset", Variant("Червени в склад Ф"));
+        EXPECT_EQ(controlText(f, "cboStore"), kStore);
+        EXPECT_EQ(controlText(f, "cboDimensions"), kRed);
+        auto* presets = pelta::query<pelta::fw::PresetExtender>(
+            pelta::query<cFilterForm>(f.owner())->Presets());
+        ASSERT_NE(presets, nullptr);
+        pelta::Bytes params;
+        presets->Find("Червени в склад Ф", params, description);
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(description, "Склад: Склад Ф; Дименсии: Червен");
+    EXPECT_EQ(codesOf(list->ListRecordset()), std::set<std::string>{"0000002"});
+
+    // Only the store: both items it keeps.
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("cboDimensions", Variant(""));
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"0000001", "0000002"}));
+}
+
+TEST_F(ItemsFilterFormTest, PresetsAreRenamedAndDeletedAfterTheQuestion) {
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("txtCode", Variant("000000"));
+        agent->answerInput(Variant("Кодове"));
+        footer.click(cFilterForm::kBtnSavePreset);
+        agent->answerInput(Variant("Кодове 0"));
+        footer.click(cFilterForm::kBtnRenamePreset);
+        EXPECT_EQ(controlText(f, "cboPreset"), "Кодове 0");
+        agent->answer(vbNo, "Кодове 0");
+        footer.click(cFilterForm::kBtnDeletePreset);
+        EXPECT_EQ(controlText(f, "cboPreset"), "Кодове 0") << "kept when the person says No";
+        agent->answer(vbYes, "Кодове 0");
+        footer.click(cFilterForm::kBtnDeletePreset);
+        EXPECT_EQ(controlText(f, "cboPreset"), "");
+        // Nothing chosen: rename says so.
+        footer.click(cFilterForm::kBtnRenamePreset);
+        EXPECT_EQ(agent->last().text, "Изберете готов филтър.");
+        footer.click(kFooterCancel);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()).size(), 40u) << "cancelled: no filter";
+}
+
+class PartnersFilterFormTest : public ListAndDetailTest<cDetailFrame, ctxContragents> {
+protected:
+    PartnersFilterFormTest() : ListAndDetailTest("PeltaNom15.ctxContragents") {}
+};
+
+TEST_F(PartnersFilterFormTest, APersonsNameNarrowsThePartnersUnderItsHeading) {
+    const std::string code =
+        scalar("SELECT Code FROM nom_contragents ORDER BY Code LIMIT 1").toString();
+    execute(
+        "INSERT INTO nom_cgpersons (ID, Cg_ID, Name) SELECT "
+        "'{F5000000-0000-0000-0000-000000000009}', "
+        "ID, 'Петровоф' FROM nom_contragents WHERE Code = ?1",
+        Variant(code));
+    std::string description;
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            f.userSetValue("txtPersonName", Variant("Петровоф"));
+            description = pelta::query<cFilterForm>(f.owner())->Description();
+            footerOf(f)->click(kFooterConfirm);
+        },
+        "Филтър");
+    list->FormExtender()->Execute(kCmdFilter);
+    EXPECT_EQ(description, "Персона — Име: Петровоф");
+    EXPECT_EQ(codesOf(list->ListRecordset()), std::set<std::string>{code});
+}
+
+}  // namespace
+}  // namespace screentest
