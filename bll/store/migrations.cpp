@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_clientpricelists.h"
 #include "bll/store/migrations_couriers.h"
 #include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_dimvalues.h"
@@ -1235,6 +1236,7 @@ constexpr Migration kMigrations[] = {
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
+    {19, "client price lists: attributes, landed cost, open requests", kMigrationClientPriceLists},
 };
 
 int currentVersion(Database& db) {
