@@ -180,8 +180,10 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generatePartnerReferencesDemo(db, o);
     generateReferenceDemo(db, o);
     generateLocksDemo(db);
-    if (o.priceLists) generatePriceListsDemo(db, o.seed);
-    generateRequestsDemo(db, o.seed);
+    if (o.priceLists) {
+        generatePriceListsDemo(db, o.seed);
+        generateRequestsDemo(db, o.seed);
+    }
     tx.commit();
 }
 
