@@ -61,9 +61,13 @@ const Fixture& fixture() {
         pelta::bll::Transaction tx(*db, true);
         auto st = db->prepare(
             "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
-            "BasePrice, BasePriceWithVat, Rate, IsVat) SELECT '{' || upper(hex(randomblob(16))) "
-            "|| '}', ?1, ?2, i.ID, ?3, i.Measure_ID, 100000000 + (i.rowid % 997) * 1000000, "
-            "120000000 + (i.rowid % 997) * 1200000, 1000000, 0 FROM nom_items i WHERE NOT EXISTS "
+            "BasePrice, BasePriceWithVat, Rate, IsVat) SELECT '{' || substr(k, 1, 8) || '-' || "
+            "substr(k, 9, 4) || '-' || substr(k, 13, 4) || '-' || substr(k, 17, 4) || '-' || "
+            "substr(k, 21, 12) || '}', ?1, ?2, i.ID, ?3, i.Measure_ID, 100000000 + (i.rowid % 997) "
+            "* 1000000, "
+            "120000000 + (i.rowid % 997) * 1200000, 1000000, 0 FROM (SELECT ID, Measure_ID, rowid, "
+            "upper(hex(randomblob(16))) AS k FROM "
+            "nom_items) i WHERE NOT EXISTS "
             "(SELECT 1 FROM nom_prices p WHERE p.PlType_ID = ?1 AND p.Cg_ID = ?2 AND p.Itm_ID = "
             "i.ID)");
         st->bindText(1, x->parentType);

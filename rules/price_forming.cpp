@@ -135,4 +135,34 @@ std::optional<Coefficients> CoefficientsInForce::find(const std::string& item,
     return std::nullopt;
 }
 
+Decimal marginOfMarkup(const Decimal& markup) {
+    if (markup <= Decimal(-100)) return Decimal(0);
+    return (Decimal(100) - Decimal(100) / (Decimal(1) + markup / Decimal(100))).round(7);
+}
+
+Decimal markupOfMargin(const Decimal& margin) {
+    if (margin >= Decimal(100)) return Decimal(0);
+    return (Decimal(100) / (Decimal(1) - margin / Decimal(100)) - Decimal(100)).round(8);
+}
+
+std::optional<Decimal> landedCost(const std::optional<Decimal>& cost,
+                                  const LandedCostSettings& settings,
+                                  const std::optional<Decimal>& rowRatio,
+                                  const std::optional<Decimal>& containerRatio,
+                                  const Decimal& dutyPercent) {
+    if (!cost) return std::nullopt;
+    Decimal landed = *cost;
+    if (!settings.insurancePercent.isZero())
+        landed = landed * (Decimal(1) + settings.insurancePercent / Decimal(100));
+    const Decimal freight = settings.ocean + settings.land;
+    if (settings.byContainer) {
+        if (!rowRatio || !containerRatio || isNearZero(*containerRatio)) return std::nullopt;
+        landed = landed + freight * *rowRatio / *containerRatio;
+    } else {
+        landed = landed + freight;
+    }
+    if (settings.applyDuty) landed = landed * (Decimal(1) + dutyPercent / Decimal(100));
+    return landed;
+}
+
 }  // namespace pelta::rules

@@ -70,6 +70,31 @@ bool isNearZero(const Decimal& d);
 // The price scale of a row: its item's, else the site's default, within 0..8.
 int priceScale(const std::optional<int64_t>& itemScale, int64_t defaultScale);
 
+// The margin a mark-up gives, in percent of the price: 100 - 100 / (1 +
+// A/100) to 7 decimals; 0 for a mark-up of -100 or less.
+Decimal marginOfMarkup(const Decimal& markup);
+// The mark-up that gives a margin: 100 / (1 - M/100) - 100 to 8 decimals; 0
+// for a margin of 100 or more.
+Decimal markupOfMargin(const Decimal& margin);
+
+// What a client price list adds to the cost of imported goods.
+struct LandedCostSettings {
+    Decimal insurancePercent;  // of the cost (FOB)
+    bool byContainer = false;  // the freight is a container's, spread over its units
+    Decimal ocean, land;       // the freight
+    bool applyDuty = false;
+};
+
+// The landed cost of a row: the cost with insurance, with the freight (a
+// container's spread by the row measure's ratio over the container measure's
+// ratio for the product) and with the product's duty. Nothing without a cost,
+// or when a container's freight is spread and either ratio is unknown.
+std::optional<Decimal> landedCost(const std::optional<Decimal>& cost,
+                                  const LandedCostSettings& settings,
+                                  const std::optional<Decimal>& rowRatio,
+                                  const std::optional<Decimal>& containerRatio,
+                                  const Decimal& dutyPercent);
+
 // The mark-up (A, percent) and addition (B) a row is formed with.
 struct Coefficients {
     Decimal a, b;

@@ -9,6 +9,7 @@
 #include "bll/demo/demo_partners.h"
 #include "bll/demo/demo_pricelists.h"
 #include "bll/demo/demo_reference.h"
+#include "bll/demo/demo_requests.h"
 #include "bll/demo/demo_sequence.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -179,7 +180,10 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generatePartnerReferencesDemo(db, o);
     generateReferenceDemo(db, o);
     generateLocksDemo(db);
-    if (o.priceLists) generatePriceListsDemo(db, o.seed);
+    if (o.priceLists) {
+        generatePriceListsDemo(db, o.seed);
+        generateRequestsDemo(db, o.seed);
+    }
     tx.commit();
 }
 

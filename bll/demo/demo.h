@@ -21,7 +21,8 @@ struct DemoOptions {
     // with its mark-ups (offered among the price-list types everywhere).
     bool generatedPrices = false;
     // Delivery price lists of two suppliers and two price lists formed on
-    // them (demo_pricelists.h).
+    // them (demo_pricelists.h), and open requests at old prices
+    // (demo_requests.h).
     bool priceLists = false;
     uint64_t seed = 20240101;
 };

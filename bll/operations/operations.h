@@ -78,6 +78,7 @@ void registerBonusOperations(OperationRegistry& r);
 Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);
 void registerDimensionOperations(OperationRegistry& r);
 void registerPriceListOperations(OperationRegistry& r);
+void registerRequestOperations(OperationRegistry& r);
 void registerCourierOperations(OperationRegistry& r);
 void registerItemImportOperations(OperationRegistry& r);
 void registerReportOperations(OperationRegistry& r);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "bll/operations/operations.h"
 #include "bll/operations/pricelists.h"
@@ -143,14 +144,6 @@ constexpr const char* kTypes =
 // parent type (?4) of the same partner, and the product's group and value in
 // the price list's dimension (?5); the vendor codes of the supplier ?6.
 constexpr const char* kRows =
-    "WITH s AS (SELECT Itm_ID, Measure_ID, BasePrice, Rate, Currency_ID, ROW_NUMBER() OVER "
-    "(PARTITION BY Itm_ID, Measure_ID ORDER BY LD DESC, ID) AS n FROM nom_prices WHERE "
-    "PlType_ID = ?3), "
-    "pp AS (SELECT Itm_ID, Measure_ID, BasePrice, BasePriceWithVat, Rate, Currency_ID, "
-    "ROW_NUMBER() OVER (PARTITION BY Itm_ID, Measure_ID ORDER BY ID) AS n FROM nom_prices "
-    "WHERE PlType_ID = ?4 AND Cg_ID IS ?2), "
-    "sc AS (SELECT Itm_ID, Code, Name, ROW_NUMBER() OVER (PARTITION BY Itm_ID ORDER BY IsDef "
-    "DESC, Code) AS n FROM nom_itemssupplcodes WHERE Cg_ID = ?6) "
     "SELECT i.Code AS ItemCode, (SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = "
     "p.Itm_ID ORDER BY b.IsDef DESC, b.BarCode LIMIT 1) AS ItemBarCode, sc.Code AS "
     "SupplItemCode, sc.Name AS SupplItemName, p.Itm_ID, p.Measure_ID, p.BasePrice, "
@@ -161,15 +154,19 @@ constexpr const char* kRows =
     "ParentPlCurrency_ID, NULL AS CoefficientA, NULL AS CoefficientB, i.Vat AS ItemVat, "
     "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
     "i.Measure_ID AS ItemMeasure_ID, lv.ID AS PltDimValue_ID, ?7 AS PriceList_ID, p.Cg_ID, "
-    "i.Name AS ItemName, g.Name AS ItemCategories "
+    "i.Name AS ItemName, g.Name AS ItemCategories, i.DutyTariffPrc "
     "FROM nom_prices p JOIN nom_items i ON i.ID = p.Itm_ID "
     "LEFT JOIN nom_dimvalues g ON g.ID = i.DimValue_ID "
     "LEFT JOIN nom_dimvalues lv ON lv.ID = COALESCE((SELECT d.ListValue_ID FROM "
-    "nom_itemsdimvalues d WHERE d.Itm_ID = p.Itm_ID AND d.Dimension_ID = ?5 LIMIT 1), "
+    "nom_itemsdimvalues d WHERE d.Itm_ID = p.Itm_ID AND +d.Dimension_ID = ?5 LIMIT 1), "
     "(SELECT v.ID FROM nom_dimvalues v WHERE v.ID = i.DimValue_ID AND v.Dimension_ID = ?5)) "
-    "LEFT JOIN s ON s.Itm_ID = p.Itm_ID AND s.Measure_ID = p.Measure_ID AND s.n = 1 "
-    "LEFT JOIN pp ON pp.Itm_ID = p.Itm_ID AND pp.Measure_ID = p.Measure_ID AND pp.n = 1 "
-    "LEFT JOIN sc ON sc.Itm_ID = p.Itm_ID AND sc.n = 1 "
+    "LEFT JOIN nom_prices s ON s.ID = (SELECT x.ID FROM nom_prices x WHERE x.Itm_ID = p.Itm_ID "
+    "AND x.PlType_ID = ?3 AND x.Measure_ID = p.Measure_ID ORDER BY x.LD DESC, x.ID LIMIT 1) "
+    "LEFT JOIN nom_prices pp ON pp.ID = (SELECT x.ID FROM nom_prices x WHERE x.Itm_ID = "
+    "p.Itm_ID AND x.PlType_ID = ?4 AND x.Cg_ID IS ?2 AND x.Measure_ID = p.Measure_ID ORDER BY "
+    "x.ID LIMIT 1) "
+    "LEFT JOIN nom_itemssupplcodes sc ON sc.ID = (SELECT x.ID FROM nom_itemssupplcodes x WHERE "
+    "x.Itm_ID = p.Itm_ID AND +x.Cg_ID = ?6 ORDER BY x.IsDef DESC, x.Code LIMIT 1) "
     "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
 
 const FieldDef kRowFields[] = {field("ItemBarCode", FieldType::Text),
@@ -399,6 +396,40 @@ void writeSubList(OperationContext& ctx, Recordset* rs, TableWrite spec, const c
     }
 }
 
+// Writes the rows of a price list and the coefficients and promotions of its
+// type, refusing duplicates on the offending row; the price lists generated
+// from it follow in the same transaction.
+void saveLists(OperationContext& ctx, const ListKey& k) {
+    TableWrite rows;
+    rows.table = "nom_prices";
+    rows.audit = true;
+    rows.fixed = {{"PlType_ID", Variant(k.type)}, {"Cg_ID", nullable(k.cg)}};
+    rows.scope = "PlType_ID || '|' || IFNULL(Cg_ID, '') = {}";
+    rows.scopeValue = Variant(k.type + "|" + k.cg);
+    rows.readOnly = {"IsAutoGener"};
+    writeSubList(ctx, ctx.recordset("Rows").get(), rows, "DupRows",
+                 "SELECT Name AS ItemName FROM nom_items WHERE ID = ?1");
+    checkDuplicateRows(ctx, k);
+
+    auto ofType = [&](const char* table) {
+        TableWrite t;
+        t.table = table;
+        t.audit = true;
+        t.fixed = {{"PriceListType_ID", Variant(k.type)}};
+        t.scope = "PriceListType_ID = {}";
+        t.scopeValue = Variant(k.type);
+        return t;
+    };
+    writeSubList(ctx, ctx.recordset("PriceListItem").get(), ofType("nom_pricelistitems"),
+                 "DupItems", "SELECT Name AS ItemName FROM nom_items WHERE ID = ?1");
+    writeSubList(ctx, ctx.recordset("PriceListDimValues").get(), ofType("nom_pricelistdimvalues"),
+                 "DupValues", "SELECT Name AS ListValueName FROM nom_dimvalues WHERE ID = ?1");
+    writeSubList(ctx, ctx.recordset("PriceListPromos").get(), ofType("nom_pricelistpromos"),
+                 "DupValues", "SELECT NULL AS ListValueName WHERE ?1 IS NOT NULL");
+    // The price lists generated from this one follow it in the same transaction.
+    regenerateAutomaticChildren(ctx.db, k.id, ctx.userId, ctx.now);
+}
+
 // Request "Head" (ID, Cg_ID, PriceListType_ID ...), "Contragents", "PriceList",
 // "Rows", "PriceListDimValues", "PriceListItem", "PriceListType" (the forming
 // settings of the type), "PriceListPromos", "NeedFetch", "NeedList". A
@@ -438,36 +469,72 @@ void updNomPriceListsDetails(OperationContext& ctx) {
         spec.readOnly = {"Code", "Name", "IsActive", "IsPromo", "IsRetail", "IsAutoGener", "Note"};
         writeRows(ctx, *types, spec);
     }
-    TableWrite rows;
-    rows.table = "nom_prices";
-    rows.audit = true;
-    rows.fixed = {{"PlType_ID", Variant(k.type)}, {"Cg_ID", nullable(k.cg)}};
-    rows.scope = "PlType_ID || '|' || IFNULL(Cg_ID, '') = {}";
-    rows.scopeValue = Variant(k.type + "|" + k.cg);
-    rows.readOnly = {"IsAutoGener"};
-    writeSubList(ctx, ctx.recordset("Rows").get(), rows, "DupRows",
-                 "SELECT Name AS ItemName FROM nom_items WHERE ID = ?1");
-    checkDuplicateRows(ctx, k);
-
-    auto ofType = [&](const char* table) {
-        TableWrite t;
-        t.table = table;
-        t.audit = true;
-        t.fixed = {{"PriceListType_ID", Variant(k.type)}};
-        t.scope = "PriceListType_ID = {}";
-        t.scopeValue = Variant(k.type);
-        return t;
-    };
-    writeSubList(ctx, ctx.recordset("PriceListItem").get(), ofType("nom_pricelistitems"),
-                 "DupItems", "SELECT Name AS ItemName FROM nom_items WHERE ID = ?1");
-    writeSubList(ctx, ctx.recordset("PriceListDimValues").get(), ofType("nom_pricelistdimvalues"),
-                 "DupValues", "SELECT Name AS ListValueName FROM nom_dimvalues WHERE ID = ?1");
-    writeSubList(ctx, ctx.recordset("PriceListPromos").get(), ofType("nom_pricelistpromos"),
-                 "DupValues", "SELECT NULL AS ListValueName WHERE ?1 IS NOT NULL");
+    saveLists(ctx, k);
 
     ctx.response.writeProperty("ID", Variant(k.id));
     answerPriceList(ctx, k);
     answerListResult(ctx, k.id);
+}
+
+// ---- client price lists --------------------------------------------------
+
+// A client price list is its type with every attribute; the head among the
+// price lists holds its rows.
+constexpr const char* kClientHead =
+    "SELECT ID, Code, Name, Name2, Categories, IsActive, IsPromo, IsRetail, Note, NoteRtf, "
+    "PriceFormType, CgStore_ID, ParentPlType_ID, IsAutoGener, RoundType_ID, Dimension_ID, "
+    "IsDefCurrency, ContainerMeasure_ID, ContainerInsurancePrc, ContainerOcean, ContainerLand, "
+    "ContainerApplyDutyTariff, CU, CD, LU, LD FROM nom_pricelisttypes WHERE ID = ?1";
+
+std::string clientHeadId(Database& db, const std::string& type) {
+    auto st =
+        db.prepare("SELECT ID FROM nom_pricelists WHERE PriceListType_ID = ?1 AND Cg_ID IS NULL");
+    st->bindText(1, type);
+    return st->step() ? textAt(*st, 0) : std::string();
+}
+
+void answerClientPriceList(OperationContext& ctx, const ListKey& k) {
+    answerPriceList(ctx, k);
+    Variant key[] = {Variant(k.type)};
+    ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kClientHead, key)));
+}
+
+// Request "PriceList" (the type; empty for a new price list), "SupplCg_ID",
+// "Referentials".
+void getNomPriceListsClientDetails(OperationContext& ctx) {
+    ctx.require(kScreen, rights::OpenDetails);
+    const std::string type = ctx.text("PriceList");
+    answerClientPriceList(ctx, ListKey{clientHeadId(ctx.db, type), type, ""});
+    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kReferentials);
+}
+
+// Request "Head" (the type with its attributes; its code numbered when
+// empty), "Rows", "PriceListPromos", "PriceListDimValues", "PriceListItem",
+// "NeedList". A duplicate code or name is refused naming the price list that
+// holds it ("BllName"); duplicate rows as the price list details refuse them.
+void updNomPriceListsClientDetails(OperationContext& ctx) {
+    auto [head, isNew] = saveHead(ctx, "UpdNomPriceListsClientDetails", kScreen);
+    ListKey k{std::string(), keyAndNumber(ctx, *head, "nom_pricelisttypes"), std::string()};
+    bool rowsChanged = false;
+    for (const char* list : {"Rows", "PriceListPromos", "PriceListDimValues", "PriceListItem"})
+        rowsChanged = rowsChanged || hasPending(ctx.recordset(list).get());
+    writeNamedHead(ctx, *head, "nom_pricelisttypes", rowsChanged);
+    k.id = clientHeadId(ctx.db, k.type);
+    if (k.id.empty()) {
+        k.id = newGuidString();
+        auto ins = ctx.db.prepare(
+            "INSERT INTO nom_pricelists (ID, PriceListType_ID, Cg_ID, IsActive, CU, CD, LU, LD) "
+            "VALUES (?1, ?2, NULL, 1, ?3, ?4, ?3, ?4)");
+        ins->bindText(1, k.id);
+        ins->bindText(2, k.type);
+        ins->bindText(3, ctx.userId);
+        ins->bind(4, Variant(ctx.now), ColumnType::parse("DATETIME").value());
+        ins->step();
+    }
+    saveLists(ctx, k);
+    ctx.response.writeProperty("ID", Variant(k.type));
+    answerClientPriceList(ctx, k);
+    answerListResult(ctx, k.type);
 }
 
 // Request "PriceList", "Contragents", "CgStore"; response "Price" (Itm_ID,
@@ -562,10 +629,15 @@ struct ParentRow {
 };
 
 struct ItemInfo {
-    Decimal vat;
+    Decimal vat, duty;
     int scale = 2;
-    std::string group, listValue;
+    std::string group, listValue, measure;
 };
+
+// A decimal column, 0 when empty.
+Decimal decimalOf(Statement& st, int column, const ColumnType& as) {
+    return st.isNull(column) ? Decimal(0) : st.value(column, as).toDecimal();
+}
 
 rules::CoefficientsInForce coefficientsOf(Database& db, const std::string& type) {
     rules::CoefficientsInForce c;
@@ -606,6 +678,9 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
     const std::string parentType = textAt(*head, 0), cg = textAt(*head, 1);
     head.reset();
     const Variant cgValue = nullable(cg);
+    const ColumnType vatType = ColumnType::parse("DECIMAL(9,4)").value();
+    const ColumnType sumType = ColumnType::parse("DECIMAL(18,4)").value();
+    const ColumnType ratioType = ColumnType::parse("DECIMAL(18,6)").value();
     const int64_t defaultScale = [&] {
         auto d = Decimal::parse(setting(db, "DefVatPriceScale"));
         return d ? d->toInt64() : 2;
@@ -626,15 +701,38 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
     }
     for (const std::string& type : childTypes) {
         auto check = db.prepare(
-            "SELECT RoundType_ID, IFNULL(Dimension_ID, ?3) FROM nom_pricelisttypes WHERE ID = ?1 "
-            "AND PriceFormType = 3 AND ParentPlType_ID = ?2");
+            "SELECT RoundType_ID, IFNULL(Dimension_ID, ?3), ContainerMeasure_ID, "
+            "ContainerInsurancePrc, ContainerOcean, ContainerLand, ContainerApplyDutyTariff FROM "
+            "nom_pricelisttypes WHERE ID = ?1 AND PriceFormType = 3 AND ParentPlType_ID = ?2");
         check->bindText(1, type);
         check->bindText(2, parentType);
         check->bind(3, nullable(setting(db, "DefItmDimension_ID")));
         if (!check->step())
             throw Refusal(bllerr::ExistingLinks).with("BllTable", Variant("nom_pricelisttypes"));
-        const std::string roundId = textAt(*check, 0), dimension = textAt(*check, 1);
+        const std::string roundId = textAt(*check, 0), dimension = textAt(*check, 1),
+                          container = textAt(*check, 2);
+        // The landed cost of imported goods, when the type adds any.
+        rules::LandedCostSettings landing;
+        landing.byContainer = !container.empty();
+        landing.insurancePercent = decimalOf(*check, 3, vatType);
+        landing.ocean = decimalOf(*check, 4, sumType);
+        landing.land = decimalOf(*check, 5, sumType);
+        landing.applyDuty = !check->isNull(6) && check->int64(6) != 0;
+        const bool landed = landing.byContainer || !landing.insurancePercent.isZero() ||
+                            !(landing.ocean + landing.land).isZero() || landing.applyDuty;
         check.reset();
+        // The products' ratios of their measures, for a container's freight.
+        std::unordered_map<std::string, Decimal> ratios;
+        if (landing.byContainer) {
+            auto st = db.prepare(
+                "SELECT Itm_ID, Measure_ID, Ratio FROM nom_itemsmeasures WHERE Itm_ID IN (SELECT "
+                "Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)");
+            st->bindText(1, parentType);
+            st->bind(2, cgValue);
+            while (st->step())
+                ratios.emplace(textAt(*st, 0) + '|' + textAt(*st, 1),
+                               st->value(2, ratioType).toDecimal());
+        }
         rules::RoundType round;
         if (!roundId.empty()) {
             auto r = db.prepare(
@@ -665,29 +763,39 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
             ins->step();
         }
 
-        // What the products need: VAT, scale, group and value in the dimension.
-        std::map<std::string, ItemInfo> info;
+        // What the products of the parent need: VAT, scale, group and value in
+        // the dimension, read in one pass (a product the parent lacks is never
+        // formed).
+        std::unordered_map<std::string, ItemInfo> info;
+        info.reserve(parent.size());
+        {
+            auto st = db.prepare(
+                "SELECT i.ID, i.Vat, i.VatPriceScale, i.DimValue_ID, i.Measure_ID, "
+                "i.DutyTariffPrc, COALESCE((SELECT "
+                "d.ListValue_ID FROM nom_itemsdimvalues d WHERE d.Itm_ID = i.ID AND "
+                "+d.Dimension_ID = ?3 LIMIT 1), (SELECT v.ID FROM nom_dimvalues v WHERE v.ID = "
+                "i.DimValue_ID AND v.Dimension_ID = ?3)) FROM nom_items i WHERE i.ID IN (SELECT "
+                "Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)");
+            st->bindText(1, parentType);
+            st->bind(2, cgValue);
+            st->bind(3, nullable(dimension));
+            while (st->step()) {
+                ItemInfo f;
+                f.vat = st->value(1, vatType).toDecimal();
+                f.scale = rules::priceScale(
+                    st->isNull(2) ? std::nullopt : std::optional<int64_t>(st->int64(2)),
+                    defaultScale);
+                f.group = textAt(*st, 3);
+                f.measure = textAt(*st, 4);
+                f.duty = decimalOf(*st, 5, vatType);
+                f.listValue = textAt(*st, 6);
+                info.emplace(textAt(*st, 0), std::move(f));
+            }
+        }
+        const ItemInfo missing;
         auto infoOf = [&](const std::string& item) -> const ItemInfo& {
             auto it = info.find(item);
-            if (it != info.end()) return it->second;
-            ItemInfo f;
-            auto st = db.prepare(
-                "SELECT i.Vat, i.VatPriceScale, i.DimValue_ID, COALESCE((SELECT d.ListValue_ID "
-                "FROM "
-                "nom_itemsdimvalues d WHERE d.Itm_ID = i.ID AND d.Dimension_ID = ?2 LIMIT 1), "
-                "(SELECT v.ID FROM nom_dimvalues v WHERE v.ID = i.DimValue_ID AND v.Dimension_ID = "
-                "?2)) FROM nom_items i WHERE i.ID = ?1");
-            st->bindText(1, item);
-            st->bind(2, nullable(dimension));
-            if (st->step()) {
-                f.vat = st->value(0, ColumnType::parse("DECIMAL(9,4)").value()).toDecimal();
-                f.scale = rules::priceScale(
-                    st->isNull(1) ? std::nullopt : std::optional<int64_t>(st->int64(1)),
-                    defaultScale);
-                f.group = textAt(*st, 2);
-                f.listValue = textAt(*st, 3);
-            }
-            return info.emplace(item, std::move(f)).first->second;
+            return it != info.end() ? it->second : missing;
         };
         auto form = [&](const std::string& item, const std::string& measure, const ParentRow& p,
                         const std::optional<Decimal>& rate,
@@ -700,6 +808,14 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
             in.parentPrice = p.price;
             in.parentRate = p.rate;
             auto cost = rules::costBase(static_cast<int>(rules::FormKind::ParentList), in);
+            if (landed) {
+                auto ratio = [&](const std::string& m) -> std::optional<Decimal> {
+                    if (m == f.measure) return Decimal(1);
+                    auto it = ratios.find(item + '|' + m);
+                    return it == ratios.end() ? std::nullopt : std::optional<Decimal>(it->second);
+                };
+                cost = rules::landedCost(cost, landing, ratio(measure), ratio(container), f.duty);
+            }
             const Decimal vat = isVat ? Decimal(0) : f.vat;
             auto price = rules::formingPrice(cost, k->a, k->b, round, vat, f.scale);
             if (!price) return std::nullopt;
@@ -787,6 +903,24 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
     }
 }
 
+int regenerateAutomaticChildren(Database& db, const std::string& parentId,
+                                const std::string& userId, Date now) {
+    auto st = db.prepare(
+        "SELECT t.ID FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ParentPlType_ID = "
+        "h.PriceListType_ID WHERE h.ID = ?1 AND t.IsAutoGener = 1 AND t.PriceFormType = 3 AND "
+        "t.ID <> h.PriceListType_ID ORDER BY t.Code");
+    st->bindText(1, parentId);
+    std::vector<std::string> children;
+    while (st->step())
+        children.push_back(textAt(*st, 0));
+    st.reset();
+    if (!children.empty())
+        generateChildPriceLists(
+            db, parentId, children,
+            generation::Reprice | generation::AddMissing | generation::RemoveLacking, userId, now);
+    return static_cast<int>(children.size());
+}
+
 void registerPriceListOperations(OperationRegistry& r) {
     r.add("GetNomPriceLists", &getNomPriceLists, false);
     r.add("DelNomPriceLists", &delNomPriceLists, true);
@@ -795,6 +929,8 @@ void registerPriceListOperations(OperationRegistry& r) {
     r.add("GetNomPriceListsAvgPrice", &getNomPriceListsAvgPrice, false);
     r.add("GetNomItemsSupplCodes", &getNomItemsSupplCodes, false);
     r.add("GenerNomPriceListsChildren", &generNomPriceListsChildren, true);
+    r.add("GetNomPriceListsClientDetails", &getNomPriceListsClientDetails, false);
+    r.add("UpdNomPriceListsClientDetails", &updNomPriceListsClientDetails, true);
     registerList(kScreen, kDeliveryList);
 }
 

@@ -63,6 +63,7 @@ const OperationRegistry& operations() {
         registerBonusOperations(r);
         registerDimensionOperations(r);
         registerPriceListOperations(r);
+        registerRequestOperations(r);
         registerCourierOperations(r);
         registerItemImportOperations(r);
         registerReportOperations(r);

@@ -5,6 +5,7 @@
 
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/migrations_clientpricelists.h"
 #include "bll/store/migrations_couriers.h"
 #include "bll/store/migrations_dimensions.h"
 #include "bll/store/migrations_dimvalues.h"
@@ -1236,6 +1237,7 @@ constexpr Migration kMigrations[] = {
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
+    {19, "client price lists: attributes, landed cost, open requests", kMigrationClientPriceLists},
     {21, "persons of partners: position and address", kMigrationFilters},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},

@@ -303,5 +303,125 @@ TEST_F(PriceListsTest, GenerationRepricesAddsAndRemovesTheChildrensRows) {
     EXPECT_EQ(dump(path_), before);
 }
 
+TEST_F(PriceListsTest, GenerationFormsEachProductByItsOwnCoefficientsVatAndScale) {
+    // Distributors: the second product's group at +50 %, the third product on
+    // its own +0.10, with 9 % VAT and three decimals of its own.
+    const std::string type =
+        scalar("SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дистрибутори'").toString();
+    const auto price = pelta::bll::ColumnType::parse("DECIMAL(18,8)").value();
+    auto group = admin_->database().prepare(
+        "INSERT INTO nom_pricelistdimvalues (ID, PriceListType_ID, ListValue_ID, CoefficientA, "
+        "CoefficientB, IsActive) SELECT '{BBBBBBBB-0000-4000-8000-000000000002}', ?1, DimValue_ID, "
+        "?2, 0, 1 FROM nom_items WHERE Code = ?3");
+    group->bind(1, Variant(type));
+    group->bind(2, Variant(pelta::Decimal(50)), price);
+    group->bind(3, Variant(code(1)));
+    group->step();
+    auto item = admin_->database().prepare(
+        "INSERT INTO nom_pricelistitems (ID, PriceListType_ID, Itm_ID, Measure_ID, CoefficientA, "
+        "CoefficientB) SELECT '{BBBBBBBB-0000-4000-8000-000000000003}', ?1, ID, Measure_ID, 0, ?2 "
+        "FROM nom_items WHERE Code = ?3");
+    item->bind(1, Variant(type));
+    item->bind(2, Variant(pelta::Decimal::parse("0.1").value()), price);
+    item->bind(3, Variant(code(2)));
+    item->step();
+    auto vat = admin_->database().prepare(
+        "UPDATE nom_items SET Vat = 90000, VatPriceScale = 3 WHERE Code = ?1");
+    vat->bind(1, Variant(code(2)));
+    vat->step();
+
+    ASSERT_EQ(generate({"Дистрибутори"}, 1).bllError(), 0);
+    const std::string p = prices(head("Дистрибутори"));
+    // 1.57 x 1.5 = 2.355, with 20 % VAT 2.826 to the cent.
+    EXPECT_NE(p.find(code(1) + "=2.355/2.83;"), std::string::npos) << p;
+    // 1.94 + 0.10 = 2.04, with 9 % VAT 2.2236 to three decimals.
+    EXPECT_NE(p.find(code(2) + "=2.04/2.224;"), std::string::npos) << p;
+    // The first keeps the whole list's 10 % and five stotinki: 1.2 x 1.1 + 0.05.
+    EXPECT_NE(p.find(code(0) + "=1.37/1.64;"), std::string::npos) << p;
+}
+
+TEST_F(PriceListsTest, SavingAParentRegeneratesItsAutomaticChildrenOnceInTheSameTransaction) {
+    // Dealers are generated automatically; distributors are not.
+    admin_->database().execute(
+        "UPDATE nom_pricelisttypes SET IsAutoGener = 1 WHERE Name = 'Дилъри'");
+    admin_->database().execute(
+        "CREATE TABLE t_repriced (ID INTEGER PRIMARY KEY, n INTEGER); CREATE TRIGGER t_count AFTER "
+        "UPDATE OF BasePrice "
+        "ON nom_prices WHEN NEW.PlType_ID = (SELECT ID FROM nom_pricelisttypes WHERE Name = "
+        "'Дилъри') BEGIN INSERT INTO t_repriced (n) VALUES (1); END");
+    const std::string parent = head("Доставни цени");
+    auto saveFirstPrice = [&](const char* price) {
+        Reply r = details(parent);
+        auto rows = r.rs("Rows");
+        rows->moveFirst();
+        rows->setValue("BasePrice", Variant(pelta::Decimal::parse(price).value()));
+        rows->update();
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("Head", Variant(pelta::ObjectRef(r.rs("Head"))));
+        req->writeProperty("Rows", Variant(pelta::ObjectRef(rows)));
+        return call(*admin_, "UpdNomPriceListsDetails", req.get());
+    };
+    Reply saved = saveFirstPrice("2.03");
+    ASSERT_TRUE(saved.success);
+    ASSERT_EQ(saved.bllError(), 0);
+    // 2.03 x 1.2 = 2.436, up to 2.50; with VAT 3.00.
+    EXPECT_EQ(prices(head("Дилъри")).find(code(0) + "=2.5/3;"), 0u) << prices(head("Дилъри"));
+    EXPECT_EQ(prices(head("Дистрибутори")).find(code(0) + "=1.37/"), 0u)
+        << "a child not generated automatically keeps its prices";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_repriced").toInt64(), 8)
+        << "each of the dealers' eight rows re-priced once";
+
+    // A child that cannot be written: the parent's change is rolled back too.
+    admin_->database().execute(
+        "CREATE TRIGGER t_refuse BEFORE UPDATE OF BasePrice ON nom_prices WHEN NEW.PlType_ID = "
+        "(SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дилъри') BEGIN SELECT RAISE(ABORT, "
+        "'refused'); END");
+    const std::string before = dump(path_);
+    Reply failed = saveFirstPrice("3.10");
+    EXPECT_TRUE(!failed.success || failed.bllError() != 0);
+    EXPECT_EQ(dump(path_), before) << "neither the parent nor its child written";
+    EXPECT_EQ(prices(parent).find(code(0) + "=2.03/"), 0u) << prices(parent);
+}
+
+TEST_F(PriceListsTest, GenerationFormsOnTheLandedCostOfTheChildsType) {
+    // Dealers: 0.50 of freight on every unit, no container.
+    admin_->database().execute(
+        "UPDATE nom_pricelisttypes SET ContainerOcean = 3000, ContainerLand = 2000 WHERE Name = "
+        "'Дилъри'");
+    // Distributors: a container of 1,000 of the second product's units,
+    // carried for 1,500 + 500; the first product has no such measure.
+    const std::string second =
+        scalar("SELECT ID FROM nom_items WHERE Code = ?1", {Variant(code(1))}).toString();
+    const std::string container =
+        scalar(
+            "SELECT ID FROM nom_measures WHERE ID NOT IN (SELECT Measure_ID FROM nom_items "
+            "WHERE Code IN (?1, ?2)) ORDER BY Code LIMIT 1",
+            {Variant(code(0)), Variant(code(1))})
+            .toString();
+    auto facet = admin_->database().prepare(
+        "INSERT OR REPLACE INTO nom_itemsmeasures (ID, Itm_ID, Measure_ID, Ratio) VALUES "
+        "('{BBBBBBBB-0000-4000-8000-000000000004}', ?1, ?2, 1000000000)");
+    facet->bind(1, Variant(second));
+    facet->bind(2, Variant(container));
+    facet->step();
+    admin_->database().execute("DELETE FROM nom_itemsmeasures WHERE Measure_ID = '" + container +
+                               "' AND Itm_ID <> '" + second + "'");
+    auto type = admin_->database().prepare(
+        "UPDATE nom_pricelisttypes SET ContainerMeasure_ID = ?1, ContainerOcean = 15000000, "
+        "ContainerLand = 5000000 WHERE Name = 'Дистрибутори'");
+    type->bind(1, Variant(container));
+    type->step();
+
+    ASSERT_EQ(generate({"Дилъри", "Дистрибутори"}, 1).bllError(), 0);
+    // (1.20 + 0.50) x 1.2 = 2.04, up to 2.10; with VAT 2.52.
+    std::string p = prices(head("Дилъри"));
+    EXPECT_NE(p.find(code(0) + "=2.1/2.52;"), std::string::npos) << p;
+    // (1.57 + 2,000 / 1,000) x 1.1 + 0.05 = 3.977; with VAT 4.7724 to the cent.
+    p = prices(head("Дистрибутори"));
+    EXPECT_NE(p.find(code(1) + "=3.977/4.77;"), std::string::npos) << p;
+    EXPECT_NE(p.find(code(0) + "=1.37/1.64;"), std::string::npos)
+        << "without the container's ratio the row keeps its price: " << p;
+}
+
 }  // namespace
 }  // namespace bll_test

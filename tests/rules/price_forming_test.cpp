@@ -124,4 +124,57 @@ TEST(CoefficientsInForce, ProductThenListValueThenGroupThenEverything) {
     EXPECT_FALSE(none.find("x", "piece", "a", ""));
 }
 
+TEST(Margin, MarkUpAndMarginConvertBothWays) {
+    // A mark-up of 25 %: a price of 125 on a cost of 100 keeps 25 of 125.
+    EXPECT_EQ(marginOfMarkup(D("25")), D("20"));
+    EXPECT_EQ(markupOfMargin(D("20")), D("25"));
+    // 100 - 100 / 1.5 = 33.333333333...: 7 decimals.
+    EXPECT_EQ(marginOfMarkup(D("50")), D("33.3333333"));
+    // 100 / 0.9 - 100 = 11.111111111...: 8 decimals.
+    EXPECT_EQ(markupOfMargin(D("10")), D("11.11111111"));
+    EXPECT_EQ(markupOfMargin(D("50")), D("100"));
+    // Selling under cost: half the cost is a margin of -100; a margin of -25
+    // is a mark-up of -20.
+    EXPECT_EQ(marginOfMarkup(D("-50")), D("-100"));
+    EXPECT_EQ(markupOfMargin(D("-25")), D("-20"));
+    // Out of range: a mark-up that gives the goods away, a margin of the whole
+    // price or more.
+    EXPECT_EQ(marginOfMarkup(D("-100")), D("0"));
+    EXPECT_EQ(marginOfMarkup(D("-250")), D("0"));
+    EXPECT_EQ(markupOfMargin(D("100")), D("0"));
+    EXPECT_EQ(markupOfMargin(D("130")), D("0"));
+    EXPECT_EQ(marginOfMarkup(D("0")), D("0"));
+}
+
+TEST(LandedCost, InsuranceFreightAndDutyInThatOrder) {
+    LandedCostSettings s;
+    s.insurancePercent = D("1");
+    s.ocean = D("3");
+    s.land = D("2");
+    // 100 insured at 1 % = 101, with 5 of freight 106, duty 10 % 116.6.
+    EXPECT_EQ(landedCost(D("100"), s, std::nullopt, std::nullopt, D("10")), D("106"));
+    s.applyDuty = true;
+    EXPECT_EQ(landedCost(D("100"), s, std::nullopt, std::nullopt, D("10")), D("116.6"));
+    EXPECT_EQ(landedCost(std::nullopt, s, std::nullopt, std::nullopt, D("10")), std::nullopt);
+
+    // A container of 1,000 units carried for 1,500 + 500: 2 on each unit;
+    // a box of 12 units carries 24.
+    LandedCostSettings c;
+    c.byContainer = true;
+    c.ocean = D("1500");
+    c.land = D("500");
+    EXPECT_EQ(landedCost(D("10"), c, D("1"), D("1000"), D("0")), D("12"));
+    EXPECT_EQ(landedCost(D("10"), c, D("12"), D("1000"), D("0")), D("34"));
+    // A product without the container's ratio, or its measure's, has none.
+    EXPECT_EQ(landedCost(D("10"), c, D("1"), std::nullopt, D("0")), std::nullopt);
+    EXPECT_EQ(landedCost(D("10"), c, std::nullopt, D("1000"), D("0")), std::nullopt);
+    // All three: 200 insured at 2.5 % = 205, a 400-unit container carried
+    // for 1,000 adds 2.5 = 207.5, duty 8 % = 224.1.
+    c.insurancePercent = D("2.5");
+    c.ocean = D("1000");
+    c.land = D("0");
+    c.applyDuty = true;
+    EXPECT_EQ(landedCost(D("200"), c, D("1"), D("400"), D("8")), D("224.1"));
+}
+
 }  // namespace
