@@ -62,7 +62,8 @@ std::string addUser(Database& db, std::string_view user, std::string_view fullNa
     taken->bindText(1, user);
     if (taken->step()) raise(errc::Fail, "The user " + std::string(user) + " exists", kSource);
     const std::string id = newGuidString();
-    auto add = db.prepare("INSERT INTO sec_users (ID, Name, FullName, IsActive) VALUES (?1, ?2, ?3, 1)");
+    auto add =
+        db.prepare("INSERT INTO sec_users (ID, Name, FullName, IsActive) VALUES (?1, ?2, ?3, 1)");
     add->bindText(1, id);
     add->bindText(2, user);
     if (fullName.empty())
@@ -74,8 +75,8 @@ std::string addUser(Database& db, std::string_view user, std::string_view fullNa
         auto find = db.prepare("SELECT ID FROM sec_groups WHERE Name = ?1 COLLATE NOCASE");
         find->bindText(1, group);
         if (!find->step()) raise(errc::Fail, "There is no group " + group, kSource);
-        auto member = db.prepare(
-            "INSERT OR IGNORE INTO sec_usergroups (User_ID, Group_ID) VALUES (?1, ?2)");
+        auto member =
+            db.prepare("INSERT OR IGNORE INTO sec_usergroups (User_ID, Group_ID) VALUES (?1, ?2)");
         member->bindText(1, id);
         member->bindText(2, find->text(0));
         member->step();

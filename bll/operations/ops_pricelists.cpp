@@ -332,7 +332,9 @@ bool hasPending(Recordset* rs) {
     throw Refusal(bllerr::DuplicateValues).with(property, Variant(std::move(rows)));
 }
 
-// Rows of one product and measure twice in the price list, after the write.
+// Rows of one product, measure and currency twice in the price list, after
+// the write. A product may be priced in two currencies (in leva and in euro)
+// in one list, as the item's own price grid allows.
 void checkDuplicateRows(OperationContext& ctx, const ListKey& k) {
     const Variant pair[] = {Variant(k.type), nullable(k.cg)};
     auto dups = readRecordset(
@@ -340,8 +342,8 @@ void checkDuplicateRows(OperationContext& ctx, const ListKey& k) {
         "SELECT p.ID, i.Name AS ItemName, m.Code AS MeasureCode FROM nom_prices p JOIN nom_items "
         "i ON i.ID = p.Itm_ID JOIN nom_measures m ON m.ID = p.Measure_ID WHERE p.PlType_ID = ?1 "
         "AND p.Cg_ID IS ?2 AND EXISTS (SELECT 1 FROM nom_prices o WHERE o.PlType_ID = p.PlType_ID "
-        "AND o.Cg_ID IS p.Cg_ID AND o.Itm_ID = p.Itm_ID AND o.Measure_ID = p.Measure_ID AND o.ID "
-        "<> p.ID) ORDER BY p.LD DESC, p.ID LIMIT 1",
+        "AND o.Cg_ID IS p.Cg_ID AND o.Itm_ID = p.Itm_ID AND o.Measure_ID = p.Measure_ID AND "
+        "o.Currency_ID IS p.Currency_ID AND o.ID <> p.ID) ORDER BY p.LD DESC, p.ID LIMIT 1",
         pair);
     if (dups->recordCount() > 0) refuseDuplicate("DupRows", dups);
 }

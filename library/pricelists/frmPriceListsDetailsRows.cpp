@@ -72,10 +72,15 @@ void frmPriceListsDetails::m_oGridExt_BeforeUpdate(bool& Cancel) {
             Cancel = true;
             return;
         }
+        // A product may have a price in each currency of the list.
         const pelta::Variant self = m_oGridExt->CurrentBookmark();
+        const pelta::Variant currency = m_oGridExt->CurrentValue("Currency_ID");
         auto others = m_rsRows->clone();
         others->setFilter(FilterEquals("Itm_ID", C2Str(item)) + " AND " +
-                          FilterEquals("Measure_ID", C2Str(measure)));
+                          FilterEquals("Measure_ID", C2Str(measure)) +
+                          (IsBlank(currency)
+                               ? std::string()
+                               : " AND " + FilterEquals("Currency_ID", C2Str(currency))));
         for (others->moveFirst(); !others->eof(); others->moveNext()) {
             if (!self.isEmpty() && others->compareBookmarks(others->bookmark(), self) == 0)
                 continue;

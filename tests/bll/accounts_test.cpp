@@ -62,9 +62,9 @@ TEST_F(AccountsTest, AUserIsAddedOnceIntoExistingGroupsAndWorksWithTheirRights) 
         pelta::bll::addUser(db(), "kasa1", "Каса 1", {"Operators", "Administrators"});
     EXPECT_EQ(scalar("SELECT FullName FROM sec_users WHERE ID = ?1", {Variant(id)}),
               Variant("Каса 1"));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sec_usergroups WHERE User_ID = ?1", {Variant(id)})
-                  .toString(),
-              "2");
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM sec_usergroups WHERE User_ID = ?1", {Variant(id)}).toString(),
+        "2");
     EXPECT_THROW(pelta::bll::addUser(db(), "KASA1", "", {}), pelta::Error) << "names ignore case";
     EXPECT_THROW(pelta::bll::addUser(db(), "kasa2", "", {"Касиери"}), pelta::Error);
     EXPECT_TRUE(scalar("SELECT ID FROM sec_users WHERE Name = 'kasa2'").isNull())

@@ -175,21 +175,45 @@ TEST_F(PriceListsTest, ASaveWritesEveryListAndARepeatedProductNamesItsRow) {
         << "30 in eight decimals";
     EXPECT_EQ(saved.rs("ListResult")->recordCount(), 1);
 
-    // The first product again in another currency: refused on that row.
+    // The first product again in another currency is a price of its own; in
+    // the same currency it is refused on that row.
     rows = saved.rs("Rows");
     rows->moveFirst();
     const Variant item = rows->value("Itm_ID"), measure = rows->value("Measure_ID");
+    const Variant currency = rows->value("Currency_ID");
+    const std::string other =
+        currency.toString() == currencyId("EUR") ? currencyId("BGN") : currencyId("EUR");
+    ASSERT_FALSE(other.empty());
     rows->addNew();
-    const std::string dupId = "{0D0D0D0D-1111-4222-8333-444455556666}";
-    rows->setValue("ID", Variant(dupId));
+    rows->setValue("ID", Variant("{0E0E0E0E-1111-4222-8333-444455556666}"));
     rows->setValue("Itm_ID", item);
     rows->setValue("Measure_ID", measure);
-    rows->setValue("Currency_ID", Variant(currencyId("EUR")));
+    rows->setValue("Currency_ID", Variant(other));
     rows->setValue("BasePrice", Variant(pelta::Decimal(1)));
     rows->setValue("BasePriceWithVat", Variant(pelta::Decimal(1)));
     rows->update();
     values = saved.rs("PriceListDimValues");
     headRs = saved.rs("Head");
+    Reply inEuro = save(rows);
+    ASSERT_TRUE(inEuro.success);
+    ASSERT_EQ(inEuro.bllError(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_prices WHERE Itm_ID = ?1 AND Measure_ID = ?2 AND "
+                     "PlType_ID = (SELECT PriceListType_ID FROM nom_pricelists WHERE ID = ?3)",
+                     {item, measure, Variant(id)})
+                  .toInt64(),
+              2);
+    rows = inEuro.rs("Rows");
+    rows->addNew();
+    const std::string dupId = "{0D0D0D0D-1111-4222-8333-444455556666}";
+    rows->setValue("ID", Variant(dupId));
+    rows->setValue("Itm_ID", item);
+    rows->setValue("Measure_ID", measure);
+    rows->setValue("Currency_ID", currency);
+    rows->setValue("BasePrice", Variant(pelta::Decimal(1)));
+    rows->setValue("BasePriceWithVat", Variant(pelta::Decimal(1)));
+    rows->update();
+    values = inEuro.rs("PriceListDimValues");
+    headRs = inEuro.rs("Head");
     const std::string before = dump(path_);
     Reply refused = save(rows);
     EXPECT_EQ(refused.bllError(), 20);
