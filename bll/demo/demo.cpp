@@ -10,6 +10,7 @@
 #include "bll/demo/demo_pricelists.h"
 #include "bll/demo/demo_reference.h"
 #include "bll/demo/demo_sequence.h"
+#include "bll/demo/demo_trade.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
 
@@ -180,6 +181,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generateReferenceDemo(db, o);
     generateLocksDemo(db);
     if (o.priceLists) generatePriceListsDemo(db, o.seed);
+    generateTradeDemo(db, o.seed);
     tx.commit();
 }
 

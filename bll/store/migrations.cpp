@@ -14,6 +14,7 @@
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
 #include "bll/store/migrations_reference.h"
+#include "bll/store/migrations_trade.h"
 
 namespace pelta::bll {
 
@@ -1235,6 +1236,8 @@ constexpr Migration kMigrations[] = {
     {16, "courier codes of settlements and streets, couriers' service configuration",
      kMigrationCouriers},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
+    {22, "documents of the other modules: partners' counts, sold and purchased quantities",
+     kMigrationTradeDocuments},
 };
 
 int currentVersion(Database& db) {
