@@ -44,8 +44,8 @@ void generateTradeDemo(Database& db, uint64_t seed) {
     for (size_t p = 0; p < partners.size(); ++p) {
         for (int module : kModules) {
             // The first partner has documents of every module, the others of some.
-            const int count = p == 0 ? 1 + static_cast<int>(seq.below(3))
-                                     : static_cast<int>(seq.below(3));
+            const int count =
+                p == 0 ? 1 + static_cast<int>(seq.below(3)) : static_cast<int>(seq.below(3));
             for (int d = 0; d < count; ++d) {
                 const std::string id = seq.key();
                 const Date date = makeDate(2025, 1 + static_cast<int>(seq.below(12)),

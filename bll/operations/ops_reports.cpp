@@ -35,8 +35,9 @@ std::string discount(int i) {
 // schema's discount applies to it only when the promotion allows it.
 std::string price(int i) {
     const std::string amount = "CASE WHEN ?10 THEN pr.BasePriceWithVat ELSE pr.BasePrice END / 1e8";
-    const std::string ofItem = " AND pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID AND pr.Measure_ID = "
-                               "i.Measure_ID";
+    const std::string ofItem =
+        " AND pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID AND pr.Measure_ID = "
+        "i.Measure_ID";
     return "COALESCE((SELECT " + amount + " * (1 - CASE WHEN pm.IsDiscountActive THEN " +
            discount(i) +
            " ELSE 0 END) FROM nom_pricelistpromos pm JOIN nom_prices pr ON pr.PlType_ID = "
@@ -124,7 +125,8 @@ std::string priceListPrintSql() {
         among("i.ItmType_ID", 16) +
         " AND ((?20 IS NULL AND ?21 IS NULL) OR EXISTS (SELECT 1 FROM trd_docrows dr JOIN "
         "trd_documents d ON d.ID = dr.Doc_ID WHERE dr.Itm_ID = i.ID AND d.ModuleID = 1 AND "
-        "(?20 IS NULL OR d.DocDate >= ?20) AND (?21 IS NULL OR d.DocDate < ?21 + 1)))), c AS (SELECT r.*, " +
+        "(?20 IS NULL OR d.DocDate >= ?20) AND (?21 IS NULL OR d.DocDate < ?21 + 1)))), c AS "
+        "(SELECT r.*, " +
         largest({"AvgPrice1", "AvgPrice2", "AvgPrice3"}) + " AS MaxAvg, " +
         largest({"SupplPrice1", "SupplPrice2", "SupplPrice3"}) +
         " AS MaxSuppl FROM r WHERE (?1 = '' AND ?2 = '' AND ?3 = '') OR Price1 IS NOT NULL OR "

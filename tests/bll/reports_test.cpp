@@ -274,7 +274,8 @@ TEST_F(PriceListPrintBllTest, PromotionsPurchasesAndCustomerCodesAreApplied) {
     EXPECT_EQ(period(Variant(pelta::makeDate(2025, 3, 11)), Variant()), "");
     EXPECT_EQ(period(Variant(), Variant()), "Ампер;Бобина;");
 
-    const std::string type = add("INSERT INTO nom_cgtypes (ID, Code, Name) VALUES (?1, 'ТТ', 'Тест тип')");
+    const std::string type =
+        add("INSERT INTO nom_cgtypes (ID, Code, Name) VALUES (?1, 'ТТ', 'Тест тип')");
     const std::string client =
         add("INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES (?1, "
             "'ТК-1', 'Тест клиент', 'София', ?2)",
