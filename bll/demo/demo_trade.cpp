@@ -27,9 +27,9 @@ constexpr int kModules[] = {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 14, 15};
 
 void generateTradeDemo(Database& db, uint64_t seed) {
     DemoSequence seq(seed ^ 0x7AD3u);
-    const auto partners =
-        firstKeys(db, "SELECT ID FROM nom_contragents WHERE IsActive = 1 ORDER BY Code LIMIT 6");
-    const auto items = firstKeys(db, "SELECT ID FROM nom_items ORDER BY Code LIMIT 8");
+    const auto partners = firstKeys(
+        db, "SELECT ID FROM nom_contragents WHERE IsActive = 1 ORDER BY Code DESC LIMIT 6");
+    const auto items = firstKeys(db, "SELECT ID FROM nom_items ORDER BY Code DESC LIMIT 8");
     const auto stores = firstKeys(db, "SELECT ID FROM nom_stores ORDER BY Code LIMIT 1");
     if (partners.empty() || items.empty() || stores.empty()) return;
     auto doc = db.prepare(
@@ -43,7 +43,7 @@ void generateTradeDemo(Database& db, uint64_t seed) {
     int number = 0;
     for (size_t p = 0; p < partners.size(); ++p) {
         for (int module : kModules) {
-            // The first partner has documents of every module, the others of some.
+            // The last partner has documents of every module, the others of some.
             const int count =
                 p == 0 ? 1 + static_cast<int>(seq.below(3)) : static_cast<int>(seq.below(3));
             for (int d = 0; d < count; ++d) {

@@ -7,8 +7,8 @@ namespace pelta::bll {
 
 class Database;
 
-// Documents of every module for the first partners (by code), sales and
-// purchases moving the first products through the first store, and the
+// Documents of every module for the last partners (by code), sales and
+// purchases moving the last products through the first store, and the
 // minimum and maximum quantities of those partners for the products they
 // buy. Deterministic for a seed.
 void generateTradeDemo(Database& db, uint64_t seed);

@@ -143,16 +143,6 @@ std::string priceListPrintSql() {
     return sql;
 }
 
-// A date of the request as its day (the OLE Automation number of its
-// midnight), Null when not given.
-Variant day(const PropertyBag& request, const char* name) {
-    if (!request.hasProperty(name)) return Variant::null();
-    const Variant v = request.readProperty(name);
-    if (v.isNull() || v.isEmpty() || (v.type() == VarType::String && v.toString().empty()))
-        return Variant::null();
-    return Variant(std::floor(v.toDate().oa));
-}
-
 void answerDimensionLists(OperationContext& ctx) {
     Variant dim[] = {Variant(setting(ctx.db, "DefItmDimension_ID"))};
     ctx.response.writeProperty(
@@ -215,8 +205,8 @@ void repNomPriceListPrint(OperationContext& ctx) {
                                    Variant(ctx.flag("WithDifferences")),
                                    Variant(ctx.flag("Promotions")),
                                    Variant(std::floor(ctx.now.oa)),
-                                   day(ctx.request, "FD"),
-                                   day(ctx.request, "TD")};
+                                   ctx.day("FD"),
+                                   ctx.day("TD")};
     std::vector<FieldDef> fields;
     for (const char* name : {"Price1",          "Price2",
                              "Price3",          "SecPrice1",

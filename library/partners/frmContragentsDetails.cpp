@@ -137,6 +137,7 @@ void frmContragentsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fe
         if (persons->fieldIndex("Name") >= 0)
             m_oForm->SetControlList("cboPrsOsp", persons, "ID", {"Name"});
     if (Fetched) m_bFromCopy = false;
+    pvTakeDocumentCounts(RecordsetProperty(&Response, "Count"));
 }
 
 void frmContragentsDetails::pvNewRecord() {

@@ -73,6 +73,8 @@ private:
     void pvBindLists();
     void pvNodeActivate(const std::string& Key);
     void pvOpenDocuments(const std::string& NodeKey);
+    // The numbers of the partner's documents per module ("Count") by their nodes.
+    void pvTakeDocumentCounts(const RecordsetRef& Counts);
 
     // The trade lists (frmContragentsDetailsTrade.cpp).
     static std::vector<ControlDecl> TradeControls();
@@ -114,6 +116,7 @@ private:
     pelta::Ref<IFieldExtender> m_oTaxNoFieldExt;
     std::vector<pelta::Ref<IQuickFilterExtender>> m_oQuickFilters;
     std::map<std::string, pelta::ObjectRef> m_oDocs;  // document node → list control
+    std::map<std::string, std::string> m_oDocCounts;  // document node → its number shown
     // IBANs with wrong check digits the person chose to keep, by row.
     std::map<double, std::string> m_oKeptIbans;
     bool m_bAutoAccountName = false;  // the edited account's name is the automatic one
