@@ -112,9 +112,9 @@ TEST_F(PartnerTradeBllTest, TheDetailsCountThePartnersDocumentsPerModule) {
     auto del = pelta::makeRef<pelta::PropertyBag>();
     del->writeProperty("ID", Variant(partner));
     EXPECT_EQ(call(*admin_, "DelNomContragents", del.get()).bllError(), 19);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM trd_documents WHERE Cg_ID = ?1", {Variant(partner)})
-                  .toLong(),
-              5);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM trd_documents WHERE Cg_ID = ?1", {Variant(partner)}).toLong(),
+        5);
 }
 
 TEST_F(PartnerTradeBllTest, ThePartnersPriceListsWithTheirPrices) {
