@@ -76,8 +76,7 @@ pelta::Variant frmContragentsDetails::pvSellQuo(const pelta::Variant& Bookmark) 
     auto row = rows->clone();
     row->setBookmark(Bookmark);
     if (row->eof()) return pelta::Variant::null();
-    const std::string item = C2Str(row->value("Itm_ID")),
-                      store = C2Str(row->value("CgStore_ID"));
+    const std::string item = C2Str(row->value("Itm_ID")), store = C2Str(row->value("CgStore_ID"));
     double sold = 0;
     if (m_rsSellQuo->recordCount() > 0) {
         auto s = m_rsSellQuo->clone();

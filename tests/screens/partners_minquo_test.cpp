@@ -23,16 +23,18 @@ protected:
         const std::string cg = partnerId("1");
         a = text("SELECT ID FROM nom_items ORDER BY Code LIMIT 1");
         b = text("SELECT ID FROM nom_items ORDER BY Code LIMIT 1 OFFSET 1");
-        exec("INSERT INTO nom_stores (ID, Code, Name) VALUES ('{00000000-0000-4000-A000-"
-             "0000000051A1}', 'МКС', 'Мин север'), ('{00000000-0000-4000-A000-0000000051A2}', "
-             "'МКЮ', 'Мин юг')");
+        exec(
+            "INSERT INTO nom_stores (ID, Code, Name) VALUES ('{00000000-0000-4000-A000-"
+            "0000000051A1}', 'МКС', 'Мин север'), ('{00000000-0000-4000-A000-0000000051A2}', "
+            "'МКЮ', 'Мин юг')");
         const std::string n = "'{00000000-0000-4000-A000-0000000051A1}'",
                           s = "'{00000000-0000-4000-A000-0000000051A2}'";
-        exec("INSERT INTO nom_cgminquo (ID, Cg_ID, Itm_ID, CgStore_ID, MinQuantity, MaxQuantity) "
-             "VALUES ('{00000000-0000-4000-A000-0000000052A1}', '" +
-             cg + "', '" + a + "', " + n +
-             ", 1000000, 9000000), ('{00000000-0000-4000-A000-0000000052A2}', '" + cg + "', '" +
-             b + "', NULL, 1000000, 9000000)");
+        exec(
+            "INSERT INTO nom_cgminquo (ID, Cg_ID, Itm_ID, CgStore_ID, MinQuantity, MaxQuantity) "
+            "VALUES ('{00000000-0000-4000-A000-0000000052A1}', '" +
+            cg + "', '" + a + "', " + n +
+            ", 1000000, 9000000), ('{00000000-0000-4000-A000-0000000052A2}', '" + cg + "', '" + b +
+            "', NULL, 1000000, 9000000)");
         int no = 0;
         for (auto [store, item, day, quantity] :
              {std::tuple{n, a, "45721", "3000000"}, std::tuple{s, a, "45736", "4000000"},
@@ -41,9 +43,10 @@ protected:
                 "'{00000000-0000-4000-A000-00000000530" + std::to_string(++no) + "}'";
             exec("INSERT INTO trd_documents (ID, ModuleID, DocDate, Cg_ID, Store_ID) VALUES (" +
                  doc + ", 2, " + day + ", '" + cg + "', " + store + ")");
-            exec("INSERT INTO trd_docrows (ID, Doc_ID, Itm_ID, Quantity) VALUES "
-                 "('{00000000-0000-4000-A000-00000000540" +
-                 std::to_string(no) + "}', " + doc + ", '" + item + "', " + quantity + ")");
+            exec(
+                "INSERT INTO trd_docrows (ID, Doc_ID, Itm_ID, Quantity) VALUES "
+                "('{00000000-0000-4000-A000-00000000540" +
+                std::to_string(no) + "}', " + doc + ", '" + item + "', " + quantity + ")");
         }
     }
     // The sold quantity shown in the row of `item`.
