@@ -27,8 +27,9 @@ constexpr int kModules[] = {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 14, 15};
 
 void generateTradeDemo(Database& db, uint64_t seed) {
     DemoSequence seq(seed ^ 0x7AD3u);
-    const auto partners = firstKeys(
-        db, "SELECT ID FROM nom_contragents WHERE IsActive = 1 ORDER BY Code DESC LIMIT 6");
+    const auto partners = firstKeys(db,
+                                    "SELECT ID FROM nom_contragents WHERE IsActive = 1 ORDER BY "
+                                    "CAST(Code AS INTEGER) DESC, Code DESC LIMIT 6");
     const auto items = firstKeys(db, "SELECT ID FROM nom_items ORDER BY Code DESC LIMIT 8");
     const auto stores = firstKeys(db, "SELECT ID FROM nom_stores ORDER BY Code LIMIT 1");
     if (partners.empty() || items.empty() || stores.empty()) return;

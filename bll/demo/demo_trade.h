@@ -7,7 +7,7 @@ namespace pelta::bll {
 
 class Database;
 
-// Documents of every module for the last partners (by code), sales and
+// Documents of every module for the last partners (by number), sales and
 // purchases moving the last products through the first store, and the
 // minimum and maximum quantities of those partners for the products they
 // buy. Deterministic for a seed.

@@ -27,10 +27,13 @@ describe('pelta serve: the partner\'s sold quantities', () => {
   };
 
   test('the sold quantities are read and narrowed to the period of the filter', async () => {
-    // The demo's partner 9 has documents of every module and sales of its products.
+    // The demo's partner 40 has documents of every module and sales of its products.
     const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
-    const row = list.locator('.ag-row').filter({ has: page.locator('[col-id=Code]', { hasText: /^9$/ }) });
-    await row.first().dblclick();
+    const search = list.locator('.quick-filter input[name^=filter-]');
+    await search.fill('/40');
+    await search.press('Enter');
+    await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await list.locator('.ag-row').first().dblclick();
     await form().waitFor();
     assert.match(await node('#12').textContent(), /^Документи за продажба \(\d+\)$/);
     assert.match(await node('#23').textContent(), /^Договори \(\d+\)$/);

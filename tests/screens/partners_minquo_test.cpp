@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "framework/extenders.h"
+#include "library/frame/Forms.h"
 #include "library/partners/frmCgMinQuoFilter.h"
 #include "partners_support.h"
 
@@ -98,6 +99,23 @@ TEST(CgMinQuoFilter, TheDescriptionTellsThePeriodOrEitherEndOrNone) {
               "Продадено\nОт дата: 01.03.2025");
     EXPECT_EQ(frmCgMinQuoFilter::Description(Variant(), to), "Продадено\nДо дата: 31.03.2025");
     EXPECT_EQ(frmCgMinQuoFilter::Description(Variant(), Variant::null()), "Продадено\n(Няма)");
+}
+
+TEST_F(PartnerMinQuoTest, APresetGivesTheFilterItsDatesBackAndClearsTheOnesItLacks) {
+    auto filter = pelta::queryRef<frmCgMinQuoFilter>(CreateRegisteredClass("frmCgMinQuoFilter"));
+    ASSERT_TRUE(filter);
+    auto preset = pelta::makeRef<pelta::PropertyBag>();
+    preset->writeProperty("FD", Variant(pelta::makeDate(2025, 3, 1)));
+    preset->writeProperty("TD", Variant(pelta::makeDate(2025, 3, 31)));
+    filter->ReadParams(*preset);
+    auto other = pelta::makeRef<pelta::PropertyBag>();
+    other->writeProperty("FD", Variant(pelta::makeDate(2025, 4, 1)));
+    filter->ReadParams(*other);
+    auto written = pelta::makeRef<pelta::PropertyBag>();
+    filter->WriteParams(*written);
+    EXPECT_EQ(pelta::formatDate(written->readProperty("FD").toDate(), "dd.mm.yyyy"), "01.04.2025");
+    EXPECT_TRUE(written->readProperty("TD").isNull()) << "the preset had no end";
+    filter->Terminate();
 }
 
 }  // namespace
