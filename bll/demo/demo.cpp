@@ -11,6 +11,7 @@
 #include "bll/demo/demo_reference.h"
 #include "bll/demo/demo_requests.h"
 #include "bll/demo/demo_sequence.h"
+#include "bll/demo/demo_trade.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
 
@@ -184,6 +185,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
         generatePriceListsDemo(db, o.seed);
         generateRequestsDemo(db, o.seed);
     }
+    generateTradeDemo(db, o.seed);
     tx.commit();
 }
 

@@ -34,6 +34,9 @@ struct OperationContext : WriteContext {
     // A request property as text ("" when missing or Null).
     std::string text(std::string_view name) const;
     bool flag(std::string_view name) const;
+    // A date of the request as its day (the number of its midnight), Null
+    // when not given.
+    Variant day(std::string_view name) const;
     // A recordset-valued request property, or null.
     Ref<Recordset> recordset(std::string_view name) const;
 };

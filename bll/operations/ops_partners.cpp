@@ -369,7 +369,14 @@ void answerPartner(OperationContext& ctx, const std::string& id) {
     ctx.response.writeProperty("Head", Variant(head));
     for (const SubList& s : subLists())
         ctx.response.writeProperty(s.property, Variant(readRecordset(ctx.db, s.select, key)));
-    ctx.response.writeProperty("Count", Variant(static_cast<int32_t>(head->recordCount())));
+    // The partner's documents in each module of the suite.
+    const FieldDef counts[] = {field("ModuleID", FieldType::Long),
+                               field("NumRows", FieldType::Long)};
+    ctx.response.writeProperty(
+        "Count", Variant(readRecordset(ctx.db,
+                                       "SELECT ModuleID, COUNT(*) AS NumRows FROM trd_documents "
+                                       "WHERE Cg_ID = ?1 GROUP BY ModuleID ORDER BY ModuleID",
+                                       key, counts)));
 }
 
 // What the partner's form chooses from. Lists kept by other parts of the

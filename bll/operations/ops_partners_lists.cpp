@@ -1,5 +1,6 @@
 // A partner's persons and departments as the selectors of other screens
-// pick them, and the store made for a department of a consignee.
+// pick them, the store made for a department of a consignee, the partner's
+// price lists and the quantities sold to it.
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "platform/automation/guid.h"
@@ -30,6 +31,46 @@ void getNomCgDepartments(OperationContext& ctx) {
                                       "Bulstat FROM nom_cgdepartments WHERE Cg_ID = ?1 "
                                       "ORDER BY Name",
                                       key)));
+}
+
+// Request "ID" (the partner); response "List", the partner's price lists
+// with their type and the number of their prices.
+void getNomCgPriceLists(OperationContext& ctx) {
+    if (ctx.rightsOf(kScreen) == 0) throw Refusal(bllerr::NoRights);
+    Variant key[] = {Variant(ctx.text("ID"))};
+    const FieldDef fields[] = {field("NumRows", FieldType::Long)};
+    ctx.response.writeProperty(
+        "List", Variant(readRecordset(
+                    ctx.db,
+                    "SELECT l.ID, l.PriceListType_ID, t.Code, t.Name, l.Note, l.IsActive, "
+                    "(SELECT COUNT(*) FROM nom_prices p WHERE p.PlType_ID = l.PriceListType_ID "
+                    "AND p.Cg_ID = l.Cg_ID) AS NumRows FROM nom_pricelists l JOIN "
+                    "nom_pricelisttypes t ON t.ID = l.PriceListType_ID WHERE l.Cg_ID = ?1 "
+                    "ORDER BY t.Name",
+                    key, fields)));
+}
+
+// Request "ID" (the partner), "Items" and "Store" (keys joined by U+0001;
+// every store when empty), "FD" and "TD" (the period, either may be
+// missing); response "List", the quantity of each product sold to the
+// partner from each store in the period ("Itm_ID", "Store_ID", "SellQuo").
+void getNomItemsStoreSellQuo(OperationContext& ctx) {
+    if (ctx.rightsOf(kScreen) == 0) throw Refusal(bllerr::NoRights);
+    Variant params[] = {Variant(ctx.text("ID")), Variant(ctx.text("Items")),
+                        Variant(ctx.text("Store")), ctx.day("FD"), ctx.day("TD")};
+    const FieldDef fields[] = {field("Itm_ID", FieldType::Text), field("Store_ID", FieldType::Text),
+                               field("SellQuo", FieldType::Double)};
+    ctx.response.writeProperty(
+        "List",
+        Variant(readRecordset(
+            ctx.db,
+            "SELECT r.Itm_ID, d.Store_ID, sum(r.Quantity) / 1e6 AS SellQuo FROM trd_docrows r "
+            "JOIN trd_documents d ON d.ID = r.Doc_ID WHERE d.ModuleID = 2 AND d.Cg_ID = ?1 AND "
+            "instr(char(1) || ?2 || char(1), char(1) || r.Itm_ID || char(1)) > 0 AND (?3 = '' OR "
+            "instr(char(1) || ?3 || char(1), char(1) || d.Store_ID || char(1)) > 0) AND (?4 IS "
+            "NULL OR d.DocDate >= ?4) AND (?5 IS NULL OR d.DocDate < ?5 + 1) GROUP BY r.Itm_ID, "
+            "d.Store_ID ORDER BY r.Itm_ID, d.Store_ID",
+            params, fields)));
 }
 
 std::string textOf(Database& db, const std::string& sql, const Variant& p1) {
@@ -101,6 +142,8 @@ void generNomCgStoresFromConsigDep(OperationContext& ctx) {
 void registerPartnerListOperations(OperationRegistry& r) {
     r.add("GetNomCgPersons", &getNomCgPersons, false);
     r.add("GetNomCgDepartments", &getNomCgDepartments, false);
+    r.add("GetNomCgPriceLists", &getNomCgPriceLists, false);
+    r.add("GetNomItemsStoreSellQuo", &getNomItemsStoreSellQuo, false);
     r.add("GenerNomCgStoresFromConsigDep", &generNomCgStoresFromConsigDep, true);
 }
 

@@ -1,6 +1,7 @@
 // The printed price lists: the choices of their filter and the rows of up to
 // three price lists side by side, with the trade discounts applied, the
 // availability, delivery and average prices in three stores and the margins.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,31 @@ std::string n(int i) {
 // Decimals are kept as integers scaled by 10^scale: prices by 10^8,
 // quantities by 10^6, sums and discounts by 10^4.
 
+// The discount of schema ?n+3 on the item, as a fraction.
+std::string discount(int i) {
+    return "IFNULL((SELECT d.Discount FROM nom_discountitems d WHERE d.Schema_ID = ?" + n(i + 3) +
+           " AND d.Itm_ID = i.ID), 0) / 1e6";
+}
+
 // Price n (type ?n, discount schema ?n+3) in the item's base measure, with
-// or without VAT (?10), less the schema's discount of the item.
+// or without VAT (?10), less the schema's discount of the item. With
+// promotions (?18) the price of the first promotion of the type (by its
+// order) in force on the day ?19 that prices the item comes first; the
+// schema's discount applies to it only when the promotion allows it.
 std::string price(int i) {
-    return "(SELECT CASE WHEN ?10 THEN pr.BasePriceWithVat ELSE pr.BasePrice END / 1e8 * (1 - "
-           "IFNULL((SELECT d.Discount FROM nom_discountitems d WHERE d.Schema_ID = ?" +
-           n(i + 3) + " AND d.Itm_ID = i.ID), 0) / 1e6) FROM nom_prices pr WHERE pr.PlType_ID = ?" +
-           n(i) +
-           " AND pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID AND pr.Measure_ID = i.Measure_ID LIMIT 1) "
-           "AS Price" +
-           n(i);
+    const std::string amount = "CASE WHEN ?10 THEN pr.BasePriceWithVat ELSE pr.BasePrice END / 1e8";
+    const std::string ofItem =
+        " AND pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID AND pr.Measure_ID = "
+        "i.Measure_ID";
+    return "COALESCE((SELECT " + amount + " * (1 - CASE WHEN pm.IsDiscountActive THEN " +
+           discount(i) +
+           " ELSE 0 END) FROM nom_pricelistpromos pm JOIN nom_prices pr ON pr.PlType_ID = "
+           "pm.PromoPlType_ID" +
+           ofItem + " WHERE ?18 AND pm.PriceListType_ID = ?" + n(i) +
+           " AND pm.IsActive = 1 AND (pm.FD IS NULL OR pm.FD <= ?19) AND (pm.TD IS NULL OR "
+           "pm.TD >= ?19) ORDER BY pm.SeqNo, pm.ID LIMIT 1), (SELECT " +
+           amount + " * (1 - " + discount(i) + ") FROM nom_prices pr WHERE pr.PlType_ID = ?" +
+           n(i) + ofItem + " LIMIT 1)) AS Price" + n(i);
 }
 
 // Store n (?n+6): available (less reserved), in stock, the weighted average
@@ -70,10 +86,17 @@ std::string margin(const std::string& cost, int i, const char* name) {
 // Parameters: ?1-?3 the price-list types, ?4-?6 their discount schemas, ?7-?9
 // the stores, ?10 VAT, ?11 the items, ?12 the dimension values, ?13 the
 // supplier price-list type, ?14 the own company, ?15 the contragent, ?16 the
-// item types, ?17 only rows whose prices differ.
+// item types, ?17 only rows whose prices differ, ?18 with promotions, ?19
+// today, ?20 and ?21 the purchase period (either may be Null). A contragent
+// chosen prints its own codes of the products (the code of the base
+// measure, else the code of no measure); a purchase period prints only the
+// products bought in it.
 std::string priceListPrintSql() {
     std::string sql =
-        "WITH r AS (SELECT i.ID AS Itm_ID, i.Code AS ItemCode, i.Name AS ItmName, "
+        "WITH r AS (SELECT i.ID AS Itm_ID, CASE WHEN ?15 = '' THEN i.Code ELSE (SELECT k.Code "
+        "FROM nom_cgitemscodes k WHERE k.Cg_ID = ?15 AND k.Itm_ID = i.ID AND (k.Measure_ID = "
+        "i.Measure_ID OR k.Measure_ID IS NULL) ORDER BY k.Measure_ID IS NULL LIMIT 1) END AS "
+        "ItemCode, i.Name AS ItmName, "
         "i.Name2 AS ItmName2, i.Note AS ItemNote, i.Categories AS ItemCategories, i.DimValue_ID, "
         "dv.Name AS DimValueName, m.Code AS MeasureCode, sm.Code AS SecMeasureCode, "
         "im.Ratio / 1e6 AS Ratio, IFNULL((SELECT c.Code FROM nom_prices pr JOIN nom_currencies c "
@@ -99,7 +122,11 @@ std::string priceListPrintSql() {
         "WHERE PlType_ID = ?13 GROUP BY Itm_ID) sp ON sp.Itm_ID = i.ID "
         "WHERE i.IsActive = 1 AND " +
         among("i.ID", 11) + " AND " + among("i.DimValue_ID", 12) + " AND " +
-        among("i.ItmType_ID", 16) + "), c AS (SELECT r.*, " +
+        among("i.ItmType_ID", 16) +
+        " AND ((?20 IS NULL AND ?21 IS NULL) OR EXISTS (SELECT 1 FROM trd_docrows dr JOIN "
+        "trd_documents d ON d.ID = dr.Doc_ID WHERE dr.Itm_ID = i.ID AND d.ModuleID = 1 AND "
+        "(?20 IS NULL OR d.DocDate >= ?20) AND (?21 IS NULL OR d.DocDate < ?21 + 1)))), c AS "
+        "(SELECT r.*, " +
         largest({"AvgPrice1", "AvgPrice2", "AvgPrice3"}) + " AS MaxAvg, " +
         largest({"SupplPrice1", "SupplPrice2", "SupplPrice3"}) +
         " AS MaxSuppl FROM r WHERE (?1 = '' AND ?2 = '' AND ?3 = '') OR Price1 IS NOT NULL OR "
@@ -175,7 +202,11 @@ void repNomPriceListPrint(OperationContext& ctx) {
                                    Variant(setting(ctx.db, "OwnCg_ID")),
                                    Variant(ctx.text("Contragents")),
                                    Variant(ctx.text("ItmTypes")),
-                                   Variant(ctx.flag("WithDifferences"))};
+                                   Variant(ctx.flag("WithDifferences")),
+                                   Variant(ctx.flag("Promotions")),
+                                   Variant(std::floor(ctx.now.oa)),
+                                   ctx.day("FD"),
+                                   ctx.day("TD")};
     std::vector<FieldDef> fields;
     for (const char* name : {"Price1",          "Price2",
                              "Price3",          "SecPrice1",

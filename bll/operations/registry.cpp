@@ -1,5 +1,6 @@
 // The context of a call, the registry of operations and of the lists
 // screens show, and the answers operations share.
+#include <cmath>
 #include <map>
 
 #include "bll/operations/operations.h"
@@ -29,6 +30,13 @@ bool OperationContext::flag(std::string_view name) const {
     Variant v = request.readProperty(name);
     if (v.isEmpty() || v.isNull()) return false;
     return v.toBool();
+}
+
+Variant OperationContext::day(std::string_view name) const {
+    Variant v = request.readProperty(name);
+    if (v.isEmpty() || v.isNull() || (v.type() == VarType::String && v.toString().empty()))
+        return Variant::null();
+    return Variant(std::floor(v.toDate().oa));
 }
 
 Ref<Recordset> OperationContext::recordset(std::string_view name) const {

@@ -16,6 +16,7 @@
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
 #include "bll/store/migrations_reference.h"
+#include "bll/store/migrations_trade.h"
 
 namespace pelta::bll {
 
@@ -1239,6 +1240,8 @@ constexpr Migration kMigrations[] = {
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
     {19, "client price lists: attributes, landed cost, open requests", kMigrationClientPriceLists},
     {21, "persons of partners: position and address", kMigrationFilters},
+    {22, "documents of the other modules: partners' counts, sold and purchased quantities",
+     kMigrationTradeDocuments},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
 };

@@ -136,6 +136,9 @@ void frmContragentsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fe
         if (persons->fieldIndex("Name") >= 0)
             m_oForm->SetControlList("cboPrsOsp", persons, "ID", {"Name"});
     if (Fetched) m_bFromCopy = false;
+    // Sold quantities belong to the rows they were read for.
+    if (Fetched) m_rsSellQuo.reset();
+    pvTakeDocumentCounts(RecordsetProperty(&Response, "Count"));
 }
 
 void frmContragentsDetails::pvNewRecord() {
@@ -368,9 +371,9 @@ void frmContragentsDetails::Terminate() {
     m_oTaxNoFieldExt.reset();
     m_rsDimChoice.reset();
     m_oCopy.reset();
-    TerminateRefs(m_oPartnersSelector, m_oItemsSelector, m_oPersonsSelector, m_oDepartmentsSelector,
-                  m_oStreetsSelector, m_oCentresSelectors[0], m_oCentresSelectors[1],
-                  m_oCentresSelectors[2], m_oVatChecker);
+    TerminateRefs(m_oMinQuoFilter, m_oPartnersSelector, m_oItemsSelector, m_oPersonsSelector,
+                  m_oDepartmentsSelector, m_oStreetsSelector, m_oCentresSelectors[0],
+                  m_oCentresSelectors[1], m_oCentresSelectors[2], m_oVatChecker);
     cDetailFrame::Terminate();
 }
 

@@ -24,6 +24,7 @@ public:
     // tree's definition (the persons "#0" ... the contracts "#23"), a group
     // without a list of its own is known by its caption.
     static constexpr const char* kPersonsNode = "#0";
+    static constexpr const char* kMinQuoNode = "#9";
     static constexpr const char* kAddressesNode = "#1";
     static constexpr const char* kBankAccNode = "#2";
     static constexpr const char* kDepartmentsNode = "#3";
@@ -73,6 +74,8 @@ private:
     void pvBindLists();
     void pvNodeActivate(const std::string& Key);
     void pvOpenDocuments(const std::string& NodeKey);
+    // The numbers of the partner's documents per module ("Count") by their nodes.
+    void pvTakeDocumentCounts(const RecordsetRef& Counts);
 
     // The trade lists (frmContragentsDetailsTrade.cpp).
     static std::vector<ControlDecl> TradeControls();
@@ -103,6 +106,12 @@ private:
 
     bool pvIsNaturalPersonType(const std::string& TypeID);
     void pvBonusList();
+    // The quantities sold to the partner in the minimum and maximum
+    // quantities: 506 asks the period, 207 reads them
+    // (frmContragentsDetailsMinQuo.cpp).
+    bool pvMinQuoCommand(int32_t CommandID);
+    void pvFetchSellQuo();
+    pelta::Variant pvSellQuo(const pelta::Variant& Bookmark);
     void pvPickAttribute(const std::string& Field);
     // The check of the VAT number (the tax-number field's selector).
     void pvCheckVatNumber();
@@ -114,6 +123,7 @@ private:
     pelta::Ref<IFieldExtender> m_oTaxNoFieldExt;
     std::vector<pelta::Ref<IQuickFilterExtender>> m_oQuickFilters;
     std::map<std::string, pelta::ObjectRef> m_oDocs;  // document node → list control
+    std::map<std::string, std::string> m_oDocCounts;  // document node → its number shown
     // IBANs with wrong check digits the person chose to keep, by row.
     std::map<double, std::string> m_oKeptIbans;
     bool m_bAutoAccountName = false;  // the edited account's name is the automatic one
@@ -125,7 +135,10 @@ private:
     pelta::ObjectRef m_oDepartmentsSelector;  // a dealer's department
     pelta::ObjectRef m_oStreetsSelector;
     pelta::ObjectRef m_oCentresSelectors[3];
-    pelta::ObjectRef m_oVatChecker;  // made on first use
+    pelta::ObjectRef m_oVatChecker;    // made on first use
+    pelta::ObjectRef m_oMinQuoFilter;  // made on first use
+    RecordsetRef m_rsSellQuo;          // Itm_ID, Store_ID, SellQuo
+    pelta::Variant m_vSellFD, m_vSellTD;
 
     // The partner a copy (318) is made of: its head values and sub-lists.
     struct CopySource {

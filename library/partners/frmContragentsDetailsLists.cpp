@@ -34,15 +34,16 @@ constexpr const char* kLists =
 struct DocumentNode {
     const char* Key;
     const char* ProgID;
+    int32_t Module;  // the module whose documents the node counts
 };
 
 const DocumentNode kDocumentNodes[] = {
-    {"#12", "PeltaTrade15.ctxInvDocuments"},    {"#13", "PeltaTrade15.ctxSupDocuments"},
-    {"#14", "PeltaCrm15.ctxReqDocuments"},      {"#15", "PeltaTrade15.ctxStoDocuments"},
-    {"#16", "PeltaTrade15.ctxStoRevDocuments"}, {"#17", "PeltaTrade15.ctxCasDocuments"},
-    {"#18", "PeltaTrade15.ctxBnkDocuments"},    {"#19", "PeltaTrade15.ctxWcaDocuments"},
-    {"#20", "PeltaTrade15.ctxBolDocuments"},    {"#21", "PeltaAcc15.ctxAccDocuments"},
-    {"#22", "PeltaCrm15.ctxWshDocuments"},      {"#23", "PeltaCrm15.ctxConDocuments"},
+    {"#12", "PeltaTrade15.ctxInvDocuments", 2},    {"#13", "PeltaTrade15.ctxSupDocuments", 1},
+    {"#14", "PeltaCrm15.ctxReqDocuments", 3},      {"#15", "PeltaTrade15.ctxStoDocuments", 6},
+    {"#16", "PeltaTrade15.ctxStoRevDocuments", 7}, {"#17", "PeltaTrade15.ctxCasDocuments", 8},
+    {"#18", "PeltaTrade15.ctxBnkDocuments", 9},    {"#19", "PeltaTrade15.ctxWcaDocuments", 12},
+    {"#20", "PeltaTrade15.ctxBolDocuments", 13},   {"#21", "PeltaAcc15.ctxAccDocuments", 4},
+    {"#22", "PeltaCrm15.ctxWshDocuments", 14},     {"#23", "PeltaCrm15.ctxConDocuments", 15},
 };
 
 constexpr EditorKind kText = EditorKind::Text;
@@ -164,8 +165,13 @@ void frmContragentsDetails::pvBuildTree() {
             inGroup = true;
             name.clear();
         } else if (c == '|' || c == '>') {
-            if (inGroup && !name.empty())
-                m_oTreeListsExt->AddNode(path.back(), "#" + std::to_string(number++), name);
+            if (inGroup && !name.empty()) {
+                const std::string key = "#" + std::to_string(number++);
+                auto count = m_oDocCounts.find(key);
+                m_oTreeListsExt->AddNode(
+                    path.back(), key,
+                    count == m_oDocCounts.end() ? name : name + " (" + count->second + ")");
+            }
             name.clear();
             if (c == '>' && !path.empty()) path.pop_back();
             inGroup = !path.empty();
@@ -176,6 +182,33 @@ void frmContragentsDetails::pvBuildTree() {
     const std::string kept = C2Str(m_oForm->GetSetting("TreeLists", pelta::Variant()));
     if (kept.empty() || !m_oTreeListsExt->SelectNode(kept))
         m_oTreeListsExt->SelectNode(kPersonsNode);
+}
+
+// A node shows the number of its documents, blank when there are none; the
+// tree is built again only when a number changed, and keeps its selection
+// without activating it again.
+void frmContragentsDetails::pvTakeDocumentCounts(const RecordsetRef& Counts) {
+    std::map<std::string, std::string> counts;
+    if (Counts && Counts->fieldIndex("ModuleID") >= 0 && Counts->recordCount() > 0) {
+        auto rows = Counts->clone();
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+            const int32_t n = C2Lng(rows->value("NumRows"));
+            for (const DocumentNode& d : kDocumentNodes)
+                if (n > 0 && d.Module == C2Lng(rows->value("ModuleID")))
+                    counts[d.Key] = FormatCount(n);
+        }
+    }
+    if (counts == m_oDocCounts || !m_oTreeListsExt) {
+        m_oDocCounts = std::move(counts);
+        return;
+    }
+    m_oDocCounts = std::move(counts);
+    const std::string selected = m_oTreeListsExt->SelectedKey();
+    auto handler = std::move(m_oTreeListsExt->Events().NodeActivate);
+    m_oTreeListsExt->Events().NodeActivate = nullptr;
+    pvBuildTree();
+    if (!selected.empty()) m_oTreeListsExt->SelectNode(selected);
+    m_oTreeListsExt->Events().NodeActivate = std::move(handler);
 }
 
 void frmContragentsDetails::pvNodeActivate(const std::string& Key) {

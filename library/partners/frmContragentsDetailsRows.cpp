@@ -217,6 +217,7 @@ bool frmContragentsDetails::pvCreateRowRules() {
 
     m_oForm->AddCommand(kCmdDeleteRow, "Изтриване на ред\tCtrl+Del", "Списъци");
     m_oForm->AddCommand(kCmdGenerateStore, "Генериране на склад\tCtrl+D", "Поделения");
+    m_oForm->AddCommand(kCmdFilter, "Период на продаденото", "Мин/Макс количества");
     return true;
 }
 
@@ -490,12 +491,14 @@ void frmContragentsDetails::pvEnableListCommands() {
     const bool isConsignee = !consignee.empty() && pvText("cboCgType") == consignee;
     auto* g = m_oGrids["geDepartments"].get();
     m_oForm->ShowCommand(kCmdGenerateStore, isConsignee);
+    m_oForm->ShowCommand(kCmdFilter, m_oTreeListsExt->SelectedKey() == kMinQuoNode);
     m_oForm->EnableCommand(kCmdGenerateStore, isConsignee && g->HasCurrentRow() &&
                                                   !C2Str(g->CurrentValue("Name")).empty() &&
                                                   C2Str(g->CurrentValue("CgStore_ID")).empty());
 }
 
 bool frmContragentsDetails::pvListCommand(int32_t CommandID) {
+    if (pvMinQuoCommand(CommandID)) return true;
     if (CommandID == kCmdGenerateStore) {
         pvGenerateStore();
         return true;

@@ -178,7 +178,8 @@ bool frmContragentsDetails::pvCreateTradeLists() {
          2221,
          {Column("ItemName", "Продукт", kPick), Shown("ItemCode", "Код"),
           Column("CgStore_ID", "Склад", kCombo), Column("MinQuantity", "Минимално кол.", kNumber),
-          Column("MaxQuantity", "Максимално кол.", kNumber), Hidden("Itm_ID"), Hidden("ID"),
+          Column("MaxQuantity", "Максимално кол.", kNumber),
+          Computed("SellQuo", "Продадено кол.", true, "#,##0.###"), Hidden("Itm_ID"), Hidden("ID"),
           Hidden("Cg_ID")}},
         {"geDealersDeps",
          2222,
@@ -192,6 +193,10 @@ bool frmContragentsDetails::pvCreateTradeLists() {
           Hidden("Cg_ID")}},
     };
     if (!pvCreateGrids(grids)) return false;
+    m_oGrids["geCgMinQuo"]->Events().FetchData =
+        [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
+            if (Column == "SellQuo") Value = pvSellQuo(Bookmark);
+        };
     for (const TradeList& l : TradeLists()) {
         auto* grid = m_oGrids[l.Grid].get();
         const TradeList* list = &l;

@@ -314,6 +314,9 @@ void cRepPriceListPrint::Terminate() {
     try {
         if (auto t = pelta::queryRef<IZonTerminate>(m_oItemForm)) t->Terminate();
         m_oItemForm.reset();
+        TerminateRefs(m_oItemsSelector, m_oCgSelector);
+        m_oItemsFieldExt.reset();
+        m_oCgFieldExt.reset();
         if (m_oFilter) m_oFilter->Terminate();
         m_oFilter.reset();
         m_oReport.reset();

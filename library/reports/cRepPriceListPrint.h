@@ -56,6 +56,9 @@ private:
     void m_oForm_BeforeExecute(int32_t CommandID, bool& Handled);
     void pvUploadFilter();
     void pvPrintPdf();
+    // The products and the contragent of the filter, chosen in their lists.
+    void pvPickItems();
+    void pvPickContragent();
 
     pelta::Variant pvParam(const char* Name) const;
     std::string pvText(const char* Name) const;
@@ -71,6 +74,12 @@ private:
     PropertyBagRef m_oParams;
     RecordsetRef m_rsReport;
     pelta::ObjectRef m_oItemForm;
+    pelta::Ref<IFieldExtender> m_oItemsFieldExt;
+    pelta::Ref<IFieldExtender> m_oCgFieldExt;
+    pelta::ObjectRef m_oItemsSelector;
+    pelta::ObjectRef m_oCgSelector;
+    std::string m_sItems;       // the products chosen, keys joined by U+0001
+    std::string m_sContragent;  // the contragent chosen
     int32_t m_lView = 1;
 };
 

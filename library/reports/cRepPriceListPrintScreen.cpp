@@ -1,7 +1,9 @@
 // The screen of the printed price lists: the filter's fields (the view, the
-// three price lists with their schemas, titles and stores, the group, the
-// options and texts), the rows shown by "Покажи" and the PDF printed by
-// "Печат в PDF", which the host offers as a file.
+// three price lists with their schemas, titles and stores, the products by
+// choice, group, type and purchase period, the contragent, the options, the
+// texts, the validity of the prices, the contragent's store and the logo
+// uploaded from the person's computer), the rows shown by "Покажи" and the
+// PDF printed by "Печат в PDF", which the host offers as a file.
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/Forms.h"
@@ -49,6 +51,39 @@ RecordsetRef numbered(const std::vector<std::string>& names) {
 ControlDecl combo(const char* name, const char* caption, const char* group) {
     return Control(name, ControlKind::Combo, caption, {}, group);
 }
+ControlDecl text(const char* name, const char* caption, const char* group) {
+    return Control(name, ControlKind::Text, caption, {}, group);
+}
+ControlDecl date(const char* name, const char* caption, const char* group) {
+    return Control(name, ControlKind::Date, caption, {}, group);
+}
+ControlDecl picker(const char* name, const char* caption, const char* group, const char* prompt) {
+    ControlDecl c = Control(name, ControlKind::Selector, caption, {}, group);
+    c.Prompt = prompt;
+    return c;
+}
+ControlDecl logo() {
+    ControlDecl c = Control("selLogo", ControlKind::Text, "Лого:", {}, "Визуални елементи");
+    c.Format = "upload";
+    c.Hint = "PNG изображение|*.png";
+    c.Prompt = "Изберете лого";
+    return c;
+}
+
+// The texts of the contragent's store, each with the parameter it travels in.
+constexpr std::pair<const char*, const char*> kStoreTexts[] = {
+    {"txtCgStoreName", "FormName"},
+    {"txtCgStorePerson", "PersonName"},
+    {"txtCgStorePhones", "PersonAddress"},
+    {"txtCgStoreEmails", "SerialNumbers"},
+};
+// The dates of the filter, each with its parameter.
+constexpr std::pair<const char*, const char*> kDates[] = {
+    {"dtpFD", "FD"},
+    {"dtpTD", "TD"},
+    {"dtpValidFrom", "DurationTimeFrom"},
+    {"dtpValidTo", "DurationTimeTo"},
+};
 
 }  // namespace
 
@@ -65,6 +100,9 @@ bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
             m_oForm->SetLayoutKey("{8E2D4B61-7C3A-4F59-9D1E-2A6B5C7D8E91}");
             const char* lists = "Ценови листи";
             const char* options = "Опции";
+            const char* items = "Продукти, услуги и материали";
+            const char* store = "Склад на контрагента";
+            const char* texts = "Текстове";
             m_oForm->DeclareControls({
                 combo("cboView", "Тип на справката", "Тип на справката"),
                 combo("cboPriceList1", "Ценова листа 1:", lists),
@@ -79,14 +117,29 @@ bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
                 combo("cboStore1", "Склад 1:", "Складове"),
                 combo("cboStore2", "Склад 2:", "Складове"),
                 combo("cboStore3", "Склад 3:", "Складове"),
-                combo("cboDimValue", "Група:", "Продукти, услуги и материали"),
+                picker("selItems", "Продукти:", items, "Всички продукти"),
+                combo("cboDimValue", "Група:", items),
+                combo("cboItmType", "Тип:", items),
+                date("dtpFD", "От дата", items),
+                date("dtpTD", "До дата", items),
+                picker("selContragents", "Контрагент:", lists, "Без контрагент"),
                 Control("chkVat", ControlKind::CheckBox, "С ДДС", {}, options),
+                Control("chkWithPromotions", ControlKind::CheckBox, "С промоции", {}, options),
                 Control("chkWithDiffs", ControlKind::CheckBox, "Само с разлики", {}, options),
                 Control("chkAddNames", ControlKind::CheckBox,
                         "Надписи на англ.език, данни от доп.наименования", {}, "Надписи & данни"),
                 combo("cobMarj", "Марж върху:", options),
-                Control("txtCaption", ControlKind::Text, "Заглавие:", {}, "Текстове"),
-                Control("txtOfferNo", ControlKind::Text, "Оферта No.:", {}, "Текстове"),
+                text("txtCaption", "Заглавие:", texts),
+                text("txtOfferNo", "Оферта No.:", texts),
+                date("dtpValidFrom", "Валидност на цените от", texts),
+                date("dtpValidTo", "Валидност на цените до", texts),
+                text("txtCgStoreName", "Име на склада:", store),
+                text("txtCgStorePerson", "Лице за контакт:", store),
+                text("txtCgStorePhones", "Телефони:", store),
+                text("txtCgStoreEmails", "Ел. поща:", store),
+                logo(),
+                Control("txtLogoDPI", ControlKind::Number, "Резолюция (DPI):", {},
+                        "Визуални елементи"),
                 Control("grdReport", ControlKind::Grid, "Редове"),
             });
             m_oForm->RemoveCommands({kCmdNew, kCmdSave, kCmdSaveAs, kCmdPrint, kCmdExport,
@@ -95,6 +148,23 @@ bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
             m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");
             m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
             m_oForm->AddCommand(kCmdOpen, "Отваряне на продукт", "grid");
+            m_oItemsFieldExt = CreateFieldExtender(m_oForm.get(), "selItems");
+            m_oCgFieldExt = CreateFieldExtender(m_oForm.get(), "selContragents");
+            if (!m_oItemsFieldExt || !m_oCgFieldExt) return false;
+            m_oItemsFieldExt->Events().Click = [this] {
+                try {
+                    pvPickItems();
+                } catch (...) {
+                    ShowError("m_oItemsFieldExt_Click", kObject, kCaption);
+                }
+            };
+            m_oCgFieldExt->Events().Click = [this] {
+                try {
+                    pvPickContragent();
+                } catch (...) {
+                    ShowError("m_oCgFieldExt_Click", kObject, kCaption);
+                }
+            };
             auto& e = m_oForm->Events();
             e.Fetch = [this](int32_t Step, bool& Cancel) {
                 if (Step == 1 && !Filter()) Cancel = true;
@@ -131,6 +201,7 @@ void cRepPriceListPrint::m_oForm_FillControls() {
                                     {"Name"});
         }
         m_oForm->SetControlList("cboDimValue", filter->List("ItmDimValues"), "ID", {"Name"});
+        m_oForm->SetControlList("cboItmType", filter->List("ItmTypes"), "ID", {"Name"});
         if (m_oForm->ControlValue("cboView").isEmpty())
             m_oForm->SetControlValue("cboView", pelta::Variant(1));
     } catch (...) {
@@ -158,6 +229,22 @@ void cRepPriceListPrint::pvUploadFilter() {
             pelta::Variant(C2Str(m_oForm->ControlValue(std::string("txtPriceListName") + n))));
     }
     filter->SetValue("ItmDimensions", pelta::Variant(C2Str(m_oForm->ControlValue("cboDimValue"))));
+    filter->SetValue("ItmTypes", pelta::Variant(C2Str(m_oForm->ControlValue("cboItmType"))));
+    // A choice whose field was emptied is dropped.
+    if (C2Str(m_oForm->ControlValue("selItems")).empty()) m_sItems.clear();
+    if (C2Str(m_oForm->ControlValue("selContragents")).empty()) m_sContragent.clear();
+    filter->SetValue("Items", pelta::Variant(m_sItems));
+    filter->SetValue("Contragents", pelta::Variant(m_sContragent));
+    for (const auto& [control, param] : kDates) {
+        const pelta::Variant v = m_oForm->ControlValue(control);
+        filter->SetValue(param, C2Str(v).empty() ? pelta::Variant::null() : v);
+    }
+    for (const auto& [control, param] : kStoreTexts)
+        filter->SetValue(param, pelta::Variant(C2Str(m_oForm->ControlValue(control))));
+    filter->SetValue("Promotions",
+                     pelta::Variant(C2Bool(m_oForm->ControlValue("chkWithPromotions"))));
+    filter->SetValue("Logo", pelta::Variant(C2Str(m_oForm->ControlValue("selLogo"))));
+    filter->SetValue("DPI", pelta::Variant(C2Dbl(m_oForm->ControlValue("txtLogoDPI"))));
     filter->SetValue("VAT", pelta::Variant(C2Bool(m_oForm->ControlValue("chkVat"))));
     filter->SetValue("WithDifferences",
                      pelta::Variant(C2Bool(m_oForm->ControlValue("chkWithDiffs"))));
@@ -166,6 +253,40 @@ void cRepPriceListPrint::pvUploadFilter() {
     filter->SetValue("MarjVisualization", pelta::Variant(margin > 0 ? margin - 1 : 0));
     filter->SetValue("Head", pelta::Variant(C2Str(m_oForm->ControlValue("txtCaption"))));
     filter->SetValue("OfferNo", pelta::Variant(C2Str(m_oForm->ControlValue("txtOfferNo"))));
+}
+
+void cRepPriceListPrint::pvPickItems() {
+    if (!MakeSelector(m_oSite.get(), m_oItemsSelector,
+                      [this] { return CreateItemsSelector(this); })) {
+        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", std::string("ctxItems")),
+                        vbExclamation);
+        return;
+    }
+    pelta::Variant result;
+    auto* selector = pelta::query<IZonSelector>(m_oItemsSelector.get());
+    if (!selector || !ShowSelector(m_oItemsSelector.get(), "Продукти", result)) return;
+    std::string keys, names;
+    pelta::Variant id, name, item;
+    while (selector->GetNextItem(id, name, item)) {
+        keys += (keys.empty() ? "" : "\x01") + C2Str(id);
+        names += (names.empty() ? "" : ", ") + C2Str(name);
+    }
+    if (keys.empty()) return;
+    m_sItems = keys;
+    m_oForm->SetControlValue("selItems", pelta::Variant(names));
+}
+
+void cRepPriceListPrint::pvPickContragent() {
+    if (!MakeSelector(m_oSite.get(), m_oCgSelector,
+                      [this] { return CreateContragentsSelector(this); })) {
+        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", std::string("ctxContragents")),
+                        vbExclamation);
+        return;
+    }
+    pelta::Variant id, name;
+    if (!ChooseInSelector(m_oCgSelector.get(), "Контрагенти", id, name)) return;
+    m_sContragent = C2Str(id);
+    m_oForm->SetControlValue("selContragents", pelta::Variant(C2Str(name)));
 }
 
 void cRepPriceListPrint::pvPrintPdf() {

@@ -138,10 +138,13 @@ std::vector<CommandInfo> FormScreen::commands() {
         if (!c.visible || inertEverywhere(c.id) || inert.count(c.id)) continue;
         // A list deletes with 205 and a form with 118; a form filters no
         // record, and opens one only when it made 102 a command of its own
-        // band (a report's row opening its product), not the menu's "file" one.
+        // band (a report's row opening its product), not the menu's "file"
+        // one; likewise it filters only with a 506 of its own band (the
+        // period of a list of the record), not the menu's "view" one.
         const bool list = kind() == "list";
         if (list && c.id == PeltaNom15::kCmdDelete) continue;
-        if (!list && (c.id == PeltaNom15::kCmdDeleteInactive || c.id == PeltaNom15::kCmdFilter ||
+        if (!list && (c.id == PeltaNom15::kCmdDeleteInactive ||
+                      (c.id == PeltaNom15::kCmdFilter && c.band == "view") ||
                       (c.id == PeltaNom15::kCmdOpen && c.band == "file")))
             continue;
         // A command with neither caption nor tooltip cannot be offered to a person.

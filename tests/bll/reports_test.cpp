@@ -203,5 +203,98 @@ TEST_F(PriceListPrintBllTest, ThePriceListReportHasTheListsPricesByGroupAndName)
     EXPECT_TRUE(names->value("CgName").isNull());
 }
 
+// Promotions, the purchase period and the codes of the contragent the list
+// is printed for.
+TEST_F(PriceListPrintBllTest, PromotionsPurchasesAndCustomerCodesAreApplied) {
+    const double today = std::floor(pelta::now().oa);
+    const std::string promo =
+        add("INSERT INTO nom_pricelisttypes (ID, Code, Name, IsPromo) VALUES (?1, 'ТП', 'Тест "
+            "промо', 1)");
+    const std::string old =
+        add("INSERT INTO nom_pricelisttypes (ID, Code, Name) VALUES (?1, 'ТСП', 'Тест стара')");
+    price(promo, amper, "7", "8.4", "");
+    price(old, amper, "1", "1.2", "");
+    // The expired promotion comes first in order, the one in force second.
+    add("INSERT INTO nom_pricelistpromos (ID, PriceListType_ID, SeqNo, PromoPlType_ID, FD, TD) "
+        "VALUES (?1, ?2, 0, ?3, ?4, ?5)",
+        {Variant(pl1), Variant(old), Variant(today - 10), Variant(today - 2)});
+    const std::string inForce =
+        add("INSERT INTO nom_pricelistpromos (ID, PriceListType_ID, SeqNo, PromoPlType_ID, FD, "
+            "TD) VALUES (?1, ?2, 1, ?3, ?4, ?5)",
+            {Variant(pl1), Variant(promo), Variant(today - 1), Variant(today + 1)});
+
+    auto req = request();
+    auto rs = report(req);
+    rs->moveFirst();
+    EXPECT_DOUBLE_EQ(num(rs, "Price1"), 9.0) << "no promotions asked for";
+    req->writeProperty("Promotions", Variant(true));
+    rs = report(req);
+    rs->moveFirst();
+    EXPECT_EQ(rs->value("ItmName").toString(), "Ампер");
+    EXPECT_DOUBLE_EQ(num(rs, "Price1"), 7.0) << "the promotional price, not discounted";
+    EXPECT_DOUBLE_EQ(num(rs, "Price2"), 8.0) << "list 2 has no promotion";
+    rs->moveNext();
+    EXPECT_DOUBLE_EQ(num(rs, "Price1"), 5.0) << "the bobbin has no promotional price";
+    exec("UPDATE nom_pricelistpromos SET IsDiscountActive = 1 WHERE ID = ?1", {Variant(inForce)});
+    req->writeProperty("VAT", Variant(true));
+    rs = report(req);
+    rs->moveFirst();
+    EXPECT_NEAR(num(rs, "Price1"), 7.56, 1e-9) << "8.40 less the schema's 10 %";
+    exec("UPDATE nom_pricelistpromos SET IsActive = 0 WHERE ID = ?1", {Variant(inForce)});
+    rs = report(req);
+    rs->moveFirst();
+    EXPECT_NEAR(num(rs, "Price1"), 10.8, 1e-9) << "an inactive promotion is not applied";
+
+    // The bobbin was bought on 10.03.2025; the ampere was only sold that day.
+    auto doc = [&](int module, const std::string& itm) {
+        const std::string d =
+            add("INSERT INTO trd_documents (ID, ModuleID, DocNo, DocDate) VALUES (?1, ?2, '1', "
+                "?3)",
+                {Variant(module), Variant(pelta::makeDate(2025, 3, 10))});
+        add("INSERT INTO trd_docrows (ID, Doc_ID, Itm_ID, Quantity) VALUES (?1, ?2, ?3, 1000000)",
+            {Variant(d), Variant(itm)});
+    };
+    doc(1, bobina);
+    doc(2, amper);
+    auto period = [&](Variant fd, Variant td) {
+        auto r = request();
+        r->writeProperty("FD", fd);
+        r->writeProperty("TD", td);
+        std::string names;
+        auto rows = report(r);
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            names += rows->value("ItmName").toString() + ";";
+        return names;
+    };
+    EXPECT_EQ(period(Variant(pelta::makeDate(2025, 3, 1)), Variant(pelta::makeDate(2025, 3, 10))),
+              "Бобина;")
+        << "the last day is in the period";
+    EXPECT_EQ(period(Variant(pelta::makeDate(2025, 3, 10)), Variant()), "Бобина;");
+    EXPECT_EQ(period(Variant(), Variant(pelta::makeDate(2025, 3, 9))), "");
+    EXPECT_EQ(period(Variant(pelta::makeDate(2025, 3, 11)), Variant()), "");
+    EXPECT_EQ(period(Variant(), Variant()), "Ампер;Бобина;");
+
+    const std::string type =
+        add("INSERT INTO nom_cgtypes (ID, Code, Name) VALUES (?1, 'ТТ', 'Тест тип')");
+    const std::string client =
+        add("INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES (?1, "
+            "'ТК-1', 'Тест клиент', 'София', ?2)",
+            {Variant(type)});
+    add("INSERT INTO nom_cgitemscodes (ID, Cg_ID, Itm_ID, Measure_ID, Code) VALUES (?1, ?2, ?3, "
+        "NULL, 'К-А0')",
+        {Variant(client), Variant(amper)});
+    add("INSERT INTO nom_cgitemscodes (ID, Cg_ID, Itm_ID, Measure_ID, Code) VALUES (?1, ?2, ?3, "
+        "?4, 'К-А1')",
+        {Variant(client), Variant(amper), Variant(pcs)});
+    req = request();
+    req->writeProperty("Contragents", Variant(client));
+    rs = report(req);
+    ASSERT_EQ(rs->recordCount(), 2);
+    rs->moveFirst();
+    EXPECT_EQ(rs->value("ItemCode").toString(), "К-А1") << "the code of the base measure";
+    rs->moveNext();
+    EXPECT_TRUE(rs->value("ItemCode").isNull()) << "the client has no code of the bobbin";
+}
+
 }  // namespace
 }  // namespace bll_test

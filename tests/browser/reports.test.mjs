@@ -4,7 +4,8 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { endShot, shotDir, startPelta } from './fixture.mjs';
 
@@ -67,5 +68,49 @@ describe('pelta serve: price list printing', () => {
     assert.match(text, /Напитки/);
     assert.doesNotMatch(text, /Цена 2/);
     assert.match(text, /Стр\. 1 от 1/);
+  });
+
+  test('products chosen in their list, a logo from the computer and the period reach the PDF', async () => {
+    // One product chosen with the field's button "…"; the group left empty.
+    await detail().locator('[data-control=cboDimValue]').selectOption({ index: 0 });
+    await detail().locator('button[data-press=selItems]').click();
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('h3', { hasText: 'Продукти' }).waitFor();
+    await dialog.locator('.ag-row', { hasText: '0000004' }).first().click();
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const chosen = detail().locator('[data-control=selItems]');
+    await page.waitForFunction((el) => el.value !== '', await chosen.elementHandle());
+    const product = await chosen.inputValue();
+    // The logo view with a picture uploaded from the person's computer.
+    await detail().locator('[data-control=cboView]').selectOption({ label: 'Ценова листа с лого' });
+    const png = path.join(os.tmpdir(), `pelta-logo-${process.pid}.png`);
+    writeFileSync(
+      png,
+      Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64'),
+    );
+    const logo = detail().locator('input[type=file][data-upload=selLogo]');
+    assert.equal(await logo.getAttribute('accept'), '.png');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/upload') && r.ok()), logo.setInputFiles(png)]);
+    await detail().locator('.field-upload .field-file', { hasText: path.basename(png) }).waitFor();
+    await detail().locator('[data-control=txtLogoDPI]').fill('300');
+    await detail().locator('[data-control=txtLogoDPI]').press('Tab');
+    await detail().locator('[data-control=dtpValidFrom]').fill('01.03.2026');
+    await detail().locator('[data-control=dtpValidFrom]').press('Tab');
+    await detail().locator('[data-control=dtpValidTo]').fill('31.03.2026');
+    await detail().locator('[data-control=dtpValidTo]').press('Tab');
+    await run(10101);
+    await detail().getByText('Записи: 1', { exact: true }).waitFor();
+    assert.equal(await rows().count(), 1);
+    await page.screenshot({ path: path.join(shotDir, 'reports-filter-fields.png'), fullPage: true });
+
+    const [saved] = await Promise.all([page.waitForEvent('download'), run(10102)]);
+    const file = await saved.path();
+    const text = execFileSync('pdftotext', ['-raw', file, '-']).toString();
+    assert.ok(text.includes(product), text);
+    assert.match(text, /Валидност на цените от 01\.03\.2026 до 31\.03\.2026/);
+    // The logo is in the PDF as its one picture.
+    const images = execFileSync('pdfimages', ['-list', file]).toString().trim().split('\n');
+    assert.equal(images.length, 3, images.join('\n'));
   });
 });

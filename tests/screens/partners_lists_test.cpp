@@ -101,6 +101,31 @@ TEST_F(PartnerListsTest, TheSideTreeNumbersItsListsAndShowsOneGridPerNode) {
     EXPECT_EQ(again->Tree()->SelectedKey(), "#2");
 }
 
+TEST_F(PartnerListsTest, TheDocumentNodesShowThePartnersDocumentsPerModule) {
+    const std::string id = text("SELECT ID FROM nom_contragents WHERE Code = '1'");
+    // Two sales, a bank statement, a contract and 1,234 cash documents.
+    execute(
+        "INSERT INTO trd_documents (ID, ModuleID, DocDate, Cg_ID) WITH RECURSIVE n(i) AS (SELECT "
+        "1 UNION ALL SELECT i + 1 FROM n WHERE i < 1238) SELECT printf('{00000000-0000-4000-A000-"
+        "%012d}', i), CASE WHEN i <= 2 THEN 2 WHEN i = 3 THEN 9 WHEN i = 4 THEN 15 ELSE 8 END, "
+        "45700, ?1 FROM n",
+        pelta::Variant(id));
+    auto* d = firstPartner();
+    ASSERT_NE(d, nullptr);
+    auto* tree = dynamic_cast<pelta::fw::TreeExtender*>(d->Tree());
+    std::map<std::string, std::string> nodes;
+    for (const auto& n : tree->nodes())
+        nodes[n.key] = n.text;
+    EXPECT_EQ(nodes["#12"], "Документи за продажба (2)");
+    EXPECT_EQ(nodes["#13"], "Документи за покупка") << "none: no number";
+    EXPECT_EQ(nodes["#17"], "Касови документи (1,234)");
+    EXPECT_EQ(nodes["#18"], "Банкови документи (1)");
+    EXPECT_EQ(nodes["#23"], "Договори (1)");
+    EXPECT_EQ(nodes["#21"], "Счетоводни документи");
+    EXPECT_EQ(nodes["#4"], "Доставни цени");
+    EXPECT_EQ(tree->SelectedKey(), "#0");
+}
+
 TEST_F(PartnerListsTest, AnAddressIsNamedFromItsPartsAndTakesTheSettlementsPostalCode) {
     auto* d = firstPartner();
     ASSERT_NE(d, nullptr);

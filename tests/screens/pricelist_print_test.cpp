@@ -2,6 +2,7 @@
 // filter's parameters, the rows on screen, the PDF of each view read back,
 // and a row's product opened with 102.
 #include <filesystem>
+#include <tuple>
 
 #include "framework/form_extender.h"
 #include "framework/live_registry.h"
@@ -272,6 +273,94 @@ TEST_F(PriceListPrintTest, APresetGivesTheFilterItsParametersBack) {
     EXPECT_TRUE(has(t, "Налично"));
     EXPECT_TRUE(has(t, "8.00"));
     EXPECT_FALSE(has(t, "9.00"));
+}
+
+// The screen as the person fills it: the products and the contragent chosen
+// in their lists, the purchase period, the contragent's store and the logo
+// reach the report.
+TEST_F(PriceListPrintTest, TheScreensFieldsChooseProductsClientPeriodStoreTextsAndLogo) {
+    execute(
+        "INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES "
+        "('{00000000-0000-4000-A000-00000000CC01}', 'ТК-1', 'Тест клиент', 'София', "
+        "(SELECT ID FROM nom_cgtypes LIMIT 1))");
+    execute(
+        "INSERT INTO nom_cgitemscodes (ID, Cg_ID, Itm_ID, Measure_ID, Code) VALUES "
+        "('{00000000-0000-4000-A000-00000000CC02}', '{00000000-0000-4000-A000-00000000CC01}', "
+        "'{00000000-0000-4000-A000-00000000A002}', NULL, 'КЛ-Б')");
+    // The bobbin was bought on 02.02.2025, the ampere a year before.
+    for (auto [doc, item, day] :
+         {std::tuple{"CD01", kBobina, "45690"}, std::tuple{"CD02", kAmper, "45325"}}) {
+        execute(std::string("INSERT INTO trd_documents (ID, ModuleID, DocNo, DocDate) VALUES "
+                            "('{00000000-0000-4000-A000-00000000") +
+                doc + "}', 1, '1', " + day + ")");
+        execute(std::string("INSERT INTO trd_docrows (ID, Doc_ID, Itm_ID, Quantity) VALUES "
+                            "('{00000000-0000-4000-A000-0000000001") +
+                doc + "}', '{00000000-0000-4000-A000-00000000" + doc + "}', '" + item +
+                "', 1000000)");
+    }
+    auto made = pelta::createObject("PeltaNom15.cFormDispatcher");
+    auto dispatcher = pelta::queryRef<IZonFormDispatcher>(made);
+    std::string name = "cRepPriceListPrint";
+    report = pelta::queryRef<cRepPriceListPrint>(dispatcher->GetForm(name));
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(report->Init(site.get(), nullptr, Variant()));
+    auto* form = dynamic_cast<pelta::fw::FormExtender*>(report->FormExtender());
+    ASSERT_TRUE(form);
+    for (const char* control :
+         {"selItems", "cboItmType", "dtpFD", "dtpTD", "selContragents", "chkWithPromotions",
+          "dtpValidFrom", "dtpValidTo", "txtCgStoreName", "txtCgStorePerson", "txtCgStorePhones",
+          "txtCgStoreEmails", "selLogo", "txtLogoDPI"})
+        EXPECT_TRUE(form->hasControl(control)) << control;
+    form->userSetValue("cboPriceList1", Variant(kRetail));
+    form->userSetValue("cboDimValue", Variant(kGroup));
+    auto shownNames = [&] {
+        std::string names;
+        auto rows = report->ReportExtender()->Grid()->Rows();
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            names += rows->value("ItmName").toString() + ";";
+        return names;
+    };
+    agent->answerSelectorRows({"Code = 'Т-001'", "Code = 'Т-002'"}, "Продукти");
+    form->userClick("selItems");
+    EXPECT_EQ(form->ControlValue("selItems").toString(), "Ампер, Бобина");
+    form->Execute(cRepPriceListPrint::kCmdShowRows);
+    EXPECT_EQ(shownNames(), "Ампер;Бобина;");
+    // Bought in 2025: the bobbin only.
+    form->userSetValue("dtpFD", Variant(pelta::makeDate(2025, 1, 1)));
+    form->Execute(cRepPriceListPrint::kCmdShowRows);
+    EXPECT_EQ(shownNames(), "Бобина;");
+    form->userSetValue("dtpFD", Variant());
+    // The products' field emptied: every product of the group again.
+    agent->answerSelector("Code = 'Т-002'", "Продукти");
+    form->userClick("selItems");
+    form->userSetValue("selItems", Variant(""));
+    form->Execute(cRepPriceListPrint::kCmdShowRows);
+    EXPECT_EQ(shownNames(), "Ампер;Бобина;");
+
+    agent->answerSelector("Code = 'ТК-1'", "Контрагенти");
+    form->userClick("selContragents");
+    EXPECT_EQ(form->ControlValue("selContragents").toString(), "Тест клиент");
+    form->userSetValue("cboView", Variant(6));
+    form->userSetValue("txtCgStoreName", Variant("Склад Запад"));
+    form->userSetValue("txtCgStorePerson", Variant("Иван Петров"));
+    form->userSetValue("txtCgStorePhones", Variant("0888123456"));
+    form->userSetValue("txtCgStoreEmails", Variant("zapad@test.bg"));
+    form->userSetValue("dtpValidFrom", Variant(pelta::makeDate(2026, 3, 1)));
+    form->userSetValue("dtpValidTo", Variant(pelta::makeDate(2026, 3, 31)));
+    form->userSetValue("txtLogoDPI", Variant(300));
+    form->userSetValue("selLogo", Variant((dir_ / "missing.png").string()));
+    agent->answerSaveFile(pdf);
+    form->Execute(cRepPriceListPrint::kCmdPrintPdf);
+    const std::string t = pdftest::text(pdf.string());
+    for (const char* shown :
+         {"Склад Запад", "Иван Петров", "Тел: 0888123456", "E-mail: zapad@test.bg", "КЛ-Б",
+          "Валидност на цените от 01.03.2026 до 31.03.2026"})
+        EXPECT_TRUE(has(t, shown)) << shown << "\n" << t;
+    EXPECT_FALSE(has(t, "Т-001")) << "the client's codes, not the own ones";
+    // A logo that cannot be read leaves the picture empty; it is still asked for.
+    EXPECT_EQ(report->ReportExtender()->Control("imgLogo")->Picture,
+              (dir_ / "missing.png").string());
+    EXPECT_EQ(report->ReportExtender()->Control("imgLogo")->Dpi, 300);
 }
 
 TEST_F(PriceListPrintTest, ThePriceListPrintsItsPricesWithAndWithoutVatByGroup) {

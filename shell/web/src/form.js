@@ -181,10 +181,58 @@ export function nodeKeys(screen) {
   return keys;
 }
 
+// The file kinds a file field offers, from its hint "Name|*.png;*.jpg|...":
+// ".png,.jpg", none for "*.*".
+export function acceptOf(hint) {
+  const parts = String(hint ?? '').split('|');
+  const kinds = [];
+  for (let i = 1; i < parts.length; i += 2)
+    for (const p of parts[i].split(';')) if (p.startsWith('*.') && p !== '*.*') kinds.push(p.slice(1));
+  return kinds.join(',');
+}
+
+// A field whose file the person uploads from the computer (format "upload"):
+// the server keeps the file; the field shows the name of the file chosen.
+function uploadField(c, upload) {
+  const row = document.createElement('label');
+  row.className = 'field field-upload';
+  const caption = document.createElement('span');
+  caption.className = 'caption';
+  caption.textContent = forPeople(c.caption);
+  const file = document.createElement('input');
+  file.type = 'file';
+  file.name = c.name;
+  file.dataset.upload = c.name;
+  file.accept = acceptOf(c.hint);
+  file.title = c.prompt || forPeople(c.caption);
+  file.disabled = c.readOnly || !upload;
+  // The browser's own button speaks its own language: the field's button is ours.
+  file.hidden = true;
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'field-button';
+  button.textContent = c.prompt || 'Избор на файл…';
+  button.disabled = file.disabled;
+  button.addEventListener('click', (e) => {
+    e.preventDefault();
+    file.click();
+  });
+  const chosen = document.createElement('span');
+  chosen.className = 'field-file';
+  chosen.textContent = String(c.value ?? '').split('/').pop();
+  file.addEventListener('change', () => {
+    const f = file.files?.[0];
+    if (f && upload) upload(c, f).then(() => (chosen.textContent = f.name));
+  });
+  row.append(caption, button, file, chosen);
+  return row;
+}
+
 // Fills `element` with the form's controls that `include` takes (all by
 // default); `send(control, value)` posts a change, `press(control)` a
-// selector field's button (a typed field whose button picks its value).
-export function renderForm(element, screen, send, include = () => true, press = null) {
+// selector field's button (a typed field whose button picks its value),
+// `upload(control, file)` the file of a file field.
+export function renderForm(element, screen, send, include = () => true, press = null, upload = null) {
   element.replaceChildren();
   const hidden = hiddenByTree(screen);
   const legends = nodeTexts(screen);
@@ -204,6 +252,10 @@ export function renderForm(element, screen, send, include = () => true, press = 
       fieldset.append(legend);
     }
     for (const c of controls) {
+      if (c.format === 'upload') {
+        fieldset.append(uploadField(c, upload));
+        continue;
+      }
       const shownOnly = c.kind === 'picture' || c.kind === 'label';
       // A rich note holds buttons of its own, which a label would press.
       const row = document.createElement(shownOnly || c.kind === 'rich' ? 'div' : 'label');

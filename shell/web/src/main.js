@@ -346,6 +346,14 @@ function render(screen) {
         .then(() => redraw(screen, `[data-control="${CSS.escape(control.name)}"]`))
         .catch(reportError),
     );
+  // A file chosen on the person's computer, once what was typed reached the server.
+  const upload = (control, file) =>
+    afterWrites(() =>
+      connection.upload(
+        `/api/screens/${d.id}/upload?control=${encodeURIComponent(control.name)}&name=${encodeURIComponent(file.name)}`,
+        file,
+      ),
+    ).catch(reportError);
   // Controls of a tree's node stand with that node's lists, the others at the top;
   // those of a tab not shown are left out.
   const ofNode = (c) => nodeKeys(d).has(c.group);
@@ -354,7 +362,7 @@ function render(screen) {
     const form = document.createElement('form');
     form.className = 'detail';
     form.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(form, d, send, (c) => !ofNode(c) && !offTab(c.group), press);
+    renderForm(form, d, send, (c) => !ofNode(c) && !offTab(c.group), press, upload);
     screen.view.append(form);
     screen.form = form;
     for (const info of d.attributeGrids ?? []) {
@@ -470,7 +478,7 @@ function render(screen) {
     const nodeForm = document.createElement('form');
     nodeForm.className = 'detail node-controls';
     nodeForm.addEventListener('submit', (e) => e.preventDefault());
-    renderForm(nodeForm, d, send, (c) => ofNode(c) && !offTab(c.group), press);
+    renderForm(nodeForm, d, send, (c) => ofNode(c) && !offTab(c.group), press, upload);
     if (nodeForm.childElementCount) {
       lists.append(nodeForm);
       screen.nodeForm = nodeForm;

@@ -8,7 +8,7 @@
 // grid stands on it); Enter or a double click then presses the confirming
 // button.
 import { forPeople as peopleCaption } from './captions.js';
-import { formatDate, formatNumber, isDate } from './format.js';
+import { formatDate, formatNumber, isDate, typedDate } from './format.js';
 
 const CANCEL = -1;
 const CONFIRM = -2;
@@ -256,6 +256,25 @@ export class ModalForm {
         this.send('upload', `control=${encodeURIComponent(c.name)}&name=${encodeURIComponent(f.name)}`);
       });
       label.append(caption, file, chosen);
+      return label;
+    }
+    if (c.kind === 'date') {
+      // Typed as dd.mm.yyyy and sent as the date it is.
+      const input = document.createElement('input');
+      input.type = 'text';
+      input.inputMode = 'numeric';
+      input.placeholder = 'дд.мм.гггг';
+      input.classList.add('date');
+      input.value = formatDate(value);
+      input.readOnly = c.readOnly;
+      input.addEventListener('change', () => {
+        const date = typedDate(input.value);
+        input.setCustomValidity(date === undefined ? 'Невалидна дата: въведете я като дд.мм.гггг' : '');
+        if (date === undefined) return input.reportValidity();
+        input.value = formatDate(date ?? '');
+        this.send('values', { control: c.name, value: date });
+      });
+      label.append(caption, input);
       return label;
     }
     const input = document.createElement('input');
