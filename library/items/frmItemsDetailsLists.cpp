@@ -194,10 +194,11 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
         {"geMaterialBoms",
          2125,
          {Shown("BomItmName", "Съставен продукт"), Shown("BomName", "Рецепта"),
-          Shown("RowNo", "No."), Shown("Measure_ID", "Мярка"), Shown("Quantity", "Количество"),
-          Shown("Price", "Цена"), Shown("TotalSum", "Обща стойност"),
-          Shown("PriceWithVat", "Цена с ДДС"), Shown("TotalWithVat", "Обща стойност с ДДС"),
-          Shown("Note", "Забележка"), Hidden("BomItm_ID"), Hidden("ID")}},
+          Shown("RowNo", "No."), Shown("Measure_ID", "Мярка"),
+          Edit("Quantity", "Количество", kNumber), Edit("Price", "Цена", kNumber),
+          Shown("TotalSum", "Обща стойност"), Shown("PriceWithVat", "Цена с ДДС"),
+          Shown("TotalWithVat", "Обща стойност с ДДС"), Edit("Note", "Забележка", kText),
+          Hidden("BomItm_ID"), Hidden("ID")}},
         {"geBomsDetails",
          2126,
          {Edit("RowNo", "No.", kNumber), Edit("Itm_ID", "Продукт/материал", kPick),
@@ -325,6 +326,7 @@ bool frmItemsDetails::pvCreateLists() {
             PrintError("m_oGridBomsDetails_AfterUpdate", kObjectName);
         }
     };
+    pvCreateRowRules();
     bomRows->Events().AfterColUpdate = [totals](const std::string&) { totals(); };
     bomRows->Events().AfterUpdate = totals;
     bomRows->Events().AfterDelete = totals;

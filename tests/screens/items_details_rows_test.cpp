@@ -1,0 +1,210 @@
+// The item editor's lists as a person fills them: each grid refuses a row
+// that lacks what it needs or repeats what it holds once, barcodes lose the
+// leading zero of (Auto) and have their check digit verified (corrected only
+// when the person says so), a weight template keeps only its characters,
+// and a row in every list is saved and read back.
+#include "items_details_support.h"
+
+namespace screentest {
+namespace {
+
+constexpr const char* kWrongDigit =
+    "\r\n\r\nЖелаете ли автоматична корекция?";
+
+class ItemRowsTest : public ItemDetailsTest {
+protected:
+    pelta::fw::GridExtender* g(frmItemsDetails* d, const char* name) {
+        return grid(d->Grid(name));
+    }
+    // A row added and filled as the person fills it, then left.
+    bool addRow(frmItemsDetails* d, const char* node, const char* gridName,
+                std::vector<std::pair<std::string, pelta::Variant>> cells) {
+        EXPECT_TRUE(d->Tree()->SelectNode(node));
+        auto* x = g(d, gridName);
+        if (!x->commitRow()) return false;
+        x->addRow();
+        for (auto& [column, value] : cells)
+            x->editCell(column, value);
+        return x->commitRow();
+    }
+    // A saved item of our own, opened.
+    frmItemsDetails* savedItem(const std::string& name) {
+        auto* d = newItem();
+        EXPECT_NE(d, nullptr);
+        f(d)->userSetValue("txtName", pelta::Variant(name));
+        EXPECT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+        return d;
+    }
+    std::string id(const std::string& sql) { return text(sql); }
+    std::string measure(const char* code) {
+        return text("SELECT ID FROM nom_measures WHERE Code = ?1", pelta::Variant(code));
+    }
+    std::string otherMeasure(const std::string& notThis) {
+        return text("SELECT ID FROM nom_measures WHERE ID <> ?1 ORDER BY Code LIMIT 1",
+                    pelta::Variant(notThis));
+    }
+    std::string baseMeasure(frmItemsDetails* d) { return C2Str(d->Head()->value("Measure_ID")); }
+    std::string partner(int n) {
+        return text("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1 OFFSET " +
+                    std::to_string(n));
+    }
+    std::string codes(const std::string& item) {
+        return text("SELECT GROUP_CONCAT(BarCode, '|') FROM (SELECT BarCode FROM "
+                    "nom_itemsbarcodes WHERE Itm_ID = ?1 ORDER BY BarCode)",
+                    pelta::Variant(item));
+    }
+};
+
+TEST_F(ItemRowsTest, BarcodesAreCheckedByTheirTypeAndCorrectedOnlyWhenThePersonSaysSo) {
+    auto* d = savedItem("Баркодове за проверка");
+    ASSERT_NE(d, nullptr);
+    const std::string item = C2Str(d->Head()->value("ID"));
+    agent->clear();
+    // (Auto): the 13-digit form of UPC-A 036000291452 loses one leading zero;
+    // its digit is right (3·0+3+3·6+0+0+0+3·2+9+3·1+4+3·5 = 58, so 2).
+    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes",
+                       {{"Code", pelta::Variant("0036000291452")}, {"Type", pelta::Variant(0)}}))
+        << agent->last().text;
+    EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "036000291452");
+    EXPECT_EQ(agent->prompts().size(), 0u);
+
+    // EAN-13 4006381333931 with a wrong last digit: corrected after Yes.
+    agent->answer(vbYes, std::string("Некоректна EAN-13 контролна цифра.") + kWrongDigit);
+    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes",
+                       {{"Code", pelta::Variant("4006381333937")}, {"Type", pelta::Variant(1)}}))
+        << agent->last().text;
+    EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "4006381333931");
+    // UPC-E 0123456 stands for UPC-A 01234500006, whose digit is 5.
+    agent->answer(vbYes, std::string("Некоректна UPC-E контролна цифра.") + kWrongDigit);
+    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes",
+                       {{"Code", pelta::Variant("01234560")}, {"Type", pelta::Variant(5)}}));
+    EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "01234565");
+    // EAN-8 96385074 typed with 0: No keeps it as typed, and it is asked once.
+    agent->answer(vbNo, std::string("Некоректна EAN-8 контролна цифра.") + kWrongDigit);
+    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes",
+                       {{"Code", pelta::Variant("96385070")}, {"Type", pelta::Variant(2)}}));
+    EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "96385070");
+    // EAN-128: the GTIN of (01)10614141000415 with a wrong digit.
+    agent->answer(vbYes, std::string("Некоректна EAN-128 контролна цифра.") + kWrongDigit);
+    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes",
+                       {{"Code", pelta::Variant("(01)10614141000410(10)A1")},
+                        {"Type", pelta::Variant(3)}}));
+    EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "(01)10614141000415(10)A1");
+
+    // A weight template takes digits and ".wldc" only; No leaves the row in edit.
+    agent->answer(vbNo, "Некоректни символи за теглови баркод. Допустими символи са само цифри "
+                        "или '.', 'w', 'l', 'd' и 'c'.\r\n\r\nЖелаете ли да продължите?");
+    EXPECT_FALSE(addRow(d, "Баркодове", "geBarCodes",
+                        {{"Code", pelta::Variant("29wwwwx")}, {"Type", pelta::Variant(-1)}}));
+    g(d, "geBarCodes")->editCell("Code", pelta::Variant("29wwwww.ddc"));
+    ASSERT_TRUE(g(d, "geBarCodes")->commitRow()) << agent->last().text;
+
+    // A code twice is refused; a code with a quote is found as typed.
+    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes", {{"Code", pelta::Variant("O'NEIL-1")}}));
+    ASSERT_TRUE(g(d, "geBarCodes")->commitRow()) << "the row is not its own duplicate";
+    agent->clear();
+    EXPECT_FALSE(addRow(d, "Баркодове", "geBarCodes", {{"Code", pelta::Variant("O'NEIL-1")}}));
+    EXPECT_EQ(agent->last().title, "Дублиране на код");
+    g(d, "geBarCodes")->editCell("Code", pelta::Variant("O'NEIL-2"));
+    ASSERT_TRUE(g(d, "geBarCodes")->commitRow());
+
+    agent->clear();
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(agent->prompts().size(), 0u) << "the kept code is not asked about again";
+    EXPECT_EQ(codes(item),
+              "(01)10614141000415(10)A1|01234565|036000291452|29wwwww.ddc|4006381333931|"
+              "96385070|O'NEIL-1|O'NEIL-2");
+}
+
+TEST_F(ItemRowsTest, EachListRefusesARowWithoutWhatItNeeds) {
+    auto* d = savedItem("Редове с проверки");
+    ASSERT_NE(d, nullptr);
+    const std::string kg = otherMeasure(baseMeasure(d));
+    agent->clear();
+    // Measure facets: both quantities, both above zero.
+    EXPECT_FALSE(addRow(d, "Фасети на мерки", "geMeasures",
+                        {{"Measure_ID", pelta::Variant(kg)}, {"RatioCoeff", pelta::Variant(12)}}));
+    EXPECT_EQ(agent->last().text, "Моля въведете количество");
+    auto* m = g(d, "geMeasures");
+    m->editCell("RatioPerUnits", pelta::Variant(0));
+    EXPECT_FALSE(m->commitRow());
+    EXPECT_EQ(agent->last().title, "Невалидно количество");
+    EXPECT_EQ(agent->last().text, "Количеството трябва да е положителна стойност.");
+    m->editCell("RatioPerUnits", pelta::Variant(1));
+    m->editCell("RatioCoeff", pelta::Variant(-1));
+    EXPECT_FALSE(m->commitRow());
+    EXPECT_EQ(agent->last().title, "Невалиден коефициент");
+    m->editCell("RatioCoeff", pelta::Variant(12));
+    ASSERT_TRUE(m->commitRow()) << agent->last().text;
+
+    EXPECT_FALSE(addRow(d, "Мин/Макс количества", "geMinQuo",
+                        {{"CgStore_ID", pelta::Variant(id("SELECT ID FROM nom_stores LIMIT 1"))},
+                         {"MinQuantity", pelta::Variant(1)}}));
+    EXPECT_EQ(agent->last().text, "Моля въведете количество");
+    EXPECT_FALSE(addRow(d, "Съставни продукти", "geParts", {{"Quantity", pelta::Variant(2)}}));
+    EXPECT_EQ(agent->last().text, "Моля изберете продукт/материал");
+    EXPECT_FALSE(addRow(d, "Нормативни цени", "geRatePrices",
+                        {{"Cg_ID", pelta::Variant(partner(0))}}));
+    EXPECT_EQ(agent->last().text, "Моля въведете нормативна цена");
+    EXPECT_FALSE(addRow(d, "Доставни цени", "geSupplPrice",
+                        {{"Measure_ID", pelta::Variant(kg)},
+                         {"Currency_ID", pelta::Variant(id("SELECT ID FROM nom_currencies "
+                                                           "LIMIT 1"))}}));
+    EXPECT_EQ(agent->last().text, "Моля изберете контрагент");
+    EXPECT_FALSE(addRow(d, "PriceList", "gePriceList", {{"Measure_ID", pelta::Variant(kg)}}));
+    EXPECT_EQ(agent->last().text, "Моля изберете тип ценова листа");
+}
+
+TEST_F(ItemRowsTest, APairIsHeldOnceButTheSameSupplierWithAnotherMeasureIsAnotherRow) {
+    auto* d = savedItem("Доставчици по мерки");
+    ASSERT_NE(d, nullptr);
+    const std::string one = baseMeasure(d), two = otherMeasure(one), cg = partner(0);
+    agent->clear();
+    for (const auto& [node, grid, title] :
+         {std::tuple{"Вендор кодове/имена", "geItemsCodes",
+                     "Дублиране на запис в кодове на доставчици"},
+          std::tuple{"Предпочитани доставчици", "gePrefSuppl",
+                     "Дублиране на запис в предпочитани доставчици"}}) {
+        const bool codes = std::string_view(grid) == "geItemsCodes";
+        auto row = [&](const std::string& measure, const char* code) {
+            std::vector<std::pair<std::string, pelta::Variant>> cells = {
+                {"Cg_ID", pelta::Variant(cg)}, {"Measure_ID", pelta::Variant(measure)}};
+            if (codes) cells.emplace_back("Code", pelta::Variant(code));
+            return cells;
+        };
+        ASSERT_TRUE(addRow(d, node, grid, row(one, "К'1"))) << agent->last().text;
+        ASSERT_TRUE(g(d, grid)->commitRow()) << "the row is not its own duplicate";
+        ASSERT_TRUE(addRow(d, node, grid, row(two, "К'2"))) << agent->last().text;
+        EXPECT_FALSE(addRow(d, node, grid, row(one, "К'3")));
+        EXPECT_EQ(agent->last().title, title);
+        g(d, grid)->editCell("Cg_ID", pelta::Variant(partner(1)));
+        ASSERT_TRUE(g(d, grid)->commitRow()) << agent->last().text;
+    }
+    // Related items: the same item and type once.
+    const std::string other = itemId(firstCode());
+    ASSERT_TRUE(addRow(d, "Свързани продукти", "geSimilar",
+                       {{"LnkItm_ID", pelta::Variant(other)}, {"LnkType", pelta::Variant(1)}}));
+    ASSERT_TRUE(addRow(d, "Свързани продукти", "geSimilar",
+                       {{"LnkItm_ID", pelta::Variant(other)}, {"LnkType", pelta::Variant(2)}}));
+    EXPECT_FALSE(addRow(d, "Свързани продукти", "geSimilar",
+                        {{"LnkItm_ID", pelta::Variant(other)}, {"LnkType", pelta::Variant(1)}}));
+    EXPECT_EQ(agent->last().title, "Дублиране на запис в свързани продукти");
+    g(d, "geSimilar")->editCell(
+        "LnkItm_ID",
+        pelta::Variant(itemId(text("SELECT Code FROM nom_items ORDER BY Code LIMIT 1 OFFSET 1"))));
+    ASSERT_TRUE(g(d, "geSimilar")->commitRow()) << agent->last().text;
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    const std::string item = C2Str(d->Head()->value("ID"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemssupplcodes WHERE Itm_ID = ?1",
+                    pelta::Variant(item)),
+              3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemsprefsuppl WHERE Itm_ID = ?1",
+                    pelta::Variant(item)),
+              3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemssimilar WHERE Itm_ID = ?1",
+                    pelta::Variant(item)),
+              3);
+}
+
+}  // namespace
+}  // namespace screentest
