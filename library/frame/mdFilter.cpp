@@ -1,6 +1,6 @@
 #include "library/frame/mdFilter.h"
 
-#include "library/frame/mdGlobals.h"
+#include "platform/automation/error.h"
 #include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
@@ -50,7 +50,11 @@ bool OtherRowMeets(const pelta::Ref<pelta::Recordset>& Rows, const std::string& 
 }
 
 std::string CellEquals(std::string_view Field, const pelta::Variant& Value) {
-    const std::string text = C2Str(Value);
+    std::string text;
+    try {
+        if (!Value.isNull() && !Value.isEmpty()) text = Value.toString();
+    } catch (const pelta::Error&) {
+    }
     if (text.find_first_not_of(" \t") == std::string::npos)
         return "[" + std::string(Field) + "] = NULL";
     return FilterEquals(Field, text);

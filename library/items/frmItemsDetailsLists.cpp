@@ -357,6 +357,7 @@ void frmItemsDetails::pvSetLists() {
         {"geSupplPrice", "Measure_ID", "Measure"},
         {"geSupplPrice", "Currency_ID", "Currency"},
         {"geMeasures", "Measure_ID", "Measure"},
+        {"geMeasures", "DefMeasure_ID", "Measure"},
         {"geMinQuo", "CgStore_ID", "Store"},
         {"geParts", "Measure_ID", "Measure"},
         {"geBarCodes", "Measure_ID", "Measure"},

@@ -53,13 +53,19 @@ bool WeightTemplateCharacters(std::string_view Code) {
     return true;
 }
 
+// The type (Auto) takes a code of digits for, by its length.
+int32_t AutoType(int32_t Type, const std::string& Code) {
+    if (Type != bctAuto) return Type;
+    return Code.size() == 13 ? bctEan13 : Code.size() == 12 ? bctUpcA : bctEan8;
+}
+
 }  // namespace
 
 void frmItemsDetails::pvCreateRowRules() {
     static const char* const kGrids[] = {
-        "gePriceList",   "geSupplPrice", "geMeasures",   "geMinQuo",       "geParts",
-        "geRatePrices",  "geBarCodes",   "geItemsCodes", "gePrefSuppl",    "gePermissions",
-        "geSimilar",     "geBomsDetails", "geMaterialBoms"};
+        "gePriceList",  "geSupplPrice",  "geMeasures",    "geMinQuo",    "geParts",
+        "geRatePrices", "geBarCodes",    "geItemsCodes",  "gePrefSuppl", "gePermissions",
+        "geSimilar",    "geBomsDetails", "geMaterialBoms"};
     for (const char* name : kGrids) {
         const std::string grid = name;
         m_oGrids[grid]->Events().BeforeUpdate = [this, grid](bool& Cancel) {
@@ -121,7 +127,16 @@ bool frmItemsDetails::pvRowAccepted(const std::string& Grid) {
                                  "Невалиден коефициент");
             return false;
         }
-        return pvRowFilled(Grid, {{"Measure_ID", "Моля изберете мярка"}});
+        if (!pvRowFilled(Grid, {{"Measure_ID", "Моля изберете мярка"}})) return false;
+        // One facet per measure: the database holds no second.
+        if (pvRowTwice(Grid, {"Measure_ID"})) {
+            m_oForm->ShowMessage(Grid, "Тази мярка вече е въведена в списъка.",
+                                 "Дублиране на запис във фасети на мерки",
+                                 "Използвайте падащия списък за избор на мярка, за да изберете "
+                                 "различна стойност.");
+            return false;
+        }
+        return true;
     }
     if (Grid == "geMinQuo")
         return pvRowFilled(Grid, {{"CgStore_ID", "Моля изберете склад"},
@@ -136,8 +151,8 @@ bool frmItemsDetails::pvRowAccepted(const std::string& Grid) {
                                   {"RatePrice", "Моля въведете нормативна цена"}});
     if (Grid == "gePermissions") return pvRowFilled(Grid, {{"Group_ID", "Моля изберете група"}});
     if (Grid == "geBomsDetails" || Grid == "geMaterialBoms")
-        return pvRowFilled(Grid, {{"Price", "Моля въведете цена"},
-                                  {"Quantity", "Моля въведете количество"}});
+        return pvRowFilled(
+            Grid, {{"Price", "Моля въведете цена"}, {"Quantity", "Моля въведете количество"}});
     if (Grid == "geItemsCodes") {
         if (!pvRowFilled(Grid, {{"Cg_ID", "Моля изберете контрагент"},
                                 {"Measure_ID", "Моля изберете мярка"}}))
@@ -217,7 +232,8 @@ bool frmItemsDetails::pvBarCodeAccepted() {
     // is taken once and nothing is asked twice.
     const double row = g->CurrentBookmark().isEmpty() ? 0 : g->CurrentBookmark().toDouble();
     const std::string typed = std::to_string(type) + "|" + code;
-    if (auto a = m_oAcceptedBarCodes.find(row); a == m_oAcceptedBarCodes.end() || a->second != typed) {
+    if (auto a = m_oAcceptedBarCodes.find(row);
+        a == m_oAcceptedBarCodes.end() || a->second != typed) {
         // (Auto) takes a code of up to thirteen characters without its leading zero.
         if (type == bctAuto && !code.empty() && code.size() <= 13 && code[0] == '0') {
             code.erase(0, 1);
@@ -234,7 +250,7 @@ bool frmItemsDetails::pvBarCodeAccepted() {
             // Yes replaces the code with the corrected one, No keeps it as typed.
             if (m_oForm->MsgBox(Printf("Некоректна %1 контролна цифра.\r\n\r\nЖелаете ли "
                                        "автоматична корекция?",
-                                       BarCodeTypeName(type)),
+                                       BarCodeTypeName(AutoType(type, code))),
                                 vbYesNo | vbQuestion) == vbYes) {
                 code = corrected;
                 g->SetCurrentValue("Code", pelta::Variant(code));

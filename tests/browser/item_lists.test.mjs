@@ -31,9 +31,9 @@ describe('pelta serve: the item\'s lists', () => {
     await input.press('Tab');
     await sent;
   };
-  const pick = async (gridName, column, index) => {
+  const pick = async (gridName, column, choice) => {
     const select = lastRow(gridName).locator(`select[name=${column}]`);
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), select.selectOption({ index })]);
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), select.selectOption(choice)]);
     return select.locator('option:checked').textContent();
   };
   const rowWith = async (gridName, column, text) => {
@@ -60,7 +60,7 @@ describe('pelta serve: the item\'s lists', () => {
     await choose('Баркодове');
     await grid('geBarCodes').waitFor();
     await addRow('geBarCodes');
-    await pick('geBarCodes', 'Type', 1);
+    await pick('geBarCodes', 'Type', { label: 'EAN-13' });
     await type('geBarCodes', 'Code', '4006381333937');
     // Leaving the list asks about the digit; "Да" corrects it.
     await node('Фасети на мерки').click();
@@ -69,7 +69,14 @@ describe('pelta serve: the item\'s lists', () => {
     await grid('geMeasures').waitFor();
     await addRow('geMeasures');
     await type('geMeasures', 'RatioPerUnits', '1');
-    await pick('geMeasures', 'Measure_ID', 2);
+    // A measure that is neither the base one nor one with a facet already.
+    const taken = [await form().locator('[data-control=cboMeasure] option:checked').textContent()];
+    const rows = grid('geMeasures').locator('tbody tr');
+    for (let i = 0; i < (await rows.count()) - 1; i++)
+      taken.push(await rows.nth(i).locator('select[name=Measure_ID] option:checked').textContent());
+    const offered = await lastRow('geMeasures').locator('select[name=Measure_ID] option').allTextContents();
+    const measure = offered.find((m) => m.trim() !== '' && !taken.includes(m));
+    await pick('geMeasures', 'Measure_ID', { label: measure });
     await type('geMeasures', 'RatioCoeff', '12');
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-measures.png'), fullPage: true });
   });

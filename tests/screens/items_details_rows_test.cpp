@@ -8,14 +8,11 @@
 namespace screentest {
 namespace {
 
-constexpr const char* kWrongDigit =
-    "\r\n\r\nЖелаете ли автоматична корекция?";
+constexpr const char* kWrongDigit = "\r\n\r\nЖелаете ли автоматична корекция?";
 
 class ItemRowsTest : public ItemDetailsTest {
 protected:
-    pelta::fw::GridExtender* g(frmItemsDetails* d, const char* name) {
-        return grid(d->Grid(name));
-    }
+    pelta::fw::GridExtender* g(frmItemsDetails* d, const char* name) { return grid(d->Grid(name)); }
     // A row added and filled as the person fills it, then left.
     bool addRow(frmItemsDetails* d, const char* node, const char* gridName,
                 std::vector<std::pair<std::string, pelta::Variant>> cells) {
@@ -49,9 +46,10 @@ protected:
                     std::to_string(n));
     }
     std::string codes(const std::string& item) {
-        return text("SELECT GROUP_CONCAT(BarCode, '|') FROM (SELECT BarCode FROM "
-                    "nom_itemsbarcodes WHERE Itm_ID = ?1 ORDER BY BarCode)",
-                    pelta::Variant(item));
+        return text(
+            "SELECT GROUP_CONCAT(BarCode, '|') FROM (SELECT BarCode FROM "
+            "nom_itemsbarcodes WHERE Itm_ID = ?1 ORDER BY BarCode)",
+            pelta::Variant(item));
     }
 };
 
@@ -68,6 +66,11 @@ TEST_F(ItemRowsTest, BarcodesAreCheckedByTheirTypeAndCorrectedOnlyWhenThePersonS
     EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "036000291452");
     EXPECT_EQ(agent->prompts().size(), 0u);
 
+    // (Auto) names the type it takes a code for by its length: EAN-8
+    // 96385074 (3·9+6+3·3+8+3·5+0+3·7 = 86, so 4) typed with 1.
+    agent->answer(vbYes, std::string("Некоректна EAN-8 контролна цифра.") + kWrongDigit);
+    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes", {{"Code", pelta::Variant("96385071")}}));
+    EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "96385074");
     // EAN-13 4006381333931 with a wrong last digit: corrected after Yes.
     agent->answer(vbYes, std::string("Некоректна EAN-13 контролна цифра.") + kWrongDigit);
     ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes",
@@ -86,14 +89,15 @@ TEST_F(ItemRowsTest, BarcodesAreCheckedByTheirTypeAndCorrectedOnlyWhenThePersonS
     EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "96385070");
     // EAN-128: the GTIN of (01)10614141000415 with a wrong digit.
     agent->answer(vbYes, std::string("Некоректна EAN-128 контролна цифра.") + kWrongDigit);
-    ASSERT_TRUE(addRow(d, "Баркодове", "geBarCodes",
-                       {{"Code", pelta::Variant("(01)10614141000410(10)A1")},
-                        {"Type", pelta::Variant(3)}}));
+    ASSERT_TRUE(addRow(
+        d, "Баркодове", "geBarCodes",
+        {{"Code", pelta::Variant("(01)10614141000410(10)A1")}, {"Type", pelta::Variant(3)}}));
     EXPECT_EQ(C2Str(g(d, "geBarCodes")->CurrentValue("Code")), "(01)10614141000415(10)A1");
 
     // A weight template takes digits and ".wldc" only; No leaves the row in edit.
-    agent->answer(vbNo, "Некоректни символи за теглови баркод. Допустими символи са само цифри "
-                        "или '.', 'w', 'l', 'd' и 'c'.\r\n\r\nЖелаете ли да продължите?");
+    agent->answer(vbNo,
+                  "Некоректни символи за теглови баркод. Допустими символи са само цифри "
+                  "или '.', 'w', 'l', 'd' и 'c'.\r\n\r\nЖелаете ли да продължите?");
     EXPECT_FALSE(addRow(d, "Баркодове", "geBarCodes",
                         {{"Code", pelta::Variant("29wwwwx")}, {"Type", pelta::Variant(-1)}}));
     g(d, "geBarCodes")->editCell("Code", pelta::Variant("29wwwww.ddc"));
@@ -113,7 +117,7 @@ TEST_F(ItemRowsTest, BarcodesAreCheckedByTheirTypeAndCorrectedOnlyWhenThePersonS
     EXPECT_EQ(agent->prompts().size(), 0u) << "the kept code is not asked about again";
     EXPECT_EQ(codes(item),
               "(01)10614141000415(10)A1|01234565|036000291452|29wwwww.ddc|4006381333931|"
-              "96385070|O'NEIL-1|O'NEIL-2");
+              "96385070|96385074|O'NEIL-1|O'NEIL-2");
 }
 
 TEST_F(ItemRowsTest, EachListRefusesARowWithoutWhatItNeeds) {
@@ -136,6 +140,11 @@ TEST_F(ItemRowsTest, EachListRefusesARowWithoutWhatItNeeds) {
     EXPECT_EQ(agent->last().title, "Невалиден коефициент");
     m->editCell("RatioCoeff", pelta::Variant(12));
     ASSERT_TRUE(m->commitRow()) << agent->last().text;
+    EXPECT_FALSE(addRow(d, "Фасети на мерки", "geMeasures",
+                        {{"Measure_ID", pelta::Variant(kg)},
+                         {"RatioPerUnits", pelta::Variant(1)},
+                         {"RatioCoeff", pelta::Variant(6)}}));
+    EXPECT_EQ(agent->last().title, "Дублиране на запис във фасети на мерки");
 
     EXPECT_FALSE(addRow(d, "Мин/Макс количества", "geMinQuo",
                         {{"CgStore_ID", pelta::Variant(id("SELECT ID FROM nom_stores LIMIT 1"))},
@@ -143,8 +152,8 @@ TEST_F(ItemRowsTest, EachListRefusesARowWithoutWhatItNeeds) {
     EXPECT_EQ(agent->last().text, "Моля въведете количество");
     EXPECT_FALSE(addRow(d, "Съставни продукти", "geParts", {{"Quantity", pelta::Variant(2)}}));
     EXPECT_EQ(agent->last().text, "Моля изберете продукт/материал");
-    EXPECT_FALSE(addRow(d, "Нормативни цени", "geRatePrices",
-                        {{"Cg_ID", pelta::Variant(partner(0))}}));
+    EXPECT_FALSE(
+        addRow(d, "Нормативни цени", "geRatePrices", {{"Cg_ID", pelta::Variant(partner(0))}}));
     EXPECT_EQ(agent->last().text, "Моля въведете нормативна цена");
     EXPECT_FALSE(addRow(d, "Доставни цени", "geSupplPrice",
                         {{"Measure_ID", pelta::Variant(kg)},
@@ -189,21 +198,20 @@ TEST_F(ItemRowsTest, APairIsHeldOnceButTheSameSupplierWithAnotherMeasureIsAnothe
     EXPECT_FALSE(addRow(d, "Свързани продукти", "geSimilar",
                         {{"LnkItm_ID", pelta::Variant(other)}, {"LnkType", pelta::Variant(1)}}));
     EXPECT_EQ(agent->last().title, "Дублиране на запис в свързани продукти");
-    g(d, "geSimilar")->editCell(
-        "LnkItm_ID",
-        pelta::Variant(itemId(text("SELECT Code FROM nom_items ORDER BY Code LIMIT 1 OFFSET 1"))));
+    g(d, "geSimilar")
+        ->editCell("LnkItm_ID", pelta::Variant(itemId(text(
+                                    "SELECT Code FROM nom_items ORDER BY Code LIMIT 1 OFFSET 1"))));
     ASSERT_TRUE(g(d, "geSimilar")->commitRow()) << agent->last().text;
     ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
     const std::string item = C2Str(d->Head()->value("ID"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemssupplcodes WHERE Itm_ID = ?1",
-                    pelta::Variant(item)),
-              3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemsprefsuppl WHERE Itm_ID = ?1",
-                    pelta::Variant(item)),
-              3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemssimilar WHERE Itm_ID = ?1",
-                    pelta::Variant(item)),
-              3);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_itemssupplcodes WHERE Itm_ID = ?1", pelta::Variant(item)),
+        3);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_itemsprefsuppl WHERE Itm_ID = ?1", pelta::Variant(item)),
+        3);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_itemssimilar WHERE Itm_ID = ?1", pelta::Variant(item)), 3);
 }
 
 }  // namespace
