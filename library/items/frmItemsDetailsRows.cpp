@@ -63,9 +63,9 @@ int32_t AutoType(int32_t Type, const std::string& Code) {
 
 void frmItemsDetails::pvCreateRowRules() {
     static const char* const kGrids[] = {
-        "gePriceList",  "geSupplPrice",  "geMeasures",    "geMinQuo",    "geParts",
-        "geRatePrices", "geBarCodes",    "geItemsCodes",  "gePrefSuppl", "gePermissions",
-        "geSimilar",    "geBomsDetails", "geMaterialBoms"};
+        "gePriceList",  "geSupplPrice",  "geMeasures",     "geMinQuo",    "geParts",
+        "geRatePrices", "geBarCodes",    "geItemsCodes",   "gePrefSuppl", "gePermissions",
+        "geSimilar",    "geBomsDetails", "geMaterialBoms", "geShelves",   "geVariantDef"};
     for (const char* name : kGrids) {
         const std::string grid = name;
         m_oGrids[grid]->Events().BeforeUpdate = [this, grid](bool& Cancel) {
@@ -150,6 +150,13 @@ bool frmItemsDetails::pvRowAccepted(const std::string& Grid) {
         return pvRowFilled(Grid, {{"Cg_ID", "Моля изберете контрагент"},
                                   {"RatePrice", "Моля въведете нормативна цена"}});
     if (Grid == "gePermissions") return pvRowFilled(Grid, {{"Group_ID", "Моля изберете група"}});
+    // What the database holds no row without.
+    if (Grid == "geShelves") return pvRowFilled(Grid, {{"Shelf_ID", "Моля изберете стелаж"}});
+    if (Grid == "geVariantDef") {
+        if (Blank(g->CurrentValue("DimensionView")))
+            g->SetCurrentValue("DimensionView", pelta::Variant(int32_t{1}));
+        return pvRowFilled(Grid, {{"Dimension_ID", "Моля изберете дименсия"}});
+    }
     if (Grid == "geBomsDetails" || Grid == "geMaterialBoms")
         return pvRowFilled(
             Grid, {{"Price", "Моля въведете цена"}, {"Quantity", "Моля въведете количество"}});

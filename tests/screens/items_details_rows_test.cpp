@@ -214,5 +214,132 @@ TEST_F(ItemRowsTest, APairIsHeldOnceButTheSameSupplierWithAnotherMeasureIsAnothe
         count("SELECT COUNT(*) FROM nom_itemssimilar WHERE Itm_ID = ?1", pelta::Variant(item)), 3);
 }
 
+TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
+    // The supplier prices are of the site's supplier price-list type.
+    const std::string supplierType =
+        text("SELECT ID FROM nom_pricelisttypes WHERE IsAutoGener = 0 ORDER BY Name LIMIT 1");
+    execute("UPDATE sys_settings SET Value = ?1 WHERE Name = 'SupplPriceList_ID'",
+            pelta::Variant(supplierType));
+    ASSERT_EQ(text("SELECT Value FROM sys_settings WHERE Name = 'SupplPriceList_ID'"),
+              supplierType);
+    auto* d = savedItem("Продукт с всички списъци");
+    ASSERT_NE(d, nullptr);
+    const std::string item = C2Str(d->Head()->value("ID"));
+    const std::string base = baseMeasure(d), other = otherMeasure(base);
+    const std::string saleType = text(
+        "SELECT ID FROM nom_pricelisttypes WHERE ID <> ?1 AND IsAutoGener = 0 ORDER BY Name LIMIT "
+        "1",
+        pelta::Variant(supplierType));
+    const std::string currency = id("SELECT ID FROM nom_currencies ORDER BY Code LIMIT 1");
+    const std::string component = itemId(firstCode());
+    auto v = [](const std::string& t) { return pelta::Variant(t); };
+    struct Row {
+        const char* Node;
+        const char* Grid;
+        std::string Table;
+        std::vector<std::pair<std::string, pelta::Variant>> Cells;
+    };
+    const std::vector<Row> rows = {
+        {"PriceList",
+         "gePriceList",
+         "nom_prices p WHERE p.PlType_ID <> '" + supplierType + "' AND",
+         {{"PriceList_ID", v(saleType)},
+          {"Measure_ID", v(base)},
+          {"Currency_ID", v(currency)},
+          {"BasePrice", pelta::Variant(10)}}},
+        {"Доставни цени",
+         "geSupplPrice",
+         "nom_prices p WHERE p.PlType_ID = '" + supplierType + "' AND",
+         {{"Cg_ID", v(partner(0))},
+          {"Measure_ID", v(base)},
+          {"Currency_ID", v(currency)},
+          {"BasePrice", pelta::Variant(7)}}},
+        {"Фасети на мерки",
+         "geMeasures",
+         "nom_itemsmeasures WHERE",
+         {{"RatioPerUnits", pelta::Variant(1)},
+          {"Measure_ID", v(other)},
+          {"RatioCoeff", pelta::Variant(12)}}},
+        {"Мин/Макс количества",
+         "geMinQuo",
+         "nom_itemsminquo WHERE",
+         {{"CgStore_ID", v(id("SELECT ID FROM nom_stores ORDER BY Code LIMIT 1"))},
+          {"MinQuantity", pelta::Variant(1)},
+          {"MaxQuantity", pelta::Variant(10)}}},
+        {"Съставни продукти",
+         "geParts",
+         "nom_itemsboms WHERE",
+         {{"SeqNo", pelta::Variant(1)},
+          {"PartItm_ID", v(component)},
+          {"Quantity", pelta::Variant(2)},
+          {"Measure_ID", v(base)}}},
+        {"Нормативни цени",
+         "geRatePrices",
+         "nom_itemsrateprices WHERE",
+         {{"Cg_ID", v(partner(0))}, {"RatePrice", pelta::Variant(3)}}},
+        {"Баркодове",
+         "geBarCodes",
+         "nom_itemsbarcodes WHERE",
+         {{"Code", v("5901234123457")}, {"Type", pelta::Variant(1)}}},
+        {"Вендор кодове/имена",
+         "geItemsCodes",
+         "nom_itemssupplcodes WHERE",
+         {{"Cg_ID", v(partner(0))}, {"Code", v("В'1")}, {"Measure_ID", v(base)}}},
+        {"Местонахождение по стелажи",
+         "geShelves",
+         "nom_itemsshelves WHERE",
+         {{"Shelf_ID", v(id("SELECT ID FROM nom_shelves ORDER BY Code LIMIT 1"))},
+          {"SeqNo", pelta::Variant(1)}}},
+        {"Прикачени файлове",
+         "geAttachments",
+         "nom_itemsattachments WHERE",
+         {{"SeqNo", pelta::Variant(1)}, {"MediaFileUrl", v("https://example.com/lampa.png")}}},
+        {"Свързани продукти",
+         "geSimilar",
+         "nom_itemssimilar WHERE",
+         {{"LnkItm_ID", v(component)}, {"LnkType", pelta::Variant(2)}}},
+        {"Права на групи",
+         "gePermissions",
+         "nom_itemspermissions WHERE",
+         {{"Group_ID", v(id("SELECT ID FROM sec_groups ORDER BY Name LIMIT 1"))}}},
+        {"Дейности",
+         "geActivities",
+         "nom_itemsactivities WHERE",
+         {{"RowNo", pelta::Variant(1)}, {"Process", v("Рязане")}}},
+        {"Предпочитани доставчици",
+         "gePrefSuppl",
+         "nom_itemsprefsuppl WHERE",
+         {{"SeqNo", pelta::Variant(1)}, {"Cg_ID", v(partner(1))}, {"Measure_ID", v(base)}}},
+        {"Дефиниция на варианти",
+         "geVariantDef",
+         "nom_itemsvariantdef WHERE",
+         {{"SeqNo", pelta::Variant(1)},
+          {"Dimension_ID",
+           v(id("SELECT ID FROM nom_dimensions WHERE Type = 2 AND IsActive = 1 LIMIT 1"))}}},
+    };
+    agent->clear();
+    for (const Row& r : rows)
+        ASSERT_TRUE(addRow(d, r.Node, r.Grid, r.Cells))
+            << r.Grid << ": " << (agent->prompts().empty() ? "" : agent->last().text);
+    ASSERT_TRUE(d->FormExtender()->SaveDocument())
+        << (agent->prompts().empty() ? "" : agent->last().text);
+    for (const Row& r : rows)
+        EXPECT_EQ(count("SELECT COUNT(*) FROM " + r.Table + " Itm_ID = ?1", pelta::Variant(item)),
+                  1)
+            << r.Grid;
+
+    // Opened again, each list holds its row.
+    d = openItem(text("SELECT Code FROM nom_items WHERE ID = ?1", pelta::Variant(item)));
+    ASSERT_NE(d, nullptr);
+    for (const char* list :
+         {"PriceList", "SupplPrice", "ItemsMeasures", "ItmMinQuo", "ItemsParts", "RatePrices",
+          "BarCodes", "ItemsCodes", "ItemsShelves", "ItemsAttachments", "ItemsSimilar",
+          "ItemsPermissions", "Activities", "ItemsPrefSuppl", "ItemsVariantDef"})
+        EXPECT_EQ(d->Rows(list)->recordCount(), 1) << list;
+    EXPECT_EQ(C2Str(d->Rows("ItemsCodes")->value("Code")), "В'1");
+    EXPECT_EQ(C2Str(d->Rows("ItemsAttachments")->value("MediaFileUrl")),
+              "https://example.com/lampa.png");
+}
+
 }  // namespace
 }  // namespace screentest
