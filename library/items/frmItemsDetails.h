@@ -81,6 +81,7 @@ private:
     bool pvRowFilled(const std::string& Grid, std::initializer_list<Needed> Cells);
     bool pvRowTwice(const std::string& Grid, std::initializer_list<const char*> Columns);
     bool pvBarCodeAccepted();
+    void pvPickForRow(const std::string& Grid, const std::string& Column);
 
     // the barcode preview (frmItemsDetailsBarcode.cpp)
     bool pvCreateBarCodePreview();

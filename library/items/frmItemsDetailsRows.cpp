@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "library/contracts/Constants.h"
+#include "library/frame/cListFrame.h"
+#include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
@@ -74,6 +76,20 @@ void frmItemsDetails::pvCreateRowRules() {
             } catch (...) {
                 Cancel = true;
                 ShowError("m_oGridExt_BeforeUpdate", kObjectName, kCaption);
+            }
+        };
+    }
+    // Partners and items of the rows are chosen in their lists.
+    for (const char* name : {"gePriceList", "geSupplPrice", "geRatePrices", "geItemsCodes",
+                             "gePrefSuppl", "geParts", "geSimilar", "geBomsDetails"}) {
+        const std::string grid = name;
+        m_oGrids[grid]->Events().BeforeShowSelector = [this, grid](const std::string& Column,
+                                                                   bool& Cancel) {
+            Cancel = true;
+            try {
+                pvPickForRow(grid, Column);
+            } catch (...) {
+                ShowError("m_oGridExt_BeforeShowSelector", kObjectName, kCaption);
             }
         };
     }
@@ -225,6 +241,57 @@ bool frmItemsDetails::pvRowAccepted(const std::string& Grid) {
     }
     if (Grid == "geBarCodes") return pvBarCodeAccepted();
     return true;
+}
+
+// The partner or the item of a row, chosen in the partners' or the items'
+// list shown as a selector (text typed in the cell finds it directly). An
+// item brings what the row shows of it: its code, its base measure when the
+// row has none, and for a bill's row its price; a related item its barcode,
+// group and categories.
+void frmItemsDetails::pvPickForRow(const std::string& Grid, const std::string& Column) {
+    IGridExtender* g = m_oGrids[Grid].get();
+    if (!g->HasCurrentRow()) return;
+    const bool partner = Column == "CgName";
+    if (!partner && Column != "ItemName") return;
+    pelta::ObjectRef& selector = partner ? m_oPartnersSelector : m_oItemsSelector;
+    if (!MakeSelector(m_oSite.get(), selector, [this, partner] {
+            return partner ? CreateContragentsSelector(this) : CreateItemsSelector(this);
+        })) {
+        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1",
+                               std::string(partner ? "ctxContragents" : "ctxItems")),
+                        vbExclamation);
+        return;
+    }
+    if (auto* list = pelta::query<cListFrame>(selector.get()))
+        if (list->GridExtender()) list->GridExtender()->SetMultiSelect(false);
+    const std::vector<CellChoice> chosen =
+        ChooseForCell(*g, selector.get(), partner ? "Контрагенти" : "Продукти");
+    if (chosen.empty()) return;
+    const CellChoice& c = chosen.front();
+    auto field = [&](const char* f) {
+        return c.Row && c.Row->fieldIndex(f) >= 0 ? c.Row->value(f) : pelta::Variant::null();
+    };
+    auto set = [&](const char* column, const pelta::Variant& value) {
+        if (auto rows = g->Rows(); rows && rows->fieldIndex(column) >= 0)
+            g->SetCurrentValue(column, value);
+    };
+    if (partner) {
+        set("Cg_ID", c.ID);
+        set("CgName", c.Name);
+        return;
+    }
+    set(Grid == "geParts" ? "PartItm_ID" : Grid == "geSimilar" ? "LnkItm_ID" : "Itm_ID", c.ID);
+    set("ItemName", c.Name);
+    set("ItemCode", field("Code"));
+    if (auto rows = g->Rows();
+        rows && rows->fieldIndex("Measure_ID") >= 0 && Blank(g->CurrentValue("Measure_ID")))
+        set("Measure_ID", field("Measure_ID"));
+    if (Grid == "geBomsDetails") set("Price", field("BasePrice"));
+    if (Grid == "geSimilar") {
+        set("ItemBarcode", field("BarCode1"));
+        set("DimValueName", field("DimValueName"));
+        set("ItemCategories", field("Categories"));
+    }
 }
 
 bool frmItemsDetails::pvBarCodeAccepted() {

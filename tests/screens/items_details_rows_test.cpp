@@ -20,8 +20,15 @@ protected:
         auto* x = g(d, gridName);
         if (!x->commitRow()) return false;
         x->addRow();
-        for (auto& [column, value] : cells)
-            x->editCell(column, value);
+        for (auto& [column, value] : cells) {
+            // A partner or an item is chosen in its list by a criterion.
+            if (column == "CgName" || column == "ItemName") {
+                agent->answerSelector(C2Str(value));
+                x->showSelector(column);
+            } else {
+                x->editCell(column, value);
+            }
+        }
         return x->commitRow();
     }
     // A saved item of our own, opened.
@@ -44,6 +51,17 @@ protected:
     std::string partner(int n) {
         return text("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1 OFFSET " +
                     std::to_string(n));
+    }
+    // The criterion that chooses that partner in the partners' list.
+    pelta::Variant pickPartner(int n) {
+        return pelta::Variant("Code = '" +
+                              text("SELECT Code FROM nom_contragents ORDER BY Code LIMIT 1 "
+                                   "OFFSET " +
+                                   std::to_string(n)) +
+                              "'");
+    }
+    pelta::Variant pickItem(const std::string& code) {
+        return pelta::Variant("Code = '" + code + "'");
     }
     std::string codes(const std::string& item) {
         return text(
@@ -152,8 +170,7 @@ TEST_F(ItemRowsTest, EachListRefusesARowWithoutWhatItNeeds) {
     EXPECT_EQ(agent->last().text, "Моля въведете количество");
     EXPECT_FALSE(addRow(d, "Съставни продукти", "geParts", {{"Quantity", pelta::Variant(2)}}));
     EXPECT_EQ(agent->last().text, "Моля изберете продукт/материал");
-    EXPECT_FALSE(
-        addRow(d, "Нормативни цени", "geRatePrices", {{"Cg_ID", pelta::Variant(partner(0))}}));
+    EXPECT_FALSE(addRow(d, "Нормативни цени", "geRatePrices", {{"CgName", pickPartner(0)}}));
     EXPECT_EQ(agent->last().text, "Моля въведете нормативна цена");
     EXPECT_FALSE(addRow(d, "Доставни цени", "geSupplPrice",
                         {{"Measure_ID", pelta::Variant(kg)},
@@ -167,7 +184,8 @@ TEST_F(ItemRowsTest, EachListRefusesARowWithoutWhatItNeeds) {
 TEST_F(ItemRowsTest, APairIsHeldOnceButTheSameSupplierWithAnotherMeasureIsAnotherRow) {
     auto* d = savedItem("Доставчици по мерки");
     ASSERT_NE(d, nullptr);
-    const std::string one = baseMeasure(d), two = otherMeasure(one), cg = partner(0);
+    const std::string one = baseMeasure(d), two = otherMeasure(one);
+    const pelta::Variant cg = pickPartner(0);
     agent->clear();
     for (const auto& [node, grid, title] :
          {std::tuple{"Вендор кодове/имена", "geItemsCodes",
@@ -177,7 +195,7 @@ TEST_F(ItemRowsTest, APairIsHeldOnceButTheSameSupplierWithAnotherMeasureIsAnothe
         const bool codes = std::string_view(grid) == "geItemsCodes";
         auto row = [&](const std::string& measure, const char* code) {
             std::vector<std::pair<std::string, pelta::Variant>> cells = {
-                {"Cg_ID", pelta::Variant(cg)}, {"Measure_ID", pelta::Variant(measure)}};
+                {"CgName", cg}, {"Measure_ID", pelta::Variant(measure)}};
             if (codes) cells.emplace_back("Code", pelta::Variant(code));
             return cells;
         };
@@ -186,21 +204,26 @@ TEST_F(ItemRowsTest, APairIsHeldOnceButTheSameSupplierWithAnotherMeasureIsAnothe
         ASSERT_TRUE(addRow(d, node, grid, row(two, "К'2"))) << agent->last().text;
         EXPECT_FALSE(addRow(d, node, grid, row(one, "К'3")));
         EXPECT_EQ(agent->last().title, title);
-        g(d, grid)->editCell("Cg_ID", pelta::Variant(partner(1)));
+        agent->answerSelector(C2Str(pickPartner(1)));
+        g(d, grid)->showSelector("CgName");
+        EXPECT_EQ(C2Str(g(d, grid)->CurrentValue("Cg_ID")), partner(1));
         ASSERT_TRUE(g(d, grid)->commitRow()) << agent->last().text;
     }
     // Related items: the same item and type once.
-    const std::string other = itemId(firstCode());
+    const pelta::Variant other = pickItem(firstCode());
     ASSERT_TRUE(addRow(d, "Свързани продукти", "geSimilar",
-                       {{"LnkItm_ID", pelta::Variant(other)}, {"LnkType", pelta::Variant(1)}}));
+                       {{"ItemName", other}, {"LnkType", pelta::Variant(1)}}));
+    // The chosen item brings its code.
+    EXPECT_EQ(C2Str(g(d, "geSimilar")->CurrentValue("ItemCode")), firstCode());
+    EXPECT_EQ(C2Str(g(d, "geSimilar")->CurrentValue("LnkItm_ID")), itemId(firstCode()));
     ASSERT_TRUE(addRow(d, "Свързани продукти", "geSimilar",
-                       {{"LnkItm_ID", pelta::Variant(other)}, {"LnkType", pelta::Variant(2)}}));
+                       {{"ItemName", other}, {"LnkType", pelta::Variant(2)}}));
     EXPECT_FALSE(addRow(d, "Свързани продукти", "geSimilar",
-                        {{"LnkItm_ID", pelta::Variant(other)}, {"LnkType", pelta::Variant(1)}}));
+                        {{"ItemName", other}, {"LnkType", pelta::Variant(1)}}));
     EXPECT_EQ(agent->last().title, "Дублиране на запис в свързани продукти");
-    g(d, "geSimilar")
-        ->editCell("LnkItm_ID", pelta::Variant(itemId(text(
-                                    "SELECT Code FROM nom_items ORDER BY Code LIMIT 1 OFFSET 1"))));
+    agent->answerSelector(
+        C2Str(pickItem(text("SELECT Code FROM nom_items ORDER BY Code LIMIT 1 OFFSET 1"))));
+    g(d, "geSimilar")->showSelector("ItemName");
     ASSERT_TRUE(g(d, "geSimilar")->commitRow()) << agent->last().text;
     ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
     const std::string item = C2Str(d->Head()->value("ID"));
@@ -231,7 +254,6 @@ TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
         "1",
         pelta::Variant(supplierType));
     const std::string currency = id("SELECT ID FROM nom_currencies ORDER BY Code LIMIT 1");
-    const std::string component = itemId(firstCode());
     auto v = [](const std::string& t) { return pelta::Variant(t); };
     struct Row {
         const char* Node;
@@ -250,7 +272,7 @@ TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
         {"Доставни цени",
          "geSupplPrice",
          "nom_prices p WHERE p.PlType_ID = '" + supplierType + "' AND",
-         {{"Cg_ID", v(partner(0))},
+         {{"CgName", pickPartner(0)},
           {"Measure_ID", v(base)},
           {"Currency_ID", v(currency)},
           {"BasePrice", pelta::Variant(7)}}},
@@ -270,13 +292,13 @@ TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
          "geParts",
          "nom_itemsboms WHERE",
          {{"SeqNo", pelta::Variant(1)},
-          {"PartItm_ID", v(component)},
+          {"ItemName", pickItem(firstCode())},
           {"Quantity", pelta::Variant(2)},
           {"Measure_ID", v(base)}}},
         {"Нормативни цени",
          "geRatePrices",
          "nom_itemsrateprices WHERE",
-         {{"Cg_ID", v(partner(0))}, {"RatePrice", pelta::Variant(3)}}},
+         {{"CgName", pickPartner(0)}, {"RatePrice", pelta::Variant(3)}}},
         {"Баркодове",
          "geBarCodes",
          "nom_itemsbarcodes WHERE",
@@ -284,7 +306,7 @@ TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
         {"Вендор кодове/имена",
          "geItemsCodes",
          "nom_itemssupplcodes WHERE",
-         {{"Cg_ID", v(partner(0))}, {"Code", v("В'1")}, {"Measure_ID", v(base)}}},
+         {{"CgName", pickPartner(0)}, {"Code", v("В'1")}, {"Measure_ID", v(base)}}},
         {"Местонахождение по стелажи",
          "geShelves",
          "nom_itemsshelves WHERE",
@@ -297,7 +319,7 @@ TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
         {"Свързани продукти",
          "geSimilar",
          "nom_itemssimilar WHERE",
-         {{"LnkItm_ID", v(component)}, {"LnkType", pelta::Variant(2)}}},
+         {{"ItemName", pickItem(firstCode())}, {"LnkType", pelta::Variant(2)}}},
         {"Права на групи",
          "gePermissions",
          "nom_itemspermissions WHERE",
@@ -309,7 +331,7 @@ TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
         {"Предпочитани доставчици",
          "gePrefSuppl",
          "nom_itemsprefsuppl WHERE",
-         {{"SeqNo", pelta::Variant(1)}, {"Cg_ID", v(partner(1))}, {"Measure_ID", v(base)}}},
+         {{"SeqNo", pelta::Variant(1)}, {"CgName", pickPartner(1)}, {"Measure_ID", v(base)}}},
         {"Дефиниция на варианти",
          "geVariantDef",
          "nom_itemsvariantdef WHERE",
