@@ -1,7 +1,7 @@
 // The item editor's lists under `pelta serve`: a person adds a barcode whose
 // check digit is wrong and has it corrected, a measure facet and a supplier's
-// code, is refused the same supplier and measure twice, saves, and finds the
-// rows on reopening.
+// code (the supplier chosen in the partners' list), saves, and finds the rows
+// on reopening.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -79,6 +79,23 @@ describe('pelta serve: the item\'s lists', () => {
     await pick('geMeasures', 'Measure_ID', { label: measure });
     await type('geMeasures', 'RatioCoeff', '12');
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-measures.png'), fullPage: true });
+
+    // A supplier's code: the supplier is chosen in the partners' list.
+    await choose('Вендор кодове/имена');
+    await grid('geItemsCodes').waitFor();
+    await addRow('geItemsCodes');
+    await lastRow('geItemsCodes').locator('button.cell-button').click();
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('h3', { hasText: 'Контрагенти' }).waitFor();
+    await dialog.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().click();
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=geItemsCodes] input[name=CgName]')].some((i) => i.value.includes('Алфа Трейд')),
+    );
+    await pick('geItemsCodes', 'Measure_ID', { index: 1 });
+    await type('geItemsCodes', 'Code', "АТ'100");
+    await page.screenshot({ path: path.join(shotDir, 'pelta-item-supplier-codes.png'), fullPage: true });
   });
 
   test('everything is saved together and there on reopening', async () => {
@@ -95,5 +112,9 @@ describe('pelta serve: the item\'s lists', () => {
     await choose('Фасети на мерки');
     await grid('geMeasures').locator('tbody tr').first().waitFor();
     await rowWith('geMeasures', 'RatioCoeff', '12');
+    await choose('Вендор кодове/имена');
+    await grid('geItemsCodes').locator('tbody tr').first().waitFor();
+    const code = await rowWith('geItemsCodes', 'Code', "АТ'100");
+    assert.match(await code.locator('input[name=CgName]').inputValue(), /Алфа Трейд/);
   });
 });
