@@ -220,8 +220,8 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Shown("MeasureCode", "Мярка"), Shown("StoreSaldo", "Общо налично кол. в склад"),
           Shown("StoreReserved", "Обща запазени в склад"),
           Shown("StoreAvailable", "Общо разполагаемо кол. в склад"),
-          Shown("PriceAvg", "Среднопрет. цена"),
-          Shown("PriceAvgB_DifferentFromZero", "Предпоследна среднопрет. цена "),
+          Computed("PriceAvg", "Среднопрет. цена"),
+          Computed("PriceAvgB_DifferentFromZero", "Предпоследна среднопрет. цена "),
           Shown("CurrencyCode", "Валута")}},
     };
 }
@@ -332,6 +332,16 @@ bool frmItemsDetails::pvCreateLists() {
     bomRows->Events().AfterColUpdate = [totals](const std::string&) { totals(); };
     bomRows->Events().AfterUpdate = totals;
     bomRows->Events().AfterDelete = totals;
+    // A lot without a price shows "N/A" in the price columns.
+    m_oGrids["geLotsSaldo"]->Events().FetchData =
+        [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
+            auto rows = Rows("ItemLotsSaldo");
+            if (!rows || rows->fieldIndex(Column) < 0 || Bookmark.isEmpty()) return;
+            auto r = rows->clone();
+            r->setBookmark(Bookmark);
+            const pelta::Variant v = r->value(Column);
+            Value = v.isNull() || v.isEmpty() ? pelta::Variant("N/A") : v;
+        };
     m_oGrids["geLotsSaldo"]->Events().RowFormat = [this](RowFormatArgs& Args) {
         auto rows = Rows("ItemLotsSaldo");
         if (!rows) return;

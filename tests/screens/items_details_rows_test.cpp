@@ -363,5 +363,33 @@ TEST_F(ItemRowsTest, ARowInEveryListIsSavedAndReadBack) {
               "https://example.com/lampa.png");
 }
 
+TEST_F(ItemRowsTest, TheLotsAreOnlyShownAndALotWithoutAPriceSaysNA) {
+    auto* d = savedItem("Продукт с партиди");
+    ASSERT_NE(d, nullptr);
+    const std::string item = C2Str(d->Head()->value("ID"));
+    const std::string store = id("SELECT ID FROM nom_stores ORDER BY Code LIMIT 1");
+    execute(
+        "INSERT INTO nom_itemlots (ID, Itm_ID, Store_ID, Lot, Quantity, PriceAvg) VALUES "
+        "('{6A0C2E1B-0000-4000-8000-000000000001}', ?1, '" +
+            store + "', 'L-1', 5, 12.5)",
+        pelta::Variant(item));
+    execute(
+        "INSERT INTO nom_itemlots (ID, Itm_ID, Store_ID, Lot, Quantity) VALUES "
+        "('{6A0C2E1B-0000-4000-8000-000000000002}', ?1, '" +
+            store + "', 'L-2', 3)",
+        pelta::Variant(item));
+    ASSERT_TRUE(d->Tree()->SelectNode("Наличност по партиди и складове"));
+    auto* lots = g(d, "geLotsSaldo");
+    auto rows = d->Rows("ItemLotsSaldo")->clone();
+    ASSERT_EQ(rows->recordCount(), 2);
+    ASSERT_TRUE(rows->find("Lot = 'L-1'"));
+    EXPECT_EQ(lots->fetchData(rows->bookmark(), "PriceAvg").toDecimal(),
+              *pelta::Decimal::parse("12.5"));
+    ASSERT_TRUE(rows->find("Lot = 'L-2'"));
+    EXPECT_EQ(C2Str(lots->fetchData(rows->bookmark(), "PriceAvg")), "N/A");
+    EXPECT_EQ(C2Str(lots->fetchData(rows->bookmark(), "PriceAvgB_DifferentFromZero")), "N/A");
+    EXPECT_FALSE(lots->AllowEdit()) << "the stock of the lots is only shown";
+}
+
 }  // namespace
 }  // namespace screentest
