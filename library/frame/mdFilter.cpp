@@ -1,5 +1,6 @@
 #include "library/frame/mdFilter.h"
 
+#include "platform/automation/error.h"
 #include "platform/data/criteria.h"
 #include "platform/data/recordset.h"
 
@@ -32,6 +33,31 @@ pelta::Ref<pelta::Recordset> RowsWhere(const pelta::Ref<pelta::Recordset>& Rows,
     }
     out->updateBatch();
     return out;
+}
+
+bool OtherRowMeets(const pelta::Ref<pelta::Recordset>& Rows, const std::string& Criteria,
+                   const pelta::Variant& Self) {
+    if (!Rows || Rows->recordCount() == 0) return false;
+    auto r = Rows->clone();
+    r->setFilter(Criteria);
+    if (r->recordCount() == 0) return false;
+    for (r->moveFirst(); !r->eof(); r->moveNext()) {
+        if (r->status() == pelta::RowStatus::Deleted) continue;
+        if (!Self.isEmpty() && r->bookmark() == Self) continue;
+        return true;
+    }
+    return false;
+}
+
+std::string CellEquals(std::string_view Field, const pelta::Variant& Value) {
+    std::string text;
+    try {
+        if (!Value.isNull() && !Value.isEmpty()) text = Value.toString();
+    } catch (const pelta::Error&) {
+    }
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        return "[" + std::string(Field) + "] = NULL";
+    return FilterEquals(Field, text);
 }
 
 size_t CharCount(std::string_view Text) {

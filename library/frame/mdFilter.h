@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/automation/object.h"
+#include "platform/automation/variant.h"
 
 namespace pelta {
 class Recordset;
@@ -22,6 +23,14 @@ std::string FilterLike(std::string_view Field, std::string_view Text, bool Anywh
 // own (a clone of a filtered view would see every row again).
 pelta::Ref<pelta::Recordset> RowsWhere(const pelta::Ref<pelta::Recordset>& Rows,
                                        std::string_view Criteria);
+// Whether a row of `Rows` other than the one at `Self` (a bookmark; Empty:
+// none), and not deleted, meets `Criteria`: a duplicate is never the row
+// itself.
+bool OtherRowMeets(const pelta::Ref<pelta::Recordset>& Rows, const std::string& Criteria,
+                   const pelta::Variant& Self);
+// "[Field] = 'text'" for a cell's value: text quoted (its quotes doubled),
+// a blank value NULL.
+std::string CellEquals(std::string_view Field, const pelta::Variant& Value);
 // Characters (not bytes) of a UTF-8 text.
 size_t CharCount(std::string_view Text);
 

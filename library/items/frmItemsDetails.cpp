@@ -122,6 +122,7 @@ bool frmItemsDetails::pvInitForm() {
 }
 
 void frmItemsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) {
+    m_oAcceptedBarCodes.clear();
     for (const std::string& name : SubLists())
         m_oRows[name] = RecordsetProperty(&Response, name);
     m_oRows["ItemLotsSaldo"] = RecordsetProperty(&Response, "ItemLotsSaldo");

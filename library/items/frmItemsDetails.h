@@ -4,9 +4,11 @@
 // occurs; everything is saved in one call.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/frame/cDetailFrame.h"
@@ -72,6 +74,15 @@ private:
     void pvPickAttribute(const std::string& Field);
     bool pvPickRecord(const std::string& Field);
 
+    // the row checks of the lists (frmItemsDetailsRows.cpp)
+    using Needed = std::pair<const char*, const char*>;  // column, message when blank
+    void pvCreateRowRules();
+    bool pvRowAccepted(const std::string& Grid);
+    bool pvRowFilled(const std::string& Grid, std::initializer_list<Needed> Cells);
+    bool pvRowTwice(const std::string& Grid, std::initializer_list<const char*> Columns);
+    bool pvBarCodeAccepted();
+    void pvPickForRow(const std::string& Grid, const std::string& Column);
+
     // the barcode preview (frmItemsDetailsBarcode.cpp)
     bool pvCreateBarCodePreview();
     void pvBarCodeRow();
@@ -108,6 +119,7 @@ private:
     std::map<std::string, RecordsetRef> m_oBound;              // grid control → the rows it shows
     std::map<std::string, pelta::ObjectRef> m_oDocs;           // document node → list control
     std::vector<pelta::Ref<IFieldExtender>> m_oBarCodeFields;  // the preview's options
+    std::map<double, std::string> m_oAcceptedBarCodes;         // row → "type|code" accepted
     pelta::ObjectRef m_oItemsSelector;                         // the item attributes' selector
     pelta::ObjectRef m_oPartnersSelector;                      // the partner attributes' selector
 };

@@ -109,7 +109,8 @@ constexpr EditorKind kPick = EditorKind::Selector;
 std::vector<cDetailFrame::GridDecl> ListGrids() {
     auto prices = [](bool Supplier) {
         return std::vector<ColumnDecl>{Edit("PriceList_ID", "Ценова листа", kCombo),
-                                       Edit("Cg_ID", Supplier ? "Доставчик" : "", kPick),
+                                       Edit("CgName", Supplier ? "Доставчик" : "", kPick),
+                                       Hidden("Cg_ID"),
                                        Edit("Measure_ID", "Мярка", kCombo),
                                        Edit("BasePrice", "Цена", kNumber),
                                        Edit("BasePriceWithVat", "Цена с ДДС", kNumber),
@@ -135,13 +136,14 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Edit("MaxQuantity", "Максимално кол.", kNumber), Hidden("ID"), Hidden("Itm_ID")}},
         {"geParts",
          2115,
-         {Edit("SeqNo", "No.", kNumber), Edit("PartItm_ID", "Продукт/материал", kPick),
-          Edit("Quantity", "Количество", kNumber), Edit("Measure_ID", "Мярка", kCombo),
-          Shown("GroupName", "Група"), Hidden("ID"), Hidden("Itm_ID")}},
+         {Edit("SeqNo", "No.", kNumber), Edit("ItemName", "Продукт/материал", kPick),
+          Hidden("PartItm_ID"), Edit("Quantity", "Количество", kNumber),
+          Edit("Measure_ID", "Мярка", kCombo), Shown("GroupName", "Група"), Hidden("ID"),
+          Hidden("Itm_ID")}},
         {"geRatePrices",
          2116,
-         {Edit("Cg_ID", "Доставчик", kPick), Edit("RatePrice", "Базова цена", kNumber),
-          Hidden("ID"), Hidden("Itm_ID")}},
+         {Edit("CgName", "Доставчик", kPick), Hidden("Cg_ID"),
+          Edit("RatePrice", "Базова цена", kNumber), Hidden("ID"), Hidden("Itm_ID")}},
         {"geBarCodes",
          2112,
          {Edit("Code", "Баркод", kText), Edit("Measure_ID", "Мярка", kCombo),
@@ -149,7 +151,7 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Edit("Type", "Тип", kCombo), Hidden("ID"), Hidden("Itm_ID")}},
         {"geItemsCodes",
          2113,
-         {Edit("Cg_ID", "Контрагент", kPick), Edit("Code", "Код", kText),
+         {Edit("CgName", "Контрагент", kPick), Hidden("Cg_ID"), Edit("Code", "Код", kText),
           Edit("Name", "Име", kText), Edit("Measure_ID", "Мярка", kCombo), Hidden("ID"),
           Hidden("Itm_ID")}},
         {"geShelves",
@@ -166,10 +168,10 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
          2119,
          {Shown("ItemCode", "Код на продукт/материал"),
           Shown("ItemBarcode", "Баркод на продукт/материал"),
-          Edit("LnkItm_ID", "Продукт/материал", kPick), Edit("LnkType", "Тип", kCombo),
-          Edit("LnkWeight", "Релевантност", kNumber), Edit("Note", "Забележка", kText),
-          Shown("DimValueName", "Група"), Shown("IsActive", "Активен"), Hidden("ItemCategories"),
-          Hidden("ID"), Hidden("Itm_ID")}},
+          Edit("ItemName", "Продукт/материал", kPick), Hidden("LnkItm_ID"),
+          Edit("LnkType", "Тип", kCombo), Edit("LnkWeight", "Релевантност", kNumber),
+          Edit("Note", "Забележка", kText), Shown("DimValueName", "Група"),
+          Shown("IsActive", "Активен"), Hidden("ItemCategories"), Hidden("ID"), Hidden("Itm_ID")}},
         {"gePermissions",
          2120,
          {Edit("Group_ID", "Група", kCombo), Shown("AllowPerm", "Права"), Hidden("DenyPerm"),
@@ -182,7 +184,7 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Hidden("CcStruct_ID"), Hidden("ID"), Hidden("Itm_ID")}},
         {"gePrefSuppl",
          2122,
-         {Edit("SeqNo", "No.", kNumber), Edit("Cg_ID", "Доставчик", kPick),
+         {Edit("SeqNo", "No.", kNumber), Edit("CgName", "Доставчик", kPick), Hidden("Cg_ID"),
           Edit("MinQuantity", "Минимално кол.", kNumber), Edit("StepQuantity", "Стъпка", kNumber),
           Edit("Measure_ID", "Мярка", kCombo), Edit("Note", "Забележка", kText), Hidden("ID"),
           Hidden("Itm_ID")}},
@@ -194,14 +196,15 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
         {"geMaterialBoms",
          2125,
          {Shown("BomItmName", "Съставен продукт"), Shown("BomName", "Рецепта"),
-          Shown("RowNo", "No."), Shown("Measure_ID", "Мярка"), Shown("Quantity", "Количество"),
-          Shown("Price", "Цена"), Shown("TotalSum", "Обща стойност"),
-          Shown("PriceWithVat", "Цена с ДДС"), Shown("TotalWithVat", "Обща стойност с ДДС"),
-          Shown("Note", "Забележка"), Hidden("BomItm_ID"), Hidden("ID")}},
+          Shown("RowNo", "No."), Shown("Measure_ID", "Мярка"),
+          Edit("Quantity", "Количество", kNumber), Edit("Price", "Цена", kNumber),
+          Shown("TotalSum", "Обща стойност"), Shown("PriceWithVat", "Цена с ДДС"),
+          Shown("TotalWithVat", "Обща стойност с ДДС"), Edit("Note", "Забележка", kText),
+          Hidden("BomItm_ID"), Hidden("ID")}},
         {"geBomsDetails",
          2126,
-         {Edit("RowNo", "No.", kNumber), Edit("Itm_ID", "Продукт/материал", kPick),
-          Shown("ItemCode", "Код"), Edit("Measure_ID", "Мярка", kCombo),
+         {Edit("RowNo", "No.", kNumber), Edit("ItemName", "Продукт/материал", kPick),
+          Hidden("Itm_ID"), Shown("ItemCode", "Код"), Edit("Measure_ID", "Мярка", kCombo),
           Shown("UnitQuantity", "Кол. за 1-ца"), Shown("UnitSum", "Ст-ст за 1-ца"),
           Edit("Quantity", "Количество", kNumber), Edit("Price", "Цена", kNumber),
           Shown("TotalSum", "Обща стойност"), Shown("PriceWithVat", "Цена с ДДС"),
@@ -217,8 +220,8 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Shown("MeasureCode", "Мярка"), Shown("StoreSaldo", "Общо налично кол. в склад"),
           Shown("StoreReserved", "Обща запазени в склад"),
           Shown("StoreAvailable", "Общо разполагаемо кол. в склад"),
-          Shown("PriceAvg", "Среднопрет. цена"),
-          Shown("PriceAvgB_DifferentFromZero", "Предпоследна среднопрет. цена "),
+          Computed("PriceAvg", "Среднопрет. цена"),
+          Computed("PriceAvgB_DifferentFromZero", "Предпоследна среднопрет. цена "),
           Shown("CurrencyCode", "Валута")}},
     };
 }
@@ -325,9 +328,20 @@ bool frmItemsDetails::pvCreateLists() {
             PrintError("m_oGridBomsDetails_AfterUpdate", kObjectName);
         }
     };
+    pvCreateRowRules();
     bomRows->Events().AfterColUpdate = [totals](const std::string&) { totals(); };
     bomRows->Events().AfterUpdate = totals;
     bomRows->Events().AfterDelete = totals;
+    // A lot without a price shows "N/A" in the price columns.
+    m_oGrids["geLotsSaldo"]->Events().FetchData =
+        [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
+            auto rows = Rows("ItemLotsSaldo");
+            if (!rows || rows->fieldIndex(Column) < 0 || Bookmark.isEmpty()) return;
+            auto r = rows->clone();
+            r->setBookmark(Bookmark);
+            const pelta::Variant v = r->value(Column);
+            Value = v.isNull() || v.isEmpty() ? pelta::Variant("N/A") : v;
+        };
     m_oGrids["geLotsSaldo"]->Events().RowFormat = [this](RowFormatArgs& Args) {
         auto rows = Rows("ItemLotsSaldo");
         if (!rows) return;
@@ -355,6 +369,7 @@ void frmItemsDetails::pvSetLists() {
         {"geSupplPrice", "Measure_ID", "Measure"},
         {"geSupplPrice", "Currency_ID", "Currency"},
         {"geMeasures", "Measure_ID", "Measure"},
+        {"geMeasures", "DefMeasure_ID", "Measure"},
         {"geMinQuo", "CgStore_ID", "Store"},
         {"geParts", "Measure_ID", "Measure"},
         {"geBarCodes", "Measure_ID", "Measure"},

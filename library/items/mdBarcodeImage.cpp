@@ -110,8 +110,36 @@ std::string BarCodeTypeName(int32_t Type) {
     }
 }
 
+namespace {
+
+// The GS1-128 element string's leading SSCC (00) or GTIN (01, 02), with or
+// without the application identifier in brackets: where its digits start
+// and how many there are with the check digit; 0 when it starts with none.
+size_t Gs1KeyDigits(const std::string& Code, size_t& Start) {
+    const bool bracketed = Code.size() > 4 && Code[0] == '(' && Code[3] == ')';
+    const std::string ai = bracketed ? Code.substr(1, 2) : Code.substr(0, 2);
+    Start = bracketed ? 4 : 2;
+    const size_t length = ai == "00" ? 18 : ai == "01" || ai == "02" ? 14 : 0;
+    if (length == 0 || Code.size() < Start + length) return 0;
+    // Without brackets the key must be the whole code or end at the next
+    // identifier's bracket; a longer run of digits is some other data.
+    if (!gr::allDigits(Code.substr(Start, length))) return 0;
+    if (!bracketed && Code.size() != Start + length) return 0;
+    return length;
+}
+
+}  // namespace
+
 bool BarCodeCheckDigit(int32_t Type, const std::string& Code, std::string& Corrected) {
     Corrected = Code;
+    if (Type == bctEan128) {
+        size_t start = 0;
+        const size_t length = Gs1KeyDigits(Code, start);
+        if (length == 0) return true;
+        const char digit = gr::gs1CheckDigit(std::string_view(Code).substr(start, length - 1));
+        Corrected[start + length - 1] = digit;
+        return Code[start + length - 1] == digit;
+    }
     if (!gr::allDigits(Code)) return true;
     size_t length = 0;  // of the code with its check digit
     switch (Type) {

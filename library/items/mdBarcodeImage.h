@@ -27,7 +27,9 @@ std::string BarCodeTypeName(int32_t Type);
 // Whether the check digit of `Code` is right for `Type` (always for types
 // without one, and for codes that are not of the type's digits); `Corrected`
 // is then the code with the right digit (the code itself when right). Under
-// (Auto) a code of 8, 12 or 13 digits is taken as EAN-8, UPC-A or EAN-13.
+// (Auto) a code of 8, 12 or 13 digits is taken as EAN-8, UPC-A or EAN-13;
+// EAN-128 checks the SSCC (00) or GTIN (01, 02) its element string starts
+// with, "(01)" and its fourteen digits or "01" and only those.
 bool BarCodeCheckDigit(int32_t Type, const std::string& Code, std::string& Corrected);
 
 struct BarcodeImageOptions {

@@ -104,24 +104,4 @@ std::string AutomaticAccountName(std::string_view BankName, std::string_view Iba
     return out;
 }
 
-bool OtherRowMeets(const RecordsetRef& Rows, const std::string& Criteria,
-                   const pelta::Variant& Self) {
-    if (!Rows || Rows->recordCount() == 0) return false;
-    auto r = Rows->clone();
-    r->setFilter(Criteria);
-    if (r->recordCount() == 0) return false;
-    for (r->moveFirst(); !r->eof(); r->moveNext()) {
-        if (r->status() == pelta::RowStatus::Deleted) continue;
-        if (!Self.isEmpty() && r->bookmark() == Self) continue;
-        return true;
-    }
-    return false;
-}
-
-std::string CellEquals(std::string_view Field, const pelta::Variant& Value) {
-    const std::string text = C2Str(Value);
-    if (Trim(text).empty()) return "[" + std::string(Field) + "] = NULL";
-    return FilterEquals(Field, text);
-}
-
 }  // namespace PeltaNom15

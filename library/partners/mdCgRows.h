@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "library/contracts/Extenders.h"
+#include "library/frame/mdFilter.h"
 
 namespace PeltaNom15 {
 
@@ -37,14 +38,5 @@ bool IbanCheckDigitsValid(std::string_view Iban);
 // currency's code when one is given.
 std::string AutomaticAccountName(std::string_view BankName, std::string_view Iban,
                                  std::string_view CurrencyCode);
-
-// Whether a row of `Rows` other than the one at `Self`, and not deleted,
-// meets `Criteria`.
-bool OtherRowMeets(const RecordsetRef& Rows, const std::string& Criteria,
-                   const pelta::Variant& Self);
-
-// "[Field] = 'text'" for a cell's value: text quoted (its quotes doubled),
-// a blank value NULL.
-std::string CellEquals(std::string_view Field, const pelta::Variant& Value);
 
 }  // namespace PeltaNom15

@@ -211,7 +211,7 @@ describe('pelta serve', () => {
     const barcodes = detail.locator('.grid[data-grid=geBarCodes]');
     await barcodes.waitFor();
     await barcodes.locator('button[data-action=addrow]').click();
-    await barcodes.locator('tbody tr').last().locator('input[name=Code]').fill('3800000000994');
+    await barcodes.locator('tbody tr').last().locator('input[name=Code]').fill('3800000000997');
     // A row added by mistake is deleted from the grid before the save.
     await barcodes.locator('button[data-action=addrow]').click();
     await barcodes.locator('tbody tr').nth(1).waitFor();
@@ -219,7 +219,7 @@ describe('pelta serve', () => {
     assert.equal(await deleteRow.isEnabled(), true, 'the new row is the one stood on');
     await deleteRow.click();
     await barcodes.locator('tbody tr').nth(1).waitFor({ state: 'detached' });
-    assert.equal(await barcodes.locator('tbody tr input[name=Code]').inputValue(), '3800000000994');
+    assert.equal(await barcodes.locator('tbody tr input[name=Code]').inputValue(), '3800000000997');
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-new.png'), fullPage: true });
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();

@@ -59,7 +59,14 @@ TEST(BarcodeImage, CheckDigitsAreVerifiedAndCorrectedPerType) {
     EXPECT_FALSE(BarCodeCheckDigit(bctAuto, "96385071", fixed));
     EXPECT_EQ(fixed, "96385074");
     EXPECT_TRUE(BarCodeCheckDigit(bctAuto, "12345", fixed));
-    EXPECT_TRUE(BarCodeCheckDigit(bctEan128, "(01)03800000000079", fixed));
+    // EAN-128: the GTIN or SSCC its element string starts with.
+    EXPECT_TRUE(BarCodeCheckDigit(bctEan128, "(01)10614141000415", fixed));
+    EXPECT_TRUE(BarCodeCheckDigit(bctEan128, "(00)106141411234567897", fixed));
+    EXPECT_FALSE(BarCodeCheckDigit(bctEan128, "(01)03800000000079(10)L1", fixed));
+    EXPECT_EQ(fixed, "(01)03800000000072(10)L1");
+    EXPECT_FALSE(BarCodeCheckDigit(bctEan128, "0110614141000410", fixed));
+    EXPECT_EQ(fixed, "0110614141000415");
+    EXPECT_TRUE(BarCodeCheckDigit(bctEan128, "(10)ABC123", fixed)) << "no key: nothing to check";
     EXPECT_TRUE(BarCodeCheckDigit(bctEan13, "ABC", fixed)) << "not digits: nothing to correct";
     EXPECT_EQ(fixed, "ABC");
     EXPECT_TRUE(BarCodeCheckDigit(bctWeight, "2900001ww.wwwc", fixed));

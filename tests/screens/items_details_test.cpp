@@ -158,12 +158,12 @@ TEST_F(ItemDetailsTest, AnEditIsSavedAndTheListRowRefreshedWithoutReadingTheList
     ASSERT_TRUE(d->Tree()->SelectNode("Баркодове"));
     auto* bg = grid(d->Grid("geBarCodes"));
     bg->addRow();
-    bg->editCell("Code", pelta::Variant("3800000000017"));
-    ASSERT_TRUE(bg->commitRow());
+    bg->editCell("Code", pelta::Variant("4012345000016"));
+    ASSERT_TRUE(bg->commitRow()) << agent->last().text;
     EXPECT_TRUE(f(d)->isModified());
     ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
     EXPECT_NE(text("SELECT BarCodes FROM nom_items WHERE Code = ?1", pelta::Variant(code))
-                  .find("3800000000017"),
+                  .find("4012345000016"),
               std::string::npos);
     EXPECT_EQ(d->Rows("BarCodes")->recordCount(), had + 1) << "the saved rows are shown";
 }
@@ -196,12 +196,12 @@ TEST_F(ItemDetailsTest, DuplicatesAreToldByTheirKindAndTheEditsStay) {
     EXPECT_EQ(shown.hint, "Използвайте текстовото поле, за да модифицирате името.");
 
     // A barcode another item holds names that item.
-    addBarcode(code, "3800000000024");
+    addBarcode(code, "5901234123457");
     f(d)->userSetValue("txtName", pelta::Variant("Двойник"));
     ASSERT_TRUE(d->Tree()->SelectNode("Баркодове"));
     auto* bg = grid(d->Grid("geBarCodes"));
     bg->addRow();
-    bg->editCell("Code", pelta::Variant("3800000000024"));
+    bg->editCell("Code", pelta::Variant("5901234123457"));
     ASSERT_TRUE(bg->commitRow());
     shown = refused(d);
     EXPECT_EQ(shown.text, "Вече съществува баркод на продукт '" + owner + "' с този код.");
@@ -209,11 +209,11 @@ TEST_F(ItemDetailsTest, DuplicatesAreToldByTheirKindAndTheEditsStay) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_items WHERE Name = 'Двойник'"), 0)
         << "nothing of a refused save is written";
 
-    bg->editCell("Code", pelta::Variant("3800000000031"));
+    bg->editCell("Code", pelta::Variant("4006381333931"));
     ASSERT_TRUE(bg->commitRow());
     agent->clear();
     ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
-    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemsbarcodes WHERE BarCode = '3800000000031'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_itemsbarcodes WHERE BarCode = '4006381333931'"), 1);
 }
 
 TEST_F(ItemDetailsTest, ACopyTakesTheItemButNotItsCodeAndADeleteAsksFirst) {

@@ -12,6 +12,9 @@ export const DRAG_TYPE = 'application/x-pelta-rows';
 
 function display(value, column) {
   if (value === null || value === undefined) return '';
+  // A key of a list is shown by its text, as its drop-down would.
+  const option = column.options?.find((o) => o.key === value);
+  if (option) return option.text;
   if (value === true) return '✔';
   if (value === false) return '';
   if (parseFormat(column.format) || typeof value === 'number') return formatNumber(value, column.format);
