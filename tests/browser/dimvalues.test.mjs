@@ -94,6 +94,8 @@ describe('pelta serve: dimension values', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-selector.png'), fullPage: true });
     await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
+    // The dimension's row shows the chosen value at once.
+    await rows().locator('tbody tr', { hasText: 'Храни' }).waitFor();
     // The choice is saved with the screen's other edits and read back.
     await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
     await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
