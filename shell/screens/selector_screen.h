@@ -17,7 +17,9 @@ public:
     std::string kind() override { return "selector"; }
     std::vector<CommandInfo> commands() override { return {}; }
     std::vector<ControlInfo> controls() override { return {}; }
-    std::vector<GridInfo> grids() override;  // the grid chosen in only
+    // The grid chosen in only; its cells are edited only where the list
+    // keeps ticks of its own (computed check columns).
+    std::vector<GridInfo> grids() override;
     bool execute(int32_t, const CommandTarget&) override { return false; }
     void setValue(const std::string& control, const Variant& value) override;
     bool save() override { return false; }
@@ -27,6 +29,9 @@ public:
     // The rows the person chose become the grid's current row and marks;
     // false when the current row is not one the grid shows.
     bool choose(const RowsChoice& choice);
+
+protected:
+    bool editableGrids() const override { return true; }
 
 private:
     std::string grid_;
