@@ -137,8 +137,7 @@ void frmDimValuesSelector::m_oGridExt_AfterColUpdate(const std::string& Column) 
 }
 
 void frmDimValuesSelector::m_oGridExt_FetchData(const pelta::Variant& Bookmark,
-                                                const std::string& Column,
-                                                pelta::Variant& Value) {
+                                                const std::string& Column, pelta::Variant& Value) {
     if (Column != kTickColumn) return;
     const std::string key = pvKeyAt(Bookmark);
     Value = pelta::Variant(!key.empty() &&

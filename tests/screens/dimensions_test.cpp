@@ -464,12 +464,12 @@ TEST_F(DimensionsTest, SeveralValuesAreTickedInTheOrderTicked) {
         [&](const pelta::fw::ListPick& pick) {
             auto& list = *pick.grid;
             ASSERT_EQ(list.Columns().front().Key, "Checked");
-            EXPECT_EQ(press(pick, "Храни", 32), 0);  // Space: taken
-            EXPECT_EQ(press(pick, "Напитки", 45), 0);  // Insert
+            EXPECT_EQ(press(pick, "Храни", 32), 0);                     // Space: taken
+            EXPECT_EQ(press(pick, "Напитки", 45), 0);                   // Insert
             EXPECT_EQ(press(pick, "Канцелария", 32, vbShiftMask), 32);  // Shift+Space: not
             ASSERT_TRUE(list.MoveToRow("Name = 'Електроника'"));
             ASSERT_TRUE(list.editCell("Checked", pelta::Variant(true)));  // a click
-            EXPECT_EQ(press(pick, "Храни", 45), 0);  // ticked: now unticked
+            EXPECT_EQ(press(pick, "Храни", 45), 0);                       // ticked: now unticked
             EXPECT_FALSE(ticked(list, "Храни"));
             EXPECT_FALSE(ticked(list, "Канцелария"));
             EXPECT_TRUE(ticked(list, "Напитки"));
