@@ -36,6 +36,16 @@ describe('pelta serve: dimension values', () => {
       )
       .catch(async () => assert.deepEqual(await names(), expected));
   };
+  // The dimension's default as the person reads it (a field of its row).
+  const shownDefault = async (text) => {
+    await page
+      .waitForFunction(
+        (want) => document.querySelector('section.screen[data-kind=list]:not([hidden]) tbody tr input[name=DefValueText]')?.value === want,
+        text,
+        { timeout: 10000 },
+      )
+      .catch(async () => assert.equal(await rows().locator('tbody tr input[name=DefValueText]').first().inputValue(), text));
+  };
   const open = async () => {
     await page.locator('#lists a[data-list="PeltaNom15.ctxDimensions"]').click();
     await node('Групи продукти').waitFor();
@@ -95,14 +105,14 @@ describe('pelta serve: dimension values', () => {
     await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
     // The dimension's row shows the chosen value at once.
-    await rows().locator('tbody tr', { hasText: 'Храни' }).waitFor();
+    await shownDefault('Храни');
     // The choice is saved with the screen's other edits and read back.
     await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
     await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
     await close(list());
     await open();
     await node('Продукти и материали').click();
-    await rows().locator('tbody tr', { hasText: 'Храни' }).waitFor();
+    await shownDefault('Храни');
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-default.png'), fullPage: true });
   });
 
@@ -140,12 +150,23 @@ describe('pelta serve: dimension values', () => {
     await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
     // In the order ticked, at once, and after a save and a reopen.
-    await rows().locator('tbody tr', { hasText: 'Напитки и сокове; Електроника' }).waitFor();
+    await shownDefault('Напитки и сокове; Електроника');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
     await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
     await close(list());
     await open();
     await node('Продукти и материали').click();
-    await rows().locator('tbody tr', { hasText: 'Напитки и сокове; Електроника' }).waitFor();
+    await shownDefault('Напитки и сокове; Електроника');
+    // Typed by the names, as the row shows it.
+    const typed = rows().locator('tbody tr input[name=DefValueText]').first();
+    await typed.fill('Канцелария; Храни');
+    await typed.press('Tab');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
+    await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
+    await close(list());
+    await open();
+    await node('Продукти и материали').click();
+    await shownDefault('Канцелария; Храни');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-typed-default.png'), fullPage: true });
   });
 });

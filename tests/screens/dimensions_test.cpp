@@ -228,22 +228,23 @@ TEST_F(DimensionsTest, ADimensionCodeIsItsOwnAndTheDefaultValueIsKeptCanonical) 
     EXPECT_EQ(agent->last().title, "Дублиране на код");
     ASSERT_TRUE(g()->editCell("Code", pelta::Variant("")));
     ASSERT_TRUE(g()->editCell("ValueType", pelta::Variant(3)));
-    ASSERT_TRUE(g()->editCell("DefValue", pelta::Variant("абв")));
+    // The default is typed as a person reads it.
+    ASSERT_TRUE(g()->editCell("DefValueText", pelta::Variant("абв")));
     EXPECT_FALSE(g()->commitRow());
     EXPECT_EQ(agent->last().title, "Невалидна стойност по подразбиране");
-    ASSERT_TRUE(g()->editCell("DefValue", pelta::Variant("1 234,5")));
+    ASSERT_TRUE(g()->editCell("DefValueText", pelta::Variant("1 234,5")));
     ASSERT_TRUE(g()->commitRow());
 
     ASSERT_TRUE(addRow({{"Name", pelta::Variant("Откога")},
                         {"ValueType", pelta::Variant(4)},
-                        {"DefValue", pelta::Variant("29.02.2024")}}));
+                        {"DefValueText", pelta::Variant("29.02.2024")}}));
     ASSERT_TRUE(addRow({{"Name", pelta::Variant("Клиент")},
                         {"ValueType", pelta::Variant(6)},
-                        {"DefValue", pelta::Variant("Да")}}));
+                        {"DefValueText", pelta::Variant("Да")}}));
     EXPECT_TRUE(addRow({{"Name", pelta::Variant("Група")},
                         {"ValueType", pelta::Variant(7)},
                         {"DimList_ID", pelta::Variant(listKey("Групи продукти"))},
-                        {"DefValue", pelta::Variant("Храни; Напитки")}}))
+                        {"DefValueText", pelta::Variant("Храни; Напитки")}}))
         << agent->last().text;
     EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Храни; Напитки");
     ASSERT_TRUE(save());
@@ -256,6 +257,21 @@ TEST_F(DimensionsTest, ADimensionCodeIsItsOwnAndTheDefaultValueIsKeptCanonical) 
     EXPECT_EQ(def("Откога"), "20240229|1");
     EXPECT_EQ(def("Клиент"), "1|1");
     EXPECT_EQ(def("Група"), valueKey("Храни") + "; " + valueKey("Напитки") + "|1");
+    // Read back, each shows as typed, never as its stored form.
+    auto shown = [&](const char* name) {
+        EXPECT_TRUE(standOn(name)) << name;
+        return g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString();
+    };
+    EXPECT_EQ(shown("Откога"), "29.02.2024");
+    EXPECT_EQ(shown("Клиент"), "Да");
+    EXPECT_EQ(shown("Група"), "Храни; Напитки");
+    // Cleared, the default goes.
+    ASSERT_TRUE(standOn("Регион"));
+    ASSERT_TRUE(g()->editCell("DefValueText", pelta::Variant::null()));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(scalar("SELECT COALESCE(DefValue, '-') FROM nom_dimensions WHERE Name = 'Регион'")
+                  .toString(),
+              "-");
 }
 
 TEST_F(DimensionsTest, DroppedValuesMoveWithTheirTreeAndTheKeyboardMovesThemToo) {
