@@ -37,6 +37,14 @@ void SelectorScreen::setValue(const std::string& control, const Variant&) {
     refuse("The selector has no control " + control);
 }
 
+std::string SelectorScreen::addRow(const std::string& grid) {
+    refuse("The selector's grid " + grid + " takes no rows");
+}
+
+bool SelectorScreen::deleteRow(const std::string& grid, const std::string&) {
+    refuse("The selector's grid " + grid + " keeps its rows");
+}
+
 bool SelectorScreen::choose(const RowsChoice& choice) {
     if (!alive()) return false;
     fw::GridExtender& g = gridNamed(grid_);

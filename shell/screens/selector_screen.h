@@ -22,6 +22,9 @@ public:
     std::vector<GridInfo> grids() override;
     bool execute(int32_t, const CommandTarget&) override { return false; }
     void setValue(const std::string& control, const Variant& value) override;
+    // Its rows are chosen in, never added or deleted.
+    std::string addRow(const std::string& grid) override;
+    bool deleteRow(const std::string& grid, const std::string& row) override;
     bool save() override { return false; }
     bool queryTerminate() override { return true; }
     void terminate() override { release(); }
