@@ -198,6 +198,13 @@ bool GridExtender::HasCurrentRow() {
     return view_->status() != pelta::RowStatus::Deleted;
 }
 
+bool GridExtender::computedEditor(const std::string& column) const {
+    for (const auto& c : columns_)
+        if (equalsNoCaseAscii(c.Key, column))
+            return c.Field.empty() && c.Editor != PeltaNom15::EditorKind::None;
+    return false;
+}
+
 std::string GridExtender::fieldOf(const std::string& column) const {
     for (const auto& c : columns_)
         if (equalsNoCaseAscii(c.Key, column)) return c.Field;
@@ -215,6 +222,7 @@ pelta::Variant GridExtender::CurrentValue(const std::string& Column) {
         pelta::raise(pelta::errc::InvalidProcedureCall,
                      "The grid " + gridName_ + " has no column " + Column,
                      "GridExtender.CurrentValue");
+    if (!typedColumn_.empty() && equalsNoCaseAscii(typedColumn_, Column)) return typedValue_;
     pelta::Variant value;
     raise(events_.FetchData, view_->bookmark(), Column, value);
     return value;
@@ -368,6 +376,23 @@ bool GridExtender::DeleteRows() {
 bool GridExtender::editCell(const std::string& column, const pelta::Variant& value) {
     if (!HasCurrentRow() || !allowEdit_) return false;
     auto field = fieldOf(column);
+    if (field.empty() && computedEditor(column)) {
+        // A computed column the screen keeps itself (a tick): it is told
+        // of the value (CurrentValue answers it meanwhile) and keeps it;
+        // nothing is written to the rows.
+        struct Typed {
+            GridExtender& grid;
+            ~Typed() { grid.typedColumn_.clear(); }
+        } typed{*this};
+        const pelta::Variant old = fetchData(view_->bookmark(), column);
+        typedColumn_ = column;
+        typedValue_ = value;
+        bool cancel = false;
+        raise(events_.BeforeColUpdate, column, old, cancel);
+        if (cancel) return false;
+        raise(events_.AfterColUpdate, column);
+        return true;
+    }
     if (field.empty() || view_->fieldIndex(field) < 0)
         pelta::raise(pelta::errc::InvalidProcedureCall,
                      "The column " + column + " of " + gridName_ + " cannot be edited",

@@ -132,7 +132,10 @@ public:
     PeltaNom15::RowFormatArgs formatRow(const pelta::Variant& bookmark);
 
     // The user edits the current row: BeforeColUpdate, the value, AfterColUpdate.
-    // False when refused, and when editing is switched off.
+    // False when refused, and when editing is switched off. A computed
+    // column with an editor (a tick the screen keeps) raises the two events
+    // and writes nothing: the screen takes the value (CurrentValue answers
+    // it while they are raised; OldValue is what FetchData answers).
     bool editCell(const std::string& column, const pelta::Variant& value);
     // The user adds a row (it becomes current; commitRow ends it).
     void addRow();
@@ -155,6 +158,7 @@ public:
 
 private:
     std::string fieldOf(const std::string& column) const;
+    bool computedEditor(const std::string& column) const;  // no field, an editor
     std::string filterText() const;
     void applyFilter();
     bool standOn(const pelta::Variant& bookmark);  // False when the row is not shown
@@ -175,6 +179,8 @@ private:
     std::string viewFilter_;  // the screen's own condition (SetViewFilter)
     pelta::Variant selectorValue_;
     std::string selectorText_;  // typed into the cell whose selector is raised
+    std::string typedColumn_;   // a computed column being edited, and its value
+    pelta::Variant typedValue_;
     bool multiSelect_ = false;
     std::vector<pelta::Variant> selected_;
     std::set<double> baseline_;  // rows already pending when bound

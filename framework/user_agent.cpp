@@ -82,13 +82,20 @@ ScriptedUserAgent& ScriptedUserAgent::answerSelectorRows(std::vector<std::string
                                                          std::string expectText) {
     if (criteria.empty()) throw std::logic_error("A selector is answered with at least one row");
     std::lock_guard lock(mutex_);
-    selectorAnswers_.push_back(SelectorAnswer{std::move(criteria), std::move(expectText)});
+    selectorAnswers_.push_back(SelectorAnswer{std::move(criteria), std::move(expectText), {}});
     return *this;
 }
 
 ScriptedUserAgent& ScriptedUserAgent::cancelSelector(std::string expectText) {
     std::lock_guard lock(mutex_);
-    selectorAnswers_.push_back(SelectorAnswer{{}, std::move(expectText)});
+    selectorAnswers_.push_back(SelectorAnswer{{}, std::move(expectText), {}});
+    return *this;
+}
+
+ScriptedUserAgent& ScriptedUserAgent::answerSelectorBy(std::function<void(const ListPick&)> act,
+                                                       std::string expectText) {
+    std::lock_guard lock(mutex_);
+    selectorAnswers_.push_back(SelectorAnswer{{}, std::move(expectText), std::move(act)});
     return *this;
 }
 
@@ -180,6 +187,11 @@ bool ScriptedUserAgent::chooseFromList(const ListPick& pick) {
     }
     if (!a.expectText.empty() && pick.caption.find(a.expectText) == std::string::npos)
         refuse("The scripted answer expected a caption containing \"" + a.expectText + "\"");
+    if (a.act) {
+        if (!pick.grid || !pick.form) refuse("The selector shows no grid");
+        a.act(pick);  // outside the lock: the list's events run
+        return true;
+    }
     if (a.rows.empty()) return false;
     if (!pick.grid) refuse("The selector shows no grid");
     // Outside the lock: moving in the grid raises the list's events.

@@ -134,6 +134,11 @@ public:
     ScriptedUserAgent& answerSelectorRows(std::vector<std::string> criteria,
                                           std::string expectText = {});
     ScriptedUserAgent& cancelSelector(std::string expectText = {});
+    // The next selector is handled by `act`, which does in its list what
+    // the person would (stands on rows, presses keys, ticks cells); the
+    // person then chooses.
+    ScriptedUserAgent& answerSelectorBy(std::function<void(const ListPick&)> act,
+                                        std::string expectText = {});
     // The next modal form is handled by `act`, which does what the person
     // would (waits for the thread's own work, presses the footer's buttons);
     // a form `act` leaves without ending counts as closed. `expectText`
@@ -176,8 +181,9 @@ private:
     };
     std::deque<SaveAnswer> saveAnswers_;
     struct SelectorAnswer {
-        std::vector<std::string> rows;  // empty: cancelled
+        std::vector<std::string> rows;  // empty: cancelled (without `act`)
         std::string expectText;
+        std::function<void(const ListPick&)> act;
     };
     std::deque<SelectorAnswer> selectorAnswers_;
     struct ModalAnswer {

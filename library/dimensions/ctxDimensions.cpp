@@ -97,14 +97,18 @@ std::vector<ColumnDecl> DimensionColumns() {
     name.Required = true;
     ColumnDecl type = Column("ValueType", "Тип", EditorKind::Combo);
     type.Required = true;
+    // The default value as a person reads and types it (a value's name, a
+    // date as dd.mm.yyyy); the row's check keeps it in its canonical form.
+    ColumnDecl shownDefault = Computed("DefValueText", "Стойност по подразбиране");
+    shownDefault.Editor = EditorKind::Text;
     return {Column("Code", "Код", EditorKind::Text),
             name,
             Column("Description", "Описание", EditorKind::Text),
             Column("AttribGroup", "Група", EditorKind::Text),
             type,
             Column("DimList_ID", "Списък", EditorKind::Combo),
-            Column("DefValue", "Стойност по подразбиране", EditorKind::Text),
-            Computed("DefValueText", "Показва се като"),
+            Column("DefValue", "DefValue", EditorKind::Text, false),
+            shownDefault,
             Column("EditMode", "Начин на редакция", EditorKind::Combo),
             Column("IsActive", "Активна", EditorKind::CheckBox),
             Bound("ID", "ID", false),
@@ -137,6 +141,14 @@ void ctxDimensions::pvInitList() {
     g.BeforeUpdate = [this](bool& Cancel) { m_oGridExt_BeforeUpdate(Cancel); };
     g.FetchData = [this](const pelta::Variant& Bookmark, const std::string& Column,
                          pelta::Variant& Value) { m_oGridExt_FetchData(Bookmark, Column, Value); };
+    g.AfterColUpdate = [this](const std::string& Column) {
+        // The default typed as a person reads it: checked and made canonical
+        // when the row is left.
+        if (Column != "DefValueText" || !m_lType) return;
+        const std::string typed = C2Str(m_oGridExt->CurrentValue(Column));
+        m_oGridExt->SetCurrentValue("DefValue",
+                                    typed.empty() ? pelta::Variant::null() : pelta::Variant(typed));
+    };
     m_oGridExt->DeclareColumns(ValueColumns());
     m_oSplitterExt = CreateSplitterExtender(this, "SplitterPos", 0.25);
     m_oTreeExt = CreateTreeExtender(this, "tvLists");

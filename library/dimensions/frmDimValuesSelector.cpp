@@ -1,5 +1,7 @@
 #include "library/dimensions/frmDimValuesSelector.h"
 
+#include <algorithm>
+
 #include "library/contracts/Constants.h"
 #include "library/dimensions/frmDimValuesDetails.h"
 #include "library/frame/Declarations.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr const char* kObjectName = "frmDimValuesSelector";
 constexpr const char* kJoin = "; ";
 constexpr int32_t kFilterFind = 802;
+constexpr int32_t kKeySpace = 32;
+constexpr int32_t kKeyInsert = 45;
 
 const ClassCreator s_oRegistered = RegisterFormClass(
     kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<frmDimValuesSelector>()); });
@@ -68,11 +72,83 @@ void frmDimValuesSelector::InitDimension(const std::string& DimensionID, int32_t
     m_eValueType = ValueType;
     m_vChosen.clear();
     m_bGiven = false;
+    m_vTicked.clear();
     if (!m_oForm) return;
     m_oForm->SetCaption(Printf(Multiple() ? "Стойности на %1" : "Стойност на %1", Name));
+    pvDeclareColumns();
     m_oGridExt->SetMultiSelect(Multiple());
     m_oGridExt->SetSelectedBookmarks({});
     if (changed && m_rsList) m_oForm->Refresh();
+}
+
+// Several values are ticked in a column of their own, before the others.
+void frmDimValuesSelector::pvDeclareColumns() {
+    std::vector<ColumnDecl> columns;
+    if (Multiple()) {
+        ColumnDecl tick = Computed(kTickColumn, "Избор");
+        tick.Editor = EditorKind::CheckBox;
+        columns.push_back(tick);
+    }
+    columns.insert(columns.end(), m_oDef.Columns.begin(), m_oDef.Columns.end());
+    m_oGridExt->DeclareColumns(columns);
+}
+
+std::string frmDimValuesSelector::pvKeyAt(const pelta::Variant& Bookmark) {
+    if (!m_rsList || Bookmark.isEmpty()) return {};
+    auto row = m_rsList->clone();
+    try {
+        row->setBookmark(Bookmark);
+    } catch (const pelta::Error&) {
+        return {};
+    }
+    return C2Str(row->value("ID"));
+}
+
+// A key ticked goes to the end of the order; one unticked leaves it.
+void frmDimValuesSelector::pvSetTick(const std::string& Key, bool Ticked) {
+    if (Key.empty() || !Multiple()) return;
+    auto at = std::find(m_vTicked.begin(), m_vTicked.end(), Key);
+    if (Ticked && at == m_vTicked.end()) m_vTicked.push_back(Key);
+    if (!Ticked && at != m_vTicked.end()) m_vTicked.erase(at);
+}
+
+// Space (without shift keys) or Insert ticks the current row, or unticks it.
+void frmDimValuesSelector::m_oForm_KeyDown(int32_t& KeyCode, int32_t Shift) {
+    try {
+        if (!Multiple() || !m_oGridExt->HasCurrentRow()) return;
+        if (!((KeyCode == kKeySpace && Shift == 0) || KeyCode == kKeyInsert)) return;
+        const std::string key = C2Str(m_oGridExt->CurrentValue("ID"));
+        pvSetTick(key, std::find(m_vTicked.begin(), m_vTicked.end(), key) == m_vTicked.end());
+        KeyCode = 0;
+    } catch (...) {
+        PrintError("m_oForm_KeyDown", kObjectName);
+    }
+}
+
+// A click in the tick column: the row takes the tick given.
+void frmDimValuesSelector::m_oGridExt_AfterColUpdate(const std::string& Column) {
+    try {
+        if (Column != kTickColumn) return;
+        pvSetTick(C2Str(m_oGridExt->CurrentValue("ID")),
+                  C2Bool(m_oGridExt->CurrentValue(kTickColumn)));
+    } catch (...) {
+        PrintError("m_oGridExt_AfterColUpdate", kObjectName);
+    }
+}
+
+void frmDimValuesSelector::m_oGridExt_FetchData(const pelta::Variant& Bookmark,
+                                                const std::string& Column, pelta::Variant& Value) {
+    if (Column != kTickColumn) return;
+    const std::string key = pvKeyAt(Bookmark);
+    Value = pelta::Variant(!key.empty() &&
+                           std::find(m_vTicked.begin(), m_vTicked.end(), key) != m_vTicked.end());
+}
+
+void frmDimValuesSelector::m_oGridExt_RowFormat(RowFormatArgs& Args) {
+    if (!Multiple()) return;
+    pelta::Variant ticked;
+    m_oGridExt_FetchData(Args.Bookmark, kTickColumn, ticked);
+    Args.CellStyles.emplace_back(kTickColumn, C2Bool(ticked) ? "Checked" : "Unchecked");
 }
 
 bool frmDimValuesSelector::Init(pelta::Object* Owner, const std::string&) {
@@ -85,6 +161,15 @@ bool frmDimValuesSelector::Init(pelta::Object* Owner, const std::string&) {
 
 // The quick find: the full name, or the note after a "/".
 void frmDimValuesSelector::pvInitList() {
+    m_oForm->Events().KeyDown = [this](int32_t& KeyCode, int32_t Shift) {
+        m_oForm_KeyDown(KeyCode, Shift);
+    };
+    auto& g = m_oGridExt->Events();
+    g.AfterColUpdate = [this](const std::string& Column) { m_oGridExt_AfterColUpdate(Column); };
+    g.FetchData = [this](const pelta::Variant& Bookmark, const std::string& Column,
+                         pelta::Variant& Value) { m_oGridExt_FetchData(Bookmark, Column, Value); };
+    g.RowFormat = [this](RowFormatArgs& Args) { m_oGridExt_RowFormat(Args); };
+    pvDeclareColumns();
     m_oQuickFilterExt =
         CreateQuickFilterExtender(this, m_oGridExt.get(), "(префикс '/' за забележка)");
     if (!m_oQuickFilterExt) return;
@@ -131,7 +216,10 @@ void frmDimValuesSelector::Tick(const std::string& Keys) {
         }
         if (!Multiple() && marks.size() > 1) marks.resize(1);
         if (!marks.empty()) m_oGridExt->SetCurrentBookmark(marks.front());
-        if (Multiple()) m_oGridExt->SetSelectedBookmarks(marks);
+        if (!Multiple()) return;
+        m_vTicked.clear();
+        for (const pelta::Variant& mark : marks)
+            pvSetTick(pvKeyAt(mark), true);
     } catch (...) {
         PrintError("Tick", kObjectName);
     }
@@ -165,8 +253,16 @@ bool frmDimValuesSelector::ShowSelect(pelta::Variant& CurrentValue, pelta::Varia
             return true;
         }
         if (!C2Str(CurrentValue).empty()) Tick(C2Str(CurrentValue));
-        // What the person marked, in the order marked; else the current row.
-        m_vChosen = Multiple() ? m_oGridExt->SelectedBookmarks() : std::vector<pelta::Variant>{};
+        // What the person ticked, in the order ticked (else marked); else the
+        // row the person chose.
+        m_vChosen.clear();
+        if (Multiple()) {
+            for (const std::string& key : m_vTicked) {
+                auto one = pvBookmarksOf({key}, "ID");
+                if (!one.empty()) m_vChosen.push_back(one.front());
+            }
+            if (m_vChosen.empty()) m_vChosen = m_oGridExt->SelectedBookmarks();
+        }
         if (m_vChosen.empty() && m_oGridExt->HasCurrentRow())
             m_vChosen = {m_oGridExt->CurrentBookmark()};
         m_bGiven = false;

@@ -1,7 +1,8 @@
 // The values of one dimension to choose from: one value (a list dimension)
-// or several (a multiple dimension, chosen by marking rows, in the order
-// they were marked). Its commands open the value editor on a new or the
-// current value; the editor's save refreshes the list.
+// or several (a multiple dimension, chosen by ticking rows — Space, Insert
+// or a click in the tick column — in the order they were ticked). Its
+// commands open the value editor on a new or the current value; the
+// editor's save refreshes the list and the ticks stay.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,12 @@ public:
     // the selector ("Стойност на %1", "Стойности на %1").
     void InitDimension(const std::string& DimensionID, int32_t ValueType, const std::string& Name);
     bool Multiple() const noexcept { return m_eValueType == 7; }
-    // Marks the values of `Keys` (joined by "; "), in that order, and stands
-    // on the first: what the person starts from.
+    // Ticks the values of `Keys` (joined by "; "), in that order, and stands
+    // on the first: what the person starts from. One value is only stood on.
     void Tick(const std::string& Keys);
+    // The keys ticked, in the order ticked.
+    const std::vector<std::string>& Ticked() const noexcept { return m_vTicked; }
+    static constexpr const char* kTickColumn = "Checked";
 
     // IZonSelectorInit: the owner's instance name names this one's too.
     bool Init(pelta::Object* Owner, const std::string& Param) override;
@@ -44,6 +48,14 @@ private:
     void pvWriteFetchRequest(pelta::PropertyBag& Request) override;
     bool pvExecute(int32_t CommandID) override;
     bool pvEnsureList();
+    void pvDeclareColumns();
+    void pvSetTick(const std::string& Key, bool Ticked);
+    std::string pvKeyAt(const pelta::Variant& Bookmark);
+    void m_oForm_KeyDown(int32_t& KeyCode, int32_t Shift);
+    void m_oGridExt_AfterColUpdate(const std::string& Column);
+    void m_oGridExt_FetchData(const pelta::Variant& Bookmark, const std::string& Column,
+                              pelta::Variant& Value);
+    void m_oGridExt_RowFormat(RowFormatArgs& Args);
     std::vector<pelta::Variant> pvBookmarksOf(const std::vector<std::string>& Keys,
                                               const char* Field);
 
@@ -52,6 +64,7 @@ private:
     std::string m_sDimID;
     int32_t m_eValueType = 1;
     std::vector<pelta::Variant> m_vChosen;  // bookmarks, in the order chosen
+    std::vector<std::string> m_vTicked;     // keys, in the order ticked (several values)
     bool m_bGiven = false;
 };
 

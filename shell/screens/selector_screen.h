@@ -17,9 +17,14 @@ public:
     std::string kind() override { return "selector"; }
     std::vector<CommandInfo> commands() override { return {}; }
     std::vector<ControlInfo> controls() override { return {}; }
-    std::vector<GridInfo> grids() override;  // the grid chosen in only
+    // The grid chosen in only; its cells are edited only where the list
+    // keeps ticks of its own (computed check columns).
+    std::vector<GridInfo> grids() override;
     bool execute(int32_t, const CommandTarget&) override { return false; }
     void setValue(const std::string& control, const Variant& value) override;
+    // Its rows are chosen in, never added or deleted.
+    std::string addRow(const std::string& grid) override;
+    bool deleteRow(const std::string& grid, const std::string& row) override;
     bool save() override { return false; }
     bool queryTerminate() override { return true; }
     void terminate() override { release(); }
@@ -27,6 +32,9 @@ public:
     // The rows the person chose become the grid's current row and marks;
     // false when the current row is not one the grid shows.
     bool choose(const RowsChoice& choice);
+
+protected:
+    bool editableGrids() const override { return true; }
 
 private:
     std::string grid_;

@@ -36,6 +36,16 @@ describe('pelta serve: dimension values', () => {
       )
       .catch(async () => assert.deepEqual(await names(), expected));
   };
+  // The dimension's default as the person reads it (a field of its row).
+  const shownDefault = async (text) => {
+    await page
+      .waitForFunction(
+        (want) => document.querySelector('section.screen[data-kind=list]:not([hidden]) tbody tr input[name=DefValueText]')?.value === want,
+        text,
+        { timeout: 10000 },
+      )
+      .catch(async () => assert.equal(await rows().locator('tbody tr input[name=DefValueText]').first().inputValue(), text));
+  };
   const open = async () => {
     await page.locator('#lists a[data-list="PeltaNom15.ctxDimensions"]').click();
     await node('Групи продукти').waitFor();
@@ -94,13 +104,69 @@ describe('pelta serve: dimension values', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-selector.png'), fullPage: true });
     await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
+    // The dimension's row shows the chosen value at once.
+    await shownDefault('Храни');
     // The choice is saved with the screen's other edits and read back.
     await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
     await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
     await close(list());
     await open();
     await node('Продукти и материали').click();
-    await rows().locator('tbody tr', { hasText: 'Храни' }).waitFor();
+    await shownDefault('Храни');
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-default.png'), fullPage: true });
+  });
+
+  test('several values are ticked in the selector with a click, Space and Insert', async () => {
+    await node('Продукти и материали').click();
+    await waitNames(['Групи продукти']);
+    const dimension = await row('Групи продукти');
+    await dimension.locator('select[name=ValueType]').selectOption({ label: 'Множество' });
+    await dimension.locator('input[name=Name]').click();
+    await command(list(), 10504);
+    // The screen's edit is saved first, when the person agrees.
+    const question = page.locator('dialog[open]', { hasText: 'запишете' });
+    await question.getByRole('button', { name: 'Да', exact: true }).click();
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('h3', { hasText: 'Стойности на Групи продукти' }).waitFor();
+    const valueRow = (name) => dialog.locator('.ag-row', { hasText: name });
+    const tickOf = async (name) => valueRow(name).locator('input[type=checkbox]');
+    // The value held (Храни) opens ticked.
+    await page.waitForFunction(() => document.querySelectorAll('dialog[open] .ag-row input[type=checkbox]').length === 5);
+    assert.equal(await (await tickOf('Храни')).isChecked(), true);
+    // A click on a box ticks its row; Space and Insert the row stood on.
+    await (await tickOf('Напитки')).click();
+    await valueRow('Електроника').locator('[col-id=FullName]').click();
+    await page.keyboard.press('Space');
+    await valueRow('Храни').locator('[col-id=FullName]').click();
+    await page.keyboard.press('Insert');
+    await page.waitForFunction(() => {
+      const ticked = [...document.querySelectorAll('dialog[open] .ag-row')].filter((r) => r.querySelector('input[type=checkbox]')?.checked);
+      return ticked.length === 2;
+    });
+    assert.equal(await (await tickOf('Храни')).isChecked(), false);
+    assert.equal(await (await tickOf('Напитки')).isChecked(), true);
+    assert.equal(await (await tickOf('Електроника')).isChecked(), true);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-ticks.png'), fullPage: true });
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    // In the order ticked, at once, and after a save and a reopen.
+    await shownDefault('Напитки и сокове; Електроника');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
+    await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
+    await close(list());
+    await open();
+    await node('Продукти и материали').click();
+    await shownDefault('Напитки и сокове; Електроника');
+    // Typed by the names, as the row shows it.
+    const typed = rows().locator('tbody tr input[name=DefValueText]').first();
+    await typed.fill('Канцелария; Храни');
+    await typed.press('Tab');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
+    await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
+    await close(list());
+    await open();
+    await node('Продукти и материали').click();
+    await shownDefault('Канцелария; Храни');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-typed-default.png'), fullPage: true });
   });
 });

@@ -1,6 +1,8 @@
 // The grid extender over a recordset: groups, the current row, marks, edits.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "framework/extenders.h"
 #include "framework/grid_extender.h"
 #include "test_screens.h"
@@ -164,6 +166,54 @@ TEST_F(Grid, EditStateCountsChangesSinceBinding) {
     EXPECT_TRUE(g->EditState());
     EXPECT_TRUE(g->commitRow());
     EXPECT_TRUE(g->EditState());
+}
+
+// A computed column with an editor (a tick the screen keeps) is edited
+// through the events alone: the old value is the screen's, the typed one
+// is answered meanwhile, and the rows stay as they were.
+TEST_F(Grid, AComputedColumnIsEditedThroughItsEventsAlone) {
+    g->Bind(rows);
+    auto column = [](const char* key, const char* field, EditorKind editor) {
+        ColumnDecl c;
+        c.Key = key;
+        c.Caption = key;
+        c.Field = field;
+        c.Editor = editor;
+        return c;
+    };
+    g->DeclareColumns(
+        {column("ID", "ID", EditorKind::None), column("PrName", "PrName", EditorKind::Text),
+         column("Tick", "", EditorKind::CheckBox), column("Nothing", "", EditorKind::None)});
+    std::set<std::string> ticked{kRateUcb};
+    grid->Events().FetchData = [&](const pelta::Variant& bm, const std::string& column,
+                                   pelta::Variant& value) {
+        auto r = rows->clone();
+        r->setBookmark(bm);
+        if (column == "Tick") value = pelta::Variant(ticked.count(r->value("ID").toString()) > 0);
+    };
+    bool refuse = true;
+    grid->Events().BeforeColUpdate = [&](const std::string& column, const pelta::Variant& old,
+                                         bool& cancel) {
+        EXPECT_EQ(column, "Tick");
+        EXPECT_TRUE(old.toBool());
+        cancel = refuse;
+    };
+    grid->Events().AfterColUpdate = [&](const std::string& column) {
+        if (!g->CurrentValue(column).toBool()) ticked.erase(idOfCurrent(*g));
+    };
+    ASSERT_TRUE(g->MoveToRow(std::string("ID = '") + kRateUcb + "'"));
+    EXPECT_FALSE(g->editCell("Tick", pelta::Variant(false)));
+    EXPECT_EQ(ticked.size(), 1u);
+    refuse = false;
+    EXPECT_TRUE(g->editCell("Tick", pelta::Variant(false)));
+    EXPECT_TRUE(ticked.empty());
+    // Past the edit the column is the screen's again.
+    EXPECT_FALSE(g->CurrentValue("Tick").toBool());
+    ticked.insert(kRateUcb);
+    EXPECT_TRUE(g->CurrentValue("Tick").toBool());
+    EXPECT_FALSE(g->EditState());
+    // A computed column without an editor is not edited.
+    EXPECT_THROW(g->editCell("Nothing", pelta::Variant(true)), pelta::Error);
 }
 
 TEST_F(Grid, ValidateRowsVisitsChangedRowsEvenWhenHidden) {

@@ -228,22 +228,23 @@ TEST_F(DimensionsTest, ADimensionCodeIsItsOwnAndTheDefaultValueIsKeptCanonical) 
     EXPECT_EQ(agent->last().title, "Дублиране на код");
     ASSERT_TRUE(g()->editCell("Code", pelta::Variant("")));
     ASSERT_TRUE(g()->editCell("ValueType", pelta::Variant(3)));
-    ASSERT_TRUE(g()->editCell("DefValue", pelta::Variant("абв")));
+    // The default is typed as a person reads it.
+    ASSERT_TRUE(g()->editCell("DefValueText", pelta::Variant("абв")));
     EXPECT_FALSE(g()->commitRow());
     EXPECT_EQ(agent->last().title, "Невалидна стойност по подразбиране");
-    ASSERT_TRUE(g()->editCell("DefValue", pelta::Variant("1 234,5")));
+    ASSERT_TRUE(g()->editCell("DefValueText", pelta::Variant("1 234,5")));
     ASSERT_TRUE(g()->commitRow());
 
     ASSERT_TRUE(addRow({{"Name", pelta::Variant("Откога")},
                         {"ValueType", pelta::Variant(4)},
-                        {"DefValue", pelta::Variant("29.02.2024")}}));
+                        {"DefValueText", pelta::Variant("29.02.2024")}}));
     ASSERT_TRUE(addRow({{"Name", pelta::Variant("Клиент")},
                         {"ValueType", pelta::Variant(6)},
-                        {"DefValue", pelta::Variant("Да")}}));
+                        {"DefValueText", pelta::Variant("Да")}}));
     EXPECT_TRUE(addRow({{"Name", pelta::Variant("Група")},
                         {"ValueType", pelta::Variant(7)},
                         {"DimList_ID", pelta::Variant(listKey("Групи продукти"))},
-                        {"DefValue", pelta::Variant("Храни; Напитки")}}))
+                        {"DefValueText", pelta::Variant("Храни; Напитки")}}))
         << agent->last().text;
     EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Храни; Напитки");
     ASSERT_TRUE(save());
@@ -256,6 +257,21 @@ TEST_F(DimensionsTest, ADimensionCodeIsItsOwnAndTheDefaultValueIsKeptCanonical) 
     EXPECT_EQ(def("Откога"), "20240229|1");
     EXPECT_EQ(def("Клиент"), "1|1");
     EXPECT_EQ(def("Група"), valueKey("Храни") + "; " + valueKey("Напитки") + "|1");
+    // Read back, each shows as typed, never as its stored form.
+    auto shown = [&](const char* name) {
+        EXPECT_TRUE(standOn(name)) << name;
+        return g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString();
+    };
+    EXPECT_EQ(shown("Откога"), "29.02.2024");
+    EXPECT_EQ(shown("Клиент"), "Да");
+    EXPECT_EQ(shown("Група"), "Храни; Напитки");
+    // Cleared, the default goes.
+    ASSERT_TRUE(standOn("Регион"));
+    ASSERT_TRUE(g()->editCell("DefValueText", pelta::Variant::null()));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(scalar("SELECT COALESCE(DefValue, '-') FROM nom_dimensions WHERE Name = 'Регион'")
+                  .toString(),
+              "-");
 }
 
 TEST_F(DimensionsTest, DroppedValuesMoveWithTheirTreeAndTheKeyboardMovesThemToo) {
@@ -386,7 +402,7 @@ TEST_F(DimensionsTest, AValueIsEditedInItsOwnEditorAndTheScreenFollows) {
 }
 
 // The default value of a list dimension chosen in the selector of its
-// values; of a multiple one, the values marked, in the order marked, and
+// values; of a multiple one, the values ticked, in the order ticked, and
 // the selector starts from the values the dimension holds.
 TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
     ASSERT_TRUE(tree()->SelectNode("Type2"));
@@ -402,8 +418,20 @@ TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
     ASSERT_TRUE(g()->editCell("ValueType", pelta::Variant(7)));
     ASSERT_TRUE(g()->commitRow());
     agent->answer(vbYes, "запишете");
-    agent->answerSelectorRows({"Name = 'Напитки'", "Name = 'Електроника'"},
-                              "Стойности на Групи продукти");
+    // As several values, it opens with the one held ticked.
+    agent->answerSelectorBy(
+        [](const pelta::fw::ListPick& pick) {
+            auto& list = *pick.grid;
+            auto tick = [&](const char* name, bool on) {
+                ASSERT_TRUE(list.MoveToRow(std::string("Name = '") + name + "'"));
+                EXPECT_EQ(list.fetchData(list.CurrentBookmark(), "Checked").toBool(), !on) << name;
+                ASSERT_TRUE(list.editCell("Checked", pelta::Variant(on)));
+            };
+            tick("Храни", false);
+            tick("Напитки", true);
+            tick("Електроника", true);
+        },
+        "Стойности на Групи продукти");
     f()->Execute(ctxDimensions::kCmdPickDefault);
     EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(),
               "Напитки; Електроника");
@@ -412,18 +440,12 @@ TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
         scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
         valueKey("Напитки") + "; " + valueKey("Електроника"));
 
-    // Shown again, it starts from those two, marked in that order.
+    // Shown again, it starts from those two, ticked in that order.
     auto* selector = dynamic_cast<frmDimValuesSelector*>(dims->ValueSelector());
     ASSERT_NE(selector, nullptr);
     selector->Tick(valueKey("Електроника") + "; " + valueKey("Напитки"));
-    auto* list = grid(selector->GridExtender());
-    std::vector<std::string> marked;
-    for (const auto& bm : list->SelectedBookmarks()) {
-        auto row = list->view()->clone();
-        row->setBookmark(bm);
-        marked.push_back(row->value("Name").toString());
-    }
-    EXPECT_EQ(marked, (std::vector<std::string>{"Електроника", "Напитки"}));
+    EXPECT_EQ(selector->Ticked(),
+              (std::vector<std::string>{valueKey("Електроника"), valueKey("Напитки")}));
     // A name found whole, each part in multiple mode; a part of a name not.
     pelta::Variant found, id, name, item;
     EXPECT_TRUE(selector->QuickFind("Храни; Канцелария", found));
@@ -432,6 +454,73 @@ TEST_F(DimensionsTest, TheDefaultValueIsChosenInTheSelectorOfTheValues) {
     EXPECT_EQ(id.toString(), valueKey("Храни") + "; " + valueKey("Канцелария"));
     EXPECT_FALSE(selector->GetNextItem(id, name, item));
     EXPECT_FALSE(selector->QuickFind("Хран", found));
+}
+
+// Several values are ticked in the selector: Space (not with Shift) and
+// Insert tick the row stood on or untick it, a click in the tick column
+// ticks the row clicked; the value is the ticked ones in the order ticked,
+// and the selector opens again with them ticked.
+TEST_F(DimensionsTest, SeveralValuesAreTickedInTheOrderTicked) {
+    ASSERT_TRUE(tree()->SelectNode("Type2"));
+    ASSERT_TRUE(standOn("Групи продукти"));
+    ASSERT_TRUE(g()->editCell("ValueType", pelta::Variant(7)));
+    ASSERT_TRUE(g()->commitRow());
+    agent->answer(vbYes, "запишете");
+    auto ticked = [](pelta::fw::GridExtender& list, const std::string& name) {
+        EXPECT_TRUE(list.MoveToRow("Name = '" + name + "'")) << name;
+        return list.fetchData(list.CurrentBookmark(), "Checked").toBool();
+    };
+    auto press = [](const pelta::fw::ListPick& pick, const std::string& name, int32_t key,
+                    int32_t shift = 0) {
+        EXPECT_TRUE(pick.grid->MoveToRow("Name = '" + name + "'")) << name;
+        pick.form->keyDown(key, shift);
+        return key;
+    };
+    agent->answerSelectorBy(
+        [&](const pelta::fw::ListPick& pick) {
+            auto& list = *pick.grid;
+            ASSERT_EQ(list.Columns().front().Key, "Checked");
+            EXPECT_EQ(press(pick, "Храни", 32), 0);                     // Space: taken
+            EXPECT_EQ(press(pick, "Напитки", 45), 0);                   // Insert
+            EXPECT_EQ(press(pick, "Канцелария", 32, vbShiftMask), 32);  // Shift+Space: not
+            ASSERT_TRUE(list.MoveToRow("Name = 'Електроника'"));
+            ASSERT_TRUE(list.editCell("Checked", pelta::Variant(true)));  // a click
+            EXPECT_EQ(press(pick, "Храни", 45), 0);                       // ticked: now unticked
+            EXPECT_FALSE(ticked(list, "Храни"));
+            EXPECT_FALSE(ticked(list, "Канцелария"));
+            EXPECT_TRUE(ticked(list, "Напитки"));
+            auto format = list.formatRow(list.CurrentBookmark());
+            ASSERT_EQ(format.CellStyles.size(), 1u);
+            EXPECT_EQ(format.CellStyles.front().second, "Checked");
+            // The person stands elsewhere and chooses: the ticks count.
+            ASSERT_TRUE(list.MoveToRow("Name = 'Битова химия'"));
+        },
+        "Стойности на Групи продукти");
+    f()->Execute(ctxDimensions::kCmdPickDefault);
+    EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(),
+              "Напитки; Електроника");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(
+        scalar("SELECT DefValue FROM nom_dimensions WHERE Name = 'Групи продукти'").toString(),
+        valueKey("Напитки") + "; " + valueKey("Електроника"));
+
+    // Opened again, the two are ticked; a click unticks one, the other stays.
+    agent->answerSelectorBy(
+        [&](const pelta::fw::ListPick& pick) {
+            auto& list = *pick.grid;
+            EXPECT_TRUE(ticked(list, "Електроника"));
+            EXPECT_TRUE(ticked(list, "Напитки"));
+            EXPECT_FALSE(ticked(list, "Храни"));
+            ASSERT_TRUE(list.MoveToRow("Name = 'Напитки'"));
+            ASSERT_TRUE(list.editCell("Checked", pelta::Variant(false)));
+            auto format = list.formatRow(list.CurrentBookmark());
+            ASSERT_EQ(format.CellStyles.size(), 1u);
+            EXPECT_EQ(format.CellStyles.front().second, "Unchecked");
+        },
+        "Стойности на Групи продукти");
+    f()->Execute(ctxDimensions::kCmdPickDefault);
+    EXPECT_EQ(g()->fetchData(g()->CurrentBookmark(), "DefValueText").toString(), "Електроника");
+    EXPECT_EQ(agent->pending(), 0u);
 }
 
 }  // namespace

@@ -54,14 +54,31 @@ export class ListGrid {
     this.callbacks = callbacks;
     this.element = element;
     this.columns = grid.columns;
+    // A list chosen in keeps ticks of its own in a check column: a click on
+    // the box, Space or Insert ticks the row or unticks it.
+    this.tickColumn = grid.editable ? grid.columns.findIndex((c) => c.editor === 'check') : -1;
+    this.ticks = new Set(); // ticks on their way to the server
     // The columns in the order of the grid's layout, each shown or not, with its width.
     const layout = new Map((grid.layout ?? []).map((l, i) => [l.key, { ...l, order: i }]));
-    this.fixedWidths = grid.columns.filter((c) => c.key === 'Icon' || (layout.get(c.key)?.width ?? c.width) > 0).map((c) => c.key);
+    this.fixedWidths = grid.columns
+      .filter((c, i) => c.key === 'Icon' || i === this.tickColumn || (layout.get(c.key)?.width ?? c.width) > 0)
+      .map((c) => c.key);
     const columns = grid.columns.map((c, i) => {
       const l = layout.get(c.key);
       const width = l?.width > 0 ? l.width : c.width > 0 ? c.width : undefined;
       const numeric = parseFormat(c.format) !== null || c.editor === 'number';
       const isIcon = c.key === 'Icon';
+      if (i === this.tickColumn)
+        return {
+          colId: c.key,
+          headerName: peopleCaption(c.caption, c.key),
+          hide: false,
+          width: 76,
+          sortable: false,
+          valueGetter: (p) => (p.data ? p.data.cells[i] : undefined),
+          cellRenderer: (p) => this.tickBox(p, c),
+          order: -1,
+        };
       return {
         colId: c.key,
         headerName: isIcon ? '' : peopleCaption(c.caption, c.key),
@@ -95,7 +112,14 @@ export class ListGrid {
       onRowDoubleClicked: () => this.callbacks.onOpen?.(),
       // Enter opens the row the person stands on.
       onCellKeyDown: (e) => {
-        if (e.event?.key !== 'Enter' || e.event.ctrlKey || e.event.altKey) return;
+        const key = e.event?.key;
+        if (this.tickColumn >= 0 && e.data && ((key === ' ' && !e.event.shiftKey && !e.event.ctrlKey && !e.event.altKey) || key === 'Insert')) {
+          e.event.preventDefault();
+          this.remember(e.rowIndex);
+          this.tick(e.data.key, e.data.cells[this.tickColumn] !== true);
+          return;
+        }
+        if (key !== 'Enter' || e.event.ctrlKey || e.event.altKey) return;
         e.event.preventDefault();
         this.remember(e.rowIndex);
         this.callbacks.onOpen?.();
@@ -132,6 +156,41 @@ export class ListGrid {
       params.failCallback();
       this.callbacks.onError?.(e);
     }
+  }
+
+  // A row's tick: a box the person clicks.
+  tickBox(p, column) {
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.tabIndex = -1;
+    box.checked = p.value === true;
+    const name = p.data?.cells.find((v, i) => i !== this.tickColumn && typeof v === 'string' && v);
+    box.setAttribute('aria-label', name ? `${peopleCaption(column.caption, column.key)}: ${name}` : peopleCaption(column.caption, column.key));
+    box.addEventListener('click', (e) => {
+      e.stopPropagation();
+      if (p.data) this.tick(p.data.key, box.checked);
+    });
+    return box;
+  }
+
+  // The server keeps the tick; the rows are read again to show it.
+  async tick(row, value) {
+    const column = this.columns[this.tickColumn].key;
+    const write = this.connection.post(`/api/screens/${this.screenId}/cells`, { grid: this.name, row, column, value });
+    this.ticks.add(write);
+    try {
+      await write;
+    } catch (e) {
+      this.callbacks.onError?.(e);
+    } finally {
+      this.ticks.delete(write);
+    }
+    this.api.refreshInfiniteCache();
+  }
+
+  // Resolves once the ticks given so far reached the server.
+  async settled() {
+    await Promise.allSettled([...this.ticks]);
   }
 
   fit() {

@@ -604,9 +604,11 @@ async function drawScreen(id, bringForward) {
   screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1); // descriptions taken
   const isNew = !screen.drawn;
   if (!isNew && shapeOf(description) === shapeOf(screen.description)) {
-    // Only values changed: the fields take them in place, the grids read their rows again.
+    // Only values changed: the fields take them in place, the grids read their
+    // rows again (a list told of a change has it in its rows too: a value a
+    // command chose in a dialog).
     updateScreen(screen, description);
-    if (description.kind === 'detail') for (const g of screen.grids) g.refresh();
+    for (const g of screen.grids) g.refresh();
   } else {
     const focus = isNew ? null : focusOf(screen);
     const typing = isNew ? null : typedField(screen);

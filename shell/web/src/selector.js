@@ -36,9 +36,12 @@ export class Selector {
     footer.className = 'footer';
     const buttons = document.createElement('div');
     buttons.className = 'dialog-buttons';
-    const choose = () => {
+    const choose = async () => {
       if (!this.grid || this.shown !== shown) return;
-      answer(CHOOSE, { current: this.grid.currentKey(), selected: this.grid.selectedKeys() });
+      const grid = this.grid;
+      await grid.settled(); // the ticks given reach the list first
+      if (this.shown !== shown) return;
+      answer(CHOOSE, { current: grid.currentKey(), selected: grid.selectedKeys() });
     };
     for (const [id, text, action] of [
       [CHOOSE, 'Избор', choose],
