@@ -59,6 +59,8 @@ describe('pelta serve: trade discount schemas', () => {
     // A code typed into the product cell of another row finds the product
     // without the list.
     await items.locator('button[data-action=addrow]').click();
+    // The new row is typed in once it is there, as a person sees it come.
+    await items.locator('tbody tr').nth(1).waitFor();
     const typed = items.locator('tbody tr').last().locator('input[name=ItemName]');
     await typed.fill('/0000002');
     await typed.press('Enter');
@@ -118,7 +120,10 @@ describe('pelta serve: trade discount schemas', () => {
     await box('Търговци').click();
     await box('Ключови').focus();
     await page.keyboard.press('Space');
+    // The dialog is drawn anew as each tick reaches the server; the last drawing holds both.
+    for (let i = 0; i < 50 && !(await box('Ключови').isChecked()); i++) await page.waitForTimeout(100);
     assert.equal(await box('Ключови').isChecked(), true);
+    assert.equal(await box('Търговци').isChecked(), true);
     await page.screenshot({ path: path.join(shotDir, 'pelta-discount-categories.png'), fullPage: true });
     await dialog.getByRole('button', { name: 'Потвърждаване', exact: true }).click();
     await dialog.waitFor({ state: 'hidden' });

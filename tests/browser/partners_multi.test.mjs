@@ -33,6 +33,9 @@ describe('several partners at once', () => {
     await form().locator('.attrib-grid tr[data-style=Inactive]', { hasText: 'Телефони' }).waitFor();
     await page.screenshot({ path: path.join(shotDir, 'partners-multi.png'), fullPage: true });
     const phone = form().locator('input[name=Phone]');
+    // The field tells the partners' phones differ, and holds nothing of its own.
+    assert.equal(await phone.getAttribute('placeholder'), '(Различни)');
+    assert.equal(await phone.inputValue(), '');
     await phone.fill('+359 2 5550000');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/attributes')), phone.press('Enter')]);
     await page.keyboard.press('Control+s');

@@ -530,6 +530,9 @@ export class AttributeGrid {
     if (value !== '' && ![...select.options].some((o) => o.value === value))
       select.append(new Option(r.text || value, value)); // held but not offered
     select.value = value;
+    // A row without a value may say why ("(Различни)" for records that differ).
+    const empty = [...select.options].find((o) => o.value === '');
+    if (empty) empty.textContent = value === '' ? (r.text ?? '') : '';
   }
 
   setEntry(input, r) {
@@ -538,6 +541,9 @@ export class AttributeGrid {
     input.dataset.raw = raw;
     input.dataset.shown = r.editor === 'number' ? bulgarianNumberText(r.text) : raw;
     input.value = input.dataset.shown;
+    // A row without a value may say why ("(Различни)" for records that differ).
+    if (raw === '' && r.text && r.editor !== 'number') input.placeholder = r.text;
+    else if (r.editor !== 'date') input.removeAttribute('placeholder');
   }
 
   // Sends an entry's text when it changed since the person came in; true when sent.
