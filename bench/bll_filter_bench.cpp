@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "bll/service.h"
 #include "items_catalogue.h"
 #include "platform/data/propertybag.h"
@@ -88,48 +89,17 @@ constexpr const char* kBareQuery =
 
 double g_serviceSeconds = 0, g_bareSeconds = 0;
 
-template <class F>
-void timed(benchmark::State& state, double& perIteration, F&& f) {
-    double total = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++n;
-    }
-    perIteration = n ? total / static_cast<double>(n) : 0;
-}
-
 void BM_BareSqliteSameCondition(benchmark::State& state) {
     Condition& c = condition();
     sqlite3* db = nullptr;
     sqlite3_open_v2(copyPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    timed(state, g_bareSeconds, [&] {
+    bench::timed(state, g_bareSeconds, 0, {}, [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, kBareQuery, -1, &st, nullptr);
         sqlite3_bind_text(st, 1, c.dimValue.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, c.store.c_str(), -1, SQLITE_STATIC);
-        int64_t rows = 0, sum = 0;
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int col = 0; col < n; ++col) {
-                switch (sqlite3_column_type(st, col)) {
-                    case SQLITE_INTEGER:
-                        sum += sqlite3_column_int64(st, col);
-                        break;
-                    case SQLITE_FLOAT:
-                        sum += static_cast<int64_t>(sqlite3_column_double(st, col));
-                        break;
-                    case SQLITE_TEXT:
-                        sum += sqlite3_column_bytes(st, col) + *sqlite3_column_text(st, col);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            ++rows;
-        }
+        int64_t sum = 0;
+        const int64_t rows = bench::readAllRows(st, sum);
         sqlite3_finalize(st);
         c.rows = rows;
         state.counters["rows"] = static_cast<double>(rows);
@@ -141,7 +111,7 @@ void BM_BareSqliteSameCondition(benchmark::State& state) {
 void BM_ServiceFilteredItemsList(benchmark::State& state) {
     const Condition& c = condition();
     auto conn = pelta::bll::Connection::open(copyPath(), "admin");
-    timed(state, g_serviceSeconds, [&] {
+    bench::timed(state, g_serviceSeconds, 0, {}, [&] {
         pelta::PropertyBag filter;
         filter.writeProperty("Dimensions", pelta::Variant(c.dimValue));
         filter.writeProperty("Store", pelta::Variant(c.store));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -132,42 +133,18 @@ void clearImported(sqlite3* db) {
 
 double g_trial = 0, g_commit = 0, g_inserts = 0;
 
-template <class F>
-void timed(benchmark::State& state, double& perIteration, sqlite3* reset, F&& f) {
-    double total = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        if (reset) {
-            state.PauseTiming();
-            clearImported(reset);
-            state.ResumeTiming();
-        }
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++n;
-    }
-    perIteration = n ? total / static_cast<double>(n) : 0;
-    state.SetItemsProcessed(n * rows());
-}
-
-sqlite3* openBare() {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(fixture().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    return db;
-}
-
 void importWith(benchmark::State& state, double& into, const pelta::Bytes& req) {
     auto conn = pelta::bll::Connection::open(fixture().path, "admin");
-    sqlite3* bare = openBare();
-    timed(state, into, bare, [&] {
-        pelta::Bytes response;
-        if (!conn->call("ImportNomItems", req, response)) state.SkipWithError("call failed");
-        auto bag = pelta::PropertyBag::fromContents(response);
-        auto* items = pelta::query<pelta::Recordset>(bag->readProperty("Items").object());
-        if (!items || items->recordCount() != 0) state.SkipWithError("rows were rejected");
-    });
+    sqlite3* bare = bench::openSqlite(fixture().path);
+    bench::timed(
+        state, into, rows(), [&] { clearImported(bare); },
+        [&] {
+            pelta::Bytes response;
+            if (!conn->call("ImportNomItems", req, response)) state.SkipWithError("call failed");
+            auto bag = pelta::PropertyBag::fromContents(response);
+            auto* items = pelta::query<pelta::Recordset>(bag->readProperty("Items").object());
+            if (!items || items->recordCount() != 0) state.SkipWithError("rows were rejected");
+        });
     sqlite3_close_v2(bare);
 }
 
@@ -182,52 +159,55 @@ void BM_ImportCommit(benchmark::State& state) {
 // transaction.
 void BM_BareInserts(benchmark::State& state) {
     const Fixture& f = fixture();
-    sqlite3* db = openBare();
-    timed(state, g_inserts, db, [&] {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt *item = nullptr, *price = nullptr, *bar = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO nom_items (ID, Code, Name, Measure_ID, Vat, IsActive) "
-                           "VALUES (?1, ?2, ?3, ?4, 200000, 1)",
-                           -1, &item, nullptr);
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO nom_prices (ID, PlType_ID, Itm_ID, Currency_ID, "
-                           "Measure_ID, BasePrice, BasePriceWithVat) VALUES (?1, ?2, ?3, ?4, ?5, "
-                           "150000000, 180000000)",
-                           -1, &price, nullptr);
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO nom_itemsbarcodes (ID, Itm_ID, BarCode, Measure_ID) "
-                           "VALUES (?1, ?2, ?3, ?4)",
-                           -1, &bar, nullptr);
-        for (int64_t n = 1; n <= rows(); ++n) {
-            const std::string id = pelta::newGuidString(), c = code(n),
-                              name = "Внос " + std::to_string(n), b = barcode(n),
-                              pid = pelta::newGuidString(), bid = pelta::newGuidString();
-            sqlite3_reset(item);
-            sqlite3_bind_text(item, 1, id.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(item, 2, c.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(item, 3, name.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(item, 4, f.measure.c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(item);
-            sqlite3_reset(price);
-            sqlite3_bind_text(price, 1, pid.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(price, 2, f.priceType.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(price, 3, id.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(price, 4, f.currency.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(price, 5, f.measure.c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(price);
-            sqlite3_reset(bar);
-            sqlite3_bind_text(bar, 1, bid.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(bar, 2, id.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(bar, 3, b.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(bar, 4, f.measure.c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(bar);
-        }
-        sqlite3_finalize(item);
-        sqlite3_finalize(price);
-        sqlite3_finalize(bar);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    });
+    sqlite3* db = bench::openSqlite(fixture().path);
+    bench::timed(
+        state, g_inserts, rows(), [&] { clearImported(db); },
+        [&] {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_stmt *item = nullptr, *price = nullptr, *bar = nullptr;
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO nom_items (ID, Code, Name, Measure_ID, Vat, IsActive) "
+                               "VALUES (?1, ?2, ?3, ?4, 200000, 1)",
+                               -1, &item, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                "INSERT INTO nom_prices (ID, PlType_ID, Itm_ID, Currency_ID, "
+                "Measure_ID, BasePrice, BasePriceWithVat) VALUES (?1, ?2, ?3, ?4, ?5, "
+                "150000000, 180000000)",
+                -1, &price, nullptr);
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO nom_itemsbarcodes (ID, Itm_ID, BarCode, Measure_ID) "
+                               "VALUES (?1, ?2, ?3, ?4)",
+                               -1, &bar, nullptr);
+            for (int64_t n = 1; n <= rows(); ++n) {
+                const std::string id = pelta::newGuidString(), c = code(n),
+                                  name = "Внос " + std::to_string(n), b = barcode(n),
+                                  pid = pelta::newGuidString(), bid = pelta::newGuidString();
+                sqlite3_reset(item);
+                sqlite3_bind_text(item, 1, id.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(item, 2, c.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(item, 3, name.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(item, 4, f.measure.c_str(), -1, SQLITE_STATIC);
+                sqlite3_step(item);
+                sqlite3_reset(price);
+                sqlite3_bind_text(price, 1, pid.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(price, 2, f.priceType.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(price, 3, id.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(price, 4, f.currency.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(price, 5, f.measure.c_str(), -1, SQLITE_STATIC);
+                sqlite3_step(price);
+                sqlite3_reset(bar);
+                sqlite3_bind_text(bar, 1, bid.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(bar, 2, id.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(bar, 3, b.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(bar, 4, f.measure.c_str(), -1, SQLITE_STATIC);
+                sqlite3_step(bar);
+            }
+            sqlite3_finalize(item);
+            sqlite3_finalize(price);
+            sqlite3_finalize(bar);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        });
     sqlite3_close_v2(db);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "bll/demo/demo.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
@@ -46,23 +47,9 @@ const std::string& databasePath() {
 
 double g_serviceSeconds = 0, g_bareSeconds = 0;
 
-template <class F>
-void timed(benchmark::State& state, double& perIteration, F&& f) {
-    double total = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++n;
-    }
-    perIteration = n ? total / static_cast<double>(n) : 0;
-    state.SetItemsProcessed(n * kRows);
-}
-
 void BM_ServiceListThroughBag(benchmark::State& state) {
     auto conn = pelta::bll::Connection::open(databasePath(), "admin");
-    timed(state, g_serviceSeconds, [&] {
+    bench::timed(state, g_serviceSeconds, kRows, {}, [&] {
         pelta::PropertyBag request;
         pelta::Bytes response;
         if (!conn->call("GetNomCurrRatios", request.contents(), response))
@@ -79,7 +66,7 @@ void BM_ServiceListRecordsetOnly(benchmark::State& state) {
     auto db = pelta::bll::openDatabase(databasePath());
     const pelta::bll::ListDef* list = pelta::bll::findList("ctxRatios");
     double unused = 0;
-    timed(state, unused, [&] {
+    bench::timed(state, unused, kRows, {}, [&] {
         auto rs = pelta::bll::readList(*db, *list);
         benchmark::DoNotOptimize(rs);
     });
@@ -92,29 +79,11 @@ void BM_BareSqliteSameQuery(benchmark::State& state) {
     std::string sql = list->select + " ORDER BY " + list->orderBy;
     sqlite3* db = nullptr;
     sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    timed(state, g_bareSeconds, [&] {
+    bench::timed(state, g_bareSeconds, kRows, {}, [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        int64_t rows = 0, sum = 0;
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER:
-                        sum += sqlite3_column_int64(st, c);
-                        break;
-                    case SQLITE_FLOAT:
-                        sum += static_cast<int64_t>(sqlite3_column_double(st, c));
-                        break;
-                    case SQLITE_TEXT:
-                        sum += sqlite3_column_bytes(st, c) + *sqlite3_column_text(st, c);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            ++rows;
-        }
+        int64_t sum = 0;
+        const int64_t rows = bench::readAllRows(st, sum);
         sqlite3_finalize(st);
         if (rows != kRows) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(sum);

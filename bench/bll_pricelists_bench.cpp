@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -94,51 +95,27 @@ void clearChild(sqlite3* db) {
 
 double g_generate = 0, g_inserts = 0, g_read = 0, g_bareRead = 0;
 
-template <class F>
-void timed(benchmark::State& state, double& perIteration, sqlite3* reset, F&& f) {
-    double total = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        if (reset) {
-            state.PauseTiming();
-            clearChild(reset);
-            state.ResumeTiming();
-        }
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++n;
-    }
-    perIteration = n ? total / static_cast<double>(n) : 0;
-    state.SetItemsProcessed(n * rows());
-}
-
-sqlite3* openBare() {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(fixture().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    return db;
-}
-
 void BM_GenerateChild(benchmark::State& state) {
     auto conn = pelta::bll::Connection::open(fixture().path, "admin");
-    sqlite3* bare = openBare();
-    timed(state, g_generate, bare, [&] {
-        pelta::PropertyBag request;
-        request.writeProperty("ID", pelta::Variant(fixture().parent));
-        request.writeProperty("PriceListType", pelta::Variant(fixture().child));
-        request.writeProperty("Type", pelta::Variant(2));
-        pelta::Bytes response;
-        if (!conn->call("GenerNomPriceListsChildren", request.contents(), response))
-            state.SkipWithError("call failed");
-    });
+    sqlite3* bare = bench::openSqlite(fixture().path);
+    bench::timed(
+        state, g_generate, rows(), [&] { clearChild(bare); },
+        [&] {
+            pelta::PropertyBag request;
+            request.writeProperty("ID", pelta::Variant(fixture().parent));
+            request.writeProperty("PriceListType", pelta::Variant(fixture().child));
+            request.writeProperty("Type", pelta::Variant(2));
+            pelta::Bytes response;
+            if (!conn->call("GenerNomPriceListsChildren", request.contents(), response))
+                state.SkipWithError("call failed");
+        });
     sqlite3_close_v2(bare);
 }
 
 // The same rows inserted by one prepared statement in one transaction.
 void BM_BareInserts(benchmark::State& state) {
     const Fixture& f = fixture();
-    sqlite3* db = openBare();
+    sqlite3* db = bench::openSqlite(fixture().path);
     std::vector<std::pair<std::string, std::string>> items;
     {
         sqlite3_stmt* st = nullptr;
@@ -152,33 +129,36 @@ void BM_BareInserts(benchmark::State& state) {
                                reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
         sqlite3_finalize(st);
     }
-    timed(state, g_inserts, db, [&] {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, "
-                           "Measure_ID, BasePrice, BasePriceWithVat, Rate, IsVat, IsAutoGener) "
-                           "VALUES ('{' || upper(hex(randomblob(16))) || '}', ?1, ?2, ?3, ?4, ?5, "
-                           "150000000, 180000000, 1000000, 0, 1)",
-                           -1, &st, nullptr);
-        for (const auto& [item, measure] : items) {
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, f.child.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, f.cg.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 3, item.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 4, f.currency.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 5, measure.c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    });
+    bench::timed(
+        state, g_inserts, rows(), [&] { clearChild(db); },
+        [&] {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(
+                db,
+                "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, "
+                "Measure_ID, BasePrice, BasePriceWithVat, Rate, IsVat, IsAutoGener) "
+                "VALUES ('{' || upper(hex(randomblob(16))) || '}', ?1, ?2, ?3, ?4, ?5, "
+                "150000000, 180000000, 1000000, 0, 1)",
+                -1, &st, nullptr);
+            for (const auto& [item, measure] : items) {
+                sqlite3_reset(st);
+                sqlite3_bind_text(st, 1, f.child.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 2, f.cg.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 3, item.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 4, f.currency.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 5, measure.c_str(), -1, SQLITE_STATIC);
+                sqlite3_step(st);
+            }
+            sqlite3_finalize(st);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        });
     sqlite3_close_v2(db);
 }
 
 void BM_ReadPriceList(benchmark::State& state) {
     auto conn = pelta::bll::Connection::open(fixture().path, "admin");
-    timed(state, g_read, nullptr, [&] {
+    bench::timed(state, g_read, rows(), {}, [&] {
         pelta::PropertyBag request;
         request.writeProperty("ID", pelta::Variant(fixture().parent));
         pelta::Bytes response;
@@ -194,8 +174,8 @@ void BM_ReadPriceList(benchmark::State& state) {
 // The list's own rows through the SQLite library, every column read.
 void BM_BareReadRows(benchmark::State& state) {
     const Fixture& f = fixture();
-    sqlite3* db = openBare();
-    timed(state, g_bareRead, nullptr, [&] {
+    sqlite3* db = bench::openSqlite(fixture().path);
+    bench::timed(state, g_bareRead, rows(), {}, [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID = ?2", -1,
                            &st, nullptr);

@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -190,25 +191,7 @@ void BM_BareSqliteSameRows(benchmark::State& state) {
         for (const auto& sql : statements) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-            const int columns = sqlite3_column_count(st);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(st, c)) {
-                        case SQLITE_INTEGER:
-                            sum += sqlite3_column_int64(st, c);
-                            break;
-                        case SQLITE_FLOAT:
-                            sum += static_cast<int64_t>(sqlite3_column_double(st, c));
-                            break;
-                        case SQLITE_TEXT:
-                            sum += sqlite3_column_bytes(st, c) + *sqlite3_column_text(st, c);
-                            break;
-                        default:
-                            break;
-                    }
-                }
-                ++rows;
-            }
+            rows += bench::readAllRows(st, sum);
             sqlite3_finalize(st);
         }
         benchmark::DoNotOptimize(sum);

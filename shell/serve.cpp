@@ -165,6 +165,12 @@ int serve(const ServeOptions& o) {
             tx.commit();
             logLine(std::string("the demo's couriers ask ") + courier);
         }
+        if (apiOptions.requireLogin && !pelta::bll::anyUserHasPassword(*db)) {
+            std::cerr << "pelta: listening on " << o.address
+                      << " needs a login: give a user a password with"
+                         " \"pelta user password NAME\"\n";
+            return 2;
+        }
     } catch (const pelta::Error& e) {
         std::cerr << "pelta: cannot open the database " << database << ": " << e.description()
                   << "\n";
@@ -172,17 +178,6 @@ int serve(const ServeOptions& o) {
     }
     logLine("database " + database);
     if (apiOptions.requireLogin) {
-        try {
-            if (!pelta::bll::anyUserHasPassword(*pelta::bll::openDatabase(database))) {
-                std::cerr << "pelta: listening on " << o.address
-                          << " needs a login: give a user a password with"
-                             " \"pelta user password NAME\"\n";
-                return 2;
-            }
-        } catch (const pelta::Error& e) {
-            std::cerr << "pelta: cannot read the users: " << e.description() << "\n";
-            return 1;
-        }
         apiOptions.checkLogin = [database](const std::string& user, const std::string& password) {
             try {
                 return pelta::bll::checkUserPassword(*pelta::bll::openDatabase(database), user,

@@ -79,6 +79,10 @@ void registerBonusOperations(OperationRegistry& r);
 
 // The partners' list row of one partner, as "ListResult" carries it.
 Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);
+// The lists the partner editor chooses from; with `wanted`, only those it wants.
+void answerPartnerReferenceLists(OperationContext& ctx,
+                                 bool (*wanted)(const OperationContext& ctx,
+                                                std::string_view property) = nullptr);
 void registerDimensionOperations(OperationRegistry& r);
 void registerPriceListOperations(OperationRegistry& r);
 void registerRequestOperations(OperationRegistry& r);

@@ -714,6 +714,11 @@ Ref<Recordset> readPartnerListRow(Database& db, const std::string& id) {
     return readPartners(db, {}, id);
 }
 
+void answerPartnerReferenceLists(OperationContext& ctx, bool (*wanted)(const OperationContext& ctx,
+                                                                       std::string_view property)) {
+    answerReferenceLists(ctx, kReferentials, wanted);
+}
+
 void registerPartnerOperations(OperationRegistry& r) {
     r.add("GetNomContragents", &getNomContragents, false);
     r.add("GetNomContragentsDetails", &getNomContragentsDetails, false);

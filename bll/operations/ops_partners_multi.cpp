@@ -59,45 +59,13 @@ constexpr const char* kFields[] = {
     "Bonus_ID",
 };
 
-const ReferenceList kMultiReferentials[] = {
-    {.property = "ContragentType",
-     .columns = "ID, Code, Name, IsDef",
-     .from = "nom_cgtypes",
-     .orderBy = "Name"},
-    {.property = "PriceListType",
-     .columns = "ID, Code, Name, IsPromo, IsActive",
-     .from = "nom_pricelisttypes",
-     .orderBy = "Name"},
-    {.property = "Osp",
-     .columns = "ID, Code, Name",
-     .from = "nom_cgpersons",
-     .where = "Cg_ID = ?1 AND IsActive = 1 AND IsOsp = 1",
-     .orderBy = "Name",
-     .param = "OwnCg_ID"},
-    {.property = "DiscountSchema",
-     .columns = "ID, Code, Name",
-     .from = "nom_discountschemas",
-     .orderBy = "Name"},
-    {.property = "Bonuses",
-     .columns = "ID, Code, Name, BonusType, IsActive",
-     .from = "nom_bonuses",
-     .where = "",
-     .orderBy = "Name"},
-    {.property = "OwnPersons",
-     .columns = "ID, Code, Name, IsMol, IsOsp",
-     .from = "nom_cgpersons",
-     .where = "Cg_ID = ?1 AND IsActive = 1",
-     .orderBy = "Name",
-     .param = "OwnCg_ID"},
-    {.property = "Countries",
-     .columns = "ID, Code, Name",
-     .from = "nom_countries",
-     .orderBy = "Name"},
-    {.property = "Cities",
-     .columns = "ID, Country_ID, NamePrefix, Name, PostalCode",
-     .from = "nom_cities",
-     .orderBy = "Name"},
-};
+// The partner editor's lists that the fields edited together choose from.
+bool multiReference(const OperationContext&, std::string_view property) {
+    for (std::string_view wanted : {"ContragentType", "PriceListType", "Osp", "DiscountSchema",
+                                    "Bonuses", "OwnPersons", "Countries", "Cities"})
+        if (property == wanted) return true;
+    return false;
+}
 
 std::string placeholders(size_t count, size_t first) {
     std::string out;
@@ -168,7 +136,7 @@ void answerHead(OperationContext& ctx, const std::vector<std::string>& keys) {
 void getNomContragentsMultiDetails(OperationContext& ctx) {
     ctx.require(kScreen, rights::OpenDetails);
     answerHead(ctx, chosen(ctx));
-    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kMultiReferentials);
+    if (ctx.flag("Referentials")) answerPartnerReferenceLists(ctx, &multiReference);
 }
 
 // Writes the fields the head marks as specified to every chosen partner.

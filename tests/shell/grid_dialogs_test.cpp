@@ -12,6 +12,7 @@
 #include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "library_shell_fixture.h"
 #include "shell/api.h"
 #include "shell/library_host.h"
 #include "shell/screens/adapter.h"
@@ -25,60 +26,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using testing::nextEvent;
 
-class GridDialogsTest : public ::testing::Test {
+class GridDialogsTest : public testing::LibraryShellTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pelta_shell_grid_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        ::setenv("PELTA_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
-        ::setenv("PELTA_LOG_FOLDER", (dir_ / "logs").c_str(), 1);
-        db_ = (dir_ / "demo.db").string();
-        pelta::bll::DemoOptions demo;
-        demo.banks = 2;
-        demo.rateDays = 3;
-        demo.currenciesPerRate = 2;
-        pelta::bll::createDemoDatabase(db_, demo);
-        FrameworkOptions fo;
-        fo.database = db_;
-        auto adapter = frameworkListAdapter(fo);  // the framework before the library
-        library_ = std::make_unique<LibraryHost>(PELTA_LIBRARY_FILE);
-        library_->setListAdapter(std::move(adapter));
-        SessionOptions so;
-        so.reapInterval = std::chrono::hours(1);
-        sessions_ = std::make_unique<SessionManager>(*library_, so);
-        api_ = std::make_unique<Api>(*sessions_, ApiOptions{});
-        session_ = ok("POST", "/api/session", "{}")["session"];
-    }
-    void TearDown() override {
-        api_.reset();
-        sessions_.reset();
-        library_.reset();
-        ::unsetenv("PELTA_REGISTRY");
-        ::unsetenv("PELTA_LOG_FOLDER");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    ApiResponse call(const std::string& method, const std::string& path,
-                     const std::string& body = {}, std::map<std::string, std::string> query = {}) {
-        return api_->handle(ApiRequest{method, path, std::move(query), body, session_});
-    }
-    json ok(const std::string& method, const std::string& path, const std::string& body = {},
-            std::map<std::string, std::string> query = {}) {
-        ApiResponse r = call(method, path, body, std::move(query));
-        EXPECT_LT(r.status, 300) << method << " " << path << ": " << r.body;
-        return json::parse(r.body);
-    }
-    std::string scalar(const std::string& sql) {
-        auto db = pelta::bll::openDatabase(db_);
-        auto st = db->prepare(sql);
-        return st->step() ? st->value(0).toString() : std::string();
-    }
-    static std::string path(int64_t screen, const std::string& action = {}) {
-        return "/api/screens/" + std::to_string(screen) + (action.empty() ? "" : "/" + action);
-    }
-    Session& live() { return *sessions_->find(session_); }
-
     // A request that shows a dialog: the dialog, and the request waiting for it.
     std::pair<json, std::future<ApiResponse>> showing(const std::string& p, const json& body) {
         uint64_t after = live().events().lastSequence();
@@ -115,13 +64,6 @@ protected:
         ok("POST", path(detail, "values"), R"({"control":"txtName","value":"Клетки"})");
         return {list, detail};
     }
-
-    fs::path dir_;
-    std::string db_;
-    std::unique_ptr<LibraryHost> library_;
-    std::unique_ptr<SessionManager> sessions_;
-    std::unique_ptr<Api> api_;
-    std::string session_;
 };
 
 TEST_F(GridDialogsTest, AProductCellChoosesInTheItemsListOrFindsWhatWasTyped) {

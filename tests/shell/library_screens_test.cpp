@@ -14,6 +14,7 @@
 #include "bll/service.h"
 #include "bll/store/database.h"
 #include "library/contracts/Constants.h"
+#include "library_shell_fixture.h"
 #include "platform/automation/registry.h"
 #include "shell/api.h"
 #include "shell/library_host.h"
@@ -28,67 +29,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using testing::nextEvent;
 
-class LibraryScreensTest : public ::testing::Test {
+class LibraryScreensTest : public testing::LibraryShellTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pelta_shell_lib_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        ::setenv("PELTA_REGISTRY", (dir_ / "registry.ini").c_str(), 1);
-        ::setenv("PELTA_LOG_FOLDER", (dir_ / "logs").c_str(), 1);
-        db_ = (dir_ / "demo.db").string();
-        pelta::bll::DemoOptions demo;
-        demo.banks = 2;
-        demo.rateDays = 3;
-        demo.currenciesPerRate = 2;
-        pelta::bll::createDemoDatabase(db_, demo);
-
-        FrameworkOptions fo;
-        fo.database = db_;
-        auto adapter = frameworkListAdapter(fo);  // the framework before the library
-        library_ = std::make_unique<LibraryHost>(PELTA_LIBRARY_FILE);
-        library_->setListAdapter(std::move(adapter));
-        SessionOptions so;
-        so.reapInterval = std::chrono::hours(1);
-        sessions_ = std::make_unique<SessionManager>(*library_, so);
-        api_ = std::make_unique<Api>(*sessions_, ApiOptions{});
-
-        json s = ok("POST", "/api/session", "{}");
-        session_ = s["session"];
-    }
-
-    void TearDown() override {
-        api_.reset();
-        sessions_.reset();
-        library_.reset();
-        ::unsetenv("PELTA_REGISTRY");
-        ::unsetenv("PELTA_LOG_FOLDER");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    ApiResponse call(const std::string& method, const std::string& path,
-                     const std::string& body = {}, std::map<std::string, std::string> query = {}) {
-        return api_->handle(ApiRequest{method, path, std::move(query), body, session_});
-    }
-    json ok(const std::string& method, const std::string& path, const std::string& body = {},
-            std::map<std::string, std::string> query = {}) {
-        ApiResponse r = call(method, path, body, std::move(query));
-        EXPECT_LT(r.status, 300) << method << " " << path << ": " << r.body;
-        return json::parse(r.body);
-    }
-    Session& live() { return *sessions_->find(session_); }
-
-    std::string scalar(const std::string& sql) {
-        auto db = pelta::bll::openDatabase(db_);
-        auto st = db->prepare(sql);
-        return st->step() ? st->value(0).toString() : std::string();
-    }
-    int64_t count(const std::string& sql) { return std::stoll(scalar(sql)); }
-
-    static std::string path(int64_t screen, const std::string& action = {}) {
-        return "/api/screens/" + std::to_string(screen) + (action.empty() ? "" : "/" + action);
-    }
-
     int64_t openRatios() {
         json list = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxRatios"})");
         return list["id"];
@@ -174,13 +116,6 @@ protected:
     void setValue(int64_t screen, const std::string& name, const json& value) {
         ok("POST", path(screen, "values"), json{{"control", name}, {"value", value}}.dump());
     }
-
-    fs::path dir_;
-    std::string db_;
-    std::unique_ptr<LibraryHost> library_;
-    std::unique_ptr<SessionManager> sessions_;
-    std::unique_ptr<Api> api_;
-    std::string session_;
 };
 
 TEST_F(LibraryScreensTest, NavigationOffersTheListsTheLibraryCanMake) {
