@@ -172,7 +172,8 @@ describe('filters', () => {
     await openFilter();
     await picker('cboDimensions').locator('button.several-shown', { hasText: both }).waitFor();
     await picker('cboDimensions').locator('button.several-shown').click();
-    for (const box of await picker('cboDimensions').getByRole('checkbox', { checked: true }).all()) await box.uncheck();
+    await picker('cboDimensions').getByRole('checkbox', { name: 'Групи продукти\\Храни' }).uncheck();
+    await picker('cboDimensions').getByRole('checkbox', { name: 'Групи продукти\\Напитки' }).uncheck();
     await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
     await picker('cboDimensions').locator('button.several-shown', { hasText: '(Всички)' }).waitFor();
     await confirm();
