@@ -279,7 +279,8 @@ void writeDimensions(OperationContext& ctx, Recordset& head, const std::vector<s
         if (field.empty() || head.fieldIndex(field) < 0 || head.fieldIndex(field + "Specified") < 0)
             continue;
         const Variant specified = head.value(field + "Specified");
-        if (specified.isNull() || specified.isEmpty() || !specified.toBool()) continue;
+        const bool changed = !specified.isNull() && !specified.isEmpty() && specified.toBool();
+        if (!changed) continue;
         const std::string value = trimmed(head.value(field));
         required->reset();
         required->bindText(1, dimension);

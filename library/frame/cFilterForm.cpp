@@ -105,8 +105,9 @@ bool cFilterForm::ShowFilter(IClientSite* Site, const pelta::PropertyBag* Params
         if (!pvInit(Site)) return false;
         m_bFetchDimensions = FetchDimensions;
         m_fApply = std::move(Apply);
-        pelta::Variant contents = Params ? Params->readProperty("Contents") : pelta::Variant();
-        ReadContents(contents.isBytes() ? contents.bytes() : pelta::Bytes{});
+        // The whole "Params": the texts some forms keep beside "Contents".
+        const bool set = Params && Params->readProperty("Contents").isBytes();
+        ReadContents(set ? Params->contents() : pelta::Bytes{});
         return m_oForm->ShowModal();
     } catch (...) {
         ShowError("ShowFilter", m_tDef.ObjectName, kCaption);

@@ -302,9 +302,12 @@ TEST_F(PartnersFilterFormTest, TextsBesideTheListsAndSeveralTypes) {
     EXPECT_EQ(innerType, types);
     EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"Ф1", "Ф2"}));
 
-    // Cleared, then the preset: the text and the types come back.
+    // Opened again: the list's text and types are in the form; cleared,
+    // then the preset: they come back.
     agent->answerModalForm(
         [&](FormExtender& f) {
+            EXPECT_EQ(controlText(f, "txtName"), "Филтров");
+            EXPECT_EQ(controlText(f, "cboType"), types);
             f.userSetValue("txtName", Variant(""));
             f.userSetValue("cboType", Variant(""));
             EXPECT_EQ(pelta::query<cFilterForm>(f.owner())->Description(), "");
