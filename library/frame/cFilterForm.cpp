@@ -24,6 +24,8 @@ constexpr const char* kNameTaken = "Готов филтър с името '%1' �
 constexpr const char* kAskDelete = "Да се изтрие ли готовият филтър '%1'?";
 // An empty list field sets no condition.
 constexpr const char* kAll = "(Всички)";
+// A key of a preset whose record is no longer offered: it still narrows.
+constexpr const char* kGone = "(изтрита стойност)";
 
 std::vector<std::string> ChoiceKeys(const std::string& Value) {
     std::vector<std::string> keys;
@@ -153,7 +155,7 @@ std::string cFilterForm::pvShownText(const FilterField& Field) {
     const std::vector<std::string> keys = ChoiceKeys(value);
     auto rows = RecordsetProperty(m_oChoices.get(), Field.List);
     std::vector<std::string> shown;
-    // In the order of the choices; a key no longer offered as it is.
+    // In the order of the choices; a key no longer offered after them.
     if (rows && rows->recordCount() > 0) {
         auto row = rows->clone();
         for (row->moveFirst(); !row->eof(); row->moveNext()) {
@@ -167,7 +169,7 @@ std::string cFilterForm::pvShownText(const FilterField& Field) {
         if (std::find(shown.begin(), shown.end(), k) == shown.end()) shown.push_back(k);
     std::string text;
     for (const std::string& k : shown) {
-        std::string name = k;
+        std::string name = kGone;
         if (rows && rows->recordCount() > 0) {
             auto row = rows->clone();
             if (row->find(FilterEquals("ID", k))) name = C2Str(row->value(Field.Shown));

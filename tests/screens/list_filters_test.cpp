@@ -227,6 +227,16 @@ TEST_F(ItemsFilterFormTest, SeveralStoresAndColoursTakeAnyOfTheirValues) {
     });
     EXPECT_EQ(codesOf(list->ListRecordset()),
               (std::set<std::string>{"0000001", "0000002", "0000007"}));
+
+    // A key no longer offered reads as such, after the others, and adds no items.
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("cboStore",
+                       Variant("{F5000000-0000-0000-0000-0000000000FF}\x01" + std::string(kStore)));
+        EXPECT_EQ(pelta::query<cFilterForm>(f.owner())->Description(),
+                  "Склад: Склад Ф, (изтрита стойност)");
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"0000001", "0000002"}));
 }
 
 class PartnersFilterFormTest : public ListAndDetailTest<cDetailFrame, ctxContragents> {

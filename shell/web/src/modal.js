@@ -301,9 +301,10 @@ export class ModalForm {
     const chosen = initial.split('\u0001').filter(Boolean);
     const options = c.options ?? [];
     const offered = new Set(options.map((o) => o.key));
-    // In the order of the choices; a key no longer offered is kept.
+    // In the order of the choices; a key no longer offered is kept (and
+    // still narrows the list).
     const keys = () => [...options.filter((o) => chosen.includes(o.key)).map((o) => o.key), ...chosen.filter((k) => !offered.has(k))];
-    const text = () => keys().map((k) => options.find((o) => o.key === k)?.text ?? k).join(', ');
+    const text = () => keys().map((k) => options.find((o) => o.key === k)?.text ?? '(изтрита стойност)').join(', ');
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'several-shown';
