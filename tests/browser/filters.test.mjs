@@ -168,13 +168,20 @@ describe('filters', () => {
     await shown().locator('.ag-row[row-index="15"]').waitFor();
     await page.screenshot({ path: path.join(shotDir, 'filters-several-narrowed.png') });
 
-    // Opened again: both ticked; cleared, every item.
+    // Opened again: both ticked; cleared with the keyboard (the groups in
+    // their order: Битова химия, Електроника, Канцелария, Напитки, Храни),
+    // Tab leaving the ticks: every item.
     await openFilter();
     await picker('cboDimensions').locator('button.several-shown', { hasText: both }).waitFor();
-    await picker('cboDimensions').locator('button.several-shown').click();
-    await picker('cboDimensions').getByRole('checkbox', { name: 'Групи продукти\\Храни' }).uncheck();
-    await picker('cboDimensions').getByRole('checkbox', { name: 'Групи продукти\\Напитки' }).uncheck();
-    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
+    await picker('cboDimensions').locator('button.several-shown').focus();
+    await page.keyboard.press('Enter');
+    await picker('cboDimensions').getByRole('checkbox', { name: 'Групи продукти\\Битова химия' }).and(page.locator(':focus')).waitFor();
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    await picker('cboDimensions').locator('button.several-shown', { hasText: '(Всички)' }).waitFor();
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Tab')]);
     await picker('cboDimensions').locator('button.several-shown', { hasText: '(Всички)' }).waitFor();
     await confirm();
     await footer(40).waitFor();

@@ -347,6 +347,8 @@ export class ModalForm {
       list.hidden = true;
       button.setAttribute('aria-expanded', 'false');
       document.removeEventListener('pointerdown', outside, true);
+      // Drawn anew meanwhile: the new drawing holds what the form holds.
+      if (!field.isConnected) return;
       if (focus) button.focus();
       const now = keys().join('\u0001');
       if (now === initial || !this.shown) return;
@@ -361,6 +363,10 @@ export class ModalForm {
       button.setAttribute('aria-expanded', 'true');
       document.addEventListener('pointerdown', outside, true);
       list.querySelector('input')?.focus();
+    });
+    // Tab out of the ticks closes them as a click elsewhere does.
+    field.addEventListener('focusout', (e) => {
+      if (e.relatedTarget && !field.contains(e.relatedTarget)) close(false);
     });
     list.addEventListener('keydown', (e) => {
       const boxes = [...list.querySelectorAll('input')];
