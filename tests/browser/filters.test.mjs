@@ -193,4 +193,26 @@ describe('filters', () => {
     await confirm();
     await footer(16).waitFor();
   });
+
+  test('two partner types ticked in the partners\' filter form narrow the list to both', async () => {
+    await openList(page, 'PeltaNom15.ctxContragents', 40);
+    await openFilter();
+    // The demo's forty partners: eight suppliers and two stores.
+    const types = picker('cboType');
+    await types.locator('button.several-shown').click();
+    await types.getByRole('checkbox', { name: 'Доставчици' }).check();
+    await types.getByRole('checkbox', { name: 'Обекти' }).check();
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
+    await types.locator('button.several-shown', { hasText: 'Доставчици, Обекти' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'filters-partners-form.png') });
+    await confirm();
+    await footer(10).waitFor();
+    await shown().locator('.ag-row[row-index="9"]').waitFor();
+    await until(async () => [...new Set(await column('CgTypeName'))].sort(), ['Доставчици', 'Обекти']);
+    await openFilter();
+    await picker('cboType').locator('button.several-shown', { hasText: 'Доставчици, Обекти' }).waitFor();
+    await dialog().getByRole('button', { name: 'Отказ', exact: true }).click();
+    await page.locator('dialog[open]').waitFor({ state: 'hidden' });
+    await footer(10).waitFor();
+  });
 });
