@@ -72,9 +72,10 @@ describe('filters', () => {
   test('the items\' type is chosen from a drop-down headed by "(Всички)"', async () => {
     await openList(page, 'PeltaNom15.ctxItems', 40);
     const type = shown().locator('.quick-filter select[name=filter-808]');
+    // The drop-down may be drawn anew while it is read: each type is waited for.
+    for (const t of ['Материал', 'Продукт', 'Услуга', 'Стока'])
+      await type.locator('option', { hasText: t }).waitFor({ state: 'attached' });
     assert.equal(await type.locator('option').first().textContent(), '(Всички)');
-    const offered = await type.locator('option').allTextContents();
-    for (const t of ['Материал', 'Продукт', 'Услуга', 'Стока']) assert.ok(offered.includes(t), offered.join());
     // The demo's items take the four types in turn: ten of each.
     await type.selectOption({ label: 'Услуга' });
     await footer(10).waitFor();

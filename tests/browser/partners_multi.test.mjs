@@ -52,10 +52,13 @@ describe('several partners at once', () => {
   });
 
   test('a settlement chosen from its list narrows the streets offered to its own', async () => {
-    await openList(page, 'PeltaNom15.ctxContragents', /\d+/.source);
-    await list().locator('.quick-filter input[name^=filter-]').first().fill('');
-    await list().locator('.quick-filter input[name^=filter-]').first().press('Enter');
-    await list().locator('.footer', { hasText: /Записи: (?!3$)\d+$/ }).waitFor();
+    // The list the first test left searched: every partner again.
+    await page.locator('.tab', { hasText: /^Контрагенти$/ }).first().click();
+    const search = list().locator('.quick-filter input[name^=filter-]').first();
+    await search.waitFor();
+    await search.fill('');
+    await search.press('Enter');
+    await list().locator('.footer', { hasText: /Записи: 40$/ }).waitFor();
     await row(4).click();
     await row(5).click({ modifiers: ['Control'] });
     await page.keyboard.press('Control+o');
