@@ -1,5 +1,7 @@
 #include "library/frame/cFilterForm.h"
 
+#include <algorithm>
+
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"
@@ -20,6 +22,22 @@ constexpr const char* kPresetPrompt = "Име на готовия филтър:"
 constexpr const char* kChoosePreset = "Изберете готов филтър.";
 constexpr const char* kNameTaken = "Готов филтър с името '%1' вече има.";
 constexpr const char* kAskDelete = "Да се изтрие ли готовият филтър '%1'?";
+// An empty list field sets no condition.
+constexpr const char* kAll = "(Всички)";
+// A key of a preset whose record is no longer offered: it still narrows.
+constexpr const char* kGone = "(изтрита стойност)";
+
+std::vector<std::string> ChoiceKeys(const std::string& Value) {
+    std::vector<std::string> keys;
+    size_t from = 0;
+    while (from <= Value.size()) {
+        size_t end = Value.find(kChoiceSeparator, from);
+        if (end == std::string::npos) end = Value.size();
+        if (end > from) keys.push_back(Value.substr(from, end - from));
+        from = end + 1;
+    }
+    return keys;
+}
 
 }  // namespace
 
@@ -52,9 +70,13 @@ bool cFilterForm::pvInit(IClientSite* Site) {
                              kCmdPrint, kCmdDeleteInactive, kCmdRefresh, kCmdExport, kCmdCopy,
                              kCmdProperties, kCmdFilter});
     std::vector<ControlDecl> controls{Control(kPresetControl, ControlKind::Combo, kPresetLabel)};
-    for (const FilterField& f : m_tDef.Fields)
+    for (const FilterField& f : m_tDef.Fields) {
         controls.push_back(
             Control(f.Control, f.List ? ControlKind::Combo : ControlKind::Text, f.Label));
+        if (!f.List) continue;
+        controls.back().Format = kSeveralFormat;
+        controls.back().Prompt = kAll;
+    }
     m_oForm->DeclareControls(controls);
     m_oFooterExt = CreateFooterExtender(
         this, {"Филтър", "Запис като готов", "Преименуване на готов", "Изтриване на готов"});
@@ -85,8 +107,9 @@ bool cFilterForm::ShowFilter(IClientSite* Site, const pelta::PropertyBag* Params
         if (!pvInit(Site)) return false;
         m_bFetchDimensions = FetchDimensions;
         m_fApply = std::move(Apply);
-        pelta::Variant contents = Params ? Params->readProperty("Contents") : pelta::Variant();
-        ReadContents(contents.isBytes() ? contents.bytes() : pelta::Bytes{});
+        // The whole "Params": the texts some forms keep beside "Contents".
+        const bool set = Params && Params->readProperty("Contents").isBytes();
+        ReadContents(set ? Params->contents() : pelta::Bytes{});
         return m_oForm->ShowModal();
     } catch (...) {
         ShowError("ShowFilter", m_tDef.ObjectName, kCaption);
@@ -113,19 +136,47 @@ void cFilterForm::pvFillPresets(const std::string& Chosen) {
 void cFilterForm::ReadContents(const pelta::Bytes& Contents) {
     PropertyBagRef bag = Contents.empty() ? pelta::makeRef<pelta::PropertyBag>()
                                           : pelta::PropertyBag::fromContents(Contents);
-    for (const FilterField& f : m_tDef.Fields)
-        m_oForm->SetControlValue(f.Control, pelta::Variant(C2Str(bag->readProperty(f.Param))));
+    // A "Params" bag: the lists in its "Contents", the texts beside them.
+    PropertyBagRef outer;
+    if (const pelta::Variant inner = bag->readProperty("Contents"); inner.isBytes()) {
+        outer = bag;
+        bag = pelta::PropertyBag::fromContents(inner.bytes());
+    }
+    for (const FilterField& f : m_tDef.Fields) {
+        std::string value = C2Str(bag->readProperty(f.Param));
+        if (value.empty() && outer && !f.List) value = C2Str(outer->readProperty(f.Param));
+        m_oForm->SetControlValue(f.Control, pelta::Variant(value));
+    }
 }
 
 std::string cFilterForm::pvShownText(const FilterField& Field) {
     const std::string value = C2Str(m_oForm->ControlValue(Field.Control));
     if (!Field.List || value.empty()) return value;
+    const std::vector<std::string> keys = ChoiceKeys(value);
     auto rows = RecordsetProperty(m_oChoices.get(), Field.List);
-    if (!rows) return value;
-    auto row = rows->clone();
-    if (row->recordCount() > 0 && row->find(FilterEquals("ID", value)))
-        return C2Str(row->value(Field.Shown));
-    return value;
+    std::vector<std::string> shown;
+    // In the order of the choices; a key no longer offered after them.
+    if (rows && rows->recordCount() > 0) {
+        auto row = rows->clone();
+        for (row->moveFirst(); !row->eof(); row->moveNext()) {
+            const std::string id = C2Str(row->value("ID"));
+            if (std::find(keys.begin(), keys.end(), id) != keys.end() &&
+                std::find(shown.begin(), shown.end(), id) == shown.end())
+                shown.push_back(id);
+        }
+    }
+    for (const std::string& k : keys)
+        if (std::find(shown.begin(), shown.end(), k) == shown.end()) shown.push_back(k);
+    std::string text;
+    for (const std::string& k : shown) {
+        std::string name = kGone;
+        if (rows && rows->recordCount() > 0) {
+            auto row = rows->clone();
+            if (row->find(FilterEquals("ID", k))) name = C2Str(row->value(Field.Shown));
+        }
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
 }
 
 std::string cFilterForm::Description() {
@@ -138,8 +189,13 @@ std::string cFilterForm::Description() {
 void cFilterForm::WriteParams(pelta::PropertyBag& Params) {
     pelta::PropertyBag contents;
     contents.writeProperty("FetchDimensions", pelta::Variant(m_bFetchDimensions));
-    for (const FilterField& f : m_tDef.Fields)
-        contents.writeProperty(f.Param, pelta::Variant(C2Str(m_oForm->ControlValue(f.Control))));
+    for (const FilterField& f : m_tDef.Fields) {
+        const pelta::Variant value(C2Str(m_oForm->ControlValue(f.Control)));
+        if (m_tDef.TextsInParams && !f.List)
+            Params.writeProperty(f.Param, value);
+        else
+            contents.writeProperty(f.Param, value);
+    }
     Params.writeProperty("Contents", pelta::Variant(contents.contents()));
     Params.writeProperty("Text", pelta::Variant(Description()));
 }
@@ -175,8 +231,7 @@ void cFilterForm::m_oFooterExt_Click(int32_t Button) {
                 if (!m_oForm->InputBox(kPresetPrompt, kPresetLabel, name)) return;
                 pelta::PropertyBag params;
                 WriteParams(params);
-                pelta::Variant contents = params.readProperty("Contents");
-                if (m_oPresetExt->Save(C2Str(name), contents.bytes())) pvFillPresets(C2Str(name));
+                if (m_oPresetExt->Save(C2Str(name), params.contents())) pvFillPresets(C2Str(name));
                 return;
             }
             case kBtnRenamePreset: {
@@ -255,7 +310,12 @@ std::string cListFilter::Text() const {
 }
 
 void cListFilter::WriteRequest(pelta::PropertyBag& Request) const {
-    if (IsSet()) Request.writeProperty("Filter", m_oParams->readProperty("Contents"));
+    if (!IsSet()) return;
+    auto filter = pelta::PropertyBag::fromContents(m_oParams->readProperty("Contents").bytes());
+    for (const auto& name : m_oParams->names())
+        if (name != "Contents" && name != "Text")
+            filter->writeProperty(name, m_oParams->readProperty(name));
+    Request.writeProperty("Filter", pelta::Variant(filter->contents()));
 }
 
 void cListFilter::Terminate() {

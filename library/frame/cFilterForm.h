@@ -40,12 +40,21 @@ struct FilterField {
     const char* Group = nullptr;  // the description's heading
 };
 
+// A list field takes several of its choices: its value holds their keys
+// joined by U+0001 (empty: none, no condition), the shown text their names
+// joined by ", " in the order of the choices.
+inline constexpr char kChoiceSeparator = '\x01';
+inline constexpr const char* kSeveralFormat = "several";
+
 struct FilterDefinition {
     const char* ObjectName;        // "frmItemsFilter"
     const char* LayoutKey;         // the form's settings and presets
     const char* ChoicesOperation;  // "GetNomItemsFilter"
     int32_t HelpID = 0;
     std::vector<FilterField> Fields;
+    // The texts travel beside "Contents" in "Params" itself, the lists in
+    // "Contents" (else every parameter is in "Contents").
+    bool TextsInParams = false;
 };
 
 class cFilterForm : public LibForm, public IZonTerminate {
@@ -64,7 +73,9 @@ public:
     IPresetExtender* Presets() const noexcept { return m_oPresetExt.get(); }
     // Writes the controls into "Params" ("Contents" and "Text").
     void WriteParams(pelta::PropertyBag& Params);
-    // Sets the controls from a parameter bag's bytes (empty: every control empty).
+    // Sets the controls from a parameter bag's bytes, or from a "Params"
+    // bag's bytes (its "Contents" and the texts beside it); empty: every
+    // control empty.
     void ReadContents(const pelta::Bytes& Contents);
     std::string Description();
 
@@ -107,6 +118,7 @@ public:
               std::function<void()> Refetch);
     bool IsSet() const;
     std::string Text() const;  // the description
+    // "Filter": the parameter bag, the texts kept beside "Contents" among them.
     void WriteRequest(pelta::PropertyBag& Request) const;
     void Terminate();
 

@@ -23,14 +23,22 @@ private:
     void pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) override;
     void pvWriteSaveRequest(pelta::PropertyBag& Request) override;
     bool pvIsModified() override { return !m_oChanged.empty(); }
+    bool pvIsCorrect() override;
+    void pvTakeDimensions(pelta::PropertyBag& Response);
 
     void m_oAttribExt_RowFormat(const std::string& Field, std::string& Text, std::string& Style);
     void m_oAttribExt_AfterUpdate(const std::string& Field);
     // The cities of the chosen country (all of them without one).
-    void pvNarrowCities();
+    void pvNarrowCities(const std::string& Country);
+    void pvNarrowStreets(const std::string& City);
+    void m_oAttribExt_ButtonClick(const std::string& Field);
+    void Terminate() override;
     bool pvSpecified(const std::string& Field);
 
     std::set<std::string> m_oChanged;
+    pelta::ObjectRef m_oPartnersSelector;
+    RecordsetRef m_rsValues;            // the head field of each dimension
+    std::set<std::string> m_oRequired;  // fields of the required dimensions
 };
 
 }  // namespace PeltaNom15
