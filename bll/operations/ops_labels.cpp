@@ -30,7 +30,8 @@ std::string labelsSql() {
            " GROUP BY x.Itm_ID), b AS (SELECT Itm_ID, BarCode, Type FROM (SELECT Itm_ID, BarCode, "
            "Type, row_number() OVER (PARTITION BY Itm_ID ORDER BY rowid) AS n FROM "
            "nom_itemsbarcodes) WHERE n = 1) "
-           "SELECT i.ID AS Itm_ID, i.Name AS ItemName, i.Code AS ItemCode, i.LabelText AS LabelText, "
+           "SELECT i.ID AS Itm_ID, i.Name AS ItemName, i.Code AS ItemCode, i.LabelText AS "
+           "LabelText, "
            "(SELECT pr.BasePriceWithVat / 1e8 FROM nom_prices pr WHERE pr.PlType_ID = ?1 AND "
            "pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID AND pr.Measure_ID = i.Measure_ID LIMIT 1) AS "
            "Price, b.BarCode, IFNULL(b.Type, 0) AS BarCodeType, IFNULL(i.Priority, 0) AS Priority, "
@@ -70,10 +71,11 @@ void getNomRepLabelsPrintFilter(OperationContext& ctx) {
 void repNomLabelsPrint(OperationContext& ctx) {
     ctx.require(kItemsScreen, rights::OpenDetails);
     static const std::string sql = labelsSql();
-    std::vector<Variant> params = {Variant(ctx.text("PriceList")),    Variant(ctx.text("Shelves")),
-                                   Variant(ctx.text("Contragents")),  Variant(ctx.text("Items")),
-                                   Variant(ctx.text("ItmDimensions")), Variant(ctx.text("ItmTypes")),
-                                   Variant(ctx.text("GrpDimension"))};
+    std::vector<Variant> params = {
+        Variant(ctx.text("PriceList")),     Variant(ctx.text("Shelves")),
+        Variant(ctx.text("Contragents")),   Variant(ctx.text("Items")),
+        Variant(ctx.text("ItmDimensions")), Variant(ctx.text("ItmTypes")),
+        Variant(ctx.text("GrpDimension"))};
     std::vector<FieldDef> fields;
     for (const char* name : {"Price", "MinOrderQuo"})
         fields.push_back(field(name, FieldType::Double));

@@ -137,7 +137,7 @@ struct ReportExtender::Pager {
     void print(size_t index, pelta::Recordset* row) {
         report::Section s = format(index, row);
         if (!s.Visible) return;
-        if (s.Kind == SectionKind::Detail && host.layout_.Columns > 1) {
+        if (s.Kind == SectionKind::Detail && host.sheet_.Columns > 1) {
             printCell(s, row);
             return;
         }
@@ -149,13 +149,18 @@ struct ReportExtender::Pager {
         place(s, row);
     }
 
+    bool isBarcode(const std::string& name) const {
+        const auto& b = host.sheet_.Barcodes;
+        return std::find(b.begin(), b.end(), name) != b.end();
+    }
+
     // A detail among the columns: left to right, then the next row of them.
     void printCell(const report::Section& s, pelta::Recordset* row) {
-        const int32_t columns = host.layout_.Columns;
+        const int32_t columns = host.sheet_.Columns;
         cellHeight = s.Height;
         if (!skipped) {
             skipped = true;
-            const int32_t skip = std::max(0, host.layout_.Skip);
+            const int32_t skip = std::max(0, host.sheet_.Skip);
             y += (skip / columns) * s.Height;
             column = skip % columns;
         }
@@ -163,7 +168,7 @@ struct ReportExtender::Pager {
             endPage();
             startPage(true);
         }
-        draw(s, y, row, column * host.layout_.ColumnWidth);
+        draw(s, y, row, column * host.sheet_.ColumnWidth);
         if (++column == columns) closeRow();
     }
 
@@ -205,18 +210,19 @@ struct ReportExtender::Pager {
                     canvas->text(x, cy, c.Width, c.Height, fill(c.Text, {date}), style);
                     break;
                 case ControlKind::Picture:
-                    canvas->picture(x, cy, c.Width, c.Height, c.Picture, c.Dpi);
+                    if (isBarcode(c.Name)) {
+                        std::string code = c.Text;
+                        if (!c.Field.empty() && row && row->fieldIndex(c.Field) >= 0)
+                            code = valueText(row->value(c.Field), {});
+                        if (!code.empty())
+                            canvas->barcode(x, cy, c.Width, c.Height, code, c.Format);
+                    } else {
+                        canvas->picture(x, cy, c.Width, c.Height, c.Picture, c.Dpi);
+                    }
                     break;
                 case ControlKind::Line:
                     canvas->line(x, cy, c.Width);
                     break;
-                case ControlKind::Barcode: {
-                    std::string code = c.Text;
-                    if (!c.Field.empty() && row && row->fieldIndex(c.Field) >= 0)
-                        code = valueText(row->value(c.Field), {});
-                    if (!code.empty()) canvas->barcode(x, cy, c.Width, c.Height, code, c.Format);
-                    break;
-                }
             }
             if (style.Border && c.Kind != ControlKind::Line)
                 canvas->frame(x, cy, c.Width, c.Height);

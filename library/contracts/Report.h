@@ -4,7 +4,6 @@
 // and changes them (captions, what is shown) in its report events.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +27,6 @@ enum class ControlKind {
     PageNumber,  // Text with %1 the page and %2 the count of pages
     Date,        // Text with %1 the date of printing (dd.mm.yyyy)
     Line,        // a horizontal line along the top of the box
-    Barcode,     // the bars of Text in the symbology named by Format
-                 // ("EAN-13", "EAN-8", "UPC-A", "UPC-E", "EAN-128", "Code 128")
 };
 
 enum class Align { Left, Center, Right };
@@ -88,11 +85,6 @@ struct Layout {
     std::string Title;
     bool Landscape = false;  // A4 either way
     double Margin = 10;
-    // Labels: the detail is printed in Columns side by side, each ColumnWidth
-    // wide, and the first Skip positions of the first page stay empty.
-    int32_t Columns = 1;
-    double ColumnWidth = 0;
-    int32_t Skip = 0;
     std::vector<Style> Styles;
     std::vector<Section> Sections;
 

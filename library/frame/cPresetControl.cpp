@@ -52,7 +52,9 @@ void cPresetControl::Fill(const std::string& Chosen) {
     m_oForm->SetControlValue(kControl, pelta::Variant(Chosen));
 }
 
-std::string cPresetControl::Chosen() const { return C2Str(m_oForm->ControlValue(kControl)); }
+std::string cPresetControl::Chosen() const {
+    return C2Str(m_oForm->ControlValue(kControl));
+}
 
 void cPresetControl::pvChange() {
     try {

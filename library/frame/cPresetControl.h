@@ -19,9 +19,9 @@ public:
     static constexpr const char* kLabel = "Готов филтър:";
 
     struct Handlers {
-        std::function<pelta::Bytes()> Write;             // the controls' parameters
+        std::function<pelta::Bytes()> Write;            // the controls' parameters
         std::function<void(const pelta::Bytes&)> Read;  // the controls from parameters
-        std::function<std::string()> Describe;           // the filter's description
+        std::function<std::string()> Describe;          // the filter's description
     };
 
     // Over the control kControl the form declares; the presets are the

@@ -129,8 +129,8 @@ bool frmItemsPrintLabel::pvInit(IClientSite* Site) {
     if (!found) ports.insert(ports.begin(), {kept, kept});
     m_oForm->SetControlList("cboPort", choices(ports), "ID", {"Name"});
     m_oForm->SetControlList("cboParity",
-                            choices({{"N", "Без четност"}, {"E", "Четна"}, {"O", "Нечетна"}}),
-                            "ID", {"Name"});
+                            choices({{"N", "Без четност"}, {"E", "Четна"}, {"O", "Нечетна"}}), "ID",
+                            {"Name"});
     for (const Setting& s : kSettings)
         m_oForm->SetControlValue(s.Control, m_oForm->GetSetting(s.Name, pelta::Variant(s.Default)));
     return true;
@@ -247,6 +247,16 @@ void frmItemsPrintLabel::Terminate() {
     } catch (...) {
         PrintError("Terminate", kObject);
     }
+}
+
+bool PrintItemLabel(IClientSite* Site, pelta::Object* Owner, const std::string& ItemKey) {
+    if (ItemKey.empty()) return false;
+    auto made = CreateRegisteredClass(kObject);
+    auto form = pelta::queryRef<IZonModalForm>(made);
+    if (!form) return false;
+    const bool sent = form->Init(Site, Owner, pelta::Variant(ItemKey));
+    TerminateObject(made.get());
+    return sent;
 }
 
 }  // namespace PeltaNom15

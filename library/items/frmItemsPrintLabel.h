@@ -46,4 +46,8 @@ private:
     bool m_bSent = false;
 };
 
+// The form over the product `ItemKey`, made, shown and ended; True once a
+// label was sent. The items list and the item editor open it so.
+bool PrintItemLabel(IClientSite* Site, pelta::Object* Owner, const std::string& ItemKey);
+
 }  // namespace PeltaNom15

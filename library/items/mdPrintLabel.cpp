@@ -20,7 +20,8 @@ std::vector<std::string> Characters(const std::string& Text) {
 }
 
 bool IsSeparator(const std::string& c) {
-    return c.size() == 1 && std::string_view(" \t\r\n~#$^&*_+-=\\|/").find(c[0]) != std::string_view::npos;
+    return c.size() == 1 &&
+           std::string_view(" \t\r\n~#$^&*_+-=\\|/").find(c[0]) != std::string_view::npos;
 }
 bool IsBlank(const std::string& c) {
     return c == " " || c == "\t";

@@ -28,8 +28,8 @@ constexpr const char* kCaption = "Печат на етикети";
 // The screen's settings and the person's presets of its filter.
 constexpr const char* kLayoutKey = "{3C5A7E19-2B4D-4F60-8A1C-9D2E4B6F8A13}";
 
-const ClassCreator s_oRegistered = RegisterFormClass(
-    kObject, [] { return pelta::ObjectRef(pelta::makeRef<cRepLabelsPrint>()); });
+const ClassCreator s_oRegistered =
+    RegisterFormClass(kObject, [] { return pelta::ObjectRef(pelta::makeRef<cRepLabelsPrint>()); });
 
 ColumnDecl column(const std::string& Field, const std::string& Caption, const char* Format = "") {
     ColumnDecl c;
@@ -85,8 +85,10 @@ RecordsetRef repeated(const RecordsetRef& Rows, int32_t Copies) {
 
 // The filter's combos, each with the parameter it travels in.
 constexpr std::pair<const char*, const char*> kCombos[] = {
-    {"selShelf", "Shelves"},          {"selPriceList", "PriceList"},
-    {"selGrpDimensions", "GrpDimension"}, {"selItmDimensions", "ItmDimensions"},
+    {"selShelf", "Shelves"},
+    {"selPriceList", "PriceList"},
+    {"selGrpDimensions", "GrpDimension"},
+    {"selItmDimensions", "ItmDimensions"},
     {"selItmType", "ItmTypes"},
 };
 // Its numbers, each with its parameter.
@@ -182,10 +184,12 @@ void cRepLabelsPrint::m_oReport_ReportStart() {
     try {
         const double width = std::max(0.0, C2Dbl(pvParam("LabelWidth")));
         const double height = std::max(0.0, C2Dbl(pvParam("LabelHeight")));
-        report::Layout layout = LabelsLayout(C2Lng(pvParam("RepView")), width, height);
-        layout.Columns = LabelColumns(layout.ColumnWidth, layout.Margin);
-        layout.Skip = std::max<int32_t>(0, C2Lng(pvParam("Used")));
-        m_oReport->SetLayout(layout);
+        LabelsSheet labels = LabelsLayout(C2Lng(pvParam("RepView")), width, height);
+        labels.Sheet.Columns = LabelColumns(labels.Sheet.ColumnWidth, labels.Layout.Margin);
+        labels.Sheet.Skip = std::max<int32_t>(0, C2Lng(pvParam("Used")));
+        if (auto* sheet = pelta::query<IReportSheetExtender>(m_oReport.get()))
+            sheet->SetSheet(labels.Sheet);
+        m_oReport->SetLayout(labels.Layout);
     } catch (...) {
         PrintError("m_oReport_ReportStart", kObject);
     }
@@ -208,8 +212,8 @@ void cRepLabelsPrint::m_oReport_SectionFormat(const std::string& Section) {
             if (auto* c = m_oReport->Control(name)) c->Text = text;
         };
         const pelta::Variant price = m_oReport->FieldValue("Price");
-        set("fldPrice", price.isNull() || price.isEmpty() ? std::string()
-                                                          : LabelPrice(C2Dbl(price)));
+        set("fldPrice",
+            price.isNull() || price.isEmpty() ? std::string() : LabelPrice(C2Dbl(price)));
         set("fldMeasure", LabelMeasure(C2Str(m_oReport->FieldValue("Measure"))));
         set("fldStars", LabelStars(C2Lng(m_oReport->FieldValue("Priority"))));
         const std::string code = C2Str(m_oReport->FieldValue("ItemCode"));
@@ -235,7 +239,7 @@ void cRepLabelsPrint::m_oReport_BeforeBindGrid() {
         auto grid = m_oReport->Grid();
         if (!grid) return;
         std::vector<ColumnDecl> columns = {
-            column("ItemCode", "Код"),          column("ItemName", "Продукт"),
+            column("ItemCode", "Код"),           column("ItemName", "Продукт"),
             column("Price", "Цена", "#,##0.00"), column("Measure", "Мярка"),
             column("BarCode", "Баркод"),         column("ShelfName", "Стелаж")};
         if (!C2Str(pvParam("Contragents")).empty())
@@ -262,7 +266,8 @@ bool cRepLabelsPrint::Init(IClientSite* Site, pelta::Object* Owner, const pelta:
             const char* view = "Визуализация";
             const char* labels = "Етикети";
             const char* items = "Продукти, услуги и материали";
-            ControlDecl supplier = inGroup("selCgSuppl", ControlKind::Selector, "Кодове доставчик:", main);
+            ControlDecl supplier =
+                inGroup("selCgSuppl", ControlKind::Selector, "Кодове доставчик:", main);
             supplier.Prompt = "Без доставчик";
             ControlDecl products = inGroup("selItems", ControlKind::Selector, "Продукт", items);
             products.Prompt = "Всички продукти";
@@ -273,7 +278,8 @@ bool cRepLabelsPrint::Init(IClientSite* Site, pelta::Object* Owner, const pelta:
                 supplier,
                 inGroup("optType", ControlKind::Combo, "Етикети:", view),
                 inGroup("selGrpDimensions", ControlKind::Combo, "Дименсия", view),
-                inGroup("txtUsed", ControlKind::Number, "Използвани:", labels, "(на първа страница)"),
+                inGroup("txtUsed", ControlKind::Number, "Използвани:", labels,
+                        "(на първа страница)"),
                 inGroup("txtLabelWidth", ControlKind::Number, "Ширина (мм):", labels),
                 inGroup("txtLabelHeight", ControlKind::Number, "Височина (мм):", labels),
                 inGroup("txtCopies", ControlKind::Number, "Копия:", labels),
@@ -349,7 +355,8 @@ void cRepLabelsPrint::m_oForm_FillControls() {
         m_oForm->SetControlList("selShelf", filter->List("Shelves"), "ID", {"Name"});
         m_oForm->SetControlList("selPriceList", filter->List("PriceList"), "ID", {"Name"});
         m_oForm->SetControlList("selGrpDimensions", filter->List("ItmDimensions"), "ID", {"Name"});
-        m_oForm->SetControlList("selItmDimensions", filter->List("ItmDimValues"), "ID", {"FullName"});
+        m_oForm->SetControlList("selItmDimensions", filter->List("ItmDimValues"), "ID",
+                                {"FullName"});
         m_oForm->SetControlList("selItmType", filter->List("ItmTypes"), "ID", {"Name"});
         if (m_oForm->ControlValue("optType").isEmpty())
             m_oForm->SetControlValue("optType", pelta::Variant(1));
@@ -363,7 +370,8 @@ void cRepLabelsPrint::m_oForm_FillControls() {
 void cRepLabelsPrint::pvUploadFilter() {
     auto* filter = Filter();
     if (!filter) return;
-    filter->SetValue("RepView", pelta::Variant(C2Lng(m_oForm->ControlValue("optType")) == 2 ? 2 : 1));
+    filter->SetValue("RepView",
+                     pelta::Variant(C2Lng(m_oForm->ControlValue("optType")) == 2 ? 2 : 1));
     for (const auto& [control, param] : kCombos)
         filter->SetValue(param, pelta::Variant(C2Str(m_oForm->ControlValue(control))));
     for (const auto& [control, param] : kNumbers)
@@ -377,7 +385,8 @@ void cRepLabelsPrint::pvUploadFilter() {
 void cRepLabelsPrint::pvDownloadFilter() {
     auto* filter = Filter();
     if (!filter) return;
-    m_oForm->SetControlValue("optType", pelta::Variant(C2Lng(filter->Value("RepView")) == 2 ? 2 : 1));
+    m_oForm->SetControlValue("optType",
+                             pelta::Variant(C2Lng(filter->Value("RepView")) == 2 ? 2 : 1));
     for (const auto& [control, param] : kCombos)
         m_oForm->SetControlValue(control, pelta::Variant(C2Str(filter->Value(param))));
     for (const auto& [control, param] : kNumbers) {

@@ -75,9 +75,9 @@ private:
     pelta::ObjectRef m_oItemsSelector;
     pelta::ObjectRef m_oCgSelector;
     cPresetControl m_oPresets;
-    std::string m_sItems;        // the products chosen, keys joined by U+0001
-    std::string m_sContragent;   // the supplier whose codes print
-    std::string m_sPeriod;       // the period the labels print
+    std::string m_sItems;       // the products chosen, keys joined by U+0001
+    std::string m_sContragent;  // the supplier whose codes print
+    std::string m_sPeriod;      // the period the labels print
 };
 
 }  // namespace PeltaNom15

@@ -8,13 +8,12 @@ namespace PeltaNom15 {
 
 namespace {
 
-const ClassCreator s_oRegistered = RegisterFormClass("frmRepLabelsPrint", [] {
-    return pelta::ObjectRef(pelta::makeRef<frmRepLabelsPrint>());
-});
+const ClassCreator s_oRegistered = RegisterFormClass(
+    "frmRepLabelsPrint", [] { return pelta::ObjectRef(pelta::makeRef<frmRepLabelsPrint>()); });
 
-constexpr const char* kParams[] = {"RepView",       "Shelves",     "PriceList",  "GrpDimension",
-                                   "Contragents",   "Items",       "ItmDimensions", "ItmTypes",
-                                   "Used",          "LabelWidth",  "LabelHeight", "Copies"};
+constexpr const char* kParams[] = {"RepView",     "Shelves",    "PriceList",     "GrpDimension",
+                                   "Contragents", "Items",      "ItmDimensions", "ItmTypes",
+                                   "Used",        "LabelWidth", "LabelHeight",   "Copies"};
 
 }  // namespace
 

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "library/contracts/Bll.h"
+#include "library/contracts/Extenders.h"
 #include "library/contracts/IZonTerminate.h"
 #include "library/frame/Forms.h"
+#include "platform/data/recordset.h"
 
 namespace PeltaNom15 {
 

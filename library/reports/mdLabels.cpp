@@ -1,7 +1,7 @@
 #include "library/reports/mdLabels.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <termios.h>
-#include <unistd.h>
 #include <unicode/ucnv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,14 +27,22 @@ constexpr const char* kSource = "SerialPort";
 
 speed_t speedOf(int speed) {
     switch (speed) {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B9600;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B9600;
     }
 }
 
@@ -85,17 +93,19 @@ std::vector<std::string> serialPorts(std::string_view extra) {
 std::string encodeText(std::string_view utf8, const std::string& encoding) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, void (*)(UConverter*)> to(ucnv_open(encoding.c_str(), &status),
-                                                         ucnv_close);
-    if (U_FAILURE(status)) raise(errc::InvalidProcedureCall, "Unknown encoding " + encoding, kSource);
+                                                          ucnv_close);
+    if (U_FAILURE(status))
+        raise(errc::InvalidProcedureCall, "Unknown encoding " + encoding, kSource);
     std::unique_ptr<UConverter, void (*)(UConverter*)> from(ucnv_open("UTF-8", &status),
-                                                           ucnv_close);
+                                                            ucnv_close);
     std::string out(utf8.size() * 4 + 16, '\0');
     char* target = out.data();
     const char* source = utf8.data();
     ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
                    utf8.data() + utf8.size(), nullptr, nullptr, nullptr, nullptr, true, true,
                    &status);
-    if (U_FAILURE(status)) raise(errc::InvalidData, "Text cannot be encoded in " + encoding, kSource);
+    if (U_FAILURE(status))
+        raise(errc::InvalidData, "Text cannot be encoded in " + encoding, kSource);
     out.resize(static_cast<size_t>(target - out.data()));
     return out;
 }
@@ -117,7 +127,12 @@ void writeSerial(const SerialSettings& settings, std::string_view bytes) {
     t.c_cflag |= CS8 | CLOCAL | CREAD;
     if (settings.parity == 'E' || settings.parity == 'e') t.c_cflag |= PARENB;
     if (settings.parity == 'O' || settings.parity == 'o') t.c_cflag |= PARENB | PARODD;
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) fail("Cannot set the port", device);
+    // A device without parity (a pseudo-terminal) refuses it: sent without.
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+        t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+        if (errno != EINVAL || ::tcsetattr(fd, TCSANOW, &t) != 0)
+            fail("Cannot set the port", device);
+    }
     size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);

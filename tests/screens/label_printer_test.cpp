@@ -104,7 +104,7 @@ protected:
     void sizes(FormExtender& f, const char* nameW, const char* nameH, const char* prodW,
                const char* prodH, const char* contW, const char* contH, const char* copies) {
         const std::pair<const char*, const char*> values[] = {
-            {"txtNameWidth", nameW},   {"txtNameHeight", nameH},   {"txtProducerWidth", prodW},
+            {"txtNameWidth", nameW},      {"txtNameHeight", nameH},    {"txtProducerWidth", prodW},
             {"txtProducerHeight", prodH}, {"txtContentsWidth", contW}, {"txtContentsHeight", contH},
             {"txtCopies", copies}};
         for (const auto& [control, v] : values)
@@ -134,14 +134,15 @@ TEST_F(LabelPrinterTest, TheLabelReachesThePortInWindows1251) {
 
 TEST_F(LabelPrinterTest, BlocksAreWrappedCutAndPaddedAndTheSettingsKept) {
     std::vector<std::string> statuses;
-    EXPECT_TRUE(label(kLamp, "Етикет на 'Лампа Етикет'", [&](FormExtender& f, FooterExtender& footer) {
-        f.userSetValue("cboPort", Variant(pty.device));
-        f.userSetValue("txtEncoding", Variant("UTF-8"));
-        f.userSetValue("txtLabel", Variant("E7"));
-        sizes(f, "10", "3", "20", "3", "12", "2", "2");
-        footer.click(frmItemsPrintLabel::kBtnPrint);
-        statuses.push_back(footer.StatusText());
-    }));
+    EXPECT_TRUE(
+        label(kLamp, "Етикет на 'Лампа Етикет'", [&](FormExtender& f, FooterExtender& footer) {
+            f.userSetValue("cboPort", Variant(pty.device));
+            f.userSetValue("txtEncoding", Variant("UTF-8"));
+            f.userSetValue("txtLabel", Variant("E7"));
+            sizes(f, "10", "3", "20", "3", "12", "2", "2");
+            footer.click(frmItemsPrintLabel::kBtnPrint);
+            statuses.push_back(footer.StatusText());
+        }));
     const std::string expected =
         "\nFR \"E7\"\n?\n"
         "Лампа\nЕтикет\n \n"
@@ -156,8 +157,9 @@ TEST_F(LabelPrinterTest, BlocksAreWrappedCutAndPaddedAndTheSettingsKept) {
     // Opened again: the settings of the last label.
     std::string kept;
     EXPECT_FALSE(label(kLamp, "", [&](FormExtender& f, FooterExtender& footer) {
-        kept = f.ControlValue("txtLabel").toString() + " " + f.ControlValue("txtNameWidth").toString() +
-               " " + f.ControlValue("cboPort").toString() + " " +
+        kept = f.ControlValue("txtLabel").toString() + " " +
+               f.ControlValue("txtNameWidth").toString() + " " +
+               f.ControlValue("cboPort").toString() + " " +
                f.ControlValue("txtEncoding").toString();
         footer.click(kFooterCancel);
     }));

@@ -35,8 +35,8 @@ protected:
                  "('{00000000-0000-4000-A000-0000000051A1}', 'СА', 'Стелаж А')",
                  "INSERT INTO nom_shelves (ID, Code, Name) VALUES "
                  "('{00000000-0000-4000-A000-0000000051B2}', 'СБ', 'Стелаж Б')",
-                 "INSERT INTO nom_contragents (ID, Code, Name, CgType_ID) VALUES "
-                 "('{00000000-0000-4000-A000-0000000051D1}', 'ДЕ-1', 'Доставчик Етикет', "
+                 "INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES "
+                 "('{00000000-0000-4000-A000-0000000051D1}', 'ДЕ-1', 'Доставчик Етикет', 'Русе', "
                  "(SELECT ID FROM nom_cgtypes LIMIT 1))",
              })
             execute(sql);
@@ -68,7 +68,8 @@ protected:
                             "('{00000000-0000-4000-A000-0000000054E") +
                 n + "}', '" + kRetail + "', '{00000000-0000-4000-A000-0000000051E" + n +
                 "}', (SELECT ID FROM nom_currencies LIMIT 1), "
-                "'{00000000-0000-4000-A000-0000000051F1}', 1, " + priceWithVat + ")");
+                "'{00000000-0000-4000-A000-0000000051F1}', 1, " +
+                priceWithVat + ")");
     }
     void onShelf(const char* n, const char* shelf) {
         execute(std::string("INSERT INTO nom_itemsshelves (ID, Itm_ID, Shelf_ID) VALUES "
@@ -157,7 +158,7 @@ TEST_F(LabelsPrintTest, TheUsedPositionsAndTheCopiesFillTheSheetsAsCounted) {
     f->userSetValue("txtUsed", Variant(3));
     f->Execute(cRepLabelsPrint::kCmdShowRows);
     EXPECT_EQ(report->Rows()->recordCount(), 33);
-    EXPECT_EQ(host()->layout().Columns, 4);
+    EXPECT_EQ(host()->sheet().Columns, 4);
     print(f);
     EXPECT_EQ(pdftest::pages(pdf.string()), 1) << "3 used and 33 labels fill one sheet";
     f->userSetValue("txtUsed", Variant(4));
@@ -169,7 +170,7 @@ TEST_F(LabelsPrintTest, TheUsedPositionsAndTheCopiesFillTheSheetsAsCounted) {
     f->userSetValue("txtLabelWidth", Variant(100));
     f->userSetValue("txtLabelHeight", Variant(50));
     print(f);
-    EXPECT_EQ(host()->layout().Columns, 2);
+    EXPECT_EQ(host()->sheet().Columns, 2);
     EXPECT_EQ(pdftest::pages(pdf.string()), 2) << "12 labels, 10 a page";
     // The large labels print the shelf.
     f->userSetValue("optType", Variant(2));
@@ -177,7 +178,7 @@ TEST_F(LabelsPrintTest, TheUsedPositionsAndTheCopiesFillTheSheetsAsCounted) {
     f->userSetValue("txtLabelHeight", Variant());
     const std::string t = print(f);
     EXPECT_EQ(host()->layout().Name, "arLabelsLarge");
-    EXPECT_EQ(host()->layout().Columns, 3);
+    EXPECT_EQ(host()->sheet().Columns, 3);
     EXPECT_TRUE(has(t, "Стелаж Б")) << t;
 }
 

@@ -68,12 +68,16 @@ TEST(SerialPort, TextIsSentInTheEncodingThePrinterExpects) {
     termios t{};
     ASSERT_EQ(::tcgetattr(pty.held, &t), 0);
     EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B19200));
-    EXPECT_TRUE(t.c_cflag & PARENB);
-    EXPECT_FALSE(t.c_cflag & PARODD);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    // Parity asked of a device that has none (a pseudo-terminal): sent without.
     // UTF-8 as it is; a character the encoding lacks becomes its substitute.
     pelta::writeSerial(settings, pelta::encodeText("Ж€", "UTF-8"));
     EXPECT_EQ(pty.read(), "\xD0\x96\xE2\x82\xAC");
-    EXPECT_EQ(pelta::encodeText("a\xE2\x98\x83" "b", "windows-1251"), "a\x1A" "b");
+    EXPECT_EQ(pelta::encodeText("a\xE2\x98\x83"
+                                "b",
+                                "windows-1251"),
+              "a\x1A"
+              "b");
     EXPECT_THROW(pelta::encodeText("a", "no-such-encoding"), pelta::Error);
 }
 
