@@ -67,7 +67,10 @@ describe('pelta serve: labels', () => {
 
     const [saved] = await Promise.all([page.waitForEvent('download'), run(detail(), 10102)]);
     assert.match(saved.suggestedFilename(), /\.pdf$/);
-    const text = execFileSync('pdftotext', ['-raw', await saved.path(), '-']).toString();
+    const file = await saved.path();
+    const text = execFileSync('pdftotext', ['-raw', file, '-']).toString();
+    // The first sheet as a picture beside the screenshots.
+    execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', file, path.join(shotDir, 'labels-sheet')]);
     assert.match(text, /\d,\d\d лв\./);
     assert.doesNotMatch(text, /\d,\d{3},\d\d/);
     assert.match(text, /с ДДС/);
@@ -79,7 +82,8 @@ describe('pelta serve: labels', () => {
     const row = list.locator('.ag-row').first();
     await row.click();
     const name = (await row.locator('[col-id=Name]').textContent()).trim();
-    await run(list, 10120);
+    await list.locator('.toolbar .more > button').click();
+    await list.locator('.toolbar .more-menu button[data-command="10120"]').click();
     const dialog = page.locator('dialog[open]').first();
     await dialog.locator('h3', { hasText: `Етикет на '${name}'` }).waitFor();
     const port = dialog.locator('label.modal-field[data-control="cboPort"] select');

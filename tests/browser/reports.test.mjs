@@ -136,8 +136,8 @@ describe('pelta serve: price list printing', () => {
     await field('cboView').selectOption({ label: 'Ценова листа с наличности' });
     await field('cboPriceList1').selectOption({ index: 0 });
     await type('txtPriceListName1', '');
-    await type('txtOfferNo', '7');
     await type('txtCaption', '');
+    await type('txtOfferNo', '7');
     await field('cboPreset').selectOption({ label: 'Оферта 42' });
     assert.equal(await valueOnceDrawn(field('txtOfferNo'), '42'), '42');
     assert.equal(await valueOnceDrawn(field('txtCaption'), 'Оферта за Иван'), 'Оферта за Иван');
