@@ -74,6 +74,7 @@ constexpr FormEntry kForms[] = {
     {"frmCategoriesMasterList", "1", "Категории на продукти"},
     {"frmCategoriesMasterList", "2", "Категории на контрагенти"},
     {"cRepPriceListPrint", "1", "Печат на ценови листи"},
+    {"cRepLabelsPrint", "1", "Печат на етикети"},
 };
 
 class Session final : public LibrarySession {

@@ -16,12 +16,6 @@ namespace PeltaNom15 {
 namespace {
 
 constexpr const char* kCaption = "Филтър";
-constexpr const char* kPresetControl = "cboPreset";
-constexpr const char* kPresetLabel = "Готов филтър:";
-constexpr const char* kPresetPrompt = "Име на готовия филтър:";
-constexpr const char* kChoosePreset = "Изберете готов филтър.";
-constexpr const char* kNameTaken = "Готов филтър с името '%1' вече има.";
-constexpr const char* kAskDelete = "Да се изтрие ли готовият филтър '%1'?";
 // An empty list field sets no condition.
 constexpr const char* kAll = "(Всички)";
 // A key of a preset whose record is no longer offered: it still narrows.
@@ -69,7 +63,8 @@ bool cFilterForm::pvInit(IClientSite* Site) {
     m_oForm->RemoveCommands({kCmdNew, kCmdOpen, kCmdCopyRecord, kCmdDelete, kCmdSave, kCmdSaveAs,
                              kCmdPrint, kCmdDeleteInactive, kCmdRefresh, kCmdExport, kCmdCopy,
                              kCmdProperties, kCmdFilter});
-    std::vector<ControlDecl> controls{Control(kPresetControl, ControlKind::Combo, kPresetLabel)};
+    std::vector<ControlDecl> controls{
+        Control(cPresetControl::kControl, ControlKind::Combo, cPresetControl::kLabel)};
     for (const FilterField& f : m_tDef.Fields) {
         controls.push_back(
             Control(f.Control, f.List ? ControlKind::Combo : ControlKind::Text, f.Label));
@@ -80,13 +75,21 @@ bool cFilterForm::pvInit(IClientSite* Site) {
     m_oForm->DeclareControls(controls);
     m_oFooterExt = CreateFooterExtender(
         this, {"Филтър", "Запис като готов", "Преименуване на готов", "Изтриване на готов"});
-    m_oPresetExt = CreatePresetExtender(this, m_tDef.LayoutKey);
-    m_oPresetField = CreateFieldExtender(m_oForm.get(), kPresetControl);
-    if (!m_oFooterExt || !m_oPresetExt || !m_oPresetField) return false;
-    m_oPresetExt->SetForm(m_oForm.get());
-    m_oPresetExt->Events().UpdateDescription = [this](std::string& Text) { Text = Description(); };
+    if (!m_oFooterExt) return false;
     m_oFooterExt->Events().Click = [this](int32_t Button) { m_oFooterExt_Click(Button); };
-    m_oPresetField->Events().Change = [this] { m_oPresetField_Change(); };
+    cPresetControl::Handlers presets;
+    // A preset keeps the whole "Params" (texts beside "Contents"); presets
+    // that kept only "Contents" still read back.
+    presets.Write = [this] {
+        pelta::PropertyBag params;
+        WriteParams(params);
+        return params.contents();
+    };
+    presets.Read = [this](const pelta::Bytes& Params) { ReadContents(Params); };
+    presets.Describe = [this] { return Description(); };
+    if (!m_oPresets.Init(this, m_oForm.get(), m_tDef.LayoutKey, m_tDef.ObjectName, kCaption,
+                         std::move(presets)))
+        return false;
 
     auto connection = Site ? Site->Connection() : nullptr;
     m_oChoices = CallBll(m_oForm.get(), connection.get(), m_tDef.ChoicesOperation);
@@ -96,7 +99,6 @@ bool cFilterForm::pvInit(IClientSite* Site) {
         if (auto rows = RecordsetProperty(m_oChoices.get(), f.List))
             m_oForm->SetControlList(f.Control, rows, "ID", {f.Shown});
     }
-    pvFillPresets({});
     return true;
 }
 
@@ -115,22 +117,6 @@ bool cFilterForm::ShowFilter(IClientSite* Site, const pelta::PropertyBag* Params
         ShowError("ShowFilter", m_tDef.ObjectName, kCaption);
         return false;
     }
-}
-
-void cFilterForm::pvFillPresets(const std::string& Chosen) {
-    auto rows = pelta::makeRef<pelta::Recordset>();
-    rows->appendField(pelta::FieldDef{"ID", pelta::FieldType::Text, 255});
-    rows->appendField(pelta::FieldDef{"Name", pelta::FieldType::Text, 255});
-    rows->open();
-    for (const std::string& name : m_oPresetExt->Names()) {
-        rows->addNew();
-        rows->setValue("ID", pelta::Variant(name));
-        rows->setValue("Name", pelta::Variant(name));
-        rows->update();
-    }
-    rows->updateBatch();
-    m_oForm->SetControlList(kPresetControl, rows, "ID", {"Name"});
-    m_oForm->SetControlValue(kPresetControl, pelta::Variant(Chosen));
 }
 
 void cFilterForm::ReadContents(const pelta::Bytes& Contents) {
@@ -200,20 +186,8 @@ void cFilterForm::WriteParams(pelta::PropertyBag& Params) {
     Params.writeProperty("Text", pelta::Variant(Description()));
 }
 
-void cFilterForm::m_oPresetField_Change() {
-    try {
-        const std::string name = C2Str(m_oForm->ControlValue(kPresetControl));
-        pelta::Bytes params;
-        std::string text;
-        if (!name.empty() && m_oPresetExt->Find(name, params, text)) ReadContents(params);
-    } catch (...) {
-        ShowError("m_oPresetField_Change", m_tDef.ObjectName, kCaption);
-    }
-}
-
 void cFilterForm::m_oFooterExt_Click(int32_t Button) {
     try {
-        const std::string chosen = C2Str(m_oForm->ControlValue(kPresetControl));
         switch (Button) {
             case kFooterConfirm:
             case kBtnFilter: {
@@ -226,37 +200,14 @@ void cFilterForm::m_oFooterExt_Click(int32_t Button) {
             case kFooterCancel:
                 m_oForm->EndModal(false);
                 return;
-            case kBtnSavePreset: {
-                pelta::Variant name(chosen);
-                if (!m_oForm->InputBox(kPresetPrompt, kPresetLabel, name)) return;
-                pelta::PropertyBag params;
-                WriteParams(params);
-                if (m_oPresetExt->Save(C2Str(name), params.contents())) pvFillPresets(C2Str(name));
+            case kBtnSavePreset:
+                m_oPresets.Save();
                 return;
-            }
-            case kBtnRenamePreset: {
-                if (chosen.empty()) {
-                    m_oForm->MsgBox(kChoosePreset, vbExclamation);
-                    return;
-                }
-                pelta::Variant name(chosen);
-                if (!m_oForm->InputBox(kPresetPrompt, kPresetLabel, name) || C2Str(name) == chosen)
-                    return;
-                if (!m_oPresetExt->Rename(chosen, C2Str(name))) {
-                    m_oForm->MsgBox(Printf(kNameTaken, C2Str(name)), vbExclamation);
-                    return;
-                }
-                pvFillPresets(C2Str(name));
+            case kBtnRenamePreset:
+                m_oPresets.Rename();
                 return;
-            }
             case kBtnDeletePreset:
-                if (chosen.empty()) {
-                    m_oForm->MsgBox(kChoosePreset, vbExclamation);
-                    return;
-                }
-                if (m_oForm->AskYesNo(Printf(kAskDelete, chosen)) != vbYes) return;
-                m_oPresetExt->Delete(chosen);
-                pvFillPresets({});
+                m_oPresets.Delete();
                 return;
             default:
                 return;
@@ -270,11 +221,8 @@ void cFilterForm::Terminate() {
     pelta::Ref<cFilterForm> keepAlive(this);
     try {
         if (m_oFooterExt) m_oFooterExt->Events() = {};
-        if (m_oPresetExt) m_oPresetExt->Events() = {};
-        if (m_oPresetField) m_oPresetField->Events() = {};
+        m_oPresets.Terminate();
         m_fApply = nullptr;
-        m_oPresetField.reset();
-        m_oPresetExt.reset();
         m_oFooterExt.reset();
         m_oChoices.reset();
         m_oForm.reset();

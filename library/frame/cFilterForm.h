@@ -14,6 +14,7 @@
 #include "library/contracts/Extenders.h"
 #include "library/contracts/IZonTerminate.h"
 #include "library/frame/Forms.h"
+#include "library/frame/cPresetControl.h"
 #include "platform/data/propertybag.h"
 
 namespace PeltaNom15 {
@@ -70,7 +71,7 @@ public:
 
     // The form's extender while it is shown (tests drive it as a person would).
     IFormExtender* Form() const noexcept { return m_oForm.get(); }
-    IPresetExtender* Presets() const noexcept { return m_oPresetExt.get(); }
+    IPresetExtender* Presets() const noexcept { return m_oPresets.Presets(); }
     // Writes the controls into "Params" ("Contents" and "Text").
     void WriteParams(pelta::PropertyBag& Params);
     // Sets the controls from a parameter bag's bytes, or from a "Params"
@@ -93,16 +94,13 @@ protected:
 
 private:
     bool pvInit(IClientSite* Site);
-    void pvFillPresets(const std::string& Chosen);
     void m_oFooterExt_Click(int32_t Button);
-    void m_oPresetField_Change();
     std::string pvShownText(const FilterField& Field);
 
     FilterDefinition m_tDef;
     pelta::Ref<IFormExtender> m_oForm;
     pelta::Ref<IFooterExtender> m_oFooterExt;
-    pelta::Ref<IPresetExtender> m_oPresetExt;
-    pelta::Ref<IFieldExtender> m_oPresetField;
+    cPresetControl m_oPresets;
     PropertyBagRef m_oChoices;
     bool m_bFetchDimensions = false;
     ApplyFn m_fApply;

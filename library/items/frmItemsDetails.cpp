@@ -1,4 +1,5 @@
 #include "library/items/frmItemsDetails.h"
+#include "library/items/frmItemsPrintLabel.h"
 
 #include <set>
 #include <tuple>
@@ -118,6 +119,7 @@ bool frmItemsDetails::pvInitForm() {
     m_oForm->AddCommand(310, "Дублиране\tCtrl+D", "Рецепти");
     m_oForm->AddCommand(340, "Актуализация цени на рецепта", "Рецепти");
     m_oForm->AddCommand(323, "Актуализация цени на съставки на рецепта", "Рецепти");
+    m_oForm->AddCommand(kCmdPrintLabel, "Етикет на продукт...", "tools");
     return true;
 }
 
@@ -460,6 +462,14 @@ bool frmItemsDetails::pvExecute(int32_t CommandID) {
     if (CommandID == kCmdCopy) return pvCopy();
     if (CommandID == kCmdSaveBarCode) {
         pvSaveBarCode();
+        return true;
+    }
+    // The label of the product as saved (a new one has none yet).
+    if (CommandID == kCmdPrintLabel) {
+        if (m_rsHead && m_rsHead->recordCount() > 0) {
+            m_rsHead->moveFirst();
+            PrintItemLabel(m_oSite.get(), this, C2Str(m_rsHead->value("ID")));
+        }
         return true;
     }
     return pvBomCommand(CommandID);

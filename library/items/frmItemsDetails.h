@@ -35,6 +35,8 @@ public:
     static constexpr const char* kNewBomNode = "__empty__Bom";
     // Saves the previewed barcode as a Windows metafile.
     static constexpr int32_t kCmdSaveBarCode = 10006;
+    // Sends the product's label to the label printer.
+    static constexpr int32_t kCmdPrintLabel = 10120;
     // The list control of another library opened by a document node.
     pelta::ObjectRef DocumentList(const std::string& NodeKey) const;
 
