@@ -94,15 +94,17 @@ protected:
     std::unordered_set<double> m_oNoAverage;
     bool m_bFilling = false;
     // A copy being made (318): the head's values and the lists' rows.
+    using CopiedRows = std::vector<std::vector<std::pair<std::string, pelta::Variant>>>;
     struct CopySource {
         std::vector<std::pair<std::string, pelta::Variant>> Head;
-        std::vector<std::vector<std::pair<std::string, pelta::Variant>>> Rows;
+        CopiedRows Rows, Items, DimValues, Promos;
     };
     std::optional<CopySource> m_oCopy;
     // 318: the form goes on with a new record that starts with this one's
-    // rows (pvNewRecord takes them with pvTakeCopiedRows).
+    // rows (pvNewRecord takes them with pvTakeCopiedRows), and with its
+    // coefficients and promotions when `Lists` (a new type has none).
     void pvCopy();
-    void pvTakeCopiedRows(const std::string& HeadID);
+    void pvTakeCopiedRows(const std::string& HeadID, bool Lists = false);
 
 private:
     // ---- forming (cPriceListFormForming.cpp) ----

@@ -281,33 +281,51 @@ void cPriceListForm::pvCopy() {
         if (name == "ID" || IsAudit(name)) continue;
         source.Head.emplace_back(name, m_rsHead->value(i));
     }
-    if (m_rsRows && m_rsRows->recordCount() > 0) {
-        auto rows = m_rsRows->clone();
+    auto copy = [](const RecordsetRef& From, CopiedRows& To) {
+        if (!From || From->recordCount() == 0) return;
+        auto rows = From->clone();
         for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
             std::vector<std::pair<std::string, pelta::Variant>> row;
             for (size_t i = 0; i < rows->fieldCount(); ++i) {
                 const std::string& name = rows->fieldDef(i).name;
-                if (name == "ID" || name == "PriceList_ID" || IsAudit(name)) continue;
+                if (name == "ID" || name == "PriceList_ID" || name == "PriceListType_ID" ||
+                    IsAudit(name))
+                    continue;
                 row.emplace_back(name, rows->value(i));
             }
-            source.Rows.push_back(std::move(row));
+            To.push_back(std::move(row));
         }
-    }
+    };
+    copy(m_rsRows, source.Rows);
+    copy(m_rsItems, source.Items);
+    copy(m_rsDimValues, source.DimValues);
+    copy(m_rsPromos, source.Promos);
     m_oCopy = std::move(source);
     m_oForm->Execute(kCmdNew);
     m_oCopy.reset();
 }
 
-void cPriceListForm::pvTakeCopiedRows(const std::string& HeadID) {
-    if (!m_oCopy || !m_rsRows) return;
-    for (const auto& row : m_oCopy->Rows) {
-        m_rsRows->addNew();
-        for (const auto& [field, value] : row)
-            if (m_rsRows->fieldIndex(field) >= 0) m_rsRows->setValue(field, value);
-        m_rsRows->setValue("ID", pelta::Variant(pelta::newGuidString()));
-        m_rsRows->setValue("PriceList_ID", pelta::Variant(HeadID));
-        m_rsRows->update();
-    }
+void cPriceListForm::pvTakeCopiedRows(const std::string& HeadID, bool Lists) {
+    if (!m_oCopy) return;
+    auto take = [&](const RecordsetRef& Into, const CopiedRows& Rows) {
+        if (!Into) return;
+        for (const auto& row : Rows) {
+            Into->addNew();
+            for (const auto& [field, value] : row)
+                if (Into->fieldIndex(field) >= 0) Into->setValue(field, value);
+            Into->setValue("ID", pelta::Variant(pelta::newGuidString()));
+            if (Into->fieldIndex("PriceList_ID") >= 0)
+                Into->setValue("PriceList_ID", pelta::Variant(HeadID));
+            if (Into->fieldIndex("PriceListType_ID") >= 0)
+                Into->setValue("PriceListType_ID", pelta::Variant(HeadID));
+            Into->update();
+        }
+    };
+    take(m_rsRows, m_oCopy->Rows);
+    if (!Lists) return;
+    take(m_rsItems, m_oCopy->Items);
+    take(m_rsDimValues, m_oCopy->DimValues);
+    take(m_rsPromos, m_oCopy->Promos);
 }
 
 }  // namespace PeltaNom15

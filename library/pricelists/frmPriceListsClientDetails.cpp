@@ -1,6 +1,8 @@
 #include "library/pricelists/frmPriceListsClientDetails.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
@@ -23,6 +25,8 @@ using pelta::Decimal;
 
 constexpr const char* kObjectName = "frmPriceListsClientDetails";
 constexpr const char* kRoot = "#0";
+// The tabs of the attributes: each shows the group of its caption.
+const std::vector<std::string> kTabs = {"Основни", "Ценообразуване", "Транспорт", "Други"};
 constexpr const char* kNone = "(Няма)";
 constexpr const char* kCodeHint =
     "Използвайте текстовото поле, за да модифицирате кода или го оставете празно за "
@@ -54,7 +58,8 @@ DetailDefinition ClientDetails() {
         Control("txtCode", ControlKind::Text, "Код", "Code"),
         Control("txtName", ControlKind::Text, "Име", "Name"),
         Control("chkIsActive", ControlKind::CheckBox, "Активна", "IsActive"),
-        Control("rchNoteRtf", ControlKind::RichText, "Забележка", "NoteRtf"),
+        Control("tabAttribs", ControlKind::TabStrip),
+        Control("rchNoteRtf", ControlKind::RichText, "Забележка", "NoteRtf", "Други"),
         Control("infAutoGener", ControlKind::Label),
         Control("geCtl", ControlKind::Grid, "Цени"),
         Control("trvLists", ControlKind::Tree, "Списъци", {}, "Списъци"),
@@ -136,9 +141,10 @@ frmPriceListsClientDetails::frmPriceListsClientDetails() : cPriceListForm(Client
 bool frmPriceListsClientDetails::pvInitForm() {
     if (!pvInitLists()) return false;
     m_oForm->AddCommand(kCmdUpdateRequests, "Актуализиране цени на неизпълнени заявки", "tools");
+    m_oTabExt = CreateTabExtender(this, kTabs);
     m_oTreeExt = CreateTreeExtender(this, "trvLists", 2421);
     m_oSplitterExt = CreateSplitterExtender(this, "SplitterLists", 0.3);
-    if (!m_oTreeExt || !m_oSplitterExt) return false;
+    if (!m_oTabExt || !m_oTreeExt || !m_oSplitterExt) return false;
     m_oTreeExt->AddNode({}, kRoot, "Списъци");
     for (const ClientList& l : kLists)
         m_oTreeExt->AddNode(kRoot, l.Node, l.Caption);
@@ -149,6 +155,7 @@ bool frmPriceListsClientDetails::pvInitForm() {
         if (Field != "IsAutoGener" || !C2Bool(Value) || !m_rsRows || m_rsRows->recordCount() == 0)
             return;
         Cancel = true;
+        m_oTabExt->SetCurrentTab(1);
         m_oForm->ShowMessage(m_oDef.AttribGrid,
                              "Автоматичната генерация може да бъде активирана само ако списъкът "
                              "с цени на продукти няма записи.",
@@ -221,7 +228,9 @@ void frmPriceListsClientDetails::pvNewRecord() {
             if (field != "Code" && field != "Name" && field != "IsAutoGener" &&
                 m_rsHead->fieldIndex(field) >= 0)
                 m_rsHead->setValue(field, value);
-        pvTakeCopiedRows(id);
+        pvTakeCopiedRows(id, true);
+        // The rows take the coefficients in force among the copied ones.
+        pvApplyCoefficients();
         return;
     }
     const std::string def = C2Str(pvParameter("DefPriceList_ID"));
@@ -348,6 +357,7 @@ bool frmPriceListsClientDetails::pvIsCorrect() {
         return false;
     }
     if (IsBlank(pvHead("PriceFormType"))) {
+        m_oTabExt->SetCurrentTab(1);
         pvShowAttribMessage("PriceFormType", "Моля изберете тип");
         return false;
     }
@@ -474,6 +484,7 @@ bool frmPriceListsClientDetails::pvExecute(int32_t CommandID) {
 void frmPriceListsClientDetails::Terminate() {
     if (m_oTreeExt) m_oTreeExt->Events() = {};
     if (m_oAttribExt) m_oAttribExt->Events() = {};
+    m_oTabExt.reset();
     m_oTreeExt.reset();
     m_oSplitterExt.reset();
     cPriceListForm::Terminate();

@@ -19,6 +19,7 @@ public:
     static constexpr int32_t kCmdUpdateRequests = 311;
 
     ITreeExtender* Tree() const noexcept { return m_oTreeExt.get(); }
+    ITabExtender* Tabs() const noexcept { return m_oTabExt.get(); }
     void Terminate() override;
 
 private:
@@ -50,6 +51,7 @@ private:
     void pvUpdateRequests();
     void pvNodeActivate(const std::string& Key);
 
+    pelta::Ref<ITabExtender> m_oTabExt;
     pelta::Ref<ITreeExtender> m_oTreeExt;
     pelta::Ref<ISplitterExtender> m_oSplitterExt;
 };

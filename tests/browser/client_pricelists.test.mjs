@@ -34,11 +34,20 @@ describe('pelta serve: client price lists', () => {
     await list().locator('.ag-row').first().click();
     await page.keyboard.press('Control+n');
     await field('txtName').waitFor();
-    // The attributes in their groups, each with its description.
+    // The attributes on their tabs, each with its description; a new price
+    // list is formed on the last delivery prices.
+    const tabs = form().locator('.form-tabs[role=tablist]');
     const attribs = form().locator('.attrib-grid');
-    for (const group of ['Основни', 'Ценообразуване', 'Транспорт'])
-      await attribs.locator('.attrib-group', { hasText: group }).waitFor();
+    assert.deepEqual(await tabs.locator('[role=tab]').allTextContents(), ['Основни', 'Ценообразуване', 'Транспорт', 'Други']);
+    await attribs.locator('tr[data-field=Name2]').waitFor();
+    assert.equal(await attribs.locator('tr[data-field=PriceFormType]').count(), 0);
+    await tabs.locator('[role=tab]', { hasText: 'Ценообразуване' }).click();
+    await attribs.locator('tr[data-field=PriceFormType]').waitFor();
     assert.equal(await attribs.locator('tr[data-field=PriceFormType] select option:checked').textContent(), 'Последни доставни цени');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-clientpl-forming.png'), fullPage: true });
+    // The arrows on the strip go on to the landed cost.
+    await tabs.locator('[role=tab][aria-selected=true]').focus();
+    await page.keyboard.press('ArrowRight');
     await attribs.locator('tr[data-field=ContainerOcean]').click();
     await form().locator('.attrib-help', { hasText: 'Указва цена на морски транспорт' }).waitFor();
 

@@ -173,6 +173,33 @@ TEST_F(ClientPriceListsTest, ANewPriceListHasItsDefaultsAndIsKeptWhenReadAgain) 
     EXPECT_EQ(rows()->cellValue(rows()->view()->bookmark(), "CoefficientA").toDecimal(), D("25"));
     EXPECT_FALSE(f()->isModified());
     EXPECT_TRUE(f()->command(frmPriceListsClientDetails::kCmdUpdateRequests)->enabled);
+
+    // A copy: a new price list with this one's settings, rows and
+    // coefficients, under a name and a code of its own.
+    f()->Execute(kCmdCopy);
+    EXPECT_TRUE(details->Key().empty());
+    EXPECT_EQ(text("txtName"), "");
+    EXPECT_EQ(text("txtCode"), "");
+    EXPECT_TRUE(a()->Value("IsRetail").toBool());
+    EXPECT_EQ(rows()->rowCount(), 1);
+    EXPECT_EQ(values()->rowCount(), 1);
+    f()->userSetValue("txtName", Variant("Клиенти юг"));
+    ASSERT_TRUE(f()->SaveDocument());
+    EXPECT_NE(details->Key(), key);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_pricelisttypes WHERE Name = 'Клиенти юг' AND Code = "
+                    "'5' AND IsRetail = 1"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_pricelistdimvalues d JOIN nom_pricelisttypes t ON "
+                    "t.ID = d.PriceListType_ID WHERE t.Name = 'Клиенти юг' AND d.CoefficientA = "
+                    "2500000000"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices p JOIN nom_pricelisttypes t ON t.ID = "
+                    "p.PlType_ID WHERE t.Name = 'Клиенти юг' AND p.Cg_ID IS NULL"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_pricelistdimvalues WHERE PriceListType_ID = ?1",
+                    Variant(key)),
+              1)
+        << "the one copied keeps its own";
 }
 
 TEST_F(ClientPriceListsTest, AMarginTypedGivesItsMarkupAndAMarkupShowsItsMargin) {
@@ -360,6 +387,7 @@ TEST_F(ClientPriceListsTest, EachRefusalIsToldOnItsFieldOrRow) {
     EXPECT_EQ(agent->last().text, "Моля изберете тип");
     EXPECT_EQ(agent->last().control, "geAttribs");
     EXPECT_EQ(a()->SelectedField(), "PriceFormType");
+    EXPECT_EQ(details->Tabs()->CurrentTab(), 1) << "the tab of the forming attributes";
     ASSERT_TRUE(a()->UserSetValue("PriceFormType", Variant(1)));
     // A row that lost its product.
     auto view = rows()->view();
