@@ -8,6 +8,7 @@
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
 #include "library/pricelists/mdPriceLists.h"
+#include "library/reports/arPriceList.h"
 #include "platform/automation/guid.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -238,6 +239,8 @@ bool cPriceListForm::pvInitLists() {
     m_oForm->AddCommand(kCmdAverages, "Зареждане среднопретеглени цени", "tools");
     m_oForm->AddCommand(kCmdCopyForming, "Копиране цени от ценообразуване", "tools");
     m_oForm->AddCommand(kCmdGenerate, "Ценообразуване на подчинени ценови листи", "tools");
+    m_oForm->AddCommand(kCmdPrintList, "Печат на ценовата листа (PDF)", "tools");
+    m_oForm->AddCommand(kCmdPreviewList, "Преглед на ценовата листа (PDF)", "tools");
     m_oForm->SetCommandTooltip(kCmdGenerate, "Ценообразуване на цени на подчинени ценови листи");
     m_oForm->AddCommand(kCmdSupplier, Printf("Вендор кодове/имена на доставчик: %1", "(Няма)"),
                         "tools");
@@ -427,8 +430,24 @@ bool cPriceListForm::pvExecuteShared(int32_t CommandID) {
         case kCmdCopyForming:
             pvCopyForming();
             return true;
+        case kCmdPrintList:
+        case kCmdPreviewList:
+            pvPrintList();
+            return true;
         default:
             return false;
+    }
+}
+
+// The price list printed to a file the person chooses.
+void cPriceListForm::pvPrintList() {
+    try {
+        if (!m_rsHead || m_rsHead->recordCount() == 0) return;
+        std::string file = "Ценова листа.pdf";
+        if (!m_oForm->SaveFileDialog("Ценови листи", "PDF документ|*.pdf", {}, file)) return;
+        PrintPriceList(m_oForm.get(), m_oConnection.get(), pvPriceListID(), pvType(), file);
+    } catch (...) {
+        ShowError("pvPrintList", kObjectName, m_oDef.Caption);
     }
 }
 

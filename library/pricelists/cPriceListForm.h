@@ -27,6 +27,10 @@ public:
     static constexpr int32_t kCmdSupplier = 335;
     static constexpr int32_t kCmdAverages = 337;
     static constexpr int32_t kCmdCopyForming = 338;
+    // The printed price list (arPriceList): 106 to print, 107 to preview;
+    // either is a PDF file here.
+    static constexpr int32_t kCmdPrintList = 106;
+    static constexpr int32_t kCmdPreviewList = 107;
 
     IGridExtender* RowsGrid() const noexcept { return m_oGridExt.get(); }
     IGridExtender* ItemsGrid() const noexcept { return m_oItemsExt.get(); }
@@ -137,6 +141,7 @@ private:
     void pvAddFromSelector();
     void pvChooseSupplier();
     void pvGenerate();
+    void pvPrintList();
     void pvShowDuplicate(IGridExtender* Grid, const RecordsetRef& Rows, const RecordsetRef& Dup,
                          const std::string& Text, const std::string& Title);
 

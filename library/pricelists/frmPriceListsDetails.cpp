@@ -1,5 +1,4 @@
 #include "library/pricelists/frmPriceListsDetails.h"
-#include "library/reports/arPriceList.h"
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
@@ -58,8 +57,6 @@ frmPriceListsDetails::frmPriceListsDetails() : cPriceListForm(PriceListDetails()
 bool frmPriceListsDetails::pvInitForm() {
     m_oForm->SetCaption("Ценови листи");
     if (!pvInitLists()) return false;
-    m_oForm->AddCommand(kCmdPrintList, "Печат на ценовата листа (PDF)", "tools");
-    m_oForm->AddCommand(kCmdPreviewList, "Преглед на ценовата листа (PDF)", "tools");
 
     m_oForm->SetControlList("cobPriceFormType", FormKinds(), "ID", {"Name"});
     m_oPriceListTypeExt = CreateFieldExtender(m_oForm.get(), "cobPriceListType");
@@ -185,30 +182,8 @@ cDetailFrame::SaveRefusal frmPriceListsDetails::pvSaveRefused(pelta::PropertyBag
     return pvDuplicatesRefused(Response);
 }
 
-// The saved price list printed to a file the person chooses.
-void frmPriceListsDetails::pvPrintList() {
-    try {
-        if (!m_rsHead || m_rsHead->recordCount() == 0) return;
-        m_rsHead->moveFirst();
-        std::string file = "Ценова листа.pdf";
-        if (!m_oForm->SaveFileDialog("Ценови листи", "PDF документ|*.pdf", {}, file)) return;
-        PrintPriceList(m_oForm.get(), m_oConnection.get(), C2Str(m_rsHead->value("ID")), pvType(),
-                       file);
-    } catch (...) {
-        ShowError("pvPrintList", kObjectName, m_oDef.Caption);
-    }
-}
-
 bool frmPriceListsDetails::pvExecute(int32_t CommandID) {
-    if (pvExecuteShared(CommandID)) return true;
-    switch (CommandID) {
-        case kCmdPrintList:
-        case kCmdPreviewList:
-            pvPrintList();
-            return true;
-        default:
-            return false;
-    }
+    return pvExecuteShared(CommandID);
 }
 
 void frmPriceListsDetails::Terminate() {

@@ -13,11 +13,6 @@ class frmPriceListsDetails final : public cPriceListForm {
 public:
     frmPriceListsDetails();
 
-    // The printed price list (arPriceList): 106 to print, 107 to preview;
-    // either is a PDF file here.
-    static constexpr int32_t kCmdPrintList = 106;
-    static constexpr int32_t kCmdPreviewList = 107;
-
     void Terminate() override;
 
 private:
@@ -38,7 +33,6 @@ private:
     pelta::Variant pvFormingSetting(const char* Field) override;
     bool pvHeadComplete() override;
 
-    void pvPrintList();
     void pvTypeChanged();
     void pvShowForming();
     void pvFormingChanged(const char* Field, const std::string& Control);

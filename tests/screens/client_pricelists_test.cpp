@@ -3,7 +3,7 @@
 // and the mark-up it gives, and the other way round; the forming price on
 // the landed cost of imported goods worked out by hand; the note of the
 // automatic generation; every refusal on its field or row; the open
-// requests taking the prices.
+// requests taking the prices; the price list printed.
 #include "framework/attrib_grid.h"
 #include "framework/extenders.h"
 #include "framework/form_extender.h"
@@ -14,6 +14,7 @@
 #include "library/pricelists/frmPriceListsClientDetails.h"
 #include "platform/data/recordset.h"
 #include "screen_support.h"
+#include "tests/pdf_text.h"
 
 namespace screentest {
 namespace {
@@ -528,6 +529,15 @@ TEST_F(ClientPriceListsTest, TheOpenRequestsTakeThePricesOfTheList) {
     agent->answer(vbYes, "Желаете ли да продължите?");
     f()->Execute(frmPriceListsClientDetails::kCmdUpdateRequests);
     EXPECT_EQ(agent->last().text, "Цените в 1 документ бяха актуализирани.");
+
+    // The price list printed to a file the person names.
+    const std::string pdf = (dir_ / "retail.pdf").string();
+    agent->answerSaveFile(pdf);
+    f()->Execute(frmPriceListsClientDetails::kCmdPrintList);
+    const std::string printed = pdftest::text(pdf);
+    EXPECT_NE(printed.find("Ценова листа: Дребно"), std::string::npos) << printed.substr(0, 300);
+    EXPECT_NE(printed.find(scalar("SELECT Name FROM nom_items ORDER BY Name LIMIT 1").toString()),
+              std::string::npos);
 }
 
 }  // namespace
