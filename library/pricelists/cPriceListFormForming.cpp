@@ -267,16 +267,21 @@ bool cPriceListForm::pvApplyCoefficients() {
     }
     bool changed = false;
     auto rows = m_rsRows->clone();
+    // Every row is visited: its fields are found once, by position.
+    const int item = rows->fieldIndex("Itm_ID"), measure = rows->fieldIndex("Measure_ID"),
+              listValue = rows->fieldIndex("PltDimValue_ID"),
+              group = rows->fieldIndex("DimValue_ID"), fa = rows->fieldIndex("CoefficientA"),
+              fb = rows->fieldIndex("CoefficientB");
+    if (item < 0 || measure < 0 || listValue < 0 || group < 0 || fa < 0 || fb < 0) return false;
+    auto at = [&](int field) { return static_cast<size_t>(field); };
     for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-        auto c =
-            force.find(C2Str(rows->value("Itm_ID")), C2Str(rows->value("Measure_ID")),
-                       C2Str(rows->value("PltDimValue_ID")), C2Str(rows->value("DimValue_ID")));
+        auto c = force.find(C2Str(rows->value(at(item))), C2Str(rows->value(at(measure))),
+                            C2Str(rows->value(at(listValue))), C2Str(rows->value(at(group))));
         const pelta::Variant a = c ? pelta::Variant(c->a) : pelta::Variant::null();
         const pelta::Variant b = c ? pelta::Variant(c->b) : pelta::Variant::null();
-        if (SameValue(a, rows->value("CoefficientA")) && SameValue(b, rows->value("CoefficientB")))
-            continue;
-        rows->setValue("CoefficientA", a);
-        rows->setValue("CoefficientB", b);
+        if (SameValue(a, rows->value(at(fa))) && SameValue(b, rows->value(at(fb)))) continue;
+        rows->setValue(at(fa), a);
+        rows->setValue(at(fb), b);
         rows->update();
         changed = true;
     }
