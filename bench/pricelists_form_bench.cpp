@@ -62,8 +62,8 @@ const Fixture& fixture() {
                           "SELECT h.ID FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ID = "
                           "h.PriceListType_ID JOIN nom_contragents c ON c.ID = h.Cg_ID WHERE "
                           "t.Name = 'Доставни цени' ORDER BY c.Code LIMIT 1");
-            parentType =
-                text(*db, "SELECT PriceListType_ID FROM nom_pricelists WHERE ID = '" + parent + "'");
+            parentType = text(
+                *db, "SELECT PriceListType_ID FROM nom_pricelists WHERE ID = '" + parent + "'");
             x->cg = text(*db, "SELECT Cg_ID FROM nom_pricelists WHERE ID = '" + parent + "'");
             x->type = text(*db, "SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дилъри'");
             currency = text(*db, "SELECT Value FROM sys_settings WHERE Name = 'DefCurrency_ID'");

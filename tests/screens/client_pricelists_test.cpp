@@ -201,6 +201,12 @@ TEST_F(ClientPriceListsTest, ANewPriceListHasItsDefaultsAndIsKeptWhenReadAgain) 
                     Variant(key)),
               1)
         << "the one copied keeps its own";
+
+    // The copy deleted with everything of it; the one copied stays.
+    agent->answer(vbYes, "Желаете ли да изтриете номенклатурата?");
+    f()->Execute(kCmdDelete);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_pricelisttypes WHERE Name = 'Клиенти юг'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_pricelisttypes WHERE ID = ?1", Variant(key)), 1);
 }
 
 TEST_F(ClientPriceListsTest, AMarginTypedGivesItsMarkupAndAMarkupShowsItsMargin) {
