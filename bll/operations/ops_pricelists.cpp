@@ -536,7 +536,13 @@ void updNomPriceListsClientDetails(OperationContext& ctx) {
     saveLists(ctx, k);
     ctx.response.writeProperty("ID", Variant(k.type));
     answerClientPriceList(ctx, k);
-    answerListResult(ctx, k.type);
+    // The list's row is a client price list's, not a delivery one's.
+    if (ctx.text("NeedList").find(kScreen) != std::string::npos) {
+        Variant key[] = {Variant(k.type)};
+        ctx.response.writeProperty(
+            "ListResult", Variant(readRecordset(ctx.db, kClientList.select + " WHERE t.ID = ?1",
+                                                key, kListFields)));
+    }
 }
 
 // Request "PriceList", "Contragents", "CgStore"; response "Price" (Itm_ID,
