@@ -89,6 +89,7 @@ void registerRequestOperations(OperationRegistry& r);
 void registerCourierOperations(OperationRegistry& r);
 void registerItemImportOperations(OperationRegistry& r);
 void registerReportOperations(OperationRegistry& r);
+void registerMediaOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

@@ -75,6 +75,7 @@ const OperationRegistry& operations() {
         registerCourierOperations(r);
         registerItemImportOperations(r);
         registerReportOperations(r);
+        registerMediaOperations(r);
         return r;
     }();
     return registry;
