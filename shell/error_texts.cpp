@@ -76,6 +76,10 @@ constexpr Known kKnown[] = {
     {"No such dialog is waiting", false, "no-dialog", "Този диалог вече е затворен."},
     {"The dialog has no such button", false, "bad-button", "Диалогът няма такъв бутон."},
     {"No such download", false, "no-download", "Файлът вече е изтеглен или е изтекъл."},
+    {"No such file", false, "no-file", "Файлът не е намерен."},
+    {"The grid takes no files", false, "no-files", "Таблицата не приема файлове."},
+    {"The file is empty", false, "empty-file", "Файлът е празен и не може да бъде прикачен."},
+    {"The file is too large", false, "too-large", "Файлът е по-голям от 64 MB."},
     // the request itself
     {"Bad ", true, "bad-value", "Заявката не е валидна."},
     {"Missing field", true, "missing-field", "Заявката не е валидна."},

@@ -713,7 +713,13 @@ void updNomContragentsDetails(OperationContext& ctx) {
 
 void delNomContragents(OperationContext& ctx) {
     ctx.require(kScreen, rights::Delete);
+    // The files of the partners' attachments go with the last record using them.
+    std::vector<std::string> media;
+    for (const std::string& id : splitKeys(ctx.text("ID")))
+        for (std::string& file : mediaOfRows(ctx.db, "nom_cgattachments", "Cg_ID", id))
+            media.push_back(std::move(file));
     deleteByKeys(ctx, kTable, "ID");
+    releaseMedia(ctx.db, media);
 }
 
 }  // namespace
