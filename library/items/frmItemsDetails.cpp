@@ -72,11 +72,11 @@ DetailDefinition ItemsDetails() {
     };
     for (ControlDecl& c : AttachmentControls("att", kAttachmentsNode))
         d.Controls.push_back(std::move(c));
-    TakeFiles(d.Controls, "geAttachments");
     for (ControlDecl& c : ItemListControls())
         d.Controls.push_back(std::move(c));
     for (ControlDecl& c : ItemBarcodeControls())
         d.Controls.push_back(std::move(c));
+    TakeFiles(d.Controls, "geAttachments");
     d.AttribGrid = kAttribGrid;
     d.AttribGroups = kItemAttribGroups;
     for (const ItemAttribute& a : ItemAttributes())

@@ -8,7 +8,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { endShot, openList, shotDir, startPelta } from './fixture.mjs';
 
-// A 2×2 red PNG picture, made here: signature, header, pixels, end.
+// A 48×32 red PNG picture, made here: signature, header, pixels, end.
 function png() {
   const chunk = (type, data) => {
     const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
@@ -19,12 +19,12 @@ function png() {
     return Buffer.concat([size, body, crc]);
   };
   const head = Buffer.alloc(13);
-  head.writeUInt32BE(2, 0);
-  head.writeUInt32BE(2, 4);
+  head.writeUInt32BE(48, 0);
+  head.writeUInt32BE(32, 4);
   head[8] = 8; // bits per sample
   head[9] = 2; // RGB
-  const row = [0, 255, 0, 0, 255, 0, 0];
-  const pixels = zlib.deflateSync(Buffer.from([...row, ...row]));
+  const row = [0, ...Array.from({ length: 48 }, () => [200, 30, 30]).flat()];
+  const pixels = zlib.deflateSync(Buffer.from(Array.from({ length: 32 }, () => row).flat()));
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', head),
@@ -86,10 +86,13 @@ describe('pelta serve: attachments', () => {
     await row.waitFor();
     assert.ok((await row.textContent()).includes(String(PNG.length)), 'its size in bytes');
     assert.equal(await row.locator('input[name=IsDef]').isChecked(), true, 'the first file is the default');
-    assert.equal(await shownWidth('attPreview'), 2);
-    assert.equal(await shownWidth('imgPicture'), 2);
-    await form().locator('legend', { hasText: 'Преглед' }).waitFor();
+    assert.equal(await shownWidth('attPreview'), 48);
+    assert.equal(await shownWidth('imgPicture'), 48);
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-attachments.png'), fullPage: true });
+    // The item's picture stands in its head, under "Преглед".
+    const preview = form().locator('fieldset', { has: page.locator('legend', { hasText: 'Преглед' }) });
+    await preview.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-item-picture.png'), fullPage: true });
 
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
@@ -97,7 +100,7 @@ describe('pelta serve: attachments', () => {
     await form().waitFor({ state: 'hidden' });
     await openItem();
     // The picture is the item's at once, before its list is shown.
-    assert.equal(await shownWidth('imgPicture'), 2);
+    assert.equal(await shownWidth('imgPicture'), 48);
     await choose('trvLists', 'Прикачени файлове');
     await grid('geAttachments').locator('tbody tr', { hasText: 'червена точка.png' }).waitFor();
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-attachments-reopened.png'), fullPage: true });

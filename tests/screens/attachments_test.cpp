@@ -34,6 +34,12 @@ protected:
         return C2Str(d->FormExtender()->ControlValue(control));
     }
     int64_t count(const std::string& sql) { return scalar(sql).toLong(); }
+    // Whether the host is told that the grid takes files dropped on it.
+    static bool takesFiles(IFormExtender* form, const std::string& grid) {
+        for (const auto& c : dynamic_cast<pelta::fw::FormExtender*>(form)->controls())
+            if (c.Name == grid) return c.Format == "files";
+        return false;
+    }
     size_t storedFiles() {
         size_t n = 0;
         std::error_code ec;
@@ -52,6 +58,8 @@ TEST_F(ItemAttachmentsTest, DroppedFilesBecomeRowsArePreviewedAndComeBackAfterTh
               "* Използвайте Drag&Drop за да прикачите файлове от File Explorer или други "
               "програми");
     EXPECT_EQ(value(d, "imgPicture"), "") << "no attachment, no picture";
+    EXPECT_TRUE(takesFiles(d->FormExtender(), "geAttachments"));
+    EXPECT_FALSE(takesFiles(d->FormExtender(), "geBarCodes"));
 
     drop(g, {writeFile(dir_ / "лампа.png", kPng), writeFile(dir_ / "бележка.txt", "текст")});
     ASSERT_EQ(g->rowCount(), 2);
