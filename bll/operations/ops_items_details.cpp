@@ -140,8 +140,9 @@ const std::vector<SubList>& subLists() {
          "WHERE Itm_ID = ?1 ORDER BY SeqNo, rowid"},
         {"ItemsAttachments", "nom_itemsattachments",
          "SELECT a.ID, a.Itm_ID, a.SeqNo, a.MediaFileUrl, a.MediaFile_ID, a.MediaFileName, "
-         "a.Note, a.FolderName, a.IsDef, a.MediaThumbData, " PELTA_MEDIA_COLUMNS ", " PELTA_AUDIT(
-             "a") " FROM nom_itemsattachments a " PELTA_MEDIA_JOIN("a") " WHERE a.Itm_ID = ?1 "
+         "a.Note, a.FolderName, a.IsDef, a.MediaThumbData, " PELTA_MEDIA_COLUMNS
+         ", " PELTA_AUDIT("a") " FROM nom_itemsattachments a " PELTA_MEDIA_JOIN(
+             "a") " WHERE a.Itm_ID = ?1 "
                   "ORDER BY a.SeqNo, a.rowid"},
         {"ItemsSimilar",
          "nom_itemssimilar",

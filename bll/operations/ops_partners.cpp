@@ -341,7 +341,7 @@ const std::vector<SubList>& subLists() {
          "SELECT a.ID, a.Cg_ID, a.SeqNo, a.MediaFileUrl, a.MediaFile_ID, a.MediaFileName, "
          "a.FolderName, a.MediaThumbData, a.Note, a.IsDef, " PELTA_MEDIA_COLUMNS ", " PELTA_AUDIT(
              "a") " FROM nom_cgattachments a " PELTA_MEDIA_JOIN("a") " WHERE a.Cg_ID = ?1 "
-                  "ORDER BY a.SeqNo, a.rowid",
+                                                                     "ORDER BY a.SeqNo, a.rowid",
          true},
         {"CgAddresses", "nom_cgaddresses",
          "SELECT * FROM nom_cgaddresses WHERE Cg_ID = ?1 ORDER BY IsDefault DESC, Name", false},

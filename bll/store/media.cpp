@@ -40,7 +40,8 @@ std::string shownName(std::string_view given) {
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) name += c;
     if (name.size() > 255) {
         size_t cut = 255;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
         name.resize(cut);
     }
     if (name.empty() || name == "." || name == "..") name = "файл";
@@ -108,8 +109,8 @@ MediaFile storeMedia(const WriteContext& ctx, std::string_view displayName,
     const std::string name = shownName(displayName);
     if (bytes.empty()) refuse("Файлът \"" + name + "\" е празен и не може да бъде прикачен.");
     if (static_cast<int64_t>(bytes.size()) > kMaxMediaSize)
-        refuse("Файлът \"" + name + "\" е по-голям от " +
-               std::to_string(kMaxMediaSize >> 20) + " MB и не може да бъде прикачен.");
+        refuse("Файлът \"" + name + "\" е по-голям от " + std::to_string(kMaxMediaSize >> 20) +
+               " MB и не може да бъде прикачен.");
     const std::string checksum = sha256Hex(bytes);
     {
         // The same bytes are kept once; a file whose bytes went missing is
@@ -140,7 +141,8 @@ MediaFile storeMedia(const WriteContext& ctx, std::string_view displayName,
     // A new random name: the hex digits of a fresh key.
     std::string stored;
     for (char c : Guid::generate().toString())
-        if (std::isxdigit(static_cast<unsigned char>(c))) stored += static_cast<char>(std::tolower(c));
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            stored += static_cast<char>(std::tolower(c));
     const fs::path target = folder / stored, partial = folder / (stored + ".part");
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);

@@ -100,8 +100,9 @@ std::string DefaultPicture(const RecordsetRef& Rows) {
 }
 
 void AttachFiles(const AttachmentsGrid& A, const std::vector<std::string>& Paths) {
-    if (Paths.empty()) pelta::raise(pelta::errc::InvalidProcedureCall, std::string("Pelta: ") + kNoFiles,
-                                    "AttachFiles");
+    if (Paths.empty())
+        pelta::raise(pelta::errc::InvalidProcedureCall, std::string("Pelta: ") + kNoFiles,
+                     "AttachFiles");
     RecordsetRef rows = A.Grid->Rows();
     if (!rows) return;
     for (const std::string& path : Paths) {
@@ -137,7 +138,8 @@ void AttachFiles(const AttachmentsGrid& A, const std::vector<std::string>& Paths
             if (rows->fieldIndex(field) >= 0) rows->setValue(field, value);
         };
         set("ID", pelta::Variant(pelta::newGuidString()));
-        if (!A.OwnerField.empty() && A.OwnerKey) set(A.OwnerField.c_str(), pelta::Variant(A.OwnerKey()));
+        if (!A.OwnerField.empty() && A.OwnerKey)
+            set(A.OwnerField.c_str(), pelta::Variant(A.OwnerKey()));
         set("SeqNo", pelta::Variant(seq + 1));
         set("MediaFile_ID", answer->readProperty("ID"));
         set("MediaFileName", answer->readProperty("Name"));

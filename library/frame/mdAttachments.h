@@ -18,13 +18,13 @@ struct AttachmentsGrid {
     IFormExtender* Form = nullptr;
     IBllConnection* Connection = nullptr;
     IGridExtender* Grid = nullptr;
-    std::string Preview;        // the picture control of the current row's file
-    std::string Note;           // the label that tells of dropping files ("" none)
-    std::string Picture;        // the record's picture: the default row's ("" none)
-    std::string OwnerField;     // "Itm_ID", "Cg_ID": set on each row added
+    std::string Preview;                    // the picture control of the current row's file
+    std::string Note;                       // the label that tells of dropping files ("" none)
+    std::string Picture;                    // the record's picture: the default row's ("" none)
+    std::string OwnerField;                 // "Itm_ID", "Cg_ID": set on each row added
     std::function<std::string()> OwnerKey;  // the record's key
-    std::string Object;         // the form's name, for errors
-    std::string Caption;        // the form's caption, for messages
+    std::string Object;                     // the form's name, for errors
+    std::string Caption;                    // the form's caption, for messages
 };
 
 // The note and the preview of an attachments node (`Node`, the group its grid

@@ -126,16 +126,17 @@ bool frmItemsDetails::pvInitForm() {
             ShowError("m_oAttribExt_ButtonClick", kObjectName, m_oDef.Caption);
         }
     };
-    BindAttachments({.Form = m_oForm.get(),
-                     .Connection = m_oConnection.get(),
-                     .Grid = m_oGrids["geAttachments"].get(),
-                     .Preview = "attPreview",
-                     .Note = "attNote",
-                     .Picture = "imgPicture",
-                     .OwnerField = "Itm_ID",
-                     .OwnerKey = [this] { return C2Str(Head() ? Head()->value("ID") : pelta::Variant()); },
-                     .Object = kObjectName,
-                     .Caption = m_oDef.Caption});
+    BindAttachments(
+        {.Form = m_oForm.get(),
+         .Connection = m_oConnection.get(),
+         .Grid = m_oGrids["geAttachments"].get(),
+         .Preview = "attPreview",
+         .Note = "attNote",
+         .Picture = "imgPicture",
+         .OwnerField = "Itm_ID",
+         .OwnerKey = [this] { return C2Str(Head() ? Head()->value("ID") : pelta::Variant()); },
+         .Object = kObjectName,
+         .Caption = m_oDef.Caption});
     m_oForm->AddCommand(117, "Нова рецепта...\tCtrl+Shift+N", "Рецепти");
     m_oForm->AddCommand(243, "Редакция...\tF2", "Рецепти");
     m_oForm->AddCommand(310, "Дублиране\tCtrl+D", "Рецепти");

@@ -1,8 +1,8 @@
 #include "library/partners/frmContragentsDetails.h"
 
 #include "library/contracts/Constants.h"
-#include "library/frame/mdAttachments.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/mdAttachments.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"

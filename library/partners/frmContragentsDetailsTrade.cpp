@@ -199,16 +199,17 @@ bool frmContragentsDetails::pvCreateTradeLists() {
           Hidden("Cg_ID")}},
     };
     if (!pvCreateGrids(grids)) return false;
-    BindAttachments({.Form = m_oForm.get(),
-                     .Connection = m_oConnection.get(),
-                     .Grid = m_oGrids["geCgAttachments"].get(),
-                     .Preview = "attPreview",
-                     .Note = "attNote",
-                     .Picture = {},
-                     .OwnerField = "Cg_ID",
-                     .OwnerKey = [this] { return C2Str(Head() ? Head()->value("ID") : pelta::Variant()); },
-                     .Object = kObjectName,
-                     .Caption = m_oDef.Caption});
+    BindAttachments(
+        {.Form = m_oForm.get(),
+         .Connection = m_oConnection.get(),
+         .Grid = m_oGrids["geCgAttachments"].get(),
+         .Preview = "attPreview",
+         .Note = "attNote",
+         .Picture = {},
+         .OwnerField = "Cg_ID",
+         .OwnerKey = [this] { return C2Str(Head() ? Head()->value("ID") : pelta::Variant()); },
+         .Object = kObjectName,
+         .Caption = m_oDef.Caption});
     m_oGrids["geCgMinQuo"]->Events().FetchData =
         [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
             if (Column == "SellQuo") Value = pvSellQuo(Bookmark);

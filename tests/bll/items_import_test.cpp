@@ -324,9 +324,10 @@ TEST_F(ItemsImportTest, PicturesComeOnlyFromBelowTheImportFolder) {
     std::ofstream(root / "photos" / "honey.jpg") << "jpeg, newer";
     ASSERT_TRUE(rejected(import(coded, true, where)).empty());
     EXPECT_EQ(text("SELECT COUNT(*) FROM nom_mediafiles"), "2") << "'Мед' keeps the old one";
-    EXPECT_EQ(text("SELECT m.Size FROM nom_mediafiles m JOIN nom_itemsattachments a ON "
-                   "a.MediaFile_ID = m.ID JOIN nom_items i ON i.ID = a.Itm_ID WHERE i.Code = 'М-1'"),
-              "11");
+    EXPECT_EQ(
+        text("SELECT m.Size FROM nom_mediafiles m JOIN nom_itemsattachments a ON "
+             "a.MediaFile_ID = m.ID JOIN nom_items i ON i.ID = a.Itm_ID WHERE i.Code = 'М-1'"),
+        "11");
     EXPECT_TRUE(pelta::bll::findMedia(admin_->database(), file).has_value());
     const std::string newer = text(
         "SELECT a.MediaFile_ID FROM nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID "

@@ -99,9 +99,9 @@ TEST_F(MediaBllTest, AFileIsKeptUnderTheStoresOwnNameAndReadBackWhole) {
 
     // The checksum is the SHA-256 of the bytes: that of "abc" is published.
     Reply abc = attach("abc.txt", Bytes{'a', 'b', 'c'});
-    EXPECT_EQ(scalar("SELECT Checksum FROM nom_mediafiles WHERE ID = ?1", {abc.get("ID")})
-                  .toString(),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(
+        scalar("SELECT Checksum FROM nom_mediafiles WHERE ID = ?1", {abc.get("ID")}).toString(),
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(abc.get("ContentType").toString(), "application/octet-stream");
 }
 
@@ -182,8 +182,8 @@ TEST_F(MediaBllTest, AFileSharedByTwoRecordsStaysUntilBothLetItGo) {
 
 TEST_F(MediaBllTest, APartnersAttachmentKeepsTheFileAnItemLetGo) {
     const std::string item = firstItem();
-    const std::string partner = scalar("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1")
-                                    .toString();
+    const std::string partner =
+        scalar("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1").toString();
     const std::string file = attach("договор.pdf", Bytes{'%', 'P', 'D', 'F'}).get("ID").toString();
     attachToItem(item, file, "договор.pdf", false);
 

@@ -117,7 +117,7 @@ TEST_F(ItemAttachmentsTest, ADropWithoutFilesAndAFileTooLargeAreToldAndAddNothin
 
     agent->clear();
     drop(g, {writeFile(dir_ / "голям.bin", std::string((20 << 20) + 1, 'x')),
-                  writeFile(dir_ / "малък.txt", "да")});
+             writeFile(dir_ / "малък.txt", "да")});
     ASSERT_FALSE(agent->texts().empty());
     EXPECT_EQ(agent->texts().front(),
               "Файлът \"голям.bin\" е по-голям от 20 MB и не може да бъде прикачен.");
@@ -151,9 +151,9 @@ TEST_F(PartnerAttachmentsTest, AFileDroppedOnThePartnerIsSavedWithItAndBackWhenO
     EXPECT_EQ(C2Lng(back->CurrentValue("MediaFileSize")), 23);
     EXPECT_TRUE(C2Bool(back->CurrentValue("IsDef")));
     EXPECT_EQ(C2Str(again->FormExtender()->ControlValue("attPreview")), "media:" + file);
-    EXPECT_EQ(scalar("SELECT Name FROM nom_mediafiles WHERE ID = ?1", pelta::Variant(file))
-                  .toString(),
-              "договор.pdf");
+    EXPECT_EQ(
+        scalar("SELECT Name FROM nom_mediafiles WHERE ID = ?1", pelta::Variant(file)).toString(),
+        "договор.pdf");
 }
 
 }  // namespace
