@@ -180,6 +180,25 @@ TEST_F(MediaBllTest, AFileSharedByTwoRecordsStaysUntilBothLetItGo) {
     EXPECT_TRUE(storedNames().empty());
 }
 
+TEST_F(MediaBllTest, DeletingTheLastItemThatRefersToAFileDeletesTheFile) {
+    const std::string a = scalar("SELECT ID FROM nom_items ORDER BY Code DESC LIMIT 1").toString();
+    const std::string b =
+        scalar("SELECT ID FROM nom_items ORDER BY Code DESC LIMIT 1 OFFSET 1").toString();
+    const std::string file = attach("снимка.png", png(3)).get("ID").toString();
+    attachToItem(a, file, "снимка.png", true);
+    attachToItem(b, file, "снимка.png", true);
+    auto remove = [&](const std::string& item) {
+        PropertyBag del;
+        del.writeProperty("ID", Variant(item));
+        return call(*admin_, "DelNomItems", &del).bllError();
+    };
+    ASSERT_EQ(remove(a), 0);
+    EXPECT_EQ(storedNames().size(), 1u) << "the other item still shows it";
+    ASSERT_EQ(remove(b), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_mediafiles"), 0);
+    EXPECT_TRUE(storedNames().empty());
+}
+
 TEST_F(MediaBllTest, APartnersAttachmentKeepsTheFileAnItemLetGo) {
     const std::string item = firstItem();
     const std::string partner =
