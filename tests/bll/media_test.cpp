@@ -181,9 +181,10 @@ TEST_F(MediaBllTest, AFileSharedByTwoRecordsStaysUntilBothLetItGo) {
 }
 
 TEST_F(MediaBllTest, DeletingTheLastItemThatRefersToAFileDeletesTheFile) {
-    const std::string a = scalar("SELECT ID FROM nom_items ORDER BY Code DESC LIMIT 1").toString();
-    const std::string b =
-        scalar("SELECT ID FROM nom_items ORDER BY Code DESC LIMIT 1 OFFSET 1").toString();
+    // Two items no document refers to.
+    const std::string a = itemId("0000004"), b = itemId("0000005");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
     const std::string file = attach("снимка.png", png(3)).get("ID").toString();
     attachToItem(a, file, "снимка.png", true);
     attachToItem(b, file, "снимка.png", true);

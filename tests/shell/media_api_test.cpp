@@ -14,8 +14,8 @@ protected:
         int64_t list = ok("POST", "/api/lists", R"({"id":"PeltaNom15.ctxContragents"})")["id"];
         std::string key = ok("GET", path(list, "rows"), {}, {{"count", "1"}})["rows"][0]["key"];
         uint64_t after = live().events().lastSequence();
-        EXPECT_EQ(ok("POST", path(list, "execute"), json{{"command", 102}, {"current", key}}.dump())
-                      ["handled"],
+        EXPECT_EQ(ok("POST", path(list, "execute"),
+                     json{{"command", 102}, {"current", key}}.dump())["handled"],
                   true);
         int64_t detail = nextEvent(live().events(), "screen", after)["screen"];
         ok("POST", path(detail, "activate"), R"({"tree":"tvLists","key":"#11"})");
@@ -23,8 +23,8 @@ protected:
     }
     ApiResponse media(const std::string& id, std::map<std::string, std::string> query = {},
                       const std::string& session = "") {
-        return api_->handle(
-            ApiRequest{"GET", "/api/media/" + id, std::move(query), {}, session.empty() ? session_ : session});
+        return api_->handle(ApiRequest{
+            "GET", "/api/media/" + id, std::move(query), {}, session.empty() ? session_ : session});
     }
 };
 
@@ -62,10 +62,10 @@ TEST_F(MediaApiTest, AnUploadedFileIsARowAndIsReadBackOnlyByItsKeyInTheSession) 
         << "the stored name is the store's own, never asked for";
 
     // A grid that takes no files refuses them.
-    ApiResponse refused = call("POST", path(detail, "upload"), "x",
-                               {{"grid", "gePersons"}, {"name", "a.txt"}});
+    ApiResponse refused =
+        call("POST", path(detail, "upload"), "x", {{"grid", "gePersons"}, {"name", "a.txt"}});
     EXPECT_EQ(refused.status, 400);
-    EXPECT_NE(refused.body.find("Таблицата не приема файлове."), std::string::npos) << refused.body;
+    EXPECT_EQ(json::parse(refused.body)["error"]["message"], "Таблицата не приема файлове.");
 }
 
 TEST_F(MediaApiTest, APictureIsShownAsItselfAndDownloadedWhenAsked) {
