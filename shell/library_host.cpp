@@ -113,6 +113,10 @@ public:
         return adapter_->openList(pelta::createObject(id));
     }
 
+    std::optional<MediaFileInfo> mediaFile(const std::string& id) override {
+        return adapter_ ? adapter_->mediaFile(id) : std::nullopt;
+    }
+
     void terminate() override {
         pelta::ObjectRef d = std::move(dispatcher_);
         terminateObject(d.get());

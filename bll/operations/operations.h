@@ -90,6 +90,7 @@ void registerCourierOperations(OperationRegistry& r);
 void registerItemImportOperations(OperationRegistry& r);
 void registerReportOperations(OperationRegistry& r);
 void registerLabelOperations(OperationRegistry& r);
+void registerMediaOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

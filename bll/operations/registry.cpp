@@ -76,6 +76,7 @@ const OperationRegistry& operations() {
         registerItemImportOperations(r);
         registerReportOperations(r);
         registerLabelOperations(r);
+        registerMediaOperations(r);
         return r;
     }();
     return registry;

@@ -13,6 +13,7 @@
 #include "bll/store/migrations_filters.h"
 #include "bll/store/migrations_items_import.h"
 #include "bll/store/migrations_locks.h"
+#include "bll/store/migrations_media.h"
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
 #include "bll/store/migrations_reference.h"
@@ -1244,6 +1245,7 @@ constexpr Migration kMigrations[] = {
      kMigrationTradeDocuments},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
+    {27, "media store: the files attachments refer to", kMigrationMedia},
 };
 
 int currentVersion(Database& db) {

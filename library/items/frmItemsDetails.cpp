@@ -6,6 +6,7 @@
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/mdAttachments.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
@@ -34,6 +35,13 @@ constexpr const char* kCodeHint =
     "генерация на пореден уникален номер.";
 constexpr const char* kNameHint = "Използвайте текстовото поле, за да модифицирате името.";
 constexpr const char* kAttribGrid = "geAttribs";
+constexpr const char* kAttachmentsNode = "Прикачени файлове";
+
+ControlDecl Picture(const char* Name, const char* Group) {
+    ControlDecl c = Control(Name, ControlKind::Picture, {}, {}, Group);
+    c.ReadOnly = true;
+    return c;
+}
 
 DetailDefinition ItemsDetails() {
     DetailDefinition d;
@@ -60,11 +68,16 @@ DetailDefinition ItemsDetails() {
         Control("chkIsAccPr", ControlKind::CheckBox, "Счет. отчитане по признаци", "IsAccPr",
                 "Общи"),
         Control("rchNoteRtf", ControlKind::RichText, " Забележка", "NoteRtf", "Общи"),
+        // The picture of the default attachment.
+        Picture("imgPicture", "Преглед"),
     };
+    for (ControlDecl& c : AttachmentControls("att", kAttachmentsNode))
+        d.Controls.push_back(std::move(c));
     for (ControlDecl& c : ItemListControls())
         d.Controls.push_back(std::move(c));
     for (ControlDecl& c : ItemBarcodeControls())
         d.Controls.push_back(std::move(c));
+    TakeFiles(d.Controls, "geAttachments");
     d.AttribGrid = kAttribGrid;
     d.AttribGroups = kItemAttribGroups;
     for (const ItemAttribute& a : ItemAttributes())
@@ -114,6 +127,17 @@ bool frmItemsDetails::pvInitForm() {
             ShowError("m_oAttribExt_ButtonClick", kObjectName, m_oDef.Caption);
         }
     };
+    BindAttachments(
+        {.Form = m_oForm.get(),
+         .Connection = m_oConnection.get(),
+         .Grid = m_oGrids["geAttachments"].get(),
+         .Preview = "attPreview",
+         .Note = "attNote",
+         .Picture = "imgPicture",
+         .OwnerField = "Itm_ID",
+         .OwnerKey = [this] { return C2Str(Head() ? Head()->value("ID") : pelta::Variant()); },
+         .Object = kObjectName,
+         .Caption = m_oDef.Caption});
     m_oForm->AddCommand(117, "Нова рецепта...\tCtrl+Shift+N", "Рецепти");
     m_oForm->AddCommand(243, "Редакция...\tF2", "Рецепти");
     m_oForm->AddCommand(310, "Дублиране\tCtrl+D", "Рецепти");
@@ -221,6 +245,7 @@ void frmItemsDetails::pvFillControls() {
     m_oForm->SetControlValue(
         "lblGroupRequired",
         pelta::Variant(pvGroupRequired() ? "Задължителен реквизит" : std::string()));
+    FillAttachments(m_oForm.get(), m_oRows["ItemsAttachments"], "attPreview", "imgPicture");
     pvBuildTree();
 }
 

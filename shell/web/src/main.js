@@ -6,7 +6,7 @@ import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
 import { formatNumber } from './format.js';
-import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, updateForm, valueOf } from './form.js';
+import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, setMediaFetch, updateForm, valueOf } from './form.js';
 import { hiddenByTab, onShownTabs, renderTabStrip, tabByKey } from './tabstrip.js';
 import { forPeople } from './captions.js';
 import { columnChooser } from './columns.js';
@@ -452,6 +452,8 @@ function render(screen) {
       },
       settled: () => Promise.allSettled([...writes]),
       onLayout: (layout) => keepLayout(screen, g.name, layout),
+      // Files attached change the previews of the form.
+      onFiles: () => refreshForm(screen),
     };
     // An editable grid (a detail form's, or a list switched to editing in place).
     if (g.editable) callbacks.onCurrent = (key) => chooseRow(screen, g.name, key);
@@ -525,6 +527,14 @@ function chooseRow(screen, grid, row) {
       .catch(reportError),
   );
 }
+
+// A file of the media store, asked by this tab's own session.
+setMediaFetch((id, download) =>
+  fetch(`/api/media/${encodeURIComponent(id)}${download ? '?download=1' : ''}`, {
+    headers: { 'X-Pelta-Session': connection.session },
+    credentials: 'same-origin',
+  }),
+);
 
 // A file a screen wrote for the person: fetched once and saved by the browser.
 async function download(file) {
