@@ -192,4 +192,12 @@ private:
 // enforced, the WAL journal, and a wait of `busyTimeoutMs` for locks.
 std::unique_ptr<Database> openSqlite(const std::string& path, int busyTimeoutMs = 5000);
 
+// Connects to a PostgreSQL server database ("postgresql://..." or
+// "host=... dbname=..."). Values are kept as SQLite keeps them, so the
+// operations and their results are the same on either engine.
+std::unique_ptr<Database> openPostgres(const std::string& conninfo);
+
+// True for a location naming a server database rather than a file.
+bool isServerDatabase(std::string_view location) noexcept;
+
 }  // namespace pelta::bll
