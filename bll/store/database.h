@@ -157,6 +157,13 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     virtual int64_t changes() const = 0;
 
+    // From here to the end of the transaction foreign keys are checked at
+    // commit, so that rows may name rows written after them.
+    virtual void deferForeignKeys() = 0;
+    // A row whose foreign key names no row, checked now: its table and the
+    // table it names (nullopt when every link holds).
+    virtual std::optional<ForeignKey> foreignKeyViolation() = 0;
+
     // Schema.
     virtual std::vector<std::string> tables() = 0;
     virtual std::vector<TableColumn> columns(std::string_view table) = 0;

@@ -6,6 +6,8 @@
 namespace pelta::bll {
 
 inline constexpr const char* kMigrationServerFunctions = R"sql(
+-- Text compared without regard to case (NOCASE of a file database).
+CREATE COLLATION nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
 CREATE FUNCTION randomblob(n integer) RETURNS bytea LANGUAGE sql VOLATILE AS $$
     SELECT decode(string_agg(lpad(to_hex(floor(random() * 256)::integer), 2, '0'), ''), 'hex')
     FROM generate_series(1, n)

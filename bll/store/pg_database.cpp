@@ -120,9 +120,10 @@ public:
     std::string columnName(int column) const override;
     std::string columnDeclType(int column) const override;
 
-    bool isNull(int c) const override { return PQgetisnull(res_, row_, c) != 0; }
+    bool isNull(int c) const override { return PQgetisnull(res_, row_, col(c)) != 0; }
     int64_t int64(int c) const override {
         std::string_view t = raw(c);
+        c = col(c);
         if (PQftype(res_, c) == kBool) return t == "t" ? 1 : 0;
         if (PQftype(res_, c) == kFloat8 || PQftype(res_, c) == kFloat4 ||
             PQftype(res_, c) == kNumeric)
@@ -131,7 +132,7 @@ public:
     }
     double real(int c) const override { return parseReal(raw(c)); }
     std::string_view text(int c) const override {
-        if (PQftype(res_, c) == kBool) return raw(c) == "t" ? "1" : "0";
+        if (PQftype(res_, col(c)) == kBool) return raw(c) == "t" ? "1" : "0";
         return raw(c);
     }
     Variant value(int c, const ColumnType& as) const override;
@@ -161,12 +162,30 @@ private:
     }
     Param& param(int index) {
         if (index < 1 || index > static_cast<int>(params_.size()))
-            raise(errc::InvalidProcedureCall, "No parameter " + std::to_string(index),
-                  "Database");
+            raise(errc::InvalidProcedureCall, "No parameter " + std::to_string(index), "Database");
         return params_[static_cast<size_t>(index - 1)];
     }
+    // The result's column of column c: the rows' hidden numbering is
+    // passed over unless the statement names it.
+    int col(int c) const noexcept {
+        return visible_.empty() ? c : visible_[static_cast<size_t>(c)];
+    }
     std::string_view raw(int c) const {
+        c = col(c);
         return {PQgetvalue(res_, row_, c), static_cast<size_t>(PQgetlength(res_, row_, c))};
+    }
+    void findVisible() {
+        visible_.clear();
+        if (namesRowid_) return;
+        int n = PQnfields(res_);
+        bool hidden = false;
+        for (int c = 0; c < n; ++c) {
+            if (std::strcmp(PQfname(res_, c), "rowid") == 0 && PQftable(res_, c) != InvalidOid)
+                hidden = true;
+            else
+                visible_.push_back(c);
+        }
+        if (!hidden) visible_.clear();
     }
     void clearResult() {
         if (res_) PQclear(res_);
@@ -181,7 +200,8 @@ private:
     std::map<std::vector<Oid>, std::string> prepared_;       // parameter types -> name
     PGresult* res_ = nullptr;
     int row_ = -1;
-    mutable std::vector<std::string> names_;
+    bool namesRowid_ = false;
+    std::vector<int> visible_;
 };
 
 class PgDatabase final : public Database {
@@ -198,8 +218,10 @@ public:
 
     void execute(std::string_view sql) override {
         for (const std::string& one : pg::splitStatements(sql)) {
-            // Statements marked for file databases only are not for a server.
+            // Statements marked for file databases only are not for a server,
+            // nor are the file engine's own settings.
             if (one.find("-- (file databases only)") != std::string::npos) continue;
+            if (pg::isEngineSetting(one)) continue;
             pg::Rewritten r = pg::rewrite(one);
             simple(r.sql);
             for (const pg::DeclaredColumn& c : r.declared)
@@ -248,6 +270,26 @@ public:
 
     int64_t changes() const override { return changes_; }
 
+    void deferForeignKeys() override { simple("SET CONSTRAINTS ALL DEFERRED"); }
+    std::optional<ForeignKey> foreignKeyViolation() override {
+        try {
+            simple("SET CONSTRAINTS ALL IMMEDIATE");
+        } catch (const DbError& e) {
+            if (e.failure() != DbFailure::ForeignKey) throw;
+            // '... is not present in table "nom_dimvalues".'
+            ForeignKey fk;
+            fk.table = e.table();
+            std::string_view msg = e.description();
+            constexpr std::string_view kIn = "present in table \"";
+            if (size_t at = msg.find(kIn); at != std::string_view::npos) {
+                std::string_view rest = msg.substr(at + kIn.size());
+                fk.refTable = rest.substr(0, rest.find('"'));
+            }
+            return fk;
+        }
+        return std::nullopt;
+    }
+
     std::vector<std::string> tables() override {
         auto st = prepare(
             "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -268,6 +310,7 @@ public:
             "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
             "LEFT JOIN sys_columntypes t ON t.TableName = ?1 AND t.ColumnKey = a.attname "
             "WHERE a.attrelid = to_regclass(?1) AND a.attnum > 0 AND NOT a.attisdropped "
+            "AND a.attname <> 'rowid' "
             "ORDER BY a.attnum");
         st->bindText(1, lower(table));
         std::vector<TableColumn> out;
@@ -334,6 +377,10 @@ public:
         while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
             msg.pop_back();
         DbError e(failureOf(state ? state : ""), msg);
+        if (e.failure() == DbFailure::ForeignKey && r) {
+            const char* table = PQresultErrorField(r, PG_DIAG_TABLE_NAME);
+            if (table) e.setConstraint(table, {});
+        }
         if (e.failure() == DbFailure::Unique && r) {
             const char* table = PQresultErrorField(r, PG_DIAG_TABLE_NAME);
             const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
@@ -448,6 +495,7 @@ PgStatement::PgStatement(PgDatabase& db, std::string_view sql) : db_(db) {
     params_.resize(static_cast<size_t>(r.parameters));
     for (std::string& id : pg::identifiers(parts.front())) {
         std::string key = lower(id);
+        if (key == "rowid") namesRowid_ = true;
         if (key != id) spelling_.emplace(std::move(key), std::move(id));
     }
 }
@@ -482,8 +530,8 @@ void PgStatement::bind(int index, const Variant& v) {
             return set(index, std::string(b.begin(), b.end()), kBytea, 1);
         }
         case VarType::Decimal:
-            raise(errc::InvalidProcedureCall, "A decimal value is bound with the type of its column",
-                  "Database");
+            raise(errc::InvalidProcedureCall,
+                  "A decimal value is bound with the type of its column", "Database");
         default:
             raise(errc::TypeMismatch, "Value of kind " + typeName(v) + " cannot be bound",
                   "Database");
@@ -568,8 +616,8 @@ bool PgStatement::step() {
         for (size_t i = 0; i < params_.size(); ++i)
             if (!params_[i].bound) params_[i] = Param{};
         run();
+        findVisible();
         row_ = -1;
-        names_.clear();
     }
     if (row_ + 1 < PQntuples(res_)) {
         ++row_;
@@ -580,7 +628,7 @@ bool PgStatement::step() {
 }
 
 int PgStatement::columnCount() const {
-    if (res_) return PQnfields(res_);
+    if (res_) return visible_.empty() ? PQnfields(res_) : static_cast<int>(visible_.size());
     // Not yet run: described without running it.
     auto& self = const_cast<PgStatement&>(*this);
     std::string name = self.db_.nextName();
@@ -598,6 +646,7 @@ int PgStatement::columnCount() const {
 
 std::string PgStatement::columnName(int c) const {
     if (!res_) return {};
+    c = col(c);
     std::string name = PQfname(res_, c);
     Oid table = PQftable(res_, c);
     if (table != InvalidOid) {
@@ -611,6 +660,7 @@ std::string PgStatement::columnName(int c) const {
 
 std::string PgStatement::columnDeclType(int c) const {
     if (!res_) return {};
+    c = col(c);
     Oid table = PQftable(res_, c);
     if (table == InvalidOid) return {};
     return db_.declaredOf(table, PQftablecol(res_, c)).second;
@@ -619,13 +669,14 @@ std::string PgStatement::columnDeclType(int c) const {
 Variant PgStatement::value(int c, const ColumnType& as) const {
     if (isNull(c)) return Variant::null();
     std::string_view t = raw(c);
+    const int rc = col(c);
     switch (as.field) {
         case FieldType::Boolean:
             return Variant(int64(c) != 0);
         case FieldType::Long:
             return Variant(static_cast<int32_t>(int64(c)));
         case FieldType::Decimal: {
-            Oid type = PQftype(res_, c);
+            Oid type = PQftype(res_, rc);
             if (type == kInt8 || type == kInt4 || type == kInt2 ||
                 (type == kNumeric && t.find('.') == std::string_view::npos)) {
                 int64_t scaled = parseInt(t);
@@ -643,7 +694,7 @@ Variant PgStatement::value(int c, const ColumnType& as) const {
         case FieldType::Currency:
             return Variant(Currency{parseInt(t)});
         case FieldType::Binary:
-            if (PQftype(res_, c) == kBytea) return Variant(decodeBytea(t));
+            if (PQftype(res_, rc) == kBytea) return Variant(decodeBytea(t));
             return Variant(Bytes(t.begin(), t.end()));
         default:
             return Variant(std::string(text(c)));
@@ -653,7 +704,7 @@ Variant PgStatement::value(int c, const ColumnType& as) const {
 Variant PgStatement::value(int c) const {
     if (isNull(c)) return Variant::null();
     std::string_view t = raw(c);
-    switch (PQftype(res_, c)) {
+    switch (PQftype(res_, col(c))) {
         case kInt2:
         case kInt4:
         case kInt8:

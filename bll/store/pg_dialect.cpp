@@ -55,7 +55,8 @@ std::vector<Token> tokenize(std::string_view s) {
                 ++i;
             }
             push(c == '\'' ? Tok::String : Tok::Quoted, from);
-        } else if (c == '$' && i + 1 < s.size() && (s[i + 1] == '$' || std::isalpha(static_cast<unsigned char>(s[i + 1])))) {
+        } else if (c == '$' && i + 1 < s.size() &&
+                   (s[i + 1] == '$' || std::isalpha(static_cast<unsigned char>(s[i + 1])))) {
             // $tag$ ... $tag$ (a function body)
             size_t close = s.find('$', i + 1);
             if (close == std::string_view::npos) {
@@ -122,7 +123,8 @@ struct Edit {
 };
 
 std::string apply(const std::vector<Token>& toks, std::vector<Edit> edits) {
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) { return a.from < b.from; });
     std::string out;
     size_t e = 0;
     for (size_t i = 0; i < toks.size();) {
@@ -183,8 +185,10 @@ std::string globRegex(std::string_view literal) {
             if (c == '\'') ++i;
             continue;
         }
-        if (c == '*') re += ".*";
-        else if (c == '?') re += '.';
+        if (c == '*')
+            re += ".*";
+        else if (c == '?')
+            re += '.';
         else if (c == '[') {
             re += c;
             inSet = true;
@@ -199,6 +203,30 @@ std::string globRegex(std::string_view literal) {
         }
     }
     return re + "$'";
+}
+
+// Every REFERENCES clause may be deferred to the end of a transaction, as a
+// write that names rows written after it needs.
+void deferrableReferences(const std::vector<Token>& toks, const std::vector<size_t>& sol,
+                          std::vector<Edit>& edits) {
+    for (size_t k = 0; k < sol.size(); ++k) {
+        if (!is(toks[sol[k]], "REFERENCES")) continue;
+        size_t last = k + 1;  // the table
+        if (last + 1 < sol.size() && toks[sol[last + 1]].text == "(") {
+            size_t j = last + 1;
+            while (j < sol.size() && toks[sol[j]].text != ")")
+                ++j;
+            last = j;
+        }
+        while (last + 2 < sol.size() && is(toks[sol[last + 1]], "ON")) {
+            size_t a = last + 3;  // the action's first word
+            if (a < sol.size() && (is(toks[sol[a]], "SET") || is(toks[sol[a]], "NO"))) ++a;
+            last = a;
+        }
+        if (last >= sol.size()) return;
+        edits.push_back({sol[last] + 1, sol[last] + 1, " DEFERRABLE"});
+        k = last;
+    }
 }
 
 }  // namespace
@@ -242,6 +270,12 @@ std::vector<std::string> splitStatements(std::string_view sql) {
     }
     if (solidSeen) out.push_back(cur);
     return out;
+}
+
+bool isEngineSetting(std::string_view statement) {
+    for (const Token& t : tokenize(statement))
+        if (t.kind != Tok::Space) return is(t, "PRAGMA");
+    return false;
 }
 
 Rewritten rewrite(std::string_view statement) {
@@ -288,6 +322,8 @@ Rewritten rewrite(std::string_view statement) {
         if (k >= sol.size()) return r.sql = apply(toks, edits), r;
         std::string table = unquoted(toks[sol[k]].text);
         ++k;
+        // Before the numbering column is added at the same place.
+        deferrableReferences(toks, sol, edits);
         if (k < sol.size() && toks[sol[k]].text == "(") {
             ++k;
             int depth = 0;
@@ -302,13 +338,19 @@ Rewritten rewrite(std::string_view statement) {
                 }
                 if (t.text == "(") ++depth;
                 if (t.text == ")") {
-                    if (depth == 0) break;
+                    if (depth == 0) {
+                        // Rows keep the order they were added in, as a file
+                        // database's rowid does.
+                        edits.push_back({sol[k], sol[k], ", rowid BIGSERIAL"});
+                        break;
+                    }
                     --depth;
                 }
                 if (t.text == "," && depth == 0) itemStart = true;
             }
         }
     } else if (word(0, "ALTER") && word(1, "TABLE") && sol.size() > 3) {
+        deferrableReferences(toks, sol, edits);
         std::string table = unquoted(toks[sol[2]].text);
         if (word(3, "ADD")) {
             size_t k = word(4, "COLUMN") ? 5 : 4;
@@ -328,8 +370,10 @@ Rewritten rewrite(std::string_view statement) {
 std::vector<std::string> identifiers(std::string_view sql) {
     std::vector<std::string> out;
     for (const Token& t : tokenize(sql))
-        if (t.kind == Tok::Word) out.emplace_back(t.text);
-        else if (t.kind == Tok::Quoted) out.push_back(unquoted(t.text));
+        if (t.kind == Tok::Word)
+            out.emplace_back(t.text);
+        else if (t.kind == Tok::Quoted)
+            out.push_back(unquoted(t.text));
     return out;
 }
 

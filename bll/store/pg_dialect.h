@@ -5,6 +5,9 @@
 //   INSERT OR IGNORE   -> INSERT ... ON CONFLICT DO NOTHING
 //   IFNULL(a, b)       -> COALESCE(a, b)
 //   x GLOB 'p*'        -> x ~ '^p.*$'
+//   CREATE TABLE       -> with a last column rowid BIGSERIAL, numbering rows
+//                         in the order they were added as SQLite's rowid
+//                         does; results hide it unless the SQL names it
 //   declared types     -> the server's storage types, the declared ones kept
 //                         aside so that recordsets get the same fields
 // Pure text work: no connection needed, so it is tested on its own.
@@ -37,6 +40,9 @@ std::string storageType(std::string_view declared);
 // Splits SQL text into statements at top-level semicolons (quotes, comments
 // and BEGIN ... END bodies of triggers kept whole). Empty ones are dropped.
 std::vector<std::string> splitStatements(std::string_view sql);
+
+// A PRAGMA: a setting of the file engine, meaningless to a server.
+bool isEngineSetting(std::string_view statement);
 
 // Rewrites one statement.
 Rewritten rewrite(std::string_view statement);

@@ -57,12 +57,18 @@ TEST(PgDialect, DeclaredTypesAreStoredAsTheirValuesAreKept) {
               "    Note TEXT, Pic BYTEA, Rate DOUBLE PRECISION, Qty INTEGER,\n"
               "    Name VARCHAR(50) COLLATE NOCASE CHECK (length(Name) > 0),\n"
               "    UNIQUE (Name, Made)\n"
-              ")");
+              ", rowid BIGSERIAL)");
     ASSERT_EQ(r.declared.size(), 9u);
     EXPECT_EQ(r.declared[1].table, "nom_x");
     EXPECT_EQ(r.declared[1].column, "Price");
     EXPECT_EQ(r.declared[1].declared, "DECIMAL(18,4)");
     EXPECT_EQ(r.declared[8].declared, "VARCHAR(50)");
+
+    EXPECT_EQ(pg::rewrite("CREATE TABLE a (B_ID GUID REFERENCES b (ID) ON DELETE SET NULL, "
+                          "C_ID GUID NOT NULL REFERENCES c, D INTEGER)")
+                  .sql,
+              "CREATE TABLE a (B_ID VARCHAR(38) REFERENCES b (ID) ON DELETE SET NULL DEFERRABLE, "
+              "C_ID VARCHAR(38) NOT NULL REFERENCES c DEFERRABLE, D INTEGER, rowid BIGSERIAL)");
 
     pg::Rewritten add = pg::rewrite("ALTER TABLE sec_users ADD COLUMN Born DATETIME");
     EXPECT_EQ(add.sql, "ALTER TABLE sec_users ADD COLUMN Born DOUBLE PRECISION");
@@ -146,8 +152,9 @@ TEST_F(PgEngine, ValuesComeBackAsDeclaredWithTheSchemaSpelling) {
     EXPECT_FALSE(st->step());
 
     // An alias keeps its spelling; a comparison reads as 0/1 as in SQLite.
-    auto agg = db_->prepare("SELECT COUNT(*) AS RowCount, SUM(Price) AS Total, 1 = 1 AS Yes "
-                            "FROM nom_probe WHERE ?1 IS NULL OR Name = ?1");
+    auto agg = db_->prepare(
+        "SELECT COUNT(*) AS RowCount, SUM(Price) AS Total, 1 = 1 AS Yes "
+        "FROM nom_probe WHERE ?1 IS NULL OR Name = ?1");
     agg->bindNull(1);
     ASSERT_TRUE(agg->step());
     EXPECT_EQ(agg->columnName(0), "RowCount");
