@@ -258,8 +258,16 @@ public:
         }
     }
     void commit() override {
-        simple("COMMIT");
+        // A transaction in which a statement failed ends in a rollback that
+        // the server reports as a plain "ROLLBACK": never taken for a commit.
+        PGresult* r = PQexec(conn_, "COMMIT");
         inTx_ = false;
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+        bool rolledBack = std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+        PQclear(r);
+        if (rolledBack)
+            throw DbError(DbFailure::Other,
+                          "The transaction was rolled back: one of its statements failed");
     }
     void rollback() noexcept override {
         PGresult* r = PQexec(conn_, "ROLLBACK");

@@ -183,6 +183,12 @@ TEST_F(PgEngine, ConstraintFailuresAreToldApart) {
     } catch (const DbError& e) {
         EXPECT_EQ(e.failure(), DbFailure::ForeignKey);
     }
+    // A transaction one of whose statements failed is never reported committed.
+    db_->begin(true);
+    EXPECT_THROW(db_->execute("INSERT INTO nom_head VALUES ('{C}', 'X1')"), DbError);
+    EXPECT_THROW(db_->commit(), DbError);
+    EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_head"), 1);
+
     auto fks = db_->foreignKeysTo("nom_head");
     ASSERT_EQ(fks.size(), 1u);
     EXPECT_EQ(fks[0].table, "nom_line");
