@@ -1,6 +1,12 @@
 // The schema, created and upgraded by numbered migrations. Each migration runs
 // in one transaction together with its row in sys_migrations, so a database is
 // always at a whole version. Migrations are only ever appended.
+//
+// One text serves both engines. A statement that only fixes rows of file
+// databases created before it (or that changes SQLite's own schema) is
+// preceded by the comment "-- (file databases only)" and is passed over on a
+// server database, which is always built from the first migration; what a
+// server does in its own way is in the migration's serverSql.
 #include <span>
 
 #include "bll/service.h"
@@ -17,6 +23,7 @@
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
 #include "bll/store/migrations_reference.h"
+#include "bll/store/migrations_server.h"
 #include "bll/store/migrations_trade.h"
 
 namespace pelta::bll {
@@ -27,6 +34,7 @@ struct Migration {
     int version;
     const char* name;
     const char* sql;
+    const char* serverSql = nullptr;  // run before sql on a server database
 };
 
 // The administrators' group and user that every database starts with.
@@ -1214,7 +1222,7 @@ CREATE INDEX ix_nom_cgattachments_cg ON nom_cgattachments (Cg_ID);
 )sql";
 
 constexpr Migration kMigrations[] = {
-    {1, "users, groups, rights and settings", kMigration1},
+    {1, "users, groups, rights and settings", kMigration1, kMigrationServerFunctions},
     {2, "currencies, banks and currency rates", kMigration2},
     {3, "items, measures, stores, price lists, balances and discounts", kMigration3},
     {4, "business partners", kMigration4},
@@ -1232,12 +1240,13 @@ constexpr Migration kMigrations[] = {
      kMigrationPriceLists},
     {11, "discounts by dimension value and the lists of loyalty programmes",
      kMigrationDiscountsAndBonuses},
-    {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
+    {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions,
+     kMigrationDimensionsServer},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
     {14, "items import: media folders and the folder files are imported from",
      kMigrationItemsImport},
     {16, "courier codes of settlements and streets, couriers' service configuration",
-     kMigrationCouriers},
+     kMigrationCouriers, kMigrationCouriersServer},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
     {19, "client price lists: attributes, landed cost, open requests", kMigrationClientPriceLists},
     {21, "persons of partners: position and address", kMigrationFilters},
@@ -1248,11 +1257,8 @@ constexpr Migration kMigrations[] = {
     {27, "media store: the files attachments refer to", kMigrationMedia},
 };
 
+// sys_migrations exists: migrate() creates it first.
 int currentVersion(Database& db) {
-    auto st = db.prepare(
-        "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'sys_migrations'");
-    st->step();
-    if (st->int64(0) == 0) return 0;
     auto v = db.prepare("SELECT COALESCE(MAX(Version), 0) FROM sys_migrations");
     v->step();
     return static_cast<int>(v->int64(0));
@@ -1264,7 +1270,7 @@ int schemaVersion() {
     return std::span(kMigrations).back().version;
 }
 
-static void migrate(Database& db) {
+static void migrate(Database& db, bool server) {
     db.begin(true);
     try {
         db.execute(
@@ -1290,6 +1296,7 @@ static void migrate(Database& db) {
         applied->bind(1, Variant(m.version));
         if (applied->step()) continue;
         applied.reset();
+        if (server && m.serverSql) db.execute(m.serverSql);
         db.execute(m.sql);
         auto st =
             db.prepare("INSERT INTO sys_migrations (Version, Name, AppliedOn) VALUES (?1, ?2, ?3)");
@@ -1302,8 +1309,9 @@ static void migrate(Database& db) {
 }
 
 std::unique_ptr<Database> openDatabase(const std::string& path) {
-    auto db = openSqlite(path);
-    migrate(*db);
+    bool server = isServerDatabase(path);
+    auto db = server ? openPostgres(path) : openSqlite(path);
+    migrate(*db, server);
     return db;
 }
 

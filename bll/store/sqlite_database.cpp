@@ -342,6 +342,16 @@ public:
 
     int64_t changes() const override { return sqlite3_changes64(db_); }
 
+    void deferForeignKeys() override { execute("PRAGMA defer_foreign_keys = ON"); }
+    std::optional<ForeignKey> foreignKeyViolation() override {
+        auto check = prepare("PRAGMA foreign_key_check");
+        if (!check->step()) return std::nullopt;
+        ForeignKey fk;
+        fk.table = check->text(0);
+        fk.refTable = check->text(2);
+        return fk;
+    }
+
     std::vector<std::string> tables() override {
         auto st = prepare(
             "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
