@@ -15,6 +15,7 @@
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
+#include "bll/store/migrations_reads.h"
 #include "bll/store/migrations_reference.h"
 #include "bll/store/migrations_trade.h"
 
@@ -1244,6 +1245,8 @@ constexpr Migration kMigrations[] = {
      kMigrationTradeDocuments},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
+    {25, "large reads: a product's prices, barcodes and supplier codes in the order read",
+     kMigrationReads},
 };
 
 int currentVersion(Database& db) {
