@@ -115,6 +115,11 @@ private:
     std::unordered_map<std::string, std::pair<std::string, std::string>> m_oSupplCodes;
     bool m_bSupplCodes = false;
     pelta::ObjectRef m_oItemsSelector, m_oSupplierSelector;
+    // The default precision and the rounding of the choice `m_sRoundTypeId`,
+    // kept until the next fetch (pvTakeResponse forgets them).
+    std::optional<int64_t> m_lDefaultScale;
+    std::string m_sRoundTypeId;
+    std::optional<pelta::rules::RoundType> m_oRoundType;
     bool m_bInVatEntry = false;
     bool m_bFilling = false;
     // A copy being made (318): the head's pair and the rows.
