@@ -1,8 +1,8 @@
 // The price list form over a list of 100,000 rows (PELTA_BENCH_ROWS) formed
-// on its parent: opening it, and the full recompute after a group's
-// coefficient changed — the coefficients in force taken by every row and
-// every computed column of every row worked out again, as sorting or copying
-// them needs. The reference, measured in the same run, is the bare SQLite
+// on its parent: opening it; a group's coefficient changed, the coefficients
+// in force taken by every row and the page on screen recomputed; and the
+// full recompute, every computed column of every row worked out again, as
+// sorting or copying them needs. The reference, measured in the same run, is the bare SQLite
 // read of the list's rows. PELTA_PRICELISTS_FORM_BENCH_DB names a database
 // kept between runs (made when missing or of another number of rows).
 #include <benchmark/benchmark.h>
@@ -42,9 +42,9 @@ int64_t rows() {
 }
 
 // The computed columns of the form's rows grid.
-const char* const kComputed[] = {"DiffSum",        "DiffPrc",        "FinalPrice",
+const char* const kComputed[] = {"DiffSum",           "DiffPrc",        "FinalPrice",
                                  "FinalPriceWithVat", "CurrentDiffSum", "CurrentDiffPrc",
-                                 "ParentDiffSum",  "ParentDiffPrc",  "AvgPriceShown"};
+                                 "ParentDiffSum",     "ParentDiffPrc",  "AvgPriceShown"};
 
 struct Fixture {
     std::string path, type, cg, supplier;
@@ -160,8 +160,7 @@ struct Opened {
 Opened open() {
     Opened o;
     o.list = pelta::makeRef<PeltaNom15::ctxPriceLists>();
-    if (!o.list->InitClientSite(host().site.get()) || !o.list->FormExtender()->Refresh())
-        return {};
+    if (!o.list->InitClientSite(host().site.get()) || !o.list->FormExtender()->Refresh()) return {};
     dynamic_cast<pelta::fw::TreeExtender*>(o.list->Tree())->SelectNode("#1");
     auto* g = dynamic_cast<pelta::fw::GridExtender*>(o.list->GridExtender());
     auto view = g->view();
@@ -205,7 +204,7 @@ int64_t computeAll(pelta::fw::GridExtender& grid) {
     return filled;
 }
 
-bench::Timing g_open, g_recompute, g_bare;
+bench::Timing g_open, g_recompute, g_firstPage, g_bare;
 
 void BM_OpenForm(benchmark::State& state) {
     bench::timed(state, g_open, rows(), {}, [&] {
@@ -245,6 +244,33 @@ void BM_RecomputeAfterGroupCoefficient(benchmark::State& state) {
     close(o);
 }
 
+// What the person waits for after changing a group's coefficient: every row
+// takes the coefficients in force and the computed columns of the rows on
+// screen (the first 100) are worked out again.
+void BM_FirstPageAfterGroupCoefficient(benchmark::State& state) {
+    Opened o = open();
+    if (!o.details) {
+        state.SkipWithError("the price list did not open");
+        return;
+    }
+    auto* values = dynamic_cast<pelta::fw::GridExtender*>(o.details->DimValuesGrid());
+    if (!values || !values->view() || values->view()->recordCount() == 0) {
+        state.SkipWithError("the price list has no group coefficients");
+        return;
+    }
+    int percent = 20;
+    bench::timed(state, g_firstPage, 0, {}, [&] {
+        percent = percent == 20 ? 30 : 20;
+        values->SetCurrentBookmark(values->view()->bookmark());
+        values->editCell("CoefficientA", pelta::Variant(percent));
+        values->commitRow();
+        for (const auto& bookmark : o.rows()->visibleBookmarks(0, 100))
+            for (const char* column : kComputed)
+                benchmark::DoNotOptimize(o.rows()->cellValue(bookmark, column));
+    });
+    close(o);
+}
+
 // The list's own rows through the SQLite library, every column read.
 void BM_BareReadRows(benchmark::State& state) {
     const Fixture& f = fixture();
@@ -266,6 +292,7 @@ void BM_BareReadRows(benchmark::State& state) {
 
 BENCHMARK(BM_BareReadRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenForm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstPageAfterGroupCoefficient)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RecomputeAfterGroupCoefficient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
@@ -283,6 +310,9 @@ int main(int argc, char** argv) {
             "%.3f s): %.2fx wall, %.2fx cpu\n",
             g_open.wall, g_open.cpu, g_bare.wall, g_bare.cpu, g_open.wall / g_bare.wall,
             g_bare.cpu > 0 ? g_open.cpu / g_bare.cpu : 0.0);
+    if (g_firstPage.wall > 0)
+        std::printf("a group coefficient changed, the first page recomputed: %.3f s (cpu %.3f s)\n",
+                    g_firstPage.wall, g_firstPage.cpu);
     if (g_recompute.wall > 0)
         std::printf("full recompute after a group coefficient: %.3f s (cpu %.3f s)\n",
                     g_recompute.wall, g_recompute.cpu);

@@ -253,6 +253,8 @@ bool frmPriceListsDetails::pvInitForm() {
 void frmPriceListsDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) {
     m_lDefaultScale.reset();
     m_oRoundType.reset();
+    m_oFormingMemo.reset();
+    m_oFormingIndex[0] = -1;
     for (const char* name : {"Measures", "Currencies", "ItmDimensions", "ItmDimValues", "Store",
                              "RoundTypes", "Contragents"})
         if (auto rs = RecordsetProperty(&Response, name)) m_oRefs[name] = rs;

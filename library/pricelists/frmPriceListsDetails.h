@@ -4,6 +4,7 @@
 // (rules/price_forming.h).
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,18 @@ private:
         int Scale = 2;
     };
     Forming pvForming(pelta::Recordset& Row);
+    // The values a row's forming is worked out from, and the last one worked out.
+    using FormingInputs = std::array<pelta::Variant, 11>;
+    struct FormingMemo {
+        double Bookmark = 0;
+        int32_t Kind = 0;
+        std::string RoundTypeId;
+        FormingInputs Inputs;
+        Forming Result;
+    };
+    std::optional<FormingMemo> m_oFormingMemo;
+    std::array<int, 11> m_oFormingIndex{-1};
+    const pelta::Recordset* m_pFormingTable = nullptr;
     pelta::Variant pvComputed(const pelta::Variant& Bookmark, const std::string& Column,
                               bool Shown);
     std::optional<pelta::Decimal> pvAverage(pelta::Recordset& Row);

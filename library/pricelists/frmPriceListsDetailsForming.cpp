@@ -1,6 +1,9 @@
 // How the price list form forms its prices: the cost base of a row, the
 // forming price and the columns computed from them, the coefficients in
 // force, the price with VAT entered either way, and the weighted averages.
+#include <iterator>
+#include <tuple>
+
 #include "library/contracts/Constants.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
@@ -100,27 +103,65 @@ std::optional<Decimal> frmPriceListsDetails::pvAverage(pelta::Recordset& Row) {
     return found;
 }
 
+// The fields a row's forming is worked out from, in the order of
+// FormingInputs.
+constexpr const char* kFormingFields[] = {"BasePrice",         "ItemVat",       "IsVat",
+                                          "ItemVatPriceScale", "Rate",          "SupplPlPrice",
+                                          "SupplPlRate",       "ParentPlPrice", "ParentPlRate",
+                                          "CoefficientA",      "CoefficientB"};
+enum FormingInput {
+    kBasePrice,
+    kItemVat,
+    kIsVat,
+    kScale,
+    kRate,
+    kSupplPrice,
+    kSupplRate,
+    kParentPrice,
+    kParentRate,
+    kCoefA,
+    kCoefB
+};
+
+// A row's columns are computed one by one; its forming is worked out once
+// and kept while the row, its values and the settings are the same (the
+// weighted average, which a lookup may fill in, is worked out each time).
 frmPriceListsDetails::Forming frmPriceListsDetails::pvForming(pelta::Recordset& Row) {
-    Forming f;
-    f.BasePrice = OptDecimal(Row.value("BasePrice")).value_or(Decimal(0));
-    f.ItemVat = OptDecimal(Row.value("ItemVat")).value_or(Decimal(0));
-    f.IsVat = C2Bool(Row.value("IsVat"));
-    const pelta::Variant scale = Row.value("ItemVatPriceScale");
-    f.Scale = rules::priceScale(
-        IsBlank(scale) ? std::nullopt : std::optional<int64_t>(C2Lng(scale)), pvDefaultScale());
+    static_assert(std::size(kFormingFields) == std::tuple_size_v<FormingInputs>);
+    if (m_oFormingIndex[0] < 0 || m_pFormingTable != &Row)
+        for (size_t i = 0; i < std::size(kFormingFields); ++i)
+            m_oFormingIndex[i] = Row.fieldIndex(kFormingFields[i]);
+    m_pFormingTable = &Row;
+    FormingInputs in;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (m_oFormingIndex[i] >= 0) in[i] = Row.value(static_cast<size_t>(m_oFormingIndex[i]));
     const int32_t kind = C2Lng(m_oForm->ControlValue("cobPriceFormType"));
-    rules::CostInputs in;
-    in.rate = OptDecimal(Row.value("Rate"));
-    in.supplPrice = OptDecimal(Row.value("SupplPlPrice"));
-    in.supplRate = OptDecimal(Row.value("SupplPlRate"));
-    in.parentPrice = OptDecimal(Row.value("ParentPlPrice"));
-    in.parentRate = OptDecimal(Row.value("ParentPlRate"));
-    if (kind == static_cast<int32_t>(rules::FormKind::WeightedAverage))
-        in.avgPrice = pvAverage(Row);
-    f.Cost = rules::costBase(kind, in);
-    f.Final = rules::formingPrice(f.Cost, OptDecimal(Row.value("CoefficientA")),
-                                  OptDecimal(Row.value("CoefficientB")), pvRoundType(),
+    const rules::RoundType round = pvRoundType();
+    const double bookmark = Row.bookmark().toDouble();
+    const bool average = kind == static_cast<int32_t>(rules::FormKind::WeightedAverage);
+    if (!average && m_oFormingMemo && m_oFormingMemo->Bookmark == bookmark &&
+        m_oFormingMemo->Kind == kind && m_oFormingMemo->RoundTypeId == m_sRoundTypeId &&
+        m_oFormingMemo->Inputs == in)
+        return m_oFormingMemo->Result;
+
+    Forming f;
+    f.BasePrice = OptDecimal(in[kBasePrice]).value_or(Decimal(0));
+    f.ItemVat = OptDecimal(in[kItemVat]).value_or(Decimal(0));
+    f.IsVat = C2Bool(in[kIsVat]);
+    f.Scale = rules::priceScale(
+        IsBlank(in[kScale]) ? std::nullopt : std::optional<int64_t>(C2Lng(in[kScale])),
+        pvDefaultScale());
+    rules::CostInputs cost;
+    cost.rate = OptDecimal(in[kRate]);
+    cost.supplPrice = OptDecimal(in[kSupplPrice]);
+    cost.supplRate = OptDecimal(in[kSupplRate]);
+    cost.parentPrice = OptDecimal(in[kParentPrice]);
+    cost.parentRate = OptDecimal(in[kParentRate]);
+    if (average) cost.avgPrice = pvAverage(Row);
+    f.Cost = rules::costBase(kind, cost);
+    f.Final = rules::formingPrice(f.Cost, OptDecimal(in[kCoefA]), OptDecimal(in[kCoefB]), round,
                                   f.IsVat ? Decimal(0) : f.ItemVat, f.Scale);
+    if (!average) m_oFormingMemo = FormingMemo{bookmark, kind, m_sRoundTypeId, std::move(in), f};
     return f;
 }
 
