@@ -94,7 +94,10 @@ const Fixture& fixture() {
             text(*db, "SELECT PriceListType_ID FROM nom_pricelists WHERE ID = '" + parent + "'");
         const std::string currency =
             text(*db, "SELECT Value FROM sys_settings WHERE Name = 'DefCurrency_ID'");
-        if (!ready) {
+        const bool generated =
+            text(*db, "SELECT COUNT(*) FROM nom_prices WHERE PlType_ID = '" + x->type +
+                          "' AND Cg_ID = '" + x->cg + "'") == std::to_string(rows());
+        if (!generated) {
             pelta::bll::Transaction tx(*db, true);
             auto st = db->prepare(
                 "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
