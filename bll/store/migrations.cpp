@@ -22,6 +22,7 @@
 #include "bll/store/migrations_media.h"
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
+#include "bll/store/migrations_reads.h"
 #include "bll/store/migrations_reference.h"
 #include "bll/store/migrations_server.h"
 #include "bll/store/migrations_trade.h"
@@ -1254,6 +1255,8 @@ constexpr Migration kMigrations[] = {
      kMigrationTradeDocuments},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
+    {25, "large reads: a product's prices, barcodes and supplier codes in the order read",
+     kMigrationReads},
     {27, "media store: the files attachments refer to", kMigrationMedia},
 };
 

@@ -504,6 +504,9 @@ std::unique_ptr<Database> openSqlite(const std::string& path, int busyTimeoutMs)
     st->step();
     st.reset();
     out->execute("PRAGMA synchronous = NORMAL");
+    // Large lists seek the same index pages row after row: 32 MB of pages
+    // kept by the connection (2 MB by default) spare most reads of the file.
+    out->execute("PRAGMA cache_size = -32768");
     return out;
 }
 

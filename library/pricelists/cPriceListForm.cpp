@@ -251,6 +251,8 @@ bool cPriceListForm::pvInitLists() {
 }
 
 void cPriceListForm::pvTakeLists(pelta::PropertyBag& Response, bool Fetched) {
+    m_lDefaultScale.reset();
+    m_oRoundType.reset();
     for (const char* name : {"Measures", "Currencies", "CurrencyRatios", "ItmDimensions",
                              "ItmDimValues", "Store", "RoundTypes", "Contragents"})
         if (auto rs = RecordsetProperty(&Response, name)) m_oRefs[name] = rs;

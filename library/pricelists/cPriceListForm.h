@@ -124,6 +124,11 @@ private:
     std::optional<pelta::Decimal> pvAverage(pelta::Recordset& Row);
     pelta::rules::RoundType pvRoundType();
     int64_t pvDefaultScale();
+    // The default precision and the rounding of the choice `m_sRoundTypeId`,
+    // kept until the next fetch (pvTakeLists forgets them).
+    std::optional<int64_t> m_lDefaultScale;
+    std::string m_sRoundTypeId;
+    std::optional<pelta::rules::RoundType> m_oRoundType;
     bool pvRetailStore();
     void pvPriceWithVat(const std::string& Column);
     void pvLoadAverages();

@@ -32,22 +32,33 @@ pelta::Variant NotAvailable(bool Shown) {
 
 }  // namespace
 
+// Read once per fetch: every computed cell asks for it.
 int64_t cPriceListForm::pvDefaultScale() {
-    const pelta::Variant p = pvParameter("DefVatPriceScale");
-    return IsBlank(p) ? 2 : C2Lng(p);
+    if (!m_lDefaultScale) {
+        const pelta::Variant p = pvParameter("DefVatPriceScale");
+        m_lDefaultScale = IsBlank(p) ? 2 : C2Lng(p);
+    }
+    return *m_lDefaultScale;
 }
 
+// Looked up again only when another rounding is chosen or the lists are
+// fetched again.
 pelta::rules::RoundType cPriceListForm::pvRoundType() {
-    rules::RoundType r;
     const std::string id = C2Str(pvFormingSetting("RoundType_ID"));
+    if (m_oRoundType && id == m_sRoundTypeId) return *m_oRoundType;
+    rules::RoundType r;
     auto rounds = Reference("RoundTypes");
-    if (id.empty() || !rounds || rounds->recordCount() == 0) return r;
-    auto row = rounds->clone();
-    if (!row->find(FilterEquals("ID", id))) return r;
-    r.modulo = C2Lng(row->value("Modulo"));
-    r.reminder = C2Lng(row->value("Reminder"));
-    r.direction = C2Lng(row->value("Direction"));
-    r.vatIncluded = C2Bool(row->value("IsVatIncluded"));
+    if (!id.empty() && rounds && rounds->recordCount() > 0) {
+        auto row = rounds->clone();
+        if (row->find(FilterEquals("ID", id))) {
+            r.modulo = C2Lng(row->value("Modulo"));
+            r.reminder = C2Lng(row->value("Reminder"));
+            r.direction = C2Lng(row->value("Direction"));
+            r.vatIncluded = C2Bool(row->value("IsVatIncluded"));
+        }
+    }
+    m_sRoundTypeId = id;
+    m_oRoundType = r;
     return r;
 }
 
