@@ -32,6 +32,10 @@ function columns0(grid, row) {
 // A selector that finds the same field again once the form is drawn anew.
 function focusKey(el) {
   if (el.dataset.control) return `[data-control="${CSS.escape(el.dataset.control)}"]`;
+  // A field's input inside the control that names it.
+  const holder = el.closest('label[data-control]');
+  if (holder && (el.tagName === 'INPUT' || el.tagName === 'SELECT' || el.tagName === 'TEXTAREA'))
+    return `[data-control="${CSS.escape(holder.dataset.control)}"] ${el.tagName.toLowerCase()}`;
   const row = el.closest('tr[data-row]');
   const table = el.closest('table[data-grid]');
   if (row && table && el.name)
@@ -150,12 +154,26 @@ export class ModalForm {
       if (this.shown !== s || drawing !== s.drawn) return; // over, or drawn anew meanwhile
       const focused = document.activeElement;
       const again = focused && s.element.contains(focused) ? focusKey(focused) : null;
-      s.controls.replaceChildren(...(d.controls ?? []).filter((c) => c.visible && c.kind !== 'grid').map((c) => this.control(c)));
+      // Text the person is typing and has not yet given to the form stays
+      // in its field: the form drawn anew (a list arriving, a neighbour's
+      // change) would otherwise put back what the form holds.
+      // Where the caret stood (or what was selected) stays too.
+      const typing = again && focused.dataset.drawn !== undefined
+        ? { value: focused.value, dirty: focused.value !== focused.dataset.drawn, start: focused.selectionStart, end: focused.selectionEnd }
+        : null;
+      for (const [control, given] of s.given ?? []) if (drawing >= given.until) s.given.delete(control);
+      const shownValue = (c) => (s.given?.has(c.name) ? { ...c, value: s.given.get(c.name).value } : c);
+      s.controls.replaceChildren(...(d.controls ?? []).filter((c) => c.visible && c.kind !== 'grid').map((c) => this.control(shownValue(c))));
       s.body.replaceChildren(...tables);
       if (again) {
         const el = s.element.querySelector(again);
         if (el) {
           el.focus();
+          // Set after the focus, so that leaving the field still gives it.
+          if (typing && el.dataset.drawn !== undefined && !el.readOnly) {
+            if (typing.dirty) el.value = typing.value;
+            if (el.value === typing.value) el.setSelectionRange?.(typing.start, typing.end);
+          }
           s.keepFocus = true;
         }
       }
@@ -192,12 +210,18 @@ export class ModalForm {
   async send(route, body) {
     const s = this.shown;
     if (!s) return;
+    // A value given stands in the form's drawings until one that was asked
+    // for after the form took it: an older answer, arriving later, does not
+    // put back what the field held before.
+    const given = route === 'values' ? { value: body.value, until: Infinity } : null;
+    if (given) (s.given ??= new Map()).set(body.control, given);
     try {
       if (route === 'upload') await this.connection.upload(`/api/screens/${s.dialog.screen}/upload?${body}`, s.file);
       else await this.connection.post(`/api/screens/${s.dialog.screen}/${route}`, body);
     } catch (e) {
       if (e.status !== 404) this.onError?.(e);
     }
+    if (given) given.until = s.drawn + 1;
     if (this.shown === s) await this.draw();
   }
 
@@ -267,6 +291,7 @@ export class ModalForm {
       input.placeholder = 'дд.мм.гггг';
       input.classList.add('date');
       input.value = formatDate(value);
+      input.dataset.drawn = input.value;
       input.readOnly = c.readOnly;
       input.addEventListener('change', () => {
         const date = typedDate(input.value);
@@ -281,6 +306,7 @@ export class ModalForm {
     const input = document.createElement('input');
     input.type = 'text';
     input.value = String(value);
+    input.dataset.drawn = input.value;
     input.readOnly = c.readOnly;
     input.addEventListener('change', () => this.send('values', { control: c.name, value: input.value }));
     label.append(caption, input);
