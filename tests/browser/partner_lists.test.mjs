@@ -42,8 +42,17 @@ describe('pelta serve: the partner\'s own lists', () => {
     ]);
   };
   // The row of a grid whose text field `column` holds `text`.
+  // The row whose field holds the text, once the list chosen has drawn it.
   const rowWith = async (gridName, column, text) => {
     const rows = grid(gridName).locator('tbody tr');
+    await page
+      .waitForFunction(
+        ([g, c, t]) =>
+          [...document.querySelectorAll(`section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=${g}] tbody tr input[name=${c}]`)].some((i) => i.value === t),
+        [gridName, column, text],
+        { timeout: 10000 },
+      )
+      .catch(() => {});
     for (let i = 0; i < (await rows.count()); i++)
       if ((await rows.nth(i).locator(`input[name=${column}]`).inputValue()) === text) return rows.nth(i);
     assert.fail(`no row of ${gridName} with ${column} ${text}`);
