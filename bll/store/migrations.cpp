@@ -1244,6 +1244,9 @@ constexpr Migration kMigrations[] = {
      kMigrationTradeDocuments},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
+    {28, "lots: the serial number; partner types: the plural of the name",
+     "ALTER TABLE nom_itemlots ADD COLUMN SerialNo VARCHAR(50);\n"
+     "ALTER TABLE nom_cgtypes ADD COLUMN NamePlural VARCHAR(100);"},
 };
 
 int currentVersion(Database& db) {

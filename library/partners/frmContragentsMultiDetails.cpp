@@ -18,9 +18,6 @@ namespace {
 
 constexpr const char* kObjectName = "frmContragentsMultiDetails";
 constexpr const char* kCaption = "Контрагенти";
-// Shown where the partners differ, in the inactive style (the host draws
-// it italic and greyed).
-constexpr const char* kDiffer = "(Различни)";
 
 using attrib::Check;
 using attrib::Entry;
@@ -61,26 +58,7 @@ const ClassCreator s_oRegistered = RegisterFormClass(
 
 }  // namespace
 
-frmContragentsMultiDetails::frmContragentsMultiDetails() : cDetailFrame(MultiDetails()) {}
-
-bool frmContragentsMultiDetails::pvInitForm() {
-    if (!m_oAttribExt) return false;
-    m_oForm->RemoveCommands({kCmdNew, kCmdCopyRecord, kCmdDelete, kCmdSaveAs, kCmdPrint,
-                             kCmdDeleteInactive, kCmdExport, kCmdCopy, kCmdFilter});
-    auto& e = m_oAttribExt->Events();
-    e.RowFormat = [this](const std::string& Field, std::string& Text, std::string& Style) {
-        m_oAttribExt_RowFormat(Field, Text, Style);
-    };
-    e.AfterUpdate = [this](const std::string& Field) { m_oAttribExt_AfterUpdate(Field); };
-    return true;
-}
-
-bool frmContragentsMultiDetails::pvSpecified(const std::string& Field) {
-    if (!m_rsHead || m_rsHead->recordCount() == 0) return true;
-    const std::string flag = Field + "Specified";
-    if (m_rsHead->fieldIndex(flag) < 0) return true;
-    return C2Bool(m_rsHead->value(flag));
-}
+frmContragentsMultiDetails::frmContragentsMultiDetails() : cMultiDetailFrame(MultiDetails()) {}
 
 void frmContragentsMultiDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) {
     for (const char* name : {"ContragentType", "PriceListType", "Osp", "DiscountSchema", "Bonuses",
@@ -92,19 +70,7 @@ void frmContragentsMultiDetails::pvTakeResponse(pelta::PropertyBag& Response, bo
         if (a.Decl.Field == "OwnPrsMol_ID") rs = RowsWhere(rs, "IsMol = True");
         m_oAttribExt->SetList(a.Decl.Field, rs, "ID", "Name");
     }
-    m_oChanged.clear();
-    auto head = RecordsetProperty(&Response, "Head");
-    if (head && head->recordCount() > 0) {
-        head->moveFirst();
-        m_oForm->SetCaption(std::string(kCaption) + " (" + C2Str(head->value("NumRows")) + ")");
-    }
-    if (!Fetched) {
-        // The saved partners are read again by the open lists.
-        if (auto services = FrameworkServices())
-            if (auto deletion = services->RecordDeletion())
-                for (const pelta::ObjectRef& o : deletion->FindLists(m_oDef.ListName))
-                    if (auto* list = pelta::query<IDetailList>(o.get())) list->DetailDeleted();
-    }
+    cMultiDetailFrame::pvTakeResponse(Response, Fetched);
 }
 
 void frmContragentsMultiDetails::pvNarrowCities() {
@@ -117,57 +83,22 @@ void frmContragentsMultiDetails::pvNarrowCities() {
         "Name");
 }
 
-void frmContragentsMultiDetails::m_oAttribExt_RowFormat(const std::string& Field, std::string& Text,
-                                                        std::string& Style) {
-    if (!pvSpecified(Field) && !m_oChanged.count(Field)) {
-        Text = kDiffer;
-        Style = "Inactive";
-    } else if (Field == "CgType_ID") {
-        Style = "Required";  // every partner has a type
-    }
-}
-
-void frmContragentsMultiDetails::m_oAttribExt_AfterUpdate(const std::string& Field) {
-    try {
-        m_oChanged.insert(Field);
-        if (Field == "Country_ID") {
-            // A city of another country is no longer the partners'.
-            pvNarrowCities();
-            m_oAttribExt->SetValue("City_ID", pelta::Variant::null());
-            m_oChanged.insert("City_ID");
-        } else if (Field == "City_ID") {
-            auto cities = Reference("Cities");
-            auto city = cities ? cities->clone() : RecordsetRef();
-            const std::string id = C2Str(m_oAttribExt->Value("City_ID"));
-            if (city && !id.empty() && city->recordCount() > 0 &&
-                city->find(FilterEquals("ID", id)) && !city->value("PostalCode").isNull()) {
-                m_oAttribExt->SetValue("PostalCode", city->value("PostalCode"));
-                m_oChanged.insert("PostalCode");
-            }
+void frmContragentsMultiDetails::pvFieldChanged(const std::string& Field) {
+    if (Field == "Country_ID") {
+        // A city of another country is no longer the partners'.
+        pvNarrowCities();
+        m_oAttribExt->SetValue("City_ID", pelta::Variant::null());
+        pvNoteChanged("City_ID");
+    } else if (Field == "City_ID") {
+        auto cities = Reference("Cities");
+        auto city = cities ? cities->clone() : RecordsetRef();
+        const std::string id = C2Str(m_oAttribExt->Value("City_ID"));
+        if (city && !id.empty() && city->recordCount() > 0 && city->find(FilterEquals("ID", id)) &&
+            !city->value("PostalCode").isNull()) {
+            m_oAttribExt->SetValue("PostalCode", city->value("PostalCode"));
+            pvNoteChanged("PostalCode");
         }
-    } catch (...) {
-        ShowError("m_oAttribExt_AfterUpdate", kObjectName, kCaption);
     }
-}
-
-// Only what the person changed in this opening is sent as specified: a field
-// the partners shared when they were read is not written again, so that a
-// change another user saved meanwhile stays.
-void frmContragentsMultiDetails::pvWriteSaveRequest(pelta::PropertyBag& Request) {
-    auto head = pelta::Recordset::load(m_rsHead->save());
-    head->moveFirst();
-    for (size_t i = 0; i < head->fieldCount(); ++i) {
-        const std::string name = head->fieldDef(i).name;
-        const std::string suffix = "Specified";
-        if (name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string field = name.substr(0, name.size() - suffix.size());
-        head->setValue(name, pelta::Variant(m_oChanged.count(field) > 0));
-    }
-    head->update();
-    Request.writeProperty("Head", pelta::Variant(pelta::ObjectRef(head)));
-    Request.writeProperty("ID", pelta::Variant(m_sKey));
 }
 
 }  // namespace PeltaNom15

@@ -4,33 +4,23 @@
 // the person changed in this opening.
 #pragma once
 
-#include <set>
 #include <string>
 
-#include "library/frame/cDetailFrame.h"
+#include "library/frame/cMultiDetailFrame.h"
 
 namespace PeltaNom15 {
 
-class frmContragentsMultiDetails final : public cDetailFrame {
+class frmContragentsMultiDetails final : public cMultiDetailFrame {
 public:
     frmContragentsMultiDetails();
 
-    // The fields the person changed since the partners were read.
-    const std::set<std::string>& Changed() const noexcept { return m_oChanged; }
-
 private:
-    bool pvInitForm() override;
     void pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) override;
-    void pvWriteSaveRequest(pelta::PropertyBag& Request) override;
-    bool pvIsModified() override { return !m_oChanged.empty(); }
-
-    void m_oAttribExt_RowFormat(const std::string& Field, std::string& Text, std::string& Style);
-    void m_oAttribExt_AfterUpdate(const std::string& Field);
+    void pvFieldChanged(const std::string& Field) override;
+    // Every partner has a type.
+    bool pvRequired(const std::string& Field) override { return Field == "CgType_ID"; }
     // The cities of the chosen country (all of them without one).
     void pvNarrowCities();
-    bool pvSpecified(const std::string& Field);
-
-    std::set<std::string> m_oChanged;
 };
 
 }  // namespace PeltaNom15
