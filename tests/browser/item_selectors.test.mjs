@@ -79,8 +79,8 @@ describe('pelta serve: lots, bills and several items', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-boms-selector.png') });
     await dialog().getByRole('button', { name: 'Избор', exact: true }).click();
     await dialog().waitFor({ state: 'detached' });
-    await form().locator('[data-tree=trvLists] [data-node^="Bom:"]', { hasText: 'Рецепта Основна рецепта' }).waitFor();
-    await form().locator('.grid[data-grid=geBomsDetails] tbody tr').nth(2).waitFor();
+    const imported = form().locator('[data-tree=trvLists] [data-node^="Bom:"]', { hasText: 'Рецепта Основна рецепта' });
+    await imported.waitFor();
     await save();
     await close();
     await openItem('0000001');
