@@ -7,20 +7,37 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace bench {
 
+// Seconds of processor time the whole process has used (every thread): on a
+// machine others load, the fairer measure beside the clock's.
+inline double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Mean seconds of a step by the clock and in processor time.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
 // Runs `step` once per iteration; `perIteration` takes the mean seconds of
 // a step. `reset` (may be empty) runs before each step, untimed. `items`
-// per iteration are reported as processed (0: none).
+// per iteration are reported as processed (0: none). `cpu`, when given,
+// takes the mean processor seconds of the step (counter "cpu_ms").
 template <class F>
 void timed(benchmark::State& state, double& perIteration, int64_t items,
-           const std::function<void()>& reset, F&& step) {
-    double total = 0;
+           const std::function<void()>& reset, F&& step, double* cpu = nullptr) {
+    double total = 0, totalCpu = 0;
     int64_t n = 0;
     for (auto _ : state) {
         if (reset) {
@@ -28,13 +45,25 @@ void timed(benchmark::State& state, double& perIteration, int64_t items,
             reset();
             state.ResumeTiming();
         }
+        const double c0 = processCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         step();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        totalCpu += processCpuSeconds() - c0;
         ++n;
     }
     perIteration = n ? total / static_cast<double>(n) : 0;
+    if (cpu) {
+        *cpu = n ? totalCpu / static_cast<double>(n) : 0;
+        state.counters["cpu_ms"] = *cpu * 1000;
+    }
     if (items > 0) state.SetItemsProcessed(n * items);
+}
+
+template <class F>
+void timed(benchmark::State& state, Timing& perIteration, int64_t items,
+           const std::function<void()>& reset, F&& step) {
+    timed(state, perIteration.wall, items, reset, std::forward<F>(step), &perIteration.cpu);
 }
 
 // The database file opened bare, waiting for locks as the service does.

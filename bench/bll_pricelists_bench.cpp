@@ -1,7 +1,9 @@
 // Price lists in the service on a list of 100,000 rows (PELTA_BENCH_ROWS):
 // a child generated from them against the bare SQLite inserts of the same
 // rows, and the list read through bag bytes against the bare SQLite read of
-// its rows, each reference measured in the same run.
+// its rows, each reference measured in the same run, by the clock and in
+// processor time. PELTA_PRICELISTS_BENCH_DB names a database kept between
+// runs (made when missing or of another number of rows).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -42,13 +44,26 @@ std::string text(pelta::bll::Database& db, const std::string& sql) {
 const Fixture& fixture() {
     static const Fixture* f = [] {
         auto* x = new Fixture;
-        x->path = (std::filesystem::temp_directory_path() /
-                   ("pelta_pricelists_bench_" + std::to_string(::getpid()) + ".db"))
-                      .string();
-        pelta::bll::DemoOptions o;
-        o.items = static_cast<int>(rows());
-        o.priceLists = true;
-        pelta::bll::createDemoDatabase(x->path, o);
+        const char* kept = std::getenv("PELTA_PRICELISTS_BENCH_DB");
+        x->path = kept ? std::string(kept)
+                       : (std::filesystem::temp_directory_path() /
+                          ("pelta_pricelists_bench_" + std::to_string(::getpid()) + ".db"))
+                             .string();
+        bool ready = false;
+        if (kept && std::filesystem::exists(x->path)) {
+            auto db = pelta::bll::openDatabase(x->path);
+            ready = text(*db, "SELECT COUNT(*) FROM nom_items") == std::to_string(rows());
+            db.reset();
+            if (!ready)
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::filesystem::remove(x->path + suffix);
+        }
+        if (!ready) {
+            pelta::bll::DemoOptions o;
+            o.items = static_cast<int>(rows());
+            o.priceLists = true;
+            pelta::bll::createDemoDatabase(x->path, o);
+        }
         auto db = pelta::bll::openDatabase(x->path);
         x->parent = text(*db,
                          "SELECT h.ID FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ID = "
@@ -77,10 +92,11 @@ const Fixture& fixture() {
         st->step();
         st.reset();
         tx.commit();
-        std::atexit([] {
-            for (const char* suffix : {"", "-wal", "-shm"})
-                std::filesystem::remove(fixture().path + suffix);
-        });
+        if (!kept)
+            std::atexit([] {
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::filesystem::remove(fixture().path + suffix);
+            });
         return x;
     }();
     return *f;
@@ -93,7 +109,7 @@ void clearChild(sqlite3* db) {
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-double g_generate = 0, g_inserts = 0, g_read = 0, g_bareRead = 0;
+bench::Timing g_generate, g_inserts, g_read, g_bareRead;
 
 void BM_GenerateChild(benchmark::State& state) {
     auto conn = pelta::bll::Connection::open(fixture().path, "admin");
@@ -198,6 +214,14 @@ BENCHMARK(BM_GenerateChild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareReadRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadPriceList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void report(const char* what, const bench::Timing& t, const char* reference,
+            const bench::Timing& ref) {
+    if (t.wall <= 0 || ref.wall <= 0) return;
+    std::printf("%s %.3f s (cpu %.3f s) / %s %.3f s (cpu %.3f s): %.2fx wall, %.2fx cpu\n", what,
+                t.wall, t.cpu, reference, ref.wall, ref.cpu, t.wall / ref.wall,
+                ref.cpu > 0 ? t.cpu / ref.cpu : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,11 +230,7 @@ int main(int argc, char** argv) {
     fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_inserts > 0 && g_generate > 0)
-        std::printf("child generated / bare SQLite inserts of the same rows: %.2fx\n",
-                    g_generate / g_inserts);
-    if (g_bareRead > 0 && g_read > 0)
-        std::printf("price list read through bag bytes / bare SQLite read of its rows: %.2fx\n",
-                    g_read / g_bareRead);
+    report("child generated", g_generate, "bare SQLite inserts of the same rows", g_inserts);
+    report("price list read through bag bytes", g_read, "bare SQLite read of its rows", g_bareRead);
     return 0;
 }

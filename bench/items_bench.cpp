@@ -9,6 +9,7 @@
 // The database is generated once into the temporary folder and reused
 // (PELTA_ITEMS_BENCH_DB names another file).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -121,8 +122,10 @@ long statusKb(const char* key) {
 }
 
 // Starts the peak of resident memory afresh, so that what generating the
-// catalogue or an earlier opening took is not counted.
+// catalogue or an earlier opening took is not counted: memory the allocator
+// keeps free is handed back first, else it would count as the list's.
 bool resetPeak() {
+    ::malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     clear.flush();

@@ -1,7 +1,11 @@
 // The catalogue of a million items the item benchmarks run over: generated
-// once into the temporary folder and reused (PELTA_ITEMS_BENCH_DB names
-// another file); a file with another number of items is made anew.
+// once into the temporary folder, in a child process, and reused
+// (PELTA_ITEMS_BENCH_DB names another file); a file with another number of
+// items is made anew.
 #pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,12 +45,31 @@ inline const std::string& databasePath() {
             std::fprintf(stderr, "generating %d items into %s ...\n", kItems, p.c_str());
             using Clock = std::chrono::steady_clock;
             const auto t0 = Clock::now();
-            pelta::bll::DemoOptions o;
-            o.banks = 1;
-            o.rateDays = 2;
-            o.currenciesPerRate = 2;
-            o.items = kItems;
-            pelta::bll::createDemoDatabase(p, o);
+            // In a process of its own: what generating takes and the
+            // allocator keeps afterwards never counts in this one's memory.
+            const pid_t child = ::fork();
+            if (child == 0) {
+                int rc = 0;
+                try {
+                    pelta::bll::DemoOptions o;
+                    o.banks = 1;
+                    o.rateDays = 2;
+                    o.currenciesPerRate = 2;
+                    o.items = kItems;
+                    pelta::bll::createDemoDatabase(p, o);
+                } catch (const pelta::Error& e) {
+                    std::fprintf(stderr, "%s\n", e.description().c_str());
+                    rc = 1;
+                }
+                std::fflush(stderr);
+                ::_exit(rc);
+            }
+            int status = 1;
+            if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0) {
+                std::fprintf(stderr, "the catalogue could not be generated\n");
+                std::exit(1);
+            }
             std::fprintf(stderr, "generated in %.1f s\n",
                          std::chrono::duration<double>(Clock::now() - t0).count());
         }

@@ -9,13 +9,15 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libzint-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libfreexl-dev
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils libsodium-dev
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils libsodium-dev libpq-dev
 )
 # Extra groups: "fuzz" adds clang with its sanitizer runtimes; "web" adds
 # Node.js with npm (to build the shell's front end); "browser" adds those and
-# the Chromium that the browser tests drive headless (only the tests need it).
+# the Chromium that the browser tests drive headless (only the tests need it);
+# "server-db" adds the PostgreSQL server that the tests start a cluster of.
 for extra in "$@"; do
   case "$extra" in
+    server-db) packages+=(postgresql) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     web | browser)
       # The machine's Node.js when it has one; Debian's otherwise.

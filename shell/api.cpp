@@ -211,6 +211,28 @@ ApiResponse download(Call& c) {
     return resp;
 }
 
+// A file of the media store, for the person's own session only: a picture
+// shown as itself, anything else (or any file asked with "download=1") as a
+// download under the name it was given. Only a key names it.
+ApiResponse mediaFile(Call& c) {
+    const std::string& id = c.path[2];
+    if (id.size() > 40 || id.find_first_not_of("{}-0123456789ABCDEFabcdef") != std::string::npos)
+        throw ApiError(404, "No such file");
+    Session& s = *c.session;
+    std::optional<MediaFileInfo> file = s.ui().call([&] { return s.mediaFile(id); });
+    if (!file) throw ApiError(404, "No such file");
+    const bool picture = file->contentType.starts_with("image/");
+    ApiResponse resp{200, std::move(file->bytes), {}};
+    if (picture && queryValue(c.request, "download") != "1") {
+        resp.contentType = file->contentType;
+        resp.disposition = "inline";
+    } else {
+        resp.contentType = "application/octet-stream";
+        resp.disposition = attachmentDisposition(file->name);
+    }
+    return resp;
+}
+
 ApiResponse navigation(Call& c) {
     json lists = json::array();
     for (const NavigationEntry& e : c.sessions.provider().navigation())
@@ -300,6 +322,22 @@ ApiResponse setValue(Call& c) {
 ApiResponse upload(Call& c) {
     const std::string control = queryValue(c.request, "control");
     const std::string name = queryValue(c.request, "name");
+    // Files dropped on a grid that takes them: each request one file, or
+    // none (a drop that carried no files), which the screen tells the
+    // person of.
+    if (const std::string grid = queryValue(c.request, "grid"); !grid.empty())
+        return onScreen(c, [&](Screen& screen) {
+            if (!gridNamed(screen, grid).takesFiles) throw ApiError(400, "The grid takes no files");
+            std::vector<std::string> paths;
+            if (c.request.body.empty() && !name.empty()) throw ApiError(400, "The file is empty");
+            if (!c.request.body.empty()) {
+                auto path = c.session->uploads().store(name, c.request.body);
+                if (!path) throw ApiError(413, "The file is too large");
+                paths.push_back(path->string());
+            }
+            screen.dropFiles(grid, paths);
+            return json{{"ok", true}};
+        });
     return onScreen(c, [&](Screen& screen) {
         std::vector<ControlInfo> controls = screen.controls();
         auto info = std::find_if(controls.begin(), controls.end(),
@@ -607,6 +645,7 @@ const Route kRoutes[] = {
     {"POST", "/api/session/close", InSession, None, endSession},  // a closing tab's beacon
     {"POST", "/api/dialog/{dialog}", InSession, Json, answerDialog},
     {"GET", "/api/downloads/{token}", InSession, None, download},
+    {"GET", "/api/media/{media}", InSession, None, mediaFile},
     {"GET", "/api/navigation", InSession, None, navigation},
     {"POST", "/api/lists", InSession, Json, openList},
     {"GET", "/api/screens", InSession, None, listScreens},

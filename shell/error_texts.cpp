@@ -34,6 +34,11 @@ constexpr Known kKnown[] = {
     {"No such screen", false, "no-screen", "Екранът вече е затворен."},
     {"The form is closed", false, "form-closed", "Формата вече е затворена."},
     {"Unknown grid", false, "unknown-grid", "Таблицата вече не е на екрана."},
+    // files attached to a grid and read back
+    {"No such file", false, "no-file", "Файлът не е намерен."},
+    {"The grid takes no files", false, "no-files", "Таблицата не приема файлове."},
+    {"The file is empty", false, "empty-file", "Файлът е празен и не може да бъде прикачен."},
+    {"The file is too large", false, "too-large", "Файлът е по-голям от 64 MB."},
     {"No grid ", true, "unknown-grid", "Таблицата вече не е на екрана."},
     {"The grid cannot be edited", false, "grid-read-only", "Таблицата не може да се редактира."},
     {"Unknown attribute grid", false, "unknown-attributes", "Атрибутите вече не са на екрана."},

@@ -74,6 +74,7 @@ constexpr FormEntry kForms[] = {
     {"frmCategoriesMasterList", "1", "Категории на продукти"},
     {"frmCategoriesMasterList", "2", "Категории на контрагенти"},
     {"cRepPriceListPrint", "1", "Печат на ценови листи"},
+    {"cRepLabelsPrint", "1", "Печат на етикети"},
 };
 
 class Session final : public LibrarySession {
@@ -110,6 +111,10 @@ public:
             return adapter_->openForm(form, pelta::Variant(std::string(f.param)));
         }
         return adapter_->openList(pelta::createObject(id));
+    }
+
+    std::optional<MediaFileInfo> mediaFile(const std::string& id) override {
+        return adapter_ ? adapter_->mediaFile(id) : std::nullopt;
     }
 
     void terminate() override {

@@ -27,6 +27,11 @@ public:
     // IZonModalForm::Init): the screen of the document it shows.
     virtual std::shared_ptr<Screen> openForm(pelta::ObjectRef form,
                                              const pelta::Variant& param) = 0;
+    // A file of the media store over the session's connection.
+    virtual std::optional<MediaFileInfo> mediaFile(const std::string& id) {
+        (void)id;
+        return std::nullopt;
+    }
 };
 using ListAdapterFactory = std::function<std::unique_ptr<ListAdapter>(ScreenHost& host)>;
 

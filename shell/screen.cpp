@@ -90,4 +90,9 @@ bool Screen::dropRows(const std::string&, const std::vector<std::string>&, const
     pelta::raise(pelta::errc::InvalidProcedureCall, "No tree " + tree, "pelta.shell");
 }
 
+void Screen::dropFiles(const std::string& grid, const std::vector<std::string>&) {
+    pelta::raise(pelta::errc::InvalidProcedureCall, "No grid " + grid + " takes files",
+                 "pelta.shell");
+}
+
 }  // namespace pelta::shell

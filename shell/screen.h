@@ -73,6 +73,7 @@ struct GridInfo {
     std::vector<ColumnLayout> layout;
     bool visible = true;      // the screen may hide a grid (a list the person may not see)
     bool dragSource = false;  // its rows may be dragged onto a tree's nodes
+    bool takesFiles = false;  // files may be dropped on it
 };
 
 struct CommandInfo {
@@ -271,6 +272,10 @@ public:
     // The default raises: a screen without trees.
     virtual bool dropRows(const std::string& grid, const std::vector<std::string>& rows,
                           const std::string& tree, const std::string& key);
+    // The person dropped files on `grid` (a grid that takes files), each
+    // uploaded to a path of the session's own. The default raises: a screen
+    // without such grids.
+    virtual void dropFiles(const std::string& grid, const std::vector<std::string>& paths);
     // The person stands on the row `row` of an editable grid: leaving the row
     // being edited ends its edit (false when that is refused). The default
     // raises: a screen without such grids.
@@ -338,9 +343,23 @@ struct NavigationEntry {
 
 // The library as one session sees it: its entry object and the lists it
 // opened. Lives and dies on the session's user-interface thread.
+// A file of the media store as the person's page gets it: the name it was
+// given, the kind its bytes show and the bytes.
+struct MediaFileInfo {
+    std::string name;
+    std::string contentType;
+    std::string bytes;
+};
+
 class LibrarySession {
 public:
     virtual ~LibrarySession() = default;
+    // The media store's file of that key, as the session's user reads it;
+    // nullopt when there is none (or no store).
+    virtual std::optional<MediaFileInfo> mediaFile(const std::string& id) {
+        (void)id;
+        return std::nullopt;
+    }
     // Creates and initialises a list control. Raises pelta::Error when it cannot.
     virtual std::shared_ptr<Screen> openList(const std::string& id) = 0;
     // Ends the session's hold on the library (the entry object's Terminate).

@@ -78,10 +78,19 @@ void to_json(json& j, const ColumnLayout& l) {
 }
 
 void to_json(json& j, const GridInfo& g) {
-    j = {{"name", g.name},         {"columns", g.columns},         {"rowCount", g.rowCount},
-         {"editable", g.editable}, {"groupColumn", g.groupColumn}, {"groups", g.groups},
-         {"group", g.group},       {"filters", g.filters},         {"filterHint", g.filterHint},
-         {"layout", g.layout},     {"visible", g.visible},         {"dragSource", g.dragSource}};
+    j = {{"name", g.name},
+         {"columns", g.columns},
+         {"rowCount", g.rowCount},
+         {"editable", g.editable},
+         {"groupColumn", g.groupColumn},
+         {"groups", g.groups},
+         {"group", g.group},
+         {"filters", g.filters},
+         {"filterHint", g.filterHint},
+         {"layout", g.layout},
+         {"visible", g.visible},
+         {"dragSource", g.dragSource},
+         {"takesFiles", g.takesFiles}};
 }
 
 void to_json(json& j, const AttribOption& o) {

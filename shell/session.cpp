@@ -81,6 +81,10 @@ Clock::time_point Session::lastActivity() const noexcept {
     return Clock::time_point(Clock::duration(lastActivity_.load()));
 }
 
+std::optional<MediaFileInfo> Session::mediaFile(const std::string& id) {
+    return library_ ? library_->mediaFile(id) : std::nullopt;
+}
+
 int64_t Session::openList(const std::string& navigationId) {
     if (!library_) pelta::raise(pelta::errc::Fail, "The session has ended", "pelta.shell");
     return openScreen(library_->openList(navigationId));

@@ -47,6 +47,8 @@ public:
     std::vector<std::pair<int64_t, std::shared_ptr<Screen>>> screens() const;
     // Asks the screen to terminate (unless `force`) and closes it; false when refused.
     bool closeScreen(int64_t id, bool force);
+    // A file of the media store the session's user may read; nullopt when none.
+    std::optional<MediaFileInfo> mediaFile(const std::string& id);
 
     // ScreenHost
     DialogBroker& dialogs() noexcept override { return *dialogs_; }

@@ -31,7 +31,7 @@ std::vector<std::string> multiChosen(OperationContext& ctx, const char* table) {
 }
 
 void answerMultiHead(OperationContext& ctx, const MultiEdit& edit,
-                     const std::vector<std::string>& keys) {
+                     const std::vector<std::string>& keys, const MultiHeadExtra& extra) {
     std::string columns;
     for (const auto& f : edit.fields)
         columns += (columns.empty() ? "" : ", ") + columnOf(f) + " AS " + f.first;
@@ -44,6 +44,7 @@ void answerMultiHead(OperationContext& ctx, const MultiEdit& edit,
         head->appendField(first->fieldDef(i));
         head->appendField(FieldDef{edit.fields[i].first + "Specified", FieldType::Boolean});
     }
+    if (extra.declare) extra.declare(*head);
     head->appendField(FieldDef{"NumRows", FieldType::Long});
     head->open();
     if (!keys.empty() && first->recordCount() == 1) {
@@ -67,6 +68,7 @@ void answerMultiHead(OperationContext& ctx, const MultiEdit& edit,
             head->setValue(edit.fields[i].first + "Specified", Variant(same));
             if (same) head->setValue(edit.fields[i].first, first->value(i));
         }
+        if (extra.fill) extra.fill(*head);
         head->setValue("NumRows", Variant(static_cast<int32_t>(keys.size())));
         head->update();
         head->updateBatch();

@@ -95,6 +95,8 @@ void registerRequestOperations(OperationRegistry& r);
 void registerCourierOperations(OperationRegistry& r);
 void registerItemImportOperations(OperationRegistry& r);
 void registerReportOperations(OperationRegistry& r);
+void registerLabelOperations(OperationRegistry& r);
+void registerMediaOperations(OperationRegistry& r);
 
 // --- Lists ---------------------------------------------------------------
 

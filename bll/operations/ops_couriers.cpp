@@ -71,7 +71,7 @@ void updNomImportFromCourierService(OperationContext& ctx) {
         raise(errc::InvalidProcedureCall, "Cities, Streets and CourierCodes are expected", "Bll");
     ctx.require(kFlatScreen, rights::Create);
     // Settlements name their parents among rows of the same write.
-    ctx.db.execute("PRAGMA defer_foreign_keys = ON");
+    ctx.db.deferForeignKeys();
     TableWrite city;
     city.table = "nom_cities";
     city.audit = true;

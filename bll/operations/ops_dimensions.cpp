@@ -440,7 +440,7 @@ void updNomDimensions(OperationContext& ctx) {
     int32_t need = rightsFor(lists.get()) | rightsFor(values.get()) | rightsFor(dims.get());
     if (need) ctx.require(kDimensionsScreen, need);
     // A value may come before its parent, a list after its values.
-    ctx.db.execute("PRAGMA defer_foreign_keys = ON");
+    ctx.db.deferForeignKeys();
 
     std::map<std::string, std::string> moved;
     std::vector<std::string> writtenValues, writtenDims;
@@ -496,13 +496,10 @@ void updNomDimensions(OperationContext& ctx) {
         rehomePartners(ctx, value, list);
         rehomeItems(ctx, value, list);
     }
-    {
-        auto check = ctx.db.prepare("PRAGMA foreign_key_check");
-        if (check->step())
-            throw Refusal(bllerr::ExistingLinks)
-                .with("BllTable", Variant(std::string(check->text(0))))
-                .with("BllColumn", Variant(std::string(check->text(2))));
-    }
+    if (auto broken = ctx.db.foreignKeyViolation())
+        throw Refusal(bllerr::ExistingLinks)
+            .with("BllTable", Variant(broken->table))
+            .with("BllColumn", Variant(broken->refTable));
     answerAll(ctx);
 }
 

@@ -7,6 +7,7 @@
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/columnar.h"
+#include "bll/store/media.h"
 #include "platform/automation/guid.h"
 #include "platform/data/criteria.h"
 
@@ -255,7 +256,13 @@ void getNomItems(OperationContext& ctx) {
 
 void delNomItems(OperationContext& ctx) {
     ctx.require(kItemsScreen, rights::Delete);
+    // The files of the items' attachments go with the last record using them.
+    std::vector<std::string> media;
+    for (const std::string& id : splitKeys(ctx.text("ID")))
+        for (std::string& file : mediaOfRows(ctx.db, "nom_itemsattachments", "Itm_ID", id))
+            media.push_back(std::move(file));
     deleteByKeys(ctx, "nom_items", "ID");
+    releaseMedia(ctx.db, media);
 }
 
 // Every selected item becomes related to every other selected item, both

@@ -9,6 +9,7 @@
 #include "bll/operations/operations.h"
 #include "bll/operations/pricing.h"
 #include "bll/service.h"
+#include "bll/store/media.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {
@@ -138,9 +139,11 @@ const std::vector<SubList>& subLists() {
          "SELECT ID, Itm_ID, Shelf_ID, SeqNo, Note, CU, CD, LU, LD FROM nom_itemsshelves "
          "WHERE Itm_ID = ?1 ORDER BY SeqNo, rowid"},
         {"ItemsAttachments", "nom_itemsattachments",
-         "SELECT ID, Itm_ID, SeqNo, MediaFileUrl, MediaFile_ID, MediaFileName, Note, FolderName, "
-         "IsDef, MediaThumbData, CU, CD, LU, LD FROM nom_itemsattachments WHERE Itm_ID = ?1 "
-         "ORDER BY SeqNo, rowid"},
+         "SELECT a.ID, a.Itm_ID, a.SeqNo, a.MediaFileUrl, a.MediaFile_ID, a.MediaFileName, "
+         "a.Note, a.FolderName, a.IsDef, a.MediaThumbData, " PELTA_MEDIA_COLUMNS
+         ", " PELTA_AUDIT("a") " FROM nom_itemsattachments a " PELTA_MEDIA_JOIN(
+             "a") " WHERE a.Itm_ID = ?1 "
+                  "ORDER BY a.SeqNo, a.rowid"},
         {"ItemsSimilar",
          "nom_itemssimilar",
          "SELECT s.ID, s.Itm_ID, o.Code AS ItemCode, (SELECT b.BarCode FROM nom_itemsbarcodes b "
@@ -809,6 +812,11 @@ void updNomItemsDetails(OperationContext& ctx) {
         touchRow(ctx, *head, headSpec);
     }
 
+    // The files the item's attachments referred to before: those no record
+    // refers to once it is written go from the media store.
+    std::vector<std::string> media;
+    if (auto rows = ctx.recordset("ItemsAttachments"); rows && hasPending(*rows))
+        media = mediaOfRows(ctx.db, "nom_itemsattachments", "Itm_ID", id);
     const std::string supplType = setting(ctx.db, "SupplPriceList_ID");
     for (const SubList& s : subLists()) {
         if (!s.table) continue;
@@ -827,6 +835,7 @@ void updNomItemsDetails(OperationContext& ctx) {
                       pending(details) ? details : Ref<Recordset>(),
                       pending(material) ? material : Ref<Recordset>());
     }
+    releaseMedia(ctx.db, media);
     // What the item keeps of its lists: codes, categories and bills.
     refreshItemCodeLists(ctx.db, id);
     {

@@ -5,6 +5,8 @@
 // updates that item.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,6 +16,7 @@
 #include "bll/operations/items.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "bll/store/media.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {
@@ -212,6 +215,8 @@ private:
     std::string resolveFile(const std::string& folder, const std::string& name,
                             std::vector<std::string>& errors);
     void audit(Statement& st, int first);
+    // Keeps the files of the attachment rows written in the media store.
+    void keepFiles();
 
     OperationContext& ctx_;
     Database& db_;
@@ -222,10 +227,15 @@ private:
     Decimal defVat_;
     int64_t nextCode_ = 1;
     std::unordered_set<std::string> seenCodes_, seenNames_, seenBarcodes_;
+    // Files of the attachment rows written, kept in the media store once the
+    // import commits (a trial keeps none): row key and path; and the files
+    // of the rows they replace.
+    std::vector<std::pair<std::string, std::string>> pendingFiles_;
+    std::vector<std::string> replacedFiles_;
 
     std::unique_ptr<Statement> byCode_, byName_, insItem_, updItem_, barcodeOwner_, insBarcode_,
         delPrice_, insPrice_, delDim_, insDim_, setGroup_, delVendor_, insVendor_, delAttach_,
-        insAttach_;
+        insAttach_, replacedAttach_;
     std::unique_ptr<Lookup> measure_, itemType_, dimValue_, priceType_;
 };
 
@@ -321,6 +331,9 @@ void Importer::prepareStatements() {
     insVendor_ = db_.prepare(
         "INSERT INTO nom_cgitemscodes (ID, Cg_ID, Itm_ID, Code, Name, CU, CD, LU, LD) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?6, ?7)");
+    replacedAttach_ = db_.prepare(
+        "SELECT MediaFile_ID FROM nom_itemsattachments WHERE Itm_ID = ?1 AND MediaFileName = ?2 "
+        "AND FolderName = ?3 AND MediaFile_ID IS NOT NULL");
     delAttach_ = db_.prepare(
         "DELETE FROM nom_itemsattachments WHERE Itm_ID = ?1 AND MediaFileName = ?2 AND "
         "FolderName = ?3");
@@ -497,6 +510,16 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
                 std::string one = trimmed(Variant(t.substr(start, end - start)));
                 if (!one.empty()) {
                     std::string path = resolveFile(image ? imagePath_ : attachPath_, one, errors);
+                    std::error_code ec;
+                    if (!path.empty() &&
+                        static_cast<int64_t>(fs::file_size(path, ec)) > kMaxMediaSize && !ec) {
+                        errors.push_back("Файлът '" + one + "' е по-голям от " +
+                                         std::to_string(kMaxMediaSize >> 20) + " MB.");
+                        path.clear();
+                    } else if (!path.empty() && fs::file_size(path, ec) == 0 && !ec) {
+                        errors.push_back("Файлът '" + one + "' е празен.");
+                        path.clear();
+                    }
                     if (!path.empty()) files.emplace_back(&m, path);
                 }
                 start = end + 1;
@@ -648,16 +671,24 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
         const bool image = m->target == Target::Images;
         const std::string fileName = fs::path(path).filename().string();
         const std::string& folder = image ? imageFolder_ : attachFolder_;
+        replacedAttach_->reset();
+        replacedAttach_->bindText(1, id);
+        replacedAttach_->bindText(2, fileName);
+        replacedAttach_->bindText(3, folder);
+        while (replacedAttach_->step())
+            replacedFiles_.emplace_back(replacedAttach_->text(0));
         delAttach_->reset();
         delAttach_->bindText(1, id);
         delAttach_->bindText(2, fileName);
         delAttach_->bindText(3, folder);
         delAttach_->step();
         insAttach_->reset();
-        insAttach_->bindText(1, newGuidString());
+        const std::string row = newGuidString();
+        insAttach_->bindText(1, row);
         insAttach_->bindText(2, id);
         insAttach_->bindInt64(3, ++seq);
-        insAttach_->bindText(4, path);
+        insAttach_->bindNull(4);
+        pendingFiles_.emplace_back(row, path);
         insAttach_->bindText(5, fileName);
         insAttach_->bindText(6, folder);
         insAttach_->bindInt64(7, image && seq == 1 ? 1 : 0);
@@ -666,6 +697,23 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
         ++n_.attachments;
     }
     if (codeLists) refreshItemCodeLists(db_, id);
+}
+
+void Importer::keepFiles() {
+    auto link = db_.prepare("UPDATE nom_itemsattachments SET MediaFile_ID = ?2 WHERE ID = ?1");
+    for (const auto& [row, path] : pendingFiles_) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            raise(errc::FileNotFound, "Файлът '" + path + "' не може да бъде прочетен.", "Bll");
+        const MediaFile file = storeMedia(ctx_, fs::path(path).filename().string(), bytes);
+        link->reset();
+        link->bindText(1, row);
+        link->bindText(2, file.id);
+        link->step();
+    }
+    releaseMedia(db_, replacedFiles_);
 }
 
 // The name of a media folder given by its key or its name; "" when there is none.
@@ -748,6 +796,7 @@ void Importer::run() {
     const bool commit = ctx_.flag("Commit") && rejected == 0;
     if (!commit) db_.execute("ROLLBACK TO items_import");
     db_.execute("RELEASE items_import");
+    if (commit) keepFiles();
 
     auto counters = makeRef<PropertyBag>();
     counters->writeProperty("ItemsNum", Variant(n_.items));

@@ -8,6 +8,7 @@
 #include "bll/operations/list_filters.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "bll/store/media.h"
 #include "platform/automation/ascii.h"
 #include "platform/automation/guid.h"
 #include "platform/data/criteria.h"
@@ -337,9 +338,10 @@ const std::vector<SubList>& subLists() {
          "WHERE l.Cg_ID = ?1 ORDER BY v.Name",
          false},
         {"CgAttachments", "nom_cgattachments",
-         "SELECT ID, Cg_ID, SeqNo, MediaFileUrl, MediaFile_ID, MediaFileName, FolderName, "
-         "MediaThumbData, Note, IsDef, CU, CD, LU, LD FROM nom_cgattachments WHERE Cg_ID = ?1 "
-         "ORDER BY SeqNo, rowid",
+         "SELECT a.ID, a.Cg_ID, a.SeqNo, a.MediaFileUrl, a.MediaFile_ID, a.MediaFileName, "
+         "a.FolderName, a.MediaThumbData, a.Note, a.IsDef, " PELTA_MEDIA_COLUMNS ", " PELTA_AUDIT(
+             "a") " FROM nom_cgattachments a " PELTA_MEDIA_JOIN("a") " WHERE a.Cg_ID = ?1 "
+                                                                     "ORDER BY a.SeqNo, a.rowid",
          true},
         {"CgAddresses", "nom_cgaddresses",
          "SELECT * FROM nom_cgaddresses WHERE Cg_ID = ?1 ORDER BY IsDefault DESC, Name", false},
@@ -672,6 +674,11 @@ void updNomContragentsDetails(OperationContext& ctx) {
         w.updates = w.inserts = false;
         writeRows(ctx, *rows, w);
     }
+    // The files the partner's attachments referred to before: those no
+    // record refers to once it is written go from the media store.
+    std::vector<std::string> media;
+    if (auto rows = ctx.recordset("CgAttachments"); rows && hasPending(*rows))
+        media = mediaOfRows(ctx.db, "nom_cgattachments", "Cg_ID", id);
     // The items whose supplier codes change have their code lists refreshed.
     std::vector<std::string> codedItems = itemsWithSupplCodes(ctx.db, id);
     for (const SubList& s : subLists()) {
@@ -694,6 +701,7 @@ void updNomContragentsDetails(OperationContext& ctx) {
                 refreshItemCodeLists(ctx.db, item);
         }
     }
+    releaseMedia(ctx.db, media);
 
     ctx.response.writeProperty("ID", Variant(id));
     answerPartner(ctx, id);
@@ -705,7 +713,13 @@ void updNomContragentsDetails(OperationContext& ctx) {
 
 void delNomContragents(OperationContext& ctx) {
     ctx.require(kScreen, rights::Delete);
+    // The files of the partners' attachments go with the last record using them.
+    std::vector<std::string> media;
+    for (const std::string& id : splitKeys(ctx.text("ID")))
+        for (std::string& file : mediaOfRows(ctx.db, "nom_cgattachments", "Cg_ID", id))
+            media.push_back(std::move(file));
     deleteByKeys(ctx, kTable, "ID");
+    releaseMedia(ctx.db, media);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "bll/operations/operations.h"
 #include "bll/operations/pricelists.h"
 #include "bll/service.h"
+#include "bll/store/columnar.h"
 #include "platform/automation/guid.h"
 #include "rules/price_forming.h"
 
@@ -142,32 +143,50 @@ constexpr const char* kTypes =
 // The rows of one price list (?1 type, ?2 partner) with what they are formed
 // on: the last delivery price of the supplier type (?3), the price of the
 // parent type (?4) of the same partner, and the product's group and value in
-// the price list's dimension (?5); the vendor codes of the supplier ?6.
-constexpr const char* kRows =
-    "SELECT i.Code AS ItemCode, (SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = "
-    "p.Itm_ID ORDER BY b.IsDef DESC, b.BarCode LIMIT 1) AS ItemBarCode, sc.Code AS "
-    "SupplItemCode, sc.Name AS SupplItemName, p.Itm_ID, p.Measure_ID, p.BasePrice, "
-    "p.BasePriceWithVat, p.Currency_ID, p.Rate, p.IsVat, p.Note, g.Name AS DimValueName, "
-    "lv.Name AS PltDimValueName, s.BasePrice AS SupplPlPrice, s.Rate AS SupplPlRate, "
-    "s.Currency_ID AS SupplPlCurrency_ID, p.AvgPrice, pp.BasePrice AS ParentPlPrice, pp.Rate "
-    "AS ParentPlRate, pp.BasePriceWithVat AS ParentPlPriceWithVat, pp.Currency_ID AS "
-    "ParentPlCurrency_ID, NULL AS CoefficientA, NULL AS CoefficientB, i.Vat AS ItemVat, "
-    "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
-    "i.Measure_ID AS ItemMeasure_ID, lv.ID AS PltDimValue_ID, ?7 AS PriceList_ID, p.Cg_ID, "
-    "i.Name AS ItemName, g.Name AS ItemCategories, i.DutyTariffPrc "
-    "FROM nom_prices p JOIN nom_items i ON i.ID = p.Itm_ID "
-    "LEFT JOIN nom_dimvalues g ON g.ID = i.DimValue_ID "
-    "LEFT JOIN nom_dimvalues lv ON lv.ID = COALESCE((SELECT d.ListValue_ID FROM "
-    "nom_itemsdimvalues d WHERE d.Itm_ID = p.Itm_ID AND +d.Dimension_ID = ?5 LIMIT 1), "
-    "(SELECT v.ID FROM nom_dimvalues v WHERE v.ID = i.DimValue_ID AND v.Dimension_ID = ?5)) "
-    "LEFT JOIN nom_prices s ON s.ID = (SELECT x.ID FROM nom_prices x WHERE x.Itm_ID = p.Itm_ID "
-    "AND x.PlType_ID = ?3 AND x.Measure_ID = p.Measure_ID ORDER BY x.LD DESC, x.ID LIMIT 1) "
-    "LEFT JOIN nom_prices pp ON pp.ID = (SELECT x.ID FROM nom_prices x WHERE x.Itm_ID = "
-    "p.Itm_ID AND x.PlType_ID = ?4 AND x.Cg_ID IS ?2 AND x.Measure_ID = p.Measure_ID ORDER BY "
-    "x.ID LIMIT 1) "
-    "LEFT JOIN nom_itemssupplcodes sc ON sc.ID = (SELECT x.ID FROM nom_itemssupplcodes x WHERE "
-    "x.Itm_ID = p.Itm_ID AND +x.Cg_ID = ?6 ORDER BY x.IsDef DESC, x.Code LIMIT 1) "
-    "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
+// the price list's dimension (?5); the vendor codes of the supplier ?6. A
+// price list of no parent type, or read without a supplier, joins nothing
+// for them: their columns are Null. The first row of a product is found in
+// an index that holds them in the order wanted and joined by its row number.
+std::string rowsSql(bool parent, bool supplier) {
+    std::string sql =
+        "SELECT i.Code AS ItemCode, (SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = "
+        "p.Itm_ID ORDER BY b.IsDef DESC, b.BarCode LIMIT 1) AS ItemBarCode, ";
+    sql += supplier ? "sc.Code AS SupplItemCode, sc.Name AS SupplItemName, "
+                    : "NULL AS SupplItemCode, NULL AS SupplItemName, ";
+    sql +=
+        "p.Itm_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat, p.Currency_ID, p.Rate, p.IsVat, "
+        "p.Note, g.Name AS DimValueName, lv.Name AS PltDimValueName, s.BasePrice AS SupplPlPrice, "
+        "s.Rate AS SupplPlRate, s.Currency_ID AS SupplPlCurrency_ID, p.AvgPrice, ";
+    sql += parent ? "pp.BasePrice AS ParentPlPrice, pp.Rate AS ParentPlRate, pp.BasePriceWithVat "
+                    "AS ParentPlPriceWithVat, pp.Currency_ID AS ParentPlCurrency_ID, "
+                  : "NULL AS ParentPlPrice, NULL AS ParentPlRate, NULL AS ParentPlPriceWithVat, "
+                    "NULL AS ParentPlCurrency_ID, ";
+    sql +=
+        "NULL AS CoefficientA, NULL AS CoefficientB, i.Vat AS ItemVat, "
+        "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
+        "i.Measure_ID AS ItemMeasure_ID, lv.ID AS PltDimValue_ID, ?7 AS PriceList_ID, p.Cg_ID, "
+        "i.Name AS ItemName, g.Name AS ItemCategories, i.DutyTariffPrc "
+        "FROM nom_prices p JOIN nom_items i ON i.ID = p.Itm_ID "
+        "LEFT JOIN nom_dimvalues g ON g.ID = i.DimValue_ID "
+        "LEFT JOIN nom_dimvalues lv ON lv.ID = COALESCE((SELECT d.ListValue_ID FROM "
+        "nom_itemsdimvalues d WHERE d.Itm_ID = p.Itm_ID AND +d.Dimension_ID = ?5 LIMIT 1), "
+        "CASE WHEN g.Dimension_ID = ?5 THEN g.ID END) "
+        "LEFT JOIN nom_prices s ON s.rowid = (SELECT x.rowid FROM nom_prices x WHERE x.Itm_ID = "
+        "p.Itm_ID AND x.PlType_ID = ?3 AND x.Measure_ID = p.Measure_ID ORDER BY x.LD DESC, x.ID "
+        "LIMIT 1) ";
+    if (parent)
+        sql +=
+            "LEFT JOIN nom_prices pp ON pp.rowid = (SELECT x.rowid FROM nom_prices x WHERE "
+            "x.Itm_ID = "
+            "p.Itm_ID AND x.PlType_ID = ?4 AND x.Cg_ID IS ?2 AND x.Measure_ID = p.Measure_ID "
+            "ORDER BY x.ID LIMIT 1) ";
+    if (supplier)
+        sql +=
+            "LEFT JOIN nom_itemssupplcodes sc ON sc.rowid = (SELECT x.rowid FROM "
+            "nom_itemssupplcodes x "
+            "WHERE x.Itm_ID = p.Itm_ID AND x.Cg_ID = ?6 ORDER BY x.IsDef DESC, x.Code LIMIT 1) ";
+    return sql + "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
+}
 
 const FieldDef kRowFields[] = {field("ItemBarCode", FieldType::Text),
                                field("SupplItemCode", FieldType::Text),
@@ -290,14 +309,18 @@ std::string parentType(Database& db, const std::string& type) {
 void answerPriceList(OperationContext& ctx, const ListKey& k) {
     Variant headKey[] = {Variant(k.id)};
     ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kHead, headKey)));
+    const std::string parent = parentType(ctx.db, k.type), supplier = ctx.text("SupplCg_ID");
     const Variant params[] = {Variant(k.type),
                               nullable(k.cg),
                               nullable(setting(ctx.db, "SupplPriceList_ID")),
-                              nullable(parentType(ctx.db, k.type)),
+                              nullable(parent),
                               nullable(formingDimension(ctx.db, k.type)),
-                              nullable(ctx.text("SupplCg_ID")),
+                              nullable(supplier),
                               nullable(k.id)};
-    ctx.response.writeProperty("Rows", Variant(readRecordset(ctx.db, kRows, params, kRowFields)));
+    // Straight into the byte form: no value object per cell on the way.
+    ctx.response.writeProperty(
+        "Rows", Variant(ObjectRef(ColumnarRows::read(
+                    ctx.db, rowsSql(!parent.empty(), !supplier.empty()), params, kRowFields))));
     Variant type[] = {Variant(k.type)};
     ctx.response.writeProperty("PriceListType", Variant(readRecordset(ctx.db, kTypes)));
     ctx.response.writeProperty("PriceListItem",
@@ -536,7 +559,13 @@ void updNomPriceListsClientDetails(OperationContext& ctx) {
     saveLists(ctx, k);
     ctx.response.writeProperty("ID", Variant(k.type));
     answerClientPriceList(ctx, k);
-    answerListResult(ctx, k.type);
+    // The list's row is a client price list's, not a delivery one's.
+    if (ctx.text("NeedList").find(kScreen) != std::string::npos) {
+        Variant key[] = {Variant(k.type)};
+        ctx.response.writeProperty(
+            "ListResult", Variant(readRecordset(ctx.db, kClientList.select + " WHERE t.ID = ?1",
+                                                key, kListFields)));
+    }
 }
 
 // Request "PriceList", "Contragents", "CgStore"; response "Price" (Itm_ID,

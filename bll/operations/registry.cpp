@@ -75,6 +75,8 @@ const OperationRegistry& operations() {
         registerCourierOperations(r);
         registerItemImportOperations(r);
         registerReportOperations(r);
+        registerLabelOperations(r);
+        registerMediaOperations(r);
         return r;
     }();
     return registry;

@@ -157,6 +157,13 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     virtual int64_t changes() const = 0;
 
+    // From here to the end of the transaction foreign keys are checked at
+    // commit, so that rows may name rows written after them.
+    virtual void deferForeignKeys() = 0;
+    // A row whose foreign key names no row, checked now: its table and the
+    // table it names (nullopt when every link holds).
+    virtual std::optional<ForeignKey> foreignKeyViolation() = 0;
+
     // Schema.
     virtual std::vector<std::string> tables() = 0;
     virtual std::vector<TableColumn> columns(std::string_view table) = 0;
@@ -191,5 +198,13 @@ private:
 // Opens (creating when missing) an SQLite database file with foreign keys
 // enforced, the WAL journal, and a wait of `busyTimeoutMs` for locks.
 std::unique_ptr<Database> openSqlite(const std::string& path, int busyTimeoutMs = 5000);
+
+// Connects to a PostgreSQL server database ("postgresql://..." or
+// "host=... dbname=..."). Values are kept as SQLite keeps them, so the
+// operations and their results are the same on either engine.
+std::unique_ptr<Database> openPostgres(const std::string& conninfo);
+
+// True for a location naming a server database rather than a file.
+bool isServerDatabase(std::string_view location) noexcept;
 
 }  // namespace pelta::bll

@@ -1,6 +1,12 @@
 // The schema, created and upgraded by numbered migrations. Each migration runs
 // in one transaction together with its row in sys_migrations, so a database is
 // always at a whole version. Migrations are only ever appended.
+//
+// One text serves both engines. A statement that only fixes rows of file
+// databases created before it (or that changes SQLite's own schema) is
+// preceded by the comment "-- (file databases only)" and is passed over on a
+// server database, which is always built from the first migration; what a
+// server does in its own way is in the migration's serverSql.
 #include <span>
 
 #include "bll/service.h"
@@ -13,9 +19,12 @@
 #include "bll/store/migrations_filters.h"
 #include "bll/store/migrations_items_import.h"
 #include "bll/store/migrations_locks.h"
+#include "bll/store/migrations_media.h"
 #include "bll/store/migrations_partners.h"
 #include "bll/store/migrations_pricelists.h"
+#include "bll/store/migrations_reads.h"
 #include "bll/store/migrations_reference.h"
+#include "bll/store/migrations_server.h"
 #include "bll/store/migrations_trade.h"
 
 namespace pelta::bll {
@@ -26,6 +35,7 @@ struct Migration {
     int version;
     const char* name;
     const char* sql;
+    const char* serverSql = nullptr;  // run before sql on a server database
 };
 
 // The administrators' group and user that every database starts with.
@@ -1213,7 +1223,7 @@ CREATE INDEX ix_nom_cgattachments_cg ON nom_cgattachments (Cg_ID);
 )sql";
 
 constexpr Migration kMigrations[] = {
-    {1, "users, groups, rights and settings", kMigration1},
+    {1, "users, groups, rights and settings", kMigration1, kMigrationServerFunctions},
     {2, "currencies, banks and currency rates", kMigration2},
     {3, "items, measures, stores, price lists, balances and discounts", kMigration3},
     {4, "business partners", kMigration4},
@@ -1231,12 +1241,13 @@ constexpr Migration kMigrations[] = {
      kMigrationPriceLists},
     {11, "discounts by dimension value and the lists of loyalty programmes",
      kMigrationDiscountsAndBonuses},
-    {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions},
+    {12, "dimensions of every kind of record and the lists of their values", kMigrationDimensions,
+     kMigrationDimensionsServer},
     {13, "partner lists: consignees' stores, banks' BIC", kMigrationPartnerLists},
     {14, "items import: media folders and the folder files are imported from",
      kMigrationItemsImport},
     {16, "courier codes of settlements and streets, couriers' service configuration",
-     kMigrationCouriers},
+     kMigrationCouriers, kMigrationCouriersServer},
     {17, "dimension values: the default value and the order of a list", kMigrationDimValues},
     {19, "client price lists: attributes, landed cost, open requests", kMigrationClientPriceLists},
     {21, "persons of partners: position and address", kMigrationFilters},
@@ -1244,16 +1255,16 @@ constexpr Migration kMigrations[] = {
      kMigrationTradeDocuments},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
+    {25, "large reads: a product's prices, barcodes and supplier codes in the order read",
+     kMigrationReads},
+    {27, "media store: the files attachments refer to", kMigrationMedia},
     {28, "lots: the serial number; partner types: the plural of the name",
      "ALTER TABLE nom_itemlots ADD COLUMN SerialNo VARCHAR(50);\n"
      "ALTER TABLE nom_cgtypes ADD COLUMN NamePlural VARCHAR(100);"},
 };
 
+// sys_migrations exists: migrate() creates it first.
 int currentVersion(Database& db) {
-    auto st = db.prepare(
-        "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'sys_migrations'");
-    st->step();
-    if (st->int64(0) == 0) return 0;
     auto v = db.prepare("SELECT COALESCE(MAX(Version), 0) FROM sys_migrations");
     v->step();
     return static_cast<int>(v->int64(0));
@@ -1265,7 +1276,7 @@ int schemaVersion() {
     return std::span(kMigrations).back().version;
 }
 
-static void migrate(Database& db) {
+static void migrate(Database& db, bool server) {
     db.begin(true);
     try {
         db.execute(
@@ -1291,6 +1302,7 @@ static void migrate(Database& db) {
         applied->bind(1, Variant(m.version));
         if (applied->step()) continue;
         applied.reset();
+        if (server && m.serverSql) db.execute(m.serverSql);
         db.execute(m.sql);
         auto st =
             db.prepare("INSERT INTO sys_migrations (Version, Name, AppliedOn) VALUES (?1, ?2, ?3)");
@@ -1303,8 +1315,9 @@ static void migrate(Database& db) {
 }
 
 std::unique_ptr<Database> openDatabase(const std::string& path) {
-    auto db = openSqlite(path);
-    migrate(*db);
+    bool server = isServerDatabase(path);
+    auto db = server ? openPostgres(path) : openSqlite(path);
+    migrate(*db, server);
     return db;
 }
 

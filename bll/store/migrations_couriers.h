@@ -29,12 +29,27 @@ CREATE TABLE nom_couriercodes (
     UNIQUE (CourierCg_ID, NomType, Code)
 );
 CREATE INDEX ix_nom_couriercodes_nom ON nom_couriercodes (Nom_ID);
+-- (file databases only)
 CREATE TRIGGER tr_nom_cities_couriercodes AFTER DELETE ON nom_cities BEGIN
     DELETE FROM nom_couriercodes WHERE NomType = 52 AND Nom_ID = OLD.ID;
 END;
+-- (file databases only)
 CREATE TRIGGER tr_nom_streets_couriercodes AFTER DELETE ON nom_streets BEGIN
     DELETE FROM nom_couriercodes WHERE NomType = 53 AND Nom_ID = OLD.ID;
 END;
+)sql";
+
+// A server database runs its triggers as functions.
+inline constexpr const char* kMigrationCouriersServer = R"sql(
+CREATE FUNCTION tr_nom_couriercodes_gone() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    DELETE FROM nom_couriercodes WHERE NomType = TG_ARGV[0]::integer AND Nom_ID = OLD.ID;
+    RETURN OLD;
+END $$;
+CREATE TRIGGER tr_nom_cities_couriercodes AFTER DELETE ON nom_cities
+    FOR EACH ROW EXECUTE FUNCTION tr_nom_couriercodes_gone(52);
+CREATE TRIGGER tr_nom_streets_couriercodes AFTER DELETE ON nom_streets
+    FOR EACH ROW EXECUTE FUNCTION tr_nom_couriercodes_gone(53);
 )sql";
 
 }  // namespace pelta::bll

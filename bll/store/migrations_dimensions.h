@@ -13,12 +13,23 @@ namespace pelta::bll {
 // tables refer to cannot be built again inside the migration's transaction;
 // RESET reads the schema again, and the statements after it change the
 // schema's version, so other connections read it again too.
+// A server database changes the constraint directly.
+inline constexpr const char* kMigrationDimensionsServer = R"sql(
+ALTER TABLE nom_dimvalues ALTER COLUMN Dimension_ID DROP NOT NULL;
+ALTER TABLE nom_dimvalues DROP CONSTRAINT nom_dimvalues_dimension_id_fkey;
+ALTER TABLE nom_dimvalues ADD FOREIGN KEY (Dimension_ID) REFERENCES nom_dimensions (ID)
+    ON DELETE SET NULL;
+)sql";
+
 inline constexpr const char* kMigrationDimensions = R"sql(
+-- (file databases only)
 PRAGMA writable_schema = ON;
+-- (file databases only)
 UPDATE sqlite_schema SET sql = replace(sql,
     'Dimension_ID GUID NOT NULL REFERENCES nom_dimensions (ID) ON DELETE CASCADE',
     'Dimension_ID GUID REFERENCES nom_dimensions (ID) ON DELETE SET NULL')
 WHERE type = 'table' AND name = 'nom_dimvalues';
+-- (file databases only)
 PRAGMA writable_schema = RESET;
 
 CREATE TABLE nom_dimlists (

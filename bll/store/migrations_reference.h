@@ -28,6 +28,7 @@ ALTER TABLE nom_itemtypes ADD COLUMN CU GUID REFERENCES sec_users (ID);
 ALTER TABLE nom_itemtypes ADD COLUMN CD DATETIME;
 ALTER TABLE nom_itemtypes ADD COLUMN LU GUID REFERENCES sec_users (ID);
 ALTER TABLE nom_itemtypes ADD COLUMN LD DATETIME;
+-- (file databases only) codes for the types of databases older than this
 UPDATE nom_itemtypes SET Code = printf('%02d', rowid) WHERE Code IS NULL;
 CREATE UNIQUE INDEX ux_nom_itemtypes_code ON nom_itemtypes (Code);
 
@@ -46,6 +47,7 @@ ALTER TABLE nom_roundtypes ADD COLUMN CU GUID REFERENCES sec_users (ID);
 ALTER TABLE nom_roundtypes ADD COLUMN CD DATETIME;
 ALTER TABLE nom_roundtypes ADD COLUMN LU GUID REFERENCES sec_users (ID);
 ALTER TABLE nom_roundtypes ADD COLUMN LD DATETIME;
+-- (file databases only) codes for the roundings of databases older than this
 UPDATE nom_roundtypes SET Code = printf('%d', rowid) WHERE Code IS NULL;
 CREATE UNIQUE INDEX ux_nom_roundtypes_code ON nom_roundtypes (Code);
 

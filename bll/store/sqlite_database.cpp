@@ -342,6 +342,16 @@ public:
 
     int64_t changes() const override { return sqlite3_changes64(db_); }
 
+    void deferForeignKeys() override { execute("PRAGMA defer_foreign_keys = ON"); }
+    std::optional<ForeignKey> foreignKeyViolation() override {
+        auto check = prepare("PRAGMA foreign_key_check");
+        if (!check->step()) return std::nullopt;
+        ForeignKey fk;
+        fk.table = check->text(0);
+        fk.refTable = check->text(2);
+        return fk;
+    }
+
     std::vector<std::string> tables() override {
         auto st = prepare(
             "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
@@ -494,6 +504,9 @@ std::unique_ptr<Database> openSqlite(const std::string& path, int busyTimeoutMs)
     st->step();
     st.reset();
     out->execute("PRAGMA synchronous = NORMAL");
+    // Large lists seek the same index pages row after row: 32 MB of pages
+    // kept by the connection (2 MB by default) spare most reads of the file.
+    out->execute("PRAGMA cache_size = -32768");
     return out;
 }
 

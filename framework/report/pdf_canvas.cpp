@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/automation/error.h"
+#include "platform/graphics/barcode.h"
 
 namespace pelta::fw {
 
@@ -149,6 +150,41 @@ void PdfCanvas::picture(double x, double y, double w, double h, const std::strin
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+}
+
+void PdfCanvas::barcode(double x, double y, double w, double h, const std::string& code,
+                        const std::string& symbology) {
+    namespace gr = pelta::graphics;
+    static const std::map<std::string, gr::Symbology> kSymbologies = {
+        {"EAN-13", gr::Symbology::Ean13},    {"EAN-8", gr::Symbology::Ean8},
+        {"UPC-A", gr::Symbology::UpcA},      {"UPC-E", gr::Symbology::UpcE},
+        {"EAN-128", gr::Symbology::Gs1_128}, {"Code 128", gr::Symbology::Code128}};
+    if (code.empty() || w <= 0 || h <= 0) return;
+    auto found = kSymbologies.find(symbology);
+    gr::BarcodeOptions options;
+    options.symbology = found == kSymbologies.end() ? gr::Symbology::Code128 : found->second;
+    const gr::Barcode bars = gr::drawBarcode(code, options);
+    if (!bars.ok() || bars.drawing.width <= 0 || bars.drawing.height <= 0) return;
+    const double sx = w / bars.drawing.width, sy = h / bars.drawing.height;
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const gr::Rect& r : bars.drawing.rects)
+        cairo_rectangle(cr, x + r.x * sx, y + r.y * sy, r.width * sx, r.height * sy);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    for (const gr::TextRun& t : bars.drawing.texts) {
+        Style style("", t.size * std::min(sx, sy) * kPointsPerMm);
+        style.Alignment = t.align == gr::TextAlign::Left    ? Align::Left
+                          : t.align == gr::TextAlign::Right ? Align::Right
+                                                            : Align::Center;
+        const double at = x + t.x * sx;
+        const double left = style.Alignment == Align::Left    ? at
+                            : style.Alignment == Align::Right ? at - w
+                                                              : at - w / 2;
+        const double top = y + t.baseline * sy - t.size * std::min(sx, sy);
+        text(left, top, w, t.size * std::min(sx, sy) * 1.5, t.text, style);
+    }
 }
 
 void PdfCanvas::nextPage() {

@@ -27,6 +27,11 @@ public:
     // A PNG file at its resolution (dpi > 0) or fitted to the box; a file that
     // cannot be read draws nothing.
     void picture(double x, double y, double w, double h, const std::string& file, double dpi);
+    // The bars of `code` in the symbology named ("EAN-13", "EAN-8", "UPC-A",
+    // "UPC-E", "EAN-128", "Code 128"), its digits under them, fitted to the
+    // box; a code the symbology refuses draws nothing.
+    void barcode(double x, double y, double w, double h, const std::string& code,
+                 const std::string& symbology);
     void nextPage();
     // Ends the document; raises when the file could not be written.
     void finish();

@@ -1,5 +1,6 @@
 #include "framework/report/report_extender.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct ReportExtender::Pager {
     std::string date;
     int32_t page = 0;
     double width = kA4Short, height = kA4Long, y = 0, bodyTop = 0, bodyBottom = 0;
+    // Labels: the column the next detail takes, and whether the first page's
+    // used positions were passed.
+    int32_t column = 0;
+    double cellHeight = 0;
+    bool skipped = false;
     std::vector<size_t> pageHeaders, pageFooters;
 
     Pager(ReportExtender& h, PdfCanvas* c, int32_t count, std::string d)
@@ -131,11 +137,46 @@ struct ReportExtender::Pager {
     void print(size_t index, pelta::Recordset* row) {
         report::Section s = format(index, row);
         if (!s.Visible) return;
+        if (s.Kind == SectionKind::Detail && host.sheet_.Columns > 1) {
+            printCell(s, row);
+            return;
+        }
+        closeRow();
         if (y + s.Height > bodyBottom && y > bodyTop) {
             endPage();
             startPage(true);
         }
         place(s, row);
+    }
+
+    bool isBarcode(const std::string& name) const {
+        const auto& b = host.sheet_.Barcodes;
+        return std::find(b.begin(), b.end(), name) != b.end();
+    }
+
+    // A detail among the columns: left to right, then the next row of them.
+    void printCell(const report::Section& s, pelta::Recordset* row) {
+        const int32_t columns = host.sheet_.Columns;
+        cellHeight = s.Height;
+        if (!skipped) {
+            skipped = true;
+            const int32_t skip = std::max(0, host.sheet_.Skip);
+            y += (skip / columns) * s.Height;
+            column = skip % columns;
+        }
+        if (column == 0 && y + s.Height > bodyBottom && y > bodyTop) {
+            endPage();
+            startPage(true);
+        }
+        draw(s, y, row, column * host.sheet_.ColumnWidth);
+        if (++column == columns) closeRow();
+    }
+
+    // Ends a row of labels begun.
+    void closeRow() {
+        if (column == 0) return;
+        y += cellHeight;
+        column = 0;
     }
 
     void place(const report::Section& s, pelta::Recordset* row) {
@@ -144,9 +185,9 @@ struct ReportExtender::Pager {
         y += s.Height;
     }
 
-    void draw(const report::Section& s, double top, pelta::Recordset* row) {
+    void draw(const report::Section& s, double top, pelta::Recordset* row, double offset = 0) {
         if (!canvas) return;
-        const double left = host.layout_.Margin;
+        const double left = host.layout_.Margin + offset;
         for (const auto& c : s.Controls) {
             if (!c.Visible) continue;
             const report::Style& style = styleOf(host.layout_, c.StyleName);
@@ -169,7 +210,15 @@ struct ReportExtender::Pager {
                     canvas->text(x, cy, c.Width, c.Height, fill(c.Text, {date}), style);
                     break;
                 case ControlKind::Picture:
-                    canvas->picture(x, cy, c.Width, c.Height, c.Picture, c.Dpi);
+                    if (isBarcode(c.Name)) {
+                        std::string code = c.Text;
+                        if (!c.Field.empty() && row && row->fieldIndex(c.Field) >= 0)
+                            code = valueText(row->value(c.Field), {});
+                        if (!code.empty())
+                            canvas->barcode(x, cy, c.Width, c.Height, code, c.Format);
+                    } else {
+                        canvas->picture(x, cy, c.Width, c.Height, c.Picture, c.Dpi);
+                    }
                     break;
                 case ControlKind::Line:
                     canvas->line(x, cy, c.Width);
@@ -229,6 +278,7 @@ struct ReportExtender::Pager {
             }
         }
         if (!first) closeGroups(0);
+        closeRow();
         for (size_t i : sectionsOf(layout, SectionKind::ReportFooter))
             print(i, nullptr);
         endPage();

@@ -10,13 +10,16 @@
 
 #include "framework/extender_base.h"
 #include "library/contracts/Extenders.h"
+#include "library/contracts/ReportSheet.h"
 #include "platform/automation/variant.h"
 
 namespace pelta::fw {
 
 class GridExtender;
 
-class ReportExtender : public PeltaNom15::IReportExtender, public ExtenderBase {
+class ReportExtender : public PeltaNom15::IReportExtender,
+                       public PeltaNom15::IReportSheetExtender,
+                       public ExtenderBase {
 public:
     ReportExtender();
     ~ReportExtender() override;
@@ -35,10 +38,12 @@ public:
     int32_t ExportPdf(const std::string& Path) override;
     bool Run() override { return run(); }
     bool Execute(int32_t CommandID) override { return execute(CommandID); }
+    void SetSheet(const PeltaNom15::ReportSheet& Sheet) override { sheet_ = Sheet; }
 
     const std::string& caption() const noexcept { return caption_; }
     const std::string& objectName() const noexcept { return objectName_; }
     const PeltaNom15::report::Layout& layout() const noexcept { return layout_; }
+    const PeltaNom15::ReportSheet& sheet() const noexcept { return sheet_; }
     // Filter (may refuse), Fetch step 1 (may cancel), ReportStart,
     // FillControls, then BeforeBindGrid and the rows bound to the grid.
     // False when refused or cancelled.
@@ -58,6 +63,7 @@ private:
     std::string libName_;
     std::string objectName_;
     PeltaNom15::report::Layout layout_;
+    PeltaNom15::ReportSheet sheet_;
     PeltaNom15::RecordsetRef rows_;
     pelta::Ref<GridExtender> grid_;
     std::optional<pelta::Date> printDate_;

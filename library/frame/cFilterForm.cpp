@@ -1,5 +1,7 @@
 #include "library/frame/cFilterForm.h"
 
+#include <algorithm>
+
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"
@@ -14,12 +16,22 @@ namespace PeltaNom15 {
 namespace {
 
 constexpr const char* kCaption = "Филтър";
-constexpr const char* kPresetControl = "cboPreset";
-constexpr const char* kPresetLabel = "Готов филтър:";
-constexpr const char* kPresetPrompt = "Име на готовия филтър:";
-constexpr const char* kChoosePreset = "Изберете готов филтър.";
-constexpr const char* kNameTaken = "Готов филтър с името '%1' вече има.";
-constexpr const char* kAskDelete = "Да се изтрие ли готовият филтър '%1'?";
+// An empty list field sets no condition.
+constexpr const char* kAll = "(Всички)";
+// A key of a preset whose record is no longer offered: it still narrows.
+constexpr const char* kGone = "(изтрита стойност)";
+
+std::vector<std::string> ChoiceKeys(const std::string& Value) {
+    std::vector<std::string> keys;
+    size_t from = 0;
+    while (from <= Value.size()) {
+        size_t end = Value.find(kChoiceSeparator, from);
+        if (end == std::string::npos) end = Value.size();
+        if (end > from) keys.push_back(Value.substr(from, end - from));
+        from = end + 1;
+    }
+    return keys;
+}
 
 }  // namespace
 
@@ -51,20 +63,33 @@ bool cFilterForm::pvInit(IClientSite* Site) {
     m_oForm->RemoveCommands({kCmdNew, kCmdOpen, kCmdCopyRecord, kCmdDelete, kCmdSave, kCmdSaveAs,
                              kCmdPrint, kCmdDeleteInactive, kCmdRefresh, kCmdExport, kCmdCopy,
                              kCmdProperties, kCmdFilter});
-    std::vector<ControlDecl> controls{Control(kPresetControl, ControlKind::Combo, kPresetLabel)};
-    for (const FilterField& f : m_tDef.Fields)
+    std::vector<ControlDecl> controls{
+        Control(cPresetControl::kControl, ControlKind::Combo, cPresetControl::kLabel)};
+    for (const FilterField& f : m_tDef.Fields) {
         controls.push_back(
             Control(f.Control, f.List ? ControlKind::Combo : ControlKind::Text, f.Label));
+        if (!f.List) continue;
+        controls.back().Format = kSeveralFormat;
+        controls.back().Prompt = kAll;
+    }
     m_oForm->DeclareControls(controls);
     m_oFooterExt = CreateFooterExtender(
         this, {"Филтър", "Запис като готов", "Преименуване на готов", "Изтриване на готов"});
-    m_oPresetExt = CreatePresetExtender(this, m_tDef.LayoutKey);
-    m_oPresetField = CreateFieldExtender(m_oForm.get(), kPresetControl);
-    if (!m_oFooterExt || !m_oPresetExt || !m_oPresetField) return false;
-    m_oPresetExt->SetForm(m_oForm.get());
-    m_oPresetExt->Events().UpdateDescription = [this](std::string& Text) { Text = Description(); };
+    if (!m_oFooterExt) return false;
     m_oFooterExt->Events().Click = [this](int32_t Button) { m_oFooterExt_Click(Button); };
-    m_oPresetField->Events().Change = [this] { m_oPresetField_Change(); };
+    cPresetControl::Handlers presets;
+    // A preset keeps the whole "Params" (texts beside "Contents"); presets
+    // that kept only "Contents" still read back.
+    presets.Write = [this] {
+        pelta::PropertyBag params;
+        WriteParams(params);
+        return params.contents();
+    };
+    presets.Read = [this](const pelta::Bytes& Params) { ReadContents(Params); };
+    presets.Describe = [this] { return Description(); };
+    if (!m_oPresets.Init(this, m_oForm.get(), m_tDef.LayoutKey, m_tDef.ObjectName, kCaption,
+                         std::move(presets)))
+        return false;
 
     auto connection = Site ? Site->Connection() : nullptr;
     m_oChoices = CallBll(m_oForm.get(), connection.get(), m_tDef.ChoicesOperation);
@@ -74,7 +99,6 @@ bool cFilterForm::pvInit(IClientSite* Site) {
         if (auto rows = RecordsetProperty(m_oChoices.get(), f.List))
             m_oForm->SetControlList(f.Control, rows, "ID", {f.Shown});
     }
-    pvFillPresets({});
     return true;
 }
 
@@ -85,8 +109,9 @@ bool cFilterForm::ShowFilter(IClientSite* Site, const pelta::PropertyBag* Params
         if (!pvInit(Site)) return false;
         m_bFetchDimensions = FetchDimensions;
         m_fApply = std::move(Apply);
-        pelta::Variant contents = Params ? Params->readProperty("Contents") : pelta::Variant();
-        ReadContents(contents.isBytes() ? contents.bytes() : pelta::Bytes{});
+        // The whole "Params": the texts some forms keep beside "Contents".
+        const bool set = Params && Params->readProperty("Contents").isBytes();
+        ReadContents(set ? Params->contents() : pelta::Bytes{});
         return m_oForm->ShowModal();
     } catch (...) {
         ShowError("ShowFilter", m_tDef.ObjectName, kCaption);
@@ -94,38 +119,50 @@ bool cFilterForm::ShowFilter(IClientSite* Site, const pelta::PropertyBag* Params
     }
 }
 
-void cFilterForm::pvFillPresets(const std::string& Chosen) {
-    auto rows = pelta::makeRef<pelta::Recordset>();
-    rows->appendField(pelta::FieldDef{"ID", pelta::FieldType::Text, 255});
-    rows->appendField(pelta::FieldDef{"Name", pelta::FieldType::Text, 255});
-    rows->open();
-    for (const std::string& name : m_oPresetExt->Names()) {
-        rows->addNew();
-        rows->setValue("ID", pelta::Variant(name));
-        rows->setValue("Name", pelta::Variant(name));
-        rows->update();
-    }
-    rows->updateBatch();
-    m_oForm->SetControlList(kPresetControl, rows, "ID", {"Name"});
-    m_oForm->SetControlValue(kPresetControl, pelta::Variant(Chosen));
-}
-
 void cFilterForm::ReadContents(const pelta::Bytes& Contents) {
     PropertyBagRef bag = Contents.empty() ? pelta::makeRef<pelta::PropertyBag>()
                                           : pelta::PropertyBag::fromContents(Contents);
-    for (const FilterField& f : m_tDef.Fields)
-        m_oForm->SetControlValue(f.Control, pelta::Variant(C2Str(bag->readProperty(f.Param))));
+    // A "Params" bag: the lists in its "Contents", the texts beside them.
+    PropertyBagRef outer;
+    if (const pelta::Variant inner = bag->readProperty("Contents"); inner.isBytes()) {
+        outer = bag;
+        bag = pelta::PropertyBag::fromContents(inner.bytes());
+    }
+    for (const FilterField& f : m_tDef.Fields) {
+        std::string value = C2Str(bag->readProperty(f.Param));
+        if (value.empty() && outer && !f.List) value = C2Str(outer->readProperty(f.Param));
+        m_oForm->SetControlValue(f.Control, pelta::Variant(value));
+    }
 }
 
 std::string cFilterForm::pvShownText(const FilterField& Field) {
     const std::string value = C2Str(m_oForm->ControlValue(Field.Control));
     if (!Field.List || value.empty()) return value;
+    const std::vector<std::string> keys = ChoiceKeys(value);
     auto rows = RecordsetProperty(m_oChoices.get(), Field.List);
-    if (!rows) return value;
-    auto row = rows->clone();
-    if (row->recordCount() > 0 && row->find(FilterEquals("ID", value)))
-        return C2Str(row->value(Field.Shown));
-    return value;
+    std::vector<std::string> shown;
+    // In the order of the choices; a key no longer offered after them.
+    if (rows && rows->recordCount() > 0) {
+        auto row = rows->clone();
+        for (row->moveFirst(); !row->eof(); row->moveNext()) {
+            const std::string id = C2Str(row->value("ID"));
+            if (std::find(keys.begin(), keys.end(), id) != keys.end() &&
+                std::find(shown.begin(), shown.end(), id) == shown.end())
+                shown.push_back(id);
+        }
+    }
+    for (const std::string& k : keys)
+        if (std::find(shown.begin(), shown.end(), k) == shown.end()) shown.push_back(k);
+    std::string text;
+    for (const std::string& k : shown) {
+        std::string name = kGone;
+        if (rows && rows->recordCount() > 0) {
+            auto row = rows->clone();
+            if (row->find(FilterEquals("ID", k))) name = C2Str(row->value(Field.Shown));
+        }
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
 }
 
 std::string cFilterForm::Description() {
@@ -138,26 +175,19 @@ std::string cFilterForm::Description() {
 void cFilterForm::WriteParams(pelta::PropertyBag& Params) {
     pelta::PropertyBag contents;
     contents.writeProperty("FetchDimensions", pelta::Variant(m_bFetchDimensions));
-    for (const FilterField& f : m_tDef.Fields)
-        contents.writeProperty(f.Param, pelta::Variant(C2Str(m_oForm->ControlValue(f.Control))));
+    for (const FilterField& f : m_tDef.Fields) {
+        const pelta::Variant value(C2Str(m_oForm->ControlValue(f.Control)));
+        if (m_tDef.TextsInParams && !f.List)
+            Params.writeProperty(f.Param, value);
+        else
+            contents.writeProperty(f.Param, value);
+    }
     Params.writeProperty("Contents", pelta::Variant(contents.contents()));
     Params.writeProperty("Text", pelta::Variant(Description()));
 }
 
-void cFilterForm::m_oPresetField_Change() {
-    try {
-        const std::string name = C2Str(m_oForm->ControlValue(kPresetControl));
-        pelta::Bytes params;
-        std::string text;
-        if (!name.empty() && m_oPresetExt->Find(name, params, text)) ReadContents(params);
-    } catch (...) {
-        ShowError("m_oPresetField_Change", m_tDef.ObjectName, kCaption);
-    }
-}
-
 void cFilterForm::m_oFooterExt_Click(int32_t Button) {
     try {
-        const std::string chosen = C2Str(m_oForm->ControlValue(kPresetControl));
         switch (Button) {
             case kFooterConfirm:
             case kBtnFilter: {
@@ -170,38 +200,14 @@ void cFilterForm::m_oFooterExt_Click(int32_t Button) {
             case kFooterCancel:
                 m_oForm->EndModal(false);
                 return;
-            case kBtnSavePreset: {
-                pelta::Variant name(chosen);
-                if (!m_oForm->InputBox(kPresetPrompt, kPresetLabel, name)) return;
-                pelta::PropertyBag params;
-                WriteParams(params);
-                pelta::Variant contents = params.readProperty("Contents");
-                if (m_oPresetExt->Save(C2Str(name), contents.bytes())) pvFillPresets(C2Str(name));
+            case kBtnSavePreset:
+                m_oPresets.Save();
                 return;
-            }
-            case kBtnRenamePreset: {
-                if (chosen.empty()) {
-                    m_oForm->MsgBox(kChoosePreset, vbExclamation);
-                    return;
-                }
-                pelta::Variant name(chosen);
-                if (!m_oForm->InputBox(kPresetPrompt, kPresetLabel, name) || C2Str(name) == chosen)
-                    return;
-                if (!m_oPresetExt->Rename(chosen, C2Str(name))) {
-                    m_oForm->MsgBox(Printf(kNameTaken, C2Str(name)), vbExclamation);
-                    return;
-                }
-                pvFillPresets(C2Str(name));
+            case kBtnRenamePreset:
+                m_oPresets.Rename();
                 return;
-            }
             case kBtnDeletePreset:
-                if (chosen.empty()) {
-                    m_oForm->MsgBox(kChoosePreset, vbExclamation);
-                    return;
-                }
-                if (m_oForm->AskYesNo(Printf(kAskDelete, chosen)) != vbYes) return;
-                m_oPresetExt->Delete(chosen);
-                pvFillPresets({});
+                m_oPresets.Delete();
                 return;
             default:
                 return;
@@ -215,11 +221,8 @@ void cFilterForm::Terminate() {
     pelta::Ref<cFilterForm> keepAlive(this);
     try {
         if (m_oFooterExt) m_oFooterExt->Events() = {};
-        if (m_oPresetExt) m_oPresetExt->Events() = {};
-        if (m_oPresetField) m_oPresetField->Events() = {};
+        m_oPresets.Terminate();
         m_fApply = nullptr;
-        m_oPresetField.reset();
-        m_oPresetExt.reset();
         m_oFooterExt.reset();
         m_oChoices.reset();
         m_oForm.reset();
@@ -255,7 +258,12 @@ std::string cListFilter::Text() const {
 }
 
 void cListFilter::WriteRequest(pelta::PropertyBag& Request) const {
-    if (IsSet()) Request.writeProperty("Filter", m_oParams->readProperty("Contents"));
+    if (!IsSet()) return;
+    auto filter = pelta::PropertyBag::fromContents(m_oParams->readProperty("Contents").bytes());
+    for (const auto& name : m_oParams->names())
+        if (name != "Contents" && name != "Text")
+            filter->writeProperty(name, m_oParams->readProperty(name));
+    Request.writeProperty("Filter", pelta::Variant(filter->contents()));
 }
 
 void cListFilter::Terminate() {

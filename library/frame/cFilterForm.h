@@ -14,6 +14,7 @@
 #include "library/contracts/Extenders.h"
 #include "library/contracts/IZonTerminate.h"
 #include "library/frame/Forms.h"
+#include "library/frame/cPresetControl.h"
 #include "platform/data/propertybag.h"
 
 namespace PeltaNom15 {
@@ -40,12 +41,21 @@ struct FilterField {
     const char* Group = nullptr;  // the description's heading
 };
 
+// A list field takes several of its choices: its value holds their keys
+// joined by U+0001 (empty: none, no condition), the shown text their names
+// joined by ", " in the order of the choices.
+inline constexpr char kChoiceSeparator = '\x01';
+inline constexpr const char* kSeveralFormat = "several";
+
 struct FilterDefinition {
     const char* ObjectName;        // "frmItemsFilter"
     const char* LayoutKey;         // the form's settings and presets
     const char* ChoicesOperation;  // "GetNomItemsFilter"
     int32_t HelpID = 0;
     std::vector<FilterField> Fields;
+    // The texts travel beside "Contents" in "Params" itself, the lists in
+    // "Contents" (else every parameter is in "Contents").
+    bool TextsInParams = false;
 };
 
 class cFilterForm : public LibForm, public IZonTerminate {
@@ -61,10 +71,12 @@ public:
 
     // The form's extender while it is shown (tests drive it as a person would).
     IFormExtender* Form() const noexcept { return m_oForm.get(); }
-    IPresetExtender* Presets() const noexcept { return m_oPresetExt.get(); }
+    IPresetExtender* Presets() const noexcept { return m_oPresets.Presets(); }
     // Writes the controls into "Params" ("Contents" and "Text").
     void WriteParams(pelta::PropertyBag& Params);
-    // Sets the controls from a parameter bag's bytes (empty: every control empty).
+    // Sets the controls from a parameter bag's bytes, or from a "Params"
+    // bag's bytes (its "Contents" and the texts beside it); empty: every
+    // control empty.
     void ReadContents(const pelta::Bytes& Contents);
     std::string Description();
 
@@ -82,16 +94,13 @@ protected:
 
 private:
     bool pvInit(IClientSite* Site);
-    void pvFillPresets(const std::string& Chosen);
     void m_oFooterExt_Click(int32_t Button);
-    void m_oPresetField_Change();
     std::string pvShownText(const FilterField& Field);
 
     FilterDefinition m_tDef;
     pelta::Ref<IFormExtender> m_oForm;
     pelta::Ref<IFooterExtender> m_oFooterExt;
-    pelta::Ref<IPresetExtender> m_oPresetExt;
-    pelta::Ref<IFieldExtender> m_oPresetField;
+    cPresetControl m_oPresets;
     PropertyBagRef m_oChoices;
     bool m_bFetchDimensions = false;
     ApplyFn m_fApply;
@@ -107,6 +116,7 @@ public:
               std::function<void()> Refetch);
     bool IsSet() const;
     std::string Text() const;  // the description
+    // "Filter": the parameter bag, the texts kept beside "Contents" among them.
     void WriteRequest(pelta::PropertyBag& Request) const;
     void Terminate();
 

@@ -215,20 +215,25 @@ void cListFrame::pvDeleteInactive() {
 void cListFrame::pvMergeListRow(const RecordsetRef& Row) {
     try {
         if (!Row || !m_rsList || Row->recordCount() == 0) return;
-        Row->moveFirst();
-        const std::string key = C2Str(Row->value(m_oDef.KeyField));
-        if (key.empty()) return;
-        const std::string criterion = FilterEquals(m_oDef.KeyField, key);
-        auto rows = m_rsList->clone();
-        if (!rows->find(criterion)) rows->addNew();
-        for (size_t i = 0; i < Row->fieldCount(); ++i) {
-            const std::string& name = Row->fieldDef(i).name;
-            if (rows->fieldIndex(name) >= 0) rows->setValue(name, Row->value(i));
+        // Every row given (several records saved at once); the list stands
+        // on the one record saved.
+        std::string criterion;
+        for (Row->moveFirst(); !Row->eof(); Row->moveNext()) {
+            const std::string key = C2Str(Row->value(m_oDef.KeyField));
+            if (key.empty()) continue;
+            criterion = FilterEquals(m_oDef.KeyField, key);
+            auto rows = m_rsList->clone();
+            if (rows->recordCount() == 0 || !rows->find(criterion)) rows->addNew();
+            for (size_t i = 0; i < Row->fieldCount(); ++i) {
+                const std::string& name = Row->fieldDef(i).name;
+                if (rows->fieldIndex(name) >= 0) rows->setValue(name, Row->value(i));
+            }
+            rows->update();
         }
-        rows->update();
+        if (criterion.empty()) return;
         m_rsList->updateBatch();
         m_oGridExt->Refresh();
-        m_oGridExt->MoveToRow(criterion);
+        if (Row->recordCount() == 1) m_oGridExt->MoveToRow(criterion);
     } catch (...) {
         PrintError("pvMergeListRow", m_oDef.ObjectName);
     }

@@ -49,8 +49,9 @@ void cMultiDetailFrame::pvTakeResponse(pelta::PropertyBag& Response, bool Fetche
         head->moveFirst();
         m_oForm->SetCaption(m_oDef.Caption + " (" + C2Str(head->value("NumRows")) + ")");
     }
-    if (!Fetched) {
-        // The saved records are read again by the open lists.
+    if (!Fetched && !RecordsetProperty(&Response, "ListResult")) {
+        // The saved records are read again by the open lists, unless the
+        // save answered their rows ("ListResult"), which the lists merge.
         if (auto services = FrameworkServices())
             if (auto deletion = services->RecordDeletion())
                 for (const pelta::ObjectRef& o : deletion->FindLists(m_oDef.ListName))

@@ -35,8 +35,8 @@ protected:
     bool pvSpecified(const std::string& Field);
 
     bool pvInitForm() override;
-    // Sets the caption "<caption> (<count>)"; after a save the open lists of
-    // the records read themselves again.
+    // Sets the caption "<caption> (<count>)"; after a save that answered no
+    // "ListResult" the open lists of the records read themselves again.
     void pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) override;
     // Only what the person changed in this opening goes as specified.
     void pvWriteSaveRequest(pelta::PropertyBag& Request) override;

@@ -1,4 +1,5 @@
 #include "library/items/ctxItems.h"
+#include "library/items/frmItemsPrintLabel.h"
 
 #include <algorithm>
 
@@ -51,6 +52,7 @@ enum : int32_t {
     kCmdOtherAssets = 701,
     kCmdRefreshStock = 895,
     kCmdPreview = 1110,
+    kCmdPrintLabel = 10120,
     kFltQuickFind = 802,
     kFltStore = 807,
     kFltType = 808,
@@ -250,6 +252,7 @@ void ctxItems::pvInitList() {
     m_oForm->SetCommandTooltip(kCmdSimilar, "Настройка свързани продукти");
     m_oForm->AddCommand(kCmdItemCard, "Картон на продукт/материал", "tools");
     m_oForm->AddCommand(kCmdImport, "Импорт...", "tools");
+    m_oForm->AddCommand(kCmdPrintLabel, "Етикет на продукт...", "tools");
     m_oForm->SetCommandTooltip(kCmdImport, "Импорт на продукти от Excel файл");
     m_oForm->AddCommand(kCmdBomPrices, "Актуализация цени на рецепти", "tools");
     m_oForm->AddCommand(kCmdCostCenters, "Генериране центрове на себестойност тип Обект/Проект",
@@ -684,6 +687,10 @@ bool ctxItems::pvExecute(int32_t CommandID) {
             return true;
         case kCmdImport:
             pvImport();
+            return true;
+        case kCmdPrintLabel:
+            if (m_oGridExt->HasCurrentRow())
+                PrintItemLabel(m_oSite.get(), this, C2Str(m_oGridExt->CurrentValue("ID")));
             return true;
         case kCmdRefreshStock:
             pvDropStore();

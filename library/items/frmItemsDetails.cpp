@@ -1,10 +1,12 @@
 #include "library/items/frmItemsDetails.h"
+#include "library/items/frmItemsPrintLabel.h"
 
 #include <set>
 #include <tuple>
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/mdAttachments.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
@@ -33,6 +35,13 @@ constexpr const char* kCodeHint =
     "генерация на пореден уникален номер.";
 constexpr const char* kNameHint = "Използвайте текстовото поле, за да модифицирате името.";
 constexpr const char* kAttribGrid = "geAttribs";
+constexpr const char* kAttachmentsNode = "Прикачени файлове";
+
+ControlDecl Picture(const char* Name, const char* Group) {
+    ControlDecl c = Control(Name, ControlKind::Picture, {}, {}, Group);
+    c.ReadOnly = true;
+    return c;
+}
 
 DetailDefinition ItemsDetails() {
     DetailDefinition d;
@@ -59,11 +68,16 @@ DetailDefinition ItemsDetails() {
         Control("chkIsAccPr", ControlKind::CheckBox, "Счет. отчитане по признаци", "IsAccPr",
                 "Общи"),
         Control("rchNoteRtf", ControlKind::RichText, " Забележка", "NoteRtf", "Общи"),
+        // The picture of the default attachment.
+        Picture("imgPicture", "Преглед"),
     };
+    for (ControlDecl& c : AttachmentControls("att", kAttachmentsNode))
+        d.Controls.push_back(std::move(c));
     for (ControlDecl& c : ItemListControls())
         d.Controls.push_back(std::move(c));
     for (ControlDecl& c : ItemBarcodeControls())
         d.Controls.push_back(std::move(c));
+    TakeFiles(d.Controls, "geAttachments");
     d.AttribGrid = kAttribGrid;
     d.AttribGroups = kItemAttribGroups;
     for (const ItemAttribute& a : ItemAttributes())
@@ -113,6 +127,17 @@ bool frmItemsDetails::pvInitForm() {
             ShowError("m_oAttribExt_ButtonClick", kObjectName, m_oDef.Caption);
         }
     };
+    BindAttachments(
+        {.Form = m_oForm.get(),
+         .Connection = m_oConnection.get(),
+         .Grid = m_oGrids["geAttachments"].get(),
+         .Preview = "attPreview",
+         .Note = "attNote",
+         .Picture = "imgPicture",
+         .OwnerField = "Itm_ID",
+         .OwnerKey = [this] { return C2Str(Head() ? Head()->value("ID") : pelta::Variant()); },
+         .Object = kObjectName,
+         .Caption = m_oDef.Caption});
     m_oForm->AddCommand(117, "Нова рецепта...\tCtrl+Shift+N", "Рецепти");
     m_oForm->AddCommand(243, "Редакция...\tF2", "Рецепти");
     m_oForm->AddCommand(310, "Дублиране\tCtrl+D", "Рецепти");
@@ -120,6 +145,7 @@ bool frmItemsDetails::pvInitForm() {
     m_oForm->AddCommand(323, "Актуализация цени на съставки на рецепта", "Рецепти");
     m_oForm->AddCommand(kCmdImportBom, "Импорт от друг продукт...\tCtrl+I", "Рецепти");
     m_oForm->AddCommand(kCmdExportBom, "Експорт във файл...", "Рецепти");
+    m_oForm->AddCommand(kCmdPrintLabel, "Етикет на продукт...", "tools");
     return true;
 }
 
@@ -221,6 +247,7 @@ void frmItemsDetails::pvFillControls() {
     m_oForm->SetControlValue(
         "lblGroupRequired",
         pelta::Variant(pvGroupRequired() ? "Задължителен реквизит" : std::string()));
+    FillAttachments(m_oForm.get(), m_oRows["ItemsAttachments"], "attPreview", "imgPicture");
     pvBuildTree();
 }
 
@@ -462,6 +489,14 @@ bool frmItemsDetails::pvExecute(int32_t CommandID) {
     if (CommandID == kCmdCopy) return pvCopy();
     if (CommandID == kCmdSaveBarCode) {
         pvSaveBarCode();
+        return true;
+    }
+    // The label of the product as saved (a new one has none yet).
+    if (CommandID == kCmdPrintLabel) {
+        if (m_rsHead && m_rsHead->recordCount() > 0) {
+            m_rsHead->moveFirst();
+            PrintItemLabel(m_oSite.get(), this, C2Str(m_rsHead->value("ID")));
+        }
         return true;
     }
     return pvBomCommand(CommandID);

@@ -39,6 +39,8 @@ public:
     // written to a text file.
     static constexpr int32_t kCmdImportBom = 329;
     static constexpr int32_t kCmdExportBom = 328;
+    // Sends the product's label to the label printer.
+    static constexpr int32_t kCmdPrintLabel = 10120;
     // The list control of another library opened by a document node.
     pelta::ObjectRef DocumentList(const std::string& NodeKey) const;
 

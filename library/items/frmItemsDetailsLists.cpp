@@ -98,6 +98,11 @@ ColumnDecl Shown(const char* Field, const char* Caption) {
 ColumnDecl Hidden(const char* Field) {
     return Column(Field, Field, EditorKind::None, false);
 }
+// A check column at most one row holds.
+ColumnDecl Single(ColumnDecl Column) {
+    Column.SingleCheck = true;
+    return Column;
+}
 
 constexpr EditorKind kText = EditorKind::Text;
 constexpr EditorKind kNumber = EditorKind::Number;
@@ -162,8 +167,9 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
         {"geAttachments",
          2118,
          {Edit("SeqNo", "No.", kNumber), Edit("MediaFileUrl", "Адрес на файл", kText),
-          Shown("MediaFileName", "Файл"), Edit("Note", "Забележка", kText),
-          Shown("FolderName", "Папка"), Edit("IsDef", "По подразбиране", kCheck), Hidden("ID"),
+          Shown("MediaFileName", "Файл"), Shown("MediaFileSize", "Размер (байта)"),
+          Shown("CD", "Дата"), Edit("Note", "Забележка", kText), Shown("FolderName", "Папка"),
+          Single(Edit("IsDef", "По подразбиране", kCheck)), Hidden("MediaFile_ID"), Hidden("ID"),
           Hidden("Itm_ID")}},
         {"geSimilar",
          2119,

@@ -2,6 +2,7 @@
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/mdAttachments.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
@@ -161,6 +162,7 @@ void frmContragentsDetails::pvFillControls() {
     pvBonusList();
     pvBindLists();
     pvBindDimension();
+    FillAttachments(m_oForm.get(), Rows("CgAttachments"), "attPreview");
 }
 
 bool frmContragentsDetails::pvIsModified() {

@@ -9,6 +9,7 @@
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/cListFrame.h"
+#include "library/frame/mdAttachments.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kObjectName = "frmContragentsDetails";
 constexpr const char* kCaption = "Контрагент";
+constexpr const char* kAttachmentsNode = "#11";
 constexpr const char* kItem = "Моля изберете продукт/материал";
 constexpr const char* kMeasure = "Моля изберете мярка";
 constexpr const char* kPartner = "Моля изберете контрагент";
@@ -118,7 +120,7 @@ const std::vector<TradeList>& TradeLists() {
          "Този дилър и това поделение вече са въведени в списъка.",
          "Използвайте падащите списъци за избор на дилъри и поделения, за да изберете различни "
          "стойности."},
-        {"geCgAttachments", "CgAttachments", "#11", "Прикачени файлове", {}, {}},
+        {"geCgAttachments", "CgAttachments", kAttachmentsNode, "Прикачени файлове", {}, {}},
     };
     return lists;
 }
@@ -141,6 +143,9 @@ std::vector<ControlDecl> frmContragentsDetails::TradeControls() {
     std::vector<ControlDecl> controls;
     for (const TradeList& l : TradeLists())
         controls.push_back(Control(l.Grid, ControlKind::Grid, l.Caption, {}, l.Node));
+    for (ControlDecl& c : AttachmentControls("att", kAttachmentsNode))
+        controls.push_back(std::move(c));
+    TakeFiles(controls, "geCgAttachments");
     return controls;
 }
 
@@ -188,11 +193,23 @@ bool frmContragentsDetails::pvCreateTradeLists() {
         {"geCgAttachments",
          2223,
          {Column("SeqNo", "No.", kNumber), Column("MediaFileUrl", "Адрес на файл", kText),
-          Shown("MediaFileName", "Файл"), Shown("FolderName", "Папка"),
-          Column("Note", "Забележка", kText), Choice("IsDef", "По подразбиране"), Hidden("ID"),
+          Shown("MediaFileName", "Файл"), Shown("MediaFileSize", "Размер (байта)"),
+          Shown("CD", "Дата"), Shown("FolderName", "Папка"), Column("Note", "Забележка", kText),
+          Choice("IsDef", "По подразбиране"), Hidden("MediaFile_ID"), Hidden("ID"),
           Hidden("Cg_ID")}},
     };
     if (!pvCreateGrids(grids)) return false;
+    BindAttachments(
+        {.Form = m_oForm.get(),
+         .Connection = m_oConnection.get(),
+         .Grid = m_oGrids["geCgAttachments"].get(),
+         .Preview = "attPreview",
+         .Note = "attNote",
+         .Picture = {},
+         .OwnerField = "Cg_ID",
+         .OwnerKey = [this] { return C2Str(Head() ? Head()->value("ID") : pelta::Variant()); },
+         .Object = kObjectName,
+         .Caption = m_oDef.Caption});
     m_oGrids["geCgMinQuo"]->Events().FetchData =
         [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
             if (Column == "SellQuo") Value = pvSellQuo(Bookmark);

@@ -51,7 +51,9 @@ FilterDefinition Definition() {
             {"txtBankAccBankNo", "Банков No.:", "BankAccBankNo", "Банков No.", nullptr, "Name",
              kAccount},
             {"txtBankAccName", "Име на сметка:", "BankAccName", "Име", nullptr, "Name", kAccount},
-        }};
+        },
+        // The texts beside "Contents", the lists in it.
+        true};
 }
 
 }  // namespace

@@ -317,6 +317,7 @@ void cRepPriceListPrint::Terminate() {
         TerminateRefs(m_oItemsSelector, m_oCgSelector);
         m_oItemsFieldExt.reset();
         m_oCgFieldExt.reset();
+        m_oPresets.Terminate();
         if (m_oFilter) m_oFilter->Terminate();
         m_oFilter.reset();
         m_oReport.reset();

@@ -12,6 +12,7 @@
 #include "library/contracts/IZonTerminate.h"
 #include "library/contracts/Public.h"
 #include "library/frame/LibObject.h"
+#include "library/frame/cPresetControl.h"
 
 namespace PeltaNom15 {
 
@@ -24,6 +25,10 @@ class cRepPriceListPrint final : public LibObject,
 public:
     static constexpr int32_t kCmdShowRows = 10101;
     static constexpr int32_t kCmdPrintPdf = 10102;
+    // The presets of the filter ("Готов филтър:").
+    static constexpr int32_t kCmdSavePreset = 10103;
+    static constexpr int32_t kCmdRenamePreset = 10104;
+    static constexpr int32_t kCmdDeletePreset = 10105;
 
     bool InitClientSite(IClientSite* Site) override;
     // `Params`: the parameter bag of a preset, used as the filter's answer;
@@ -36,6 +41,7 @@ public:
     IFormExtender* FormExtender() const { return m_oForm.get(); }
 
     IReportExtender* ReportExtender() const { return m_oReport.get(); }
+    IPresetExtender* Presets() const { return m_oPresets.Presets(); }
     // The filter form, made when first asked.
     frmRepPriceListPrint* Filter();
     RecordsetRef Rows() const { return m_rsReport; }
@@ -55,6 +61,10 @@ private:
     void m_oForm_FillControls();
     void m_oForm_BeforeExecute(int32_t CommandID, bool& Handled);
     void pvUploadFilter();
+    // The reverse: the controls from the filter form's parameters.
+    void pvDownloadFilter();
+    pelta::Bytes pvPresetParams();
+    void pvReadPreset(const pelta::Bytes& Params);
     void pvPrintPdf();
     // The products and the contragent of the filter, chosen in their lists.
     void pvPickItems();
@@ -76,6 +86,7 @@ private:
     pelta::ObjectRef m_oItemForm;
     pelta::Ref<IFieldExtender> m_oItemsFieldExt;
     pelta::Ref<IFieldExtender> m_oCgFieldExt;
+    cPresetControl m_oPresets;
     pelta::ObjectRef m_oItemsSelector;
     pelta::ObjectRef m_oCgSelector;
     std::string m_sItems;       // the products chosen, keys joined by U+0001

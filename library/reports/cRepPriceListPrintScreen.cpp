@@ -12,6 +12,8 @@
 #include "library/frame/mdGlobals.h"
 #include "library/reports/cRepPriceListPrint.h"
 #include "library/reports/frmRepPriceListPrint.h"
+#include "library/reports/mdReportPickers.h"
+#include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
 namespace PeltaNom15 {
@@ -20,6 +22,8 @@ namespace {
 
 constexpr const char* kObject = "cRepPriceListPrint";
 constexpr const char* kCaption = "Печат на ценови листи";
+// The screen's settings and the person's presets of its filter.
+constexpr const char* kPresetKey = "{8E2D4B61-7C3A-4F59-9D1E-2A6B5C7D8E91}";
 
 // The views offered, each with the option it sets.
 constexpr std::pair<const char*, const char*> kViews[] = {
@@ -97,13 +101,14 @@ bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
             m_oForm = CreateFormExtender(this, kCaption, kObject, 6100);
             if (!m_oForm) return false;
             m_oForm->SetClientSite(Site);
-            m_oForm->SetLayoutKey("{8E2D4B61-7C3A-4F59-9D1E-2A6B5C7D8E91}");
+            m_oForm->SetLayoutKey(kPresetKey);
             const char* lists = "Ценови листи";
             const char* options = "Опции";
             const char* items = "Продукти, услуги и материали";
             const char* store = "Склад на контрагента";
             const char* texts = "Текстове";
             m_oForm->DeclareControls({
+                combo(cPresetControl::kControl, cPresetControl::kLabel, "Тип на справката"),
                 combo("cboView", "Тип на справката", "Тип на справката"),
                 combo("cboPriceList1", "Ценова листа 1:", lists),
                 Control("txtPriceListName1", ControlKind::Text, "Заглавие 1:", {}, lists),
@@ -148,9 +153,31 @@ bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
             m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");
             m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
             m_oForm->AddCommand(kCmdOpen, "Отваряне на продукт", "grid");
+            m_oForm->AddCommand(kCmdSavePreset, "Запис като готов", "tools");
+            m_oForm->AddCommand(kCmdRenamePreset, "Преименуване на готов", "tools");
+            m_oForm->AddCommand(kCmdDeletePreset, "Изтриване на готов", "tools");
             m_oItemsFieldExt = CreateFieldExtender(m_oForm.get(), "selItems");
             m_oCgFieldExt = CreateFieldExtender(m_oForm.get(), "selContragents");
             if (!m_oItemsFieldExt || !m_oCgFieldExt) return false;
+            cPresetControl::Handlers presets;
+            presets.Write = [this] { return pvPresetParams(); };
+            presets.Read = [this](const pelta::Bytes& Params) { pvReadPreset(Params); };
+            presets.Describe = [this] {
+                // The view chosen, and the titles of its price lists.
+                const int32_t view = C2Lng(m_oForm->ControlValue("cboView"));
+                std::string text = view >= 1 && view <= static_cast<int32_t>(std::size(kViews))
+                                       ? kViews[view - 1].second
+                                       : "";
+                for (const char* n : {"1", "2", "3"}) {
+                    std::string title =
+                        C2Str(m_oForm->ControlValue(std::string("txtPriceListName") + n));
+                    if (!title.empty()) text += (text.empty() ? "" : "; ") + title;
+                }
+                return text;
+            };
+            if (!m_oPresets.Init(this, m_oForm.get(), kPresetKey, kObject, kCaption,
+                                 std::move(presets)))
+                return false;
             m_oItemsFieldExt->Events().Click = [this] {
                 try {
                     pvPickItems();
@@ -255,38 +282,77 @@ void cRepPriceListPrint::pvUploadFilter() {
     filter->SetValue("OfferNo", pelta::Variant(C2Str(m_oForm->ControlValue("txtOfferNo"))));
 }
 
+void cRepPriceListPrint::pvDownloadFilter() {
+    auto* filter = Filter();
+    if (!filter) return;
+    auto text = [&](const std::string& Param) {
+        return pelta::Variant(C2Str(filter->Value(Param)));
+    };
+    m_oForm->SetControlValue("cboView", pelta::Variant(filter->RepView()));
+    for (const char* n : {"1", "2", "3"}) {
+        m_oForm->SetControlValue(std::string("cboPriceList") + n,
+                                 text(std::string("Pricelist") + n));
+        m_oForm->SetControlValue(std::string("cboTO") + n, text(std::string("TO") + n));
+        m_oForm->SetControlValue(std::string("cboStore") + n, text(std::string("Store") + n));
+        m_oForm->SetControlValue(std::string("txtPriceListName") + n,
+                                 text(std::string("PriceListName") + n));
+    }
+    m_oForm->SetControlValue("cboDimValue", text("ItmDimensions"));
+    m_oForm->SetControlValue("cboItmType", text("ItmTypes"));
+    m_sItems = C2Str(filter->Value("Items"));
+    m_sContragent = C2Str(filter->Value("Contragents"));
+    for (const auto& [control, param] : kDates) {
+        const pelta::Variant v = filter->Value(param);
+        m_oForm->SetControlValue(control, v.isNull() || v.isEmpty() ? pelta::Variant() : v);
+    }
+    for (const auto& [control, param] : kStoreTexts)
+        m_oForm->SetControlValue(control, text(param));
+    m_oForm->SetControlValue("chkWithPromotions",
+                             pelta::Variant(C2Bool(filter->Value("Promotions"))));
+    m_oForm->SetControlValue("selLogo", text("Logo"));
+    const double dpi = C2Dbl(filter->Value("DPI"));
+    m_oForm->SetControlValue("txtLogoDPI", dpi > 0 ? pelta::Variant(dpi) : pelta::Variant());
+    m_oForm->SetControlValue("chkVat", pelta::Variant(C2Bool(filter->Value("VAT"))));
+    m_oForm->SetControlValue("chkWithDiffs",
+                             pelta::Variant(C2Bool(filter->Value("WithDifferences"))));
+    m_oForm->SetControlValue("chkAddNames", pelta::Variant(C2Bool(filter->Value("Labels"))));
+    m_oForm->SetControlValue("cobMarj",
+                             pelta::Variant(C2Lng(filter->Value("MarjVisualization")) + 1));
+    m_oForm->SetControlValue("txtCaption", text("Head"));
+    m_oForm->SetControlValue("txtOfferNo", text("OfferNo"));
+}
+
+// A preset keeps the filter's parameters and the names its choices show.
+pelta::Bytes cRepPriceListPrint::pvPresetParams() {
+    pvUploadFilter();
+    pelta::PropertyBag params;
+    Filter()->WriteParams(params);
+    params.writeProperty("ItemsText", pelta::Variant(C2Str(m_oForm->ControlValue("selItems"))));
+    params.writeProperty("ContragentsText",
+                         pelta::Variant(C2Str(m_oForm->ControlValue("selContragents"))));
+    return params.contents();
+}
+
+void cRepPriceListPrint::pvReadPreset(const pelta::Bytes& Params) {
+    auto bag = pelta::PropertyBag::fromContents(Params);
+    Filter()->ReadParams(*bag);
+    pvDownloadFilter();
+    m_oForm->SetControlValue("selItems", pelta::Variant(C2Str(bag->readProperty("ItemsText"))));
+    m_oForm->SetControlValue("selContragents",
+                             pelta::Variant(C2Str(bag->readProperty("ContragentsText"))));
+}
+
 void cRepPriceListPrint::pvPickItems() {
-    if (!MakeSelector(m_oSite.get(), m_oItemsSelector,
-                      [this] { return CreateItemsSelector(this); })) {
-        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", std::string("ctxItems")),
-                        vbExclamation);
-        return;
-    }
-    pelta::Variant result;
-    auto* selector = pelta::query<IZonSelector>(m_oItemsSelector.get());
-    if (!selector || !ShowSelector(m_oItemsSelector.get(), "Продукти", result)) return;
-    std::string keys, names;
-    pelta::Variant id, name, item;
-    while (selector->GetNextItem(id, name, item)) {
-        keys += (keys.empty() ? "" : "\x01") + C2Str(id);
-        names += (names.empty() ? "" : ", ") + C2Str(name);
-    }
-    if (keys.empty()) return;
-    m_sItems = keys;
-    m_oForm->SetControlValue("selItems", pelta::Variant(names));
+    std::string names;
+    if (PickReportItems(m_oSite.get(), m_oForm.get(), this, m_oItemsSelector, m_sItems, names))
+        m_oForm->SetControlValue("selItems", pelta::Variant(names));
 }
 
 void cRepPriceListPrint::pvPickContragent() {
-    if (!MakeSelector(m_oSite.get(), m_oCgSelector,
-                      [this] { return CreateContragentsSelector(this); })) {
-        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", std::string("ctxContragents")),
-                        vbExclamation);
-        return;
-    }
-    pelta::Variant id, name;
-    if (!ChooseInSelector(m_oCgSelector.get(), "Контрагенти", id, name)) return;
-    m_sContragent = C2Str(id);
-    m_oForm->SetControlValue("selContragents", pelta::Variant(C2Str(name)));
+    std::string name;
+    if (PickReportContragent(m_oSite.get(), m_oForm.get(), this, m_oCgSelector, m_sContragent,
+                             name))
+        m_oForm->SetControlValue("selContragents", pelta::Variant(name));
 }
 
 void cRepPriceListPrint::pvPrintPdf() {
@@ -312,6 +378,18 @@ void cRepPriceListPrint::m_oForm_BeforeExecute(int32_t CommandID, bool& Handled)
                 break;
             case kCmdOpen:
                 Handled = m_oReport->Execute(CommandID);
+                break;
+            case kCmdSavePreset:
+                Handled = true;
+                m_oPresets.Save();
+                break;
+            case kCmdRenamePreset:
+                Handled = true;
+                m_oPresets.Rename();
+                break;
+            case kCmdDeletePreset:
+                Handled = true;
+                m_oPresets.Delete();
                 break;
             default:
                 break;

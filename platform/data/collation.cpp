@@ -55,6 +55,14 @@ std::string foldCase(std::string_view in) {
     return out;
 }
 
+namespace {
+bool isAscii(std::string_view s) noexcept {
+    for (char c : s)
+        if (static_cast<uint8_t>(c) & 0x80) return false;
+    return true;
+}
+}  // namespace
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() == b.size()) {
         bool ascii = true;
@@ -69,6 +77,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
             if (x != y) return false;
         }
         if (ascii) return true;
+    } else if (isAscii(a) && isAscii(b)) {
+        return false;  // ASCII folds one byte for one: lengths stay apart
     }
     return foldCase(a) == foldCase(b);
 }

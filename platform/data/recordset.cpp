@@ -96,15 +96,34 @@ void Column::setText(uint32_t row, std::string_view v) {
     arena.append(v);
 }
 
-int Table::find(std::string_view name) const noexcept {
-    for (size_t i = 0; i < defs.size(); ++i) {
-        try {
-            if (equalsIgnoreCase(defs[i].name, name)) return static_cast<int>(i);
-        } catch (...) {
-            return -1;
+size_t FieldNameHash::operator()(std::string_view name) const {
+    // FNV-1a over the folded bytes: ASCII folds in place, the rest by the
+    // collation's folding, so names equal without regard to case hash alike.
+    auto hash = [](std::string_view bytes, bool lower) {
+        uint64_t h = 1469598103934665603ull;
+        for (char c : bytes) {
+            auto b = static_cast<uint8_t>(c);
+            if (lower && b >= 'A' && b <= 'Z') b += 32;
+            h = (h ^ b) * 1099511628211ull;
         }
+        return static_cast<size_t>(h);
+    };
+    for (char c : name)
+        if (static_cast<uint8_t>(c) & 0x80) return hash(foldCase(name), false);
+    return hash(name, true);
+}
+
+bool FieldNameEqual::operator()(std::string_view a, std::string_view b) const {
+    return equalsIgnoreCase(a, b);
+}
+
+int Table::find(std::string_view name) const noexcept {
+    try {
+        auto it = byName.find(name);
+        return it == byName.end() ? -1 : static_cast<int>(it->second);
+    } catch (...) {
+        return -1;
     }
-    return -1;
 }
 
 void Table::addField(FieldDef def) {
@@ -125,6 +144,7 @@ void Table::addField(FieldDef def) {
     }
     Column c;
     c.type = def.type;
+    byName.emplace(def.name, defs.size());
     defs.push_back(std::move(def));
     cols.push_back(std::move(c));
 }

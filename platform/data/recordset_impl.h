@@ -65,14 +65,25 @@ struct Column {
 
 bool isTextType(FieldType t) noexcept;
 
+// Field names as keys: equal when they are without regard to case (the
+// collation's folding), hashed alike then; looked up by string_view.
+struct FieldNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+};
+struct FieldNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 struct Table {
     std::vector<FieldDef> defs;
     std::vector<Column> cols;
     std::vector<uint8_t> status;  // per slot: RowStatus or kRemoved
     // Values as of the last accept, for rows modified or deleted since.
     std::unordered_map<uint32_t, std::vector<Variant>> originals;
-    // Folded field name -> index.
-    std::unordered_map<std::string, size_t> byName;
+    // Field name -> index, names compared without regard to case.
+    std::unordered_map<std::string, size_t, FieldNameHash, FieldNameEqual> byName;
     bool open = false;
     // Bumped whenever a row leaves or re-enters the visible set (delete,
     // batch accept/cancel, cancel of an added row), so views re-check.

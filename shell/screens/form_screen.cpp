@@ -24,6 +24,15 @@ using PeltaNom15::EditorKind;
 
 namespace {
 
+// A grid whose control is declared of format "files" takes files the person
+// drops on it.
+bool takesFiles(fw::FormExtender* form, const std::string& grid) {
+    if (!form) return false;
+    for (const PeltaNom15::ControlDecl& d : form->controls())
+        if (d.Name == grid) return d.Kind == PeltaNom15::ControlKind::Grid && d.Format == "files";
+    return false;
+}
+
 const char* controlKindName(PeltaNom15::ControlKind k) {
     switch (k) {
         case PeltaNom15::ControlKind::Label:
@@ -180,6 +189,7 @@ std::vector<GridInfo> FormScreen::grids() {
         info.editable = info.editable && editableGrids() && g->AllowEdit();
         info.rowCount = g->rowCount();
         info.dragSource = g->dragSource();
+        info.takesFiles = takesFiles(form_.get(), info.name);
         info.visible = !form_ || !form_->hasControl(info.name) || form_->controlVisible(info.name);
         if (!g->groupColumn().empty()) {
             info.groupColumn = g->groupColumn();
@@ -377,6 +387,21 @@ bool FormScreen::dropRows(const std::string& grid, const std::vector<std::string
     invalidate();
     session_->afterAction();
     return taken;
+}
+
+// Files dropped on a grid: the row being edited ends first, then the grid
+// is handed their paths as its selection, as a file chooser would.
+void FormScreen::dropFiles(const std::string& grid, const std::vector<std::string>& paths) {
+    if (!owner_) refuse("The form is closed");
+    pelta::Ref<fw::GridExtender> target(&gridNamed(grid));
+    if (!takesFiles(form_.get(), target->GridName())) refuse("The grid takes no files");
+    if (!commitRows()) return;
+    std::vector<Variant> list;
+    for (const std::string& p : paths)
+        list.emplace_back(p);
+    target->addFromSelector(Variant(std::move(list)));
+    invalidate();
+    session_->afterAction();
 }
 
 void FormScreen::setLayout(const std::string& grid, const std::vector<ColumnLayout>& layout) {

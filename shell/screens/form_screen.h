@@ -48,6 +48,7 @@ public:
     // on a node raises the tree's NodeActivate.
     std::vector<TreeInfo> trees() override;
     bool activateNode(const std::string& tree, const std::string& key) override;
+    void dropFiles(const std::string& grid, const std::vector<std::string>& paths) override;
     bool dropRows(const std::string& grid, const std::vector<std::string>& rows,
                   const std::string& tree, const std::string& key) override;
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bll/service.h"
+#include "bll/store/media.h"
 #include "framework/form_extender.h"
 #include "framework/framework.h"
 #include "framework/grid_extender.h"
@@ -190,6 +191,16 @@ ListAdapterFactory frameworkListAdapter(FrameworkOptions options) {
     return [options = std::move(options)](ScreenHost& host) -> std::unique_ptr<ListAdapter> {
         return std::make_unique<FrameworkSession>(host, options);
     };
+}
+
+std::optional<MediaFileInfo> FrameworkSession::mediaFile(const std::string& id) {
+    if (!connection_) return std::nullopt;
+    bll::Database& db = connection_->database();
+    auto file = bll::findMedia(db, id);
+    if (!file) return std::nullopt;
+    auto bytes = bll::readMedia(db, *file);
+    if (!bytes) return std::nullopt;
+    return MediaFileInfo{file->name, file->contentType, std::string(bytes->begin(), bytes->end())};
 }
 
 }  // namespace pelta::shell

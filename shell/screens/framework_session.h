@@ -35,6 +35,7 @@ public:
 
     std::shared_ptr<Screen> openList(pelta::ObjectRef control) override;
     std::shared_ptr<Screen> openForm(pelta::ObjectRef form, const pelta::Variant& param) override;
+    std::optional<MediaFileInfo> mediaFile(const std::string& id) override;
 
     // FormRequests: a detail screen for the form (or its screen brought
     // forward); a selector's list in a modal dialog, the choice left in its grid.

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,9 +59,81 @@ inline Reply call(PeltaNom15::IBllConnection& conn, const std::string& op,
     return r;
 }
 
+// The database a test runs on: a file in `dir`, or, when the tests are run
+// against a server (PELTA_TEST_DATABASE=server with PELTA_TEST_PG naming the
+// server), a fresh database there named after the test. Empty `name` for the
+// file; the server database is dropped by dropTestDatabase.
+inline std::string serverForTests() {
+    const char* engine = std::getenv("PELTA_TEST_DATABASE");
+    const char* server = std::getenv("PELTA_TEST_PG");
+    if (!engine || std::string_view(engine) != "server" || !server) return {};
+    return server;
+}
+
+inline std::string serverDatabaseName() {
+    std::string name = "pelta_t" + std::to_string(::getpid()) + "_";
+    for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        name +=
+            std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    return name.substr(0, 63);
+}
+
+inline std::string serverDatabaseUrl(const std::string& server, const std::string& name) {
+    size_t slash = server.find(":///");
+    size_t q = server.find('?');
+    return server.substr(0, slash + 4) + name + (q == std::string::npos ? "" : server.substr(q));
+}
+
+// A demo database made with `o`: a file in `dir`, or on the server a copy of
+// a template database made once per build of the tests and per options.
+inline std::string demoDatabase(const std::filesystem::path& dir,
+                                const pelta::bll::DemoOptions& o) {
+    std::string server = serverForTests();
+    if (server.empty()) {
+        std::string path = (dir / "demo.db").string();
+        pelta::bll::createDemoDatabase(path, o);
+        return path;
+    }
+    std::string key =
+        std::to_string(
+            std::filesystem::last_write_time("/proc/self/exe").time_since_epoch().count()) +
+        "|" + std::to_string(o.banks) + "|" + std::to_string(o.rateDays) + "|" +
+        std::to_string(o.currenciesPerRate) + "|" + std::to_string(o.partners) + "|" +
+        std::to_string(o.items) + "|" + std::to_string(o.generatedPrices) + "|" +
+        std::to_string(o.priceLists) + "|" + std::to_string(o.seed);
+    std::string tpl = "pelta_tpl_" + std::to_string(std::hash<std::string>{}(key));
+    std::string name = serverDatabaseName();
+    auto admin = pelta::bll::openPostgres(server);
+    auto run = [&](const std::string& sql) {
+        auto st = admin->prepare(sql);
+        while (st->step()) {
+        }
+    };
+    // One process builds the template; the others wait for it.
+    run("SELECT pg_advisory_lock(715071)");
+    auto exists = admin->prepare("SELECT 1 FROM pg_database WHERE datname = ?1");
+    exists->bindText(1, tpl);
+    if (!exists->step()) {
+        admin->execute("CREATE DATABASE " + tpl);
+        pelta::bll::createDemoDatabase(serverDatabaseUrl(server, tpl), o);
+    }
+    exists.reset();
+    admin->execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    admin->execute("CREATE DATABASE " + name + " TEMPLATE " + tpl);
+    run("SELECT pg_advisory_unlock(715071)");
+    return serverDatabaseUrl(server, name);
+}
+
+inline void dropTestDatabase() {
+    std::string server = serverForTests();
+    if (server.empty()) return;
+    auto admin = pelta::bll::openPostgres(server);
+    admin->execute("DROP DATABASE IF EXISTS " + serverDatabaseName() + " WITH (FORCE)");
+}
+
 // Every table's rows as text, in key order.
 inline std::string dump(const std::string& path) {
-    auto db = pelta::bll::openSqlite(path);
+    auto db = pelta::bll::openDatabase(path);
     std::string out;
     for (const std::string& t : db->tables()) {
         out += "[" + t + "]\n";
@@ -85,17 +158,17 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "demo.db").string();
         pelta::bll::DemoOptions o;
         o.banks = 2;
         o.rateDays = 3;
         o.currenciesPerRate = 3;
-        pelta::bll::createDemoDatabase(path_, o);
+        path_ = demoDatabase(dir_, o);
         logger_ = std::make_shared<RecordingLogger>();
         admin_ = pelta::bll::Connection::open(path_, "admin", logger_);
     }
     void TearDown() override {
         admin_.reset();
+        dropTestDatabase();
         std::filesystem::remove_all(dir_);
     }
 

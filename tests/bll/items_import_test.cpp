@@ -4,6 +4,7 @@
 // read only from below the import folder.
 #include <fstream>
 
+#include "bll/store/media.h"
 #include "bll_support.h"
 #include "platform/automation/guid.h"
 
@@ -284,13 +285,62 @@ TEST_F(ItemsImportTest, PicturesComeOnlyFromBelowTheImportFolder) {
     EXPECT_EQ(errors[w.keys[2]], "Липсва файл 'none.jpg'.");
 
     w.rows.resize(1);
+    // A trial keeps no file.
+    ASSERT_TRUE(rejected(import(w, false, where)).empty());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_mediafiles"), "0");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "media"));
     Reply r = import(w, true, where);
     ASSERT_TRUE(rejected(r).empty());
     EXPECT_EQ(counter(r, "AttachmentsNum"), 1);
-    EXPECT_EQ(text("SELECT a.MediaFileName || '/' || a.FolderName || '/' || a.IsDef FROM "
-                   "nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID "
-                   "WHERE i.Name = 'Мед'"),
-              "honey.jpg/Снимки на продукти/1");
+    EXPECT_EQ(text("SELECT a.MediaFileName || '/' || a.FolderName || '/' || a.IsDef || '/' || "
+                   "COALESCE(a.MediaFileUrl, '-') FROM nom_itemsattachments a JOIN nom_items i "
+                   "ON i.ID = a.Itm_ID WHERE i.Name = 'Мед'"),
+              "honey.jpg/Снимки на продукти/1/-")
+        << "the picture is the media store's, no path on the server";
+    const std::string file = text(
+        "SELECT a.MediaFile_ID FROM nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID "
+        "WHERE i.Name = 'Мед'");
+    auto media = pelta::bll::findMedia(admin_->database(), file);
+    ASSERT_TRUE(media.has_value());
+    EXPECT_EQ(media->name, "honey.jpg");
+    auto bytes = pelta::bll::readMedia(admin_->database(), *media);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "jpeg");
+
+    // An item imported again by its code: its picture row is replaced and
+    // the same bytes are one file.
+    Workbook coded;
+    coded.headings = {"Код", "Име", "Снимка"};
+    coded.targets = {"Code", "Name", "AT:Images"};
+    coded.rows = {{Variant("М-1"), Variant("Мед в буркан"), Variant("honey.jpg")}};
+    ASSERT_TRUE(rejected(import(coded, true, where)).empty());
+    ASSERT_TRUE(rejected(import(coded, true, where)).empty());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_itemsattachments a JOIN nom_items i ON "
+                   "i.ID = a.Itm_ID WHERE i.Code = 'М-1'"),
+              "1");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_mediafiles"), "1");
+    // A picture changed on the computer replaces the old one, which goes
+    // once no item refers to it.
+    std::ofstream(root / "photos" / "honey.jpg") << "jpeg, newer";
+    ASSERT_TRUE(rejected(import(coded, true, where)).empty());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_mediafiles"), "2") << "'Мед' keeps the old one";
+    EXPECT_EQ(
+        text("SELECT m.Size FROM nom_mediafiles m JOIN nom_itemsattachments a ON "
+             "a.MediaFile_ID = m.ID JOIN nom_items i ON i.ID = a.Itm_ID WHERE i.Code = 'М-1'"),
+        "11");
+    EXPECT_TRUE(pelta::bll::findMedia(admin_->database(), file).has_value());
+    const std::string newer = text(
+        "SELECT a.MediaFile_ID FROM nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID "
+        "WHERE i.Code = 'М-1'");
+    std::ofstream(root / "photos" / "honey.jpg") << "jpeg, newest";
+    ASSERT_TRUE(rejected(import(coded, true, where)).empty());
+    EXPECT_FALSE(pelta::bll::findMedia(admin_->database(), newer).has_value())
+        << "nothing refers to the replaced picture";
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_mediafiles"), "2");
+    size_t stored = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_ / "media"))
+        ++stored;
+    EXPECT_EQ(stored, 2u);
 }
 
 }  // namespace

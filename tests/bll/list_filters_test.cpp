@@ -170,6 +170,16 @@ TEST_F(ItemsFilterTest, EachListParameterNarrowsToTheItemsThatCarryIt) {
     EXPECT_EQ(items({{"Store", store}, {"Type", type}, {"Name", "зелена"}}), Codes{});
 }
 
+// Several keys of a list are alternatives, each bound as a value: a key
+// nobody holds, or one that reads as SQL, narrows nothing further.
+TEST_F(ItemsFilterTest, SeveralKeysOfAListAreAlternatives) {
+    EXPECT_EQ(items({{"Type", keys({type, key()})}}), Codes{"ФИ1"});
+    EXPECT_EQ(items({{"Measure", keys({box, currency})}}), (Codes{"ФИ2", "ФИ4"}));
+    EXPECT_EQ(items({{"Store", keys({"x') OR 1=1 OR ('", store})}}), (Codes{"ФИ1", "ФИ3", "ФИ5"}));
+    EXPECT_EQ(items({{"Store", keys({store})}, {"Measure", keys({box, key()})}}), Codes{});
+    EXPECT_EQ(items({{"DimMedia", keys({blue, small})}}), (Codes{"ФИ2", "ФИ3", "ФИ5"}));
+}
+
 TEST_F(ItemsFilterTest, DimensionValuesPresentAndAbsent) {
     // The group and the list values both count.
     EXPECT_EQ(items({{"Dimensions", red}}), (Codes{"ФИ1", "ФИ3"}));
@@ -202,7 +212,7 @@ class PartnersFilterTest : public ListFiltersTest {
 protected:
     void SetUp() override {
         ListFiltersTest::SetUp();
-        const std::string other = scalar("SELECT ID FROM nom_cgtypes LIMIT 1").toString();
+        other = scalar("SELECT ID FROM nom_cgtypes LIMIT 1").toString();
         run("INSERT INTO nom_cgtypes (ID, Code, Name) VALUES (?1, 'ФТ', 'Тип Ф')", {Variant(type)});
         run("INSERT INTO nom_pricelisttypes (ID, Code, Name) VALUES (?1, 'Ф1', 'Листа Ф1'), "
             "(?2, 'Ф2', 'Листа Ф2')",
@@ -267,7 +277,7 @@ protected:
     const std::string type = key(), list1 = key(), list2 = key(), schema = key();
     const std::string region = key(), channel = key(), north = key(), south = key(), online = key();
     const std::string position = key(), dealer = key();
-    std::string priceItem, otherItem;
+    std::string priceItem, otherItem, other;
 };
 
 TEST_F(PartnersFilterTest, TheTextsOfThePartnerMatchAsTyped) {
@@ -292,6 +302,14 @@ TEST_F(PartnersFilterTest, TypesListsSchemaAndDealer) {
                         {"PriceListCurrency", currencyId("BGN")}}),
               Codes{"ФК3"});
     EXPECT_EQ(partners({{"PriceListType", list2}, {"PriceListItem", otherItem}}), Codes{});
+}
+
+TEST_F(PartnersFilterTest, SeveralTypesOrListsTakeThePartnersOfAny) {
+    EXPECT_EQ(partners({{"Type", keys({other, type})}}, "ФК"), (Codes{"ФК1", "ФК2", "ФК3"}));
+    EXPECT_EQ(partners({{"Type", keys({other, key()})}}, "ФК"), Codes{"ФК3"});
+    EXPECT_EQ(partners({{"PriceList", keys({list2, list1})}}), Codes{"ФК1"});
+    EXPECT_EQ(partners({{"Type", keys({other, type})}, {"Name", "Фирмоф"}}, "ФК"),
+              (Codes{"ФК1", "ФК2"}));
 }
 
 TEST_F(PartnersFilterTest, DimensionValuesPresentAndAbsent) {

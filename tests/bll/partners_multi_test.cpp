@@ -1,6 +1,8 @@
 // Several partners at once through bag bytes: the head of what they share
 // with its "Specified" flags, and the save that writes only the flagged
 // fields to every chosen partner.
+#include <set>
+
 #include "bll/store/writes.h"
 #include "tests/bll/bll_support.h"
 
@@ -104,6 +106,72 @@ TEST_F(PartnersMultiBllTest, OnlyTheFlaggedFieldsAreWrittenToEveryChosenPartner)
     auto again = r.rs("Head");
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->value("CgType_IDSpecified").toBool());
+}
+
+// The save answers the partners' list rows of the chosen partners when that
+// list is to be refreshed; a dimension value sent for another dimension
+// writes nothing.
+TEST_F(PartnersMultiBllTest, TheListRowsComeBackAndADimensionTakesOnlyItsOwnValues) {
+    auto& db = admin_->database();
+    db.execute(
+        "INSERT INTO nom_cgdimensions (ID, Code, Name) VALUES ('{F7000000-0000-0000-0000-"
+        "000000000001}', 'ЯФ', 'Канал Ф'), ('{F7000000-0000-0000-0000-000000000002}', 'ЯГ', "
+        "'Зона Ф')");
+    db.execute(
+        "INSERT INTO nom_cgdimvalues (ID, Dimension_ID, Name) VALUES ('{F7000000-0000-0000-0000-"
+        "000000000011}', '{F7000000-0000-0000-0000-000000000001}', 'Онлайн Ф'), "
+        "('{F7000000-0000-0000-0000-000000000012}', '{F7000000-0000-0000-0000-000000000002}', "
+        "'Зона 1')");
+    const std::string two = keys({"2", "3"});
+    Reply r = get(two);
+    ASSERT_TRUE(r.success);
+    auto values = r.rs("Values");
+    std::string channel;
+    for (values->moveFirst(); !values->eof(); values->moveNext())
+        if (values->value("Name").toString() == "Канал Ф")
+            channel = values->value("Field").toString();
+    ASSERT_FALSE(channel.empty());
+    auto head = r.rs("Head");
+    head->moveFirst();
+    head->setValue("Phone", Variant("088 1"));
+    head->setValue("PhoneSpecified", Variant(true));
+    // The other dimension's value in this dimension's field.
+    head->setValue(channel, Variant("{F7000000-0000-0000-0000-000000000012}"));
+    head->setValue(channel + "Specified", Variant(true));
+    head->update();
+    PropertyBag req;
+    req.writeProperty("ID", Variant(two));
+    req.writeProperty("Head", Variant(pelta::ObjectRef(head)));
+    req.writeProperty("Values", Variant(pelta::ObjectRef(values)));
+    req.writeProperty("NeedList", Variant("ctxPr|ctxContragents"));
+    Reply refused = call(*admin_, "UpdNomContragentsMultiDetails", &req);
+    EXPECT_EQ(refused.bllError(), 24);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_cgdimlinks WHERE Dimension_ID = "
+                     "'{F7000000-0000-0000-0000-000000000001}'")
+                  .toInt64(),
+              0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_contragents WHERE Phone = '088 1'").toInt64(), 0)
+        << "nothing of a refused save stays";
+
+    head->setValue(channel, Variant("{F7000000-0000-0000-0000-000000000011}"));
+    head->update();
+    req.writeProperty("Head", Variant(pelta::ObjectRef(head)));
+    Reply saved = call(*admin_, "UpdNomContragentsMultiDetails", &req);
+    ASSERT_EQ(saved.bllError(), 0);
+    auto rows = saved.rs("ListResult");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->recordCount(), 2);
+    std::set<std::string> codes;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+        codes.insert(rows->value("Code").toString());
+        EXPECT_EQ(rows->value("Phone").toString(), "088 1");
+        // The dimension's column of the list, named by its code.
+        EXPECT_EQ(rows->value("ЯФ").toString(), "Онлайн Ф");
+    }
+    EXPECT_EQ(codes, (std::set<std::string>{"2", "3"}));
+    // Without the partners' list among those to refresh: no rows.
+    req.writeProperty("NeedList", Variant("ctxPr"));
+    EXPECT_FALSE(call(*admin_, "UpdNomContragentsMultiDetails", &req).rs("ListResult"));
 }
 
 }  // namespace

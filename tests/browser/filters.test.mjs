@@ -1,7 +1,9 @@
 // Filters as a person uses them: a field that takes a value from a list is a
 // drop-down headed by "(Всички)"; the search matches parts of words; Escape
 // clears a field and its filter together; the partners' list shows its
-// filter tree beside the grid; a bank is searched by typing in its field.
+// filter tree beside the grid; a bank is searched by typing in its field;
+// the items' filter form takes several groups ticked at once, kept as a
+// preset and chosen again.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -20,17 +22,44 @@ describe('filters', () => {
   const footer = (n) => shown().locator('.footer', { hasText: new RegExp(`Записи: ${n}$`) });
   const column = async (key) =>
     (await shown().locator(`.ag-row .ag-cell[col-id="${key}"]`).allTextContents()).map((t) => t.trim());
+  // What a list shows once drawn: waits until `read` answers what is expected.
+  const until = async (read, expected) => {
+    let last;
+    for (let frame = 0; frame < 2000; ++frame) {
+      last = await read();
+      if (JSON.stringify(last) === JSON.stringify(expected)) return last;
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    }
+    assert.deepEqual(last, expected);
+  };
+  const dialog = () => page.locator('dialog[open]').first();
+  const over = () => page.locator('dialog#dialog-over[open]');
+  const command = async (id) => {
+    const direct = shown().locator(`.toolbar > button[data-command="${id}"]`);
+    if (await direct.count()) return direct.click();
+    await shown().locator('.toolbar .more > button').click();
+    await shown().locator(`.toolbar .more-menu button[data-command="${id}"]`).click();
+  };
+  const openFilter = async () => {
+    await command(506);
+    await dialog().locator('h3', { hasText: 'Филтър' }).waitFor();
+  };
+  const picker = (control) => dialog().locator(`.modal-several[data-several="${control}"]`);
+  const confirm = async () => {
+    await dialog().getByRole('button', { name: 'Потвърждаване', exact: true }).click();
+    await page.locator('dialog[open]').waitFor({ state: 'hidden' });
+  };
 
   test('the items\' bands narrow beside the search: a store, a price list, a currency', async () => {
     await openList(page, 'PeltaNom15.ctxItems', 40);
     const filter = (caption) => shown().locator('.quick-filter label', { hasText: caption }).locator('select');
+    // The demo's two stores after "(Всички)", and its price lists.
+    await filter('Склад').locator('option').nth(2).waitFor({ state: 'attached' });
     assert.equal(await filter('Склад').locator('option').first().textContent(), '(Всички)');
-    assert.ok((await filter('Склад').locator('option').count()) > 1);
-    assert.ok((await filter('Ценова листа').locator('option').count()) > 1);
+    await filter('Ценова листа').locator('option').nth(1).waitFor({ state: 'attached' });
     // Prices in euro: the first item's 100,15 lev at the fixed 1,95583 are
     // 51,21 euro (100,15 / 1,95583 = 51,2058...); the default brings the lev back.
-    const price = shown().locator('.ag-row[row-index="0"] .ag-cell[col-id="BasePrice"]');
-    assert.equal((await price.textContent()).trim(), '100,15');
+    await shown().locator('.ag-row[row-index="0"] .ag-cell[col-id="BasePrice"]', { hasText: '100,15' }).waitFor();
     const currency = filter('Валута');
     assert.equal(await currency.locator('option').first().textContent(), '(Подразбиране)');
     await currency.selectOption({ label: 'EUR' });
@@ -43,14 +72,15 @@ describe('filters', () => {
   test('the items\' type is chosen from a drop-down headed by "(Всички)"', async () => {
     await openList(page, 'PeltaNom15.ctxItems', 40);
     const type = shown().locator('.quick-filter select[name=filter-808]');
+    // The drop-down may be drawn anew while it is read: each type is waited for.
+    for (const t of ['Материал', 'Продукт', 'Услуга', 'Стока'])
+      await type.locator('option', { hasText: t }).waitFor({ state: 'attached' });
     assert.equal(await type.locator('option').first().textContent(), '(Всички)');
-    const offered = await type.locator('option').allTextContents();
-    for (const t of ['Материал', 'Продукт', 'Услуга', 'Стока']) assert.ok(offered.includes(t), offered.join());
     // The demo's items take the four types in turn: ten of each.
     await type.selectOption({ label: 'Услуга' });
     await footer(10).waitFor();
     await shown().locator('.ag-row[row-index="9"]').waitFor();
-    assert.deepEqual([...new Set(await column('ItemTypeName'))], ['Услуга']);
+    await until(async () => [...new Set(await column('ItemTypeName'))], ['Услуга']);
     const group = shown().locator('.quick-filter select[name=filter-809]');
     assert.equal(await group.locator('option').first().textContent(), '(Всички)');
     await type.selectOption({ label: '(Всички)' });
@@ -64,7 +94,7 @@ describe('filters', () => {
     await search.press('Enter');
     await footer(6).waitFor();
     await shown().locator('.ag-row[row-index="5"]').waitFor();
-    for (const name of await column('Name')) assert.match(name, /лайт/, name);
+    await until(async () => (await column('Name')).every((n) => /лайт/.test(n)), true);
     await search.press('Escape');
     assert.equal(await search.inputValue(), '');
     await footer(40).waitFor();
@@ -91,7 +121,7 @@ describe('filters', () => {
     const count = Number((await shown().locator('.footer').textContent()).match(/\d+/)[0]);
     assert.ok(count > 0 && count < 40, String(count));
     await shown().locator(`.ag-row[row-index="${count - 1}"]`).waitFor();
-    assert.deepEqual([...new Set(await column('CgTypeName'))], ['Доставчици']);
+    await until(async () => [...new Set(await column('CgTypeName'))], ['Доставчици']);
     await page.screenshot({ path: path.join(shotDir, 'filters-partners-tree.png') });
     await shown().locator('.lists-trees button[data-node="all"]').click();
     await footer(40).waitFor();
@@ -104,13 +134,86 @@ describe('filters', () => {
     const bank = shown().locator('[data-control=cboBank]');
     await bank.waitFor();
     // The options travel with the page: the field offers every bank.
-    const offered = await shown().locator('datalist option').evaluateAll((os) => os.map((o) => o.value));
-    assert.ok(offered.includes('БНБ – Българска народна банка'), offered.join());
+    await shown().locator('datalist option[value="БНБ – Българска народна банка"]').waitFor({ state: 'attached' });
     await bank.fill('/народна');
     await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), bank.press('Tab')]);
     assert.equal(await bank.inputValue(), 'БНБ – Българска народна банка');
     await bank.fill('Няма такава банка');
     await bank.press('Tab');
     assert.notEqual(await bank.evaluate((el) => el.validationMessage), '');
+  });
+
+  test('two groups ticked in the items\' filter form narrow the list; a preset brings them back', async () => {
+    await openList(page, 'PeltaNom15.ctxItems', 40);
+    await openFilter();
+    // The demo's items take its five groups in turn: eight of each.
+    const groups = picker('cboDimensions');
+    const button = groups.locator('button.several-shown');
+    assert.equal((await button.textContent()).trim(), '(Всички)');
+    await button.click();
+    await groups.getByRole('checkbox', { name: 'Групи продукти\\Храни' }).check();
+    await groups.getByRole('checkbox', { name: 'Групи продукти\\Напитки' }).check();
+    const both = 'Групи продукти\\Напитки, Групи продукти\\Храни';
+    await page.screenshot({ path: path.join(shotDir, 'filters-several-ticked.png') });
+    // Escape closes the ticks, not the form; the choice reaches the form.
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
+    await groups.locator('button.several-shown', { hasText: both }).waitFor();
+    assert.ok(await dialog().isVisible());
+    await dialog().getByRole('button', { name: 'Запис като готов', exact: true }).click();
+    await over().locator('input[name=value]').fill('Храни и напитки');
+    await over().getByRole('button', { name: 'OK', exact: true }).click();
+    await dialog().locator('label.modal-field[data-control="cboPreset"] option', { hasText: 'Храни и напитки' }).waitFor({ state: 'attached' });
+    await page.screenshot({ path: path.join(shotDir, 'filters-several-preset.png') });
+    await confirm();
+    await footer(16).waitFor();
+    await shown().locator('.ag-row[row-index="15"]').waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'filters-several-narrowed.png') });
+
+    // Opened again: both ticked; cleared with the keyboard (the groups in
+    // their order: Битова химия, Електроника, Канцелария, Напитки, Храни),
+    // Tab leaving the ticks: every item.
+    await openFilter();
+    await picker('cboDimensions').locator('button.several-shown', { hasText: both }).waitFor();
+    await picker('cboDimensions').locator('button.several-shown').focus();
+    await page.keyboard.press('Enter');
+    await picker('cboDimensions').getByRole('checkbox', { name: 'Групи продукти\\Битова химия' }).and(page.locator(':focus')).waitFor();
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    await picker('cboDimensions').locator('button.several-shown', { hasText: '(Всички)' }).waitFor();
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Tab')]);
+    await picker('cboDimensions').locator('button.several-shown', { hasText: '(Всички)' }).waitFor();
+    await confirm();
+    await footer(40).waitFor();
+
+    // The preset chosen: both come back, and the list narrows again.
+    await openFilter();
+    await dialog().locator('label.modal-field[data-control="cboPreset"] select').selectOption({ label: 'Храни и напитки' });
+    await picker('cboDimensions').locator('button.several-shown', { hasText: both }).waitFor();
+    await confirm();
+    await footer(16).waitFor();
+  });
+
+  test('two partner types ticked in the partners\' filter form narrow the list to both', async () => {
+    await openList(page, 'PeltaNom15.ctxContragents', 40);
+    await openFilter();
+    // The demo's forty partners: eight suppliers and two stores.
+    const types = picker('cboType');
+    await types.locator('button.several-shown').click();
+    await types.getByRole('checkbox', { name: 'Доставчици' }).check();
+    await types.getByRole('checkbox', { name: 'Обекти' }).check();
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
+    await types.locator('button.several-shown', { hasText: 'Доставчици, Обекти' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'filters-partners-form.png') });
+    await confirm();
+    await footer(10).waitFor();
+    await shown().locator('.ag-row[row-index="9"]').waitFor();
+    await until(async () => [...new Set(await column('CgTypeName'))].sort(), ['Доставчици', 'Обекти']);
+    await openFilter();
+    await picker('cboType').locator('button.several-shown', { hasText: 'Доставчици, Обекти' }).waitFor();
+    await dialog().getByRole('button', { name: 'Отказ', exact: true }).click();
+    await page.locator('dialog[open]').waitFor({ state: 'hidden' });
+    await footer(10).waitFor();
   });
 });

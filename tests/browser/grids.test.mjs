@@ -45,7 +45,7 @@ describe('lists and their toolbars', () => {
     const start = page.locator('#start');
     await start.waitFor();
     assert.match(await start.textContent(), /Започнете от номенклатура/);
-    assert.deepEqual(await start.locator('button').allTextContents(), ['Програми за лоялност', 'Контрагенти', 'Потребителски дименсии', 'Търговски отстъпки', 'Референтни номенклатури', 'Продукти и материали', 'Работни периоди', 'Ценови листи', 'Валутни курсове', 'Категории на продукти', 'Категории на контрагенти', 'Печат на ценови листи']);
+    assert.deepEqual(await start.locator('button').allTextContents(), ['Програми за лоялност', 'Контрагенти', 'Потребителски дименсии', 'Търговски отстъпки', 'Референтни номенклатури', 'Продукти и материали', 'Работни периоди', 'Ценови листи', 'Валутни курсове', 'Категории на продукти', 'Категории на контрагенти', 'Печат на ценови листи', 'Печат на етикети']);
     await page.screenshot({ path: path.join(shotDir, 'grids-start.png') });
     await start.locator('button', { hasText: 'Продукти и материали' }).click();
     await list().locator('.footer', { hasText: /Записи: 40$/ }).waitFor();

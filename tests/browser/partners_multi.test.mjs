@@ -1,6 +1,7 @@
 // Three partners marked in the list and opened together: the editor of
 // several partners is captioned with their number, greys what they do not
-// share, and a phone typed once is saved to all three.
+// share, and a phone typed once is saved to all three; a settlement chosen
+// from its list offers only its own streets.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -48,5 +49,35 @@ describe('several partners at once', () => {
     await list().locator('.footer', { hasText: /Записи: 3$/ }).waitFor();
     const found = (await list().locator('.ag-row .ag-cell[col-id="Name"]').allTextContents()).map((t) => t.trim());
     assert.deepEqual(found.sort(), names.sort());
+  });
+
+  test('a settlement chosen from its list narrows the streets offered to its own', async () => {
+    // The list the first test left searched: every partner again.
+    await page.locator('.tab', { hasText: /^Контрагенти$/ }).first().click();
+    const search = list().locator('.quick-filter input[name^=filter-]').first();
+    await search.waitFor();
+    await search.fill('');
+    await search.press('Enter');
+    await list().locator('.footer', { hasText: /Записи: 40$/ }).waitFor();
+    await row(4).click();
+    await row(5).click({ modifiers: ['Control'] });
+    await page.keyboard.press('Control+o');
+    await page.locator('.tab', { hasText: 'Контрагенти (2)' }).waitFor();
+    const city = form().locator('select[name=City_ID]');
+    await city.selectOption({ label: 'Русе' });
+    // The demo's Русе: postal code 7000, its own streets shown by prefix and name.
+    await page.waitForFunction(
+      () => document.querySelector('section.screen[data-kind=detail]:not([hidden]) input[name=PostalCode]')?.value === '7000',
+    );
+    const street = form().locator('select[name=Street_ID]');
+    await street.locator('option', { hasText: 'бул. Липник' }).waitFor({ state: 'attached' });
+    const offered = await street.locator('option').allTextContents();
+    assert.ok(offered.includes('ул. Шипка'), offered.join());
+    assert.ok(!offered.includes('бул. Черни връх'), 'a street of София is not offered');
+    await street.selectOption({ label: 'бул. Липник' });
+    await form().locator('tr[data-field=Street_ID]').waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'partners-multi-street.png'), fullPage: true });
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
   });
 });

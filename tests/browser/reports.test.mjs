@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { endShot, shotDir, startPelta } from './fixture.mjs';
+import { endShot, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
 
 describe('pelta serve: price list printing', () => {
   let pelta, page;
@@ -112,5 +112,38 @@ describe('pelta serve: price list printing', () => {
     // The logo is in the PDF as its one picture.
     const images = execFileSync('pdfimages', ['-list', file]).toString().trim().split('\n');
     assert.equal(images.length, 3, images.join('\n'));
+  });
+
+  test('a person saves the filter as a preset, changes the fields and picks the preset back', async () => {
+    const field = (control) => detail().locator(`[data-control=${control}]`);
+    const type = async (control, text) => {
+      await field(control).fill(text);
+      await field(control).press('Tab');
+    };
+    await field('cboView').selectOption({ label: 'Клиентска оферта' });
+    await field('cboPriceList1').selectOption({ label: 'Дребно' });
+    await type('txtPriceListName1', 'Цени за оферта');
+    await type('txtOfferNo', '42');
+    await type('txtCaption', 'Оферта за Иван');
+    await run(10103);
+    const box = page.locator('dialog[open]');
+    await box.locator('input[name=value]').fill('Оферта 42');
+    await page.screenshot({ path: path.join(shotDir, 'reports-preset-name.png'), fullPage: true });
+    await box.getByRole('button', { name: 'OK', exact: true }).click();
+    await field('cboPreset').locator('option', { hasText: 'Оферта 42' }).waitFor({ state: 'attached' });
+
+    // Every field changed, then the preset picked: the fields come back.
+    await field('cboView').selectOption({ label: 'Ценова листа с наличности' });
+    await field('cboPriceList1').selectOption({ index: 0 });
+    await type('txtPriceListName1', '');
+    await type('txtCaption', '');
+    await type('txtOfferNo', '7');
+    await field('cboPreset').selectOption({ label: 'Оферта 42' });
+    assert.equal(await valueOnceDrawn(field('txtOfferNo'), '42'), '42');
+    assert.equal(await valueOnceDrawn(field('txtCaption'), 'Оферта за Иван'), 'Оферта за Иван');
+    assert.equal(await valueOnceDrawn(field('txtPriceListName1'), 'Цени за оферта'), 'Цени за оферта');
+    assert.equal(await field('cboView').locator('option:checked').textContent(), 'Клиентска оферта');
+    assert.equal(await field('cboPriceList1').locator('option:checked').textContent(), 'Дребно');
+    await page.screenshot({ path: path.join(shotDir, 'reports-preset-chosen.png'), fullPage: true });
   });
 });

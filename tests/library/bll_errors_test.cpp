@@ -165,7 +165,8 @@ TEST(BllErrors, EveryKnownCodeFillsEveryPlaceholder) {
         EXPECT_FALSE(std::regex_search(m.Text, placeholder)) << code << ": " << m.Text;
         EXPECT_EQ(m.Text.find(kNone), std::string::npos) << code;
     }
-    EXPECT_EQ(known, 124);  // 122 of the business logic, 2 of a database it cannot write
+    // 122 of the business logic, 2 of a database it cannot write, 1 of the media store
+    EXPECT_EQ(known, 125);
 }
 
 TEST(BllTableName, DocumentGroups) {

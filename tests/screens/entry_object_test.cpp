@@ -59,7 +59,7 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     auto dispatcher =
         pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
     ASSERT_TRUE(dispatcher);
-    for (const char* name : {"cRepLabelsPrint", "frmDocItemsReserved", "arItemsMinMaxQuantity",
+    for (const char* name : {"frmDocItemsReserved", "arItemsMinMaxQuantity",
                              "arPriceListWithAvailability", "arRepItemsReserved", "arBomsCost"}) {
         std::string asked = name;
         EXPECT_FALSE(dispatcher->GetForm(asked)) << name << " is not there yet";
@@ -69,9 +69,10 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
         EXPECT_EQ(made->typeName(), name);
         if (auto* form = pelta::query<LibForm>(made.get())) form->Unload();
     }
-    for (const char* name : {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList",
-                             "frmLocksDetails", "frmDimValuesSelector", "cRepPriceListPrint",
-                             "frmPrintSortOrder", "frmItemsBomsSelector", "frmItemsLotsSelector"}) {
+    for (const char* name :
+         {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList", "frmLocksDetails",
+          "frmDimValuesSelector", "cRepPriceListPrint", "frmPrintSortOrder", "frmItemsBomsSelector",
+          "frmItemsLotsSelector", "cRepLabelsPrint"}) {
         std::string asked = name;
         auto form = pelta::queryRef<IZonTerminate>(dispatcher->GetForm(asked));
         ASSERT_TRUE(form) << name;

@@ -155,6 +155,90 @@ TEST_F(ItemsFilterFormTest, PresetsAreRenamedAndDeletedAfterTheQuestion) {
     EXPECT_EQ(codesOf(list->ListRecordset()).size(), 40u) << "cancelled: no filter";
 }
 
+// Several values ticked in the lists: a record takes any of a list's values,
+// every list holds; dimension values of one dimension are alternatives.
+TEST_F(ItemsFilterFormTest, SeveralStoresAndColoursTakeAnyOfTheirValues) {
+    // A second store keeping 0000007, which is blue.
+    execute(
+        "INSERT INTO nom_stores (ID, Code, Name) VALUES "
+        "('{F5000000-0000-0000-0000-000000000004}', 'СГ', 'Склад Г')");
+    execute(
+        "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName) VALUES "
+        "('{F5000000-0000-0000-0000-000000000005}', '{F5000000-0000-0000-0000-000000000002}', "
+        "'Син', 'Син')");
+    execute(
+        "INSERT INTO nom_storesaldo (ID, Store_ID, Itm_ID, Quantity, QuantityReserved, TotalSum) "
+        "SELECT lower(hex(randomblob(16))), '{F5000000-0000-0000-0000-000000000004}', ID, 1, 0, "
+        "2 FROM nom_items WHERE Code = '0000007'");
+    execute(
+        "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) "
+        "SELECT lower(hex(randomblob(16))), ID, '{F5000000-0000-0000-0000-000000000002}', "
+        "'{F5000000-0000-0000-0000-000000000005}' FROM nom_items WHERE Code = '0000007'");
+    const std::string stores = std::string(kStore) + "\x01{F5000000-0000-0000-0000-000000000004}";
+    const std::string colours = std::string(kRed) + "\x01{F5000000-0000-0000-0000-000000000005}";
+
+    std::string description, sentStores;
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("cboStore", Variant(stores));
+        f.userSetValue("cboDimensions", Variant(colours));
+        auto* form = pelta::query<cFilterForm>(f.owner());
+        description = form->Description();
+        pelta::PropertyBag params;
+        form->WriteParams(params);
+        auto contents = pelta::PropertyBag::fromContents(params.readProperty("Contents").bytes());
+        sentStores = contents->readProperty("Store").toString();
+        footer.click(kFooterConfirm);
+    });
+    // Named in the order the lists offer them.
+    EXPECT_EQ(description, "Склад: Склад Г, Склад Ф; Дименсии: Син, Червен");
+    EXPECT_EQ(sentStores, stores);
+    // Stores: 0000001, 0000002, 0000007; colours: 0000002, 0000003, 0000007.
+    EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"0000002", "0000007"}));
+
+    // Neither colour: the 40 items but the three coloured.
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("cboStore", Variant(""));
+        f.userSetValue("cboDimensions", Variant(""));
+        f.userSetValue("cboNotDimensions", Variant(colours));
+        description = pelta::query<cFilterForm>(f.owner())->Description();
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(description, "Няма дименсии: Син, Червен");
+    auto left = codesOf(list->ListRecordset());
+    EXPECT_EQ(left.size(), 37u);
+    EXPECT_FALSE(left.count("0000002") || left.count("0000003") || left.count("0000007"));
+
+    // Two stores kept as a preset, chosen again on a cleared form.
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("cboNotDimensions", Variant(""));
+        f.userSetValue("cboStore", Variant(stores));
+        agent->answerInput(Variant("Два склада"));
+        footer.click(cFilterForm::kBtnSavePreset);
+        f.userSetValue("cboStore", Variant(""));
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()).size(), 40u);
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        EXPECT_EQ(controlText(f, "cboStore"), "");
+        f.userSetValue("cboPreset", Variant("Два склада"));
+        EXPECT_EQ(controlText(f, "cboStore"), stores);
+        EXPECT_EQ(pelta::query<cFilterForm>(f.owner())->Description(), "Склад: Склад Г, Склад Ф");
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()),
+              (std::set<std::string>{"0000001", "0000002", "0000007"}));
+
+    // A key no longer offered reads as such, after the others, and adds no items.
+    filter([&](FormExtender& f, FooterExtender& footer) {
+        f.userSetValue("cboStore",
+                       Variant("{F5000000-0000-0000-0000-0000000000FF}\x01" + std::string(kStore)));
+        EXPECT_EQ(pelta::query<cFilterForm>(f.owner())->Description(),
+                  "Склад: Склад Ф, (изтрита стойност)");
+        footer.click(kFooterConfirm);
+    });
+    EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"0000001", "0000002"}));
+}
+
 class PartnersFilterFormTest : public ListAndDetailTest<cDetailFrame, ctxContragents> {
 protected:
     PartnersFilterFormTest() : ListAndDetailTest("PeltaNom15.ctxContragents") {}
@@ -179,6 +263,72 @@ TEST_F(PartnersFilterFormTest, APersonsNameNarrowsThePartnersUnderItsHeading) {
     list->FormExtender()->Execute(kCmdFilter);
     EXPECT_EQ(description, "Персона — Име: Петровоф");
     EXPECT_EQ(codesOf(list->ListRecordset()), std::set<std::string>{code});
+}
+
+// The partners' texts travel in "Params" beside "Contents", which holds the
+// lists; two types ticked take the partners of either; a preset brings the
+// text back with the types.
+TEST_F(PartnersFilterFormTest, TextsBesideTheListsAndSeveralTypes) {
+    execute(
+        "INSERT INTO nom_cgtypes (ID, Code, Name) VALUES "
+        "('{F5000000-0000-0000-0000-0000000000A1}', 'ФА', 'Тип Фа'), "
+        "('{F5000000-0000-0000-0000-0000000000A2}', 'ФБ', 'Тип Фб'), "
+        "('{F5000000-0000-0000-0000-0000000000A3}', 'ФВ', 'Тип Фв')");
+    execute(
+        "INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES "
+        "('{F5000000-0000-0000-0000-0000000000B1}', 'Ф1', 'Филтров едно', 'Враца', "
+        "'{F5000000-0000-0000-0000-0000000000A1}'), "
+        "('{F5000000-0000-0000-0000-0000000000B2}', 'Ф2', 'Филтров две', 'Враца', "
+        "'{F5000000-0000-0000-0000-0000000000A2}'), "
+        "('{F5000000-0000-0000-0000-0000000000B3}', 'Ф3', 'Филтров три', 'Враца', "
+        "'{F5000000-0000-0000-0000-0000000000A3}'), "
+        "('{F5000000-0000-0000-0000-0000000000B4}', 'Ф4', 'Друг Ф', 'Враца', "
+        "'{F5000000-0000-0000-0000-0000000000A1}')");
+    const std::string types =
+        "{F5000000-0000-0000-0000-0000000000A2}\x01{F5000000-0000-0000-0000-0000000000A1}";
+    std::string description, name, innerName, innerType;
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            f.userSetValue("txtName", Variant("Филтров"));
+            f.userSetValue("cboType", Variant(types));
+            auto* form = pelta::query<cFilterForm>(f.owner());
+            pelta::PropertyBag params;
+            form->WriteParams(params);
+            description = params.readProperty("Text").toString();
+            name = params.readProperty("Name").toString();
+            auto contents =
+                pelta::PropertyBag::fromContents(params.readProperty("Contents").bytes());
+            innerName = contents->readProperty("Name").isEmpty() ? "" : "in Contents";
+            innerType = contents->readProperty("Type").toString();
+            agent->answerInput(Variant("Филтрови"));
+            footerOf(f)->click(cFilterForm::kBtnSavePreset);
+            footerOf(f)->click(kFooterConfirm);
+        },
+        "Филтър");
+    list->FormExtender()->Execute(kCmdFilter);
+    EXPECT_EQ(description, "Контрагент — Име: Филтров; Тип: Тип Фа, Тип Фб");
+    EXPECT_EQ(name, "Филтров");
+    EXPECT_EQ(innerName, "");
+    EXPECT_EQ(innerType, types);
+    EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"Ф1", "Ф2"}));
+
+    // Opened again: the list's text and types are in the form; cleared,
+    // then the preset: they come back.
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            EXPECT_EQ(controlText(f, "txtName"), "Филтров");
+            EXPECT_EQ(controlText(f, "cboType"), types);
+            f.userSetValue("txtName", Variant(""));
+            f.userSetValue("cboType", Variant(""));
+            EXPECT_EQ(pelta::query<cFilterForm>(f.owner())->Description(), "");
+            f.userSetValue("cboPreset", Variant("Филтрови"));
+            EXPECT_EQ(controlText(f, "txtName"), "Филтров");
+            EXPECT_EQ(controlText(f, "cboType"), types);
+            footerOf(f)->click(kFooterConfirm);
+        },
+        "Филтър");
+    list->FormExtender()->Execute(kCmdFilter);
+    EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"Ф1", "Ф2"}));
 }
 
 }  // namespace

@@ -434,3 +434,163 @@ TEST(PrintSortOrder, GroupsPrintInTheOrderGivenAndRowsByTheColumnChosen) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+// The screen's presets: the whole filter saved under a name, another chosen,
+// the first chosen back with every control as it was; renamed, deleted; a
+// person's presets are theirs alone.
+class PriceListPresetsTest : public PriceListPrintTest {
+protected:
+    pelta::fw::FormExtender* screen() {
+        auto made = pelta::createObject("PeltaNom15.cFormDispatcher");
+        auto dispatcher = pelta::queryRef<IZonFormDispatcher>(made);
+        std::string name = "cRepPriceListPrint";
+        report = pelta::queryRef<cRepPriceListPrint>(dispatcher->GetForm(name));
+        EXPECT_TRUE(report);
+        EXPECT_TRUE(report->Init(site.get(), nullptr, Variant()));
+        return dynamic_cast<pelta::fw::FormExtender*>(report->FormExtender());
+    }
+    static std::string value(pelta::fw::FormExtender* f, const char* control) {
+        Variant v = f->ControlValue(control);
+        return v.isNull() || v.isEmpty() ? std::string() : v.toString();
+    }
+    static std::string presets(pelta::fw::FormExtender* f) {
+        std::string names;
+        auto rows = f->controlList("cboPreset")->rows->clone();
+        if (rows->recordCount() == 0) return names;
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            names += rows->value("Name").toString() + ";";
+        return names;
+    }
+    std::string shownNames() {
+        std::string names;
+        auto rows = report->ReportExtender()->Grid()->Rows();
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            names += rows->value("ItmName").toString() + ";";
+        return names;
+    }
+};
+
+TEST_F(PriceListPresetsTest, APresetChosenBackRestoresEveryControl) {
+    auto* f = screen();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(presets(f), "");
+    // The chains' view over the retail list, the amper alone, and every option.
+    const std::pair<const char*, Variant> chains[] = {
+        {"cboView", Variant(6)},
+        {"cboPriceList1", Variant(kRetail)},
+        {"txtPriceListName1", Variant("Дребно")},
+        {"cboTO1", Variant(kSchema)},
+        {"cboPriceList2", Variant(kWholesale)},
+        {"txtPriceListName2", Variant("Едро")},
+        {"cboStore1", Variant(kStore)},
+        {"cboDimValue", Variant(kGroup)},
+        {"chkVat", Variant(true)},
+        {"chkWithPromotions", Variant(true)},
+        {"chkWithDiffs", Variant(true)},
+        {"chkAddNames", Variant(true)},
+        {"cobMarj", Variant(2)},
+        {"txtCaption", Variant("Заглавие А")},
+        {"txtOfferNo", Variant("17")},
+        {"dtpFD", Variant(pelta::makeDate(2025, 1, 1))},
+        {"dtpValidTo", Variant(pelta::makeDate(2026, 3, 31))},
+        {"txtCgStoreName", Variant("Склад Запад")},
+        {"txtCgStorePerson", Variant("Иван Петров")},
+        {"txtCgStorePhones", Variant("0888123456")},
+        {"txtCgStoreEmails", Variant("zapad@test.bg")},
+        {"txtLogoDPI", Variant(300)},
+    };
+    for (const auto& [control, v] : chains)
+        f->userSetValue(control, v);
+    agent->answerSelector("Code = 'Т-001'", "Продукти");
+    f->userClick("selItems");
+    ASSERT_EQ(value(f, "selItems"), "Ампер");
+    agent->answerInput(Variant("Вериги"), "Име на готовия филтър");
+    f->Execute(cRepPriceListPrint::kCmdSavePreset);
+    EXPECT_EQ(value(f, "cboPreset"), "Вериги");
+
+    // Another filter: the client list over the wholesale prices, nothing else.
+    for (const auto& [control, v] : chains)
+        f->userSetValue(control, Variant());
+    f->userSetValue("selItems", Variant(""));
+    f->userSetValue("cboView", Variant(1));
+    f->userSetValue("cboPriceList1", Variant(kWholesale));
+    f->userSetValue("cboDimValue", Variant(kGroup));
+    agent->answerInput(Variant("Едро"));
+    f->Execute(cRepPriceListPrint::kCmdSavePreset);
+    EXPECT_EQ(presets(f), "Вериги;Едро;");
+    f->Execute(cRepPriceListPrint::kCmdShowRows);
+    EXPECT_EQ(shownNames(), "Ампер;Бобина;");
+
+    f->userSetValue("cboPreset", Variant("Вериги"));
+    for (const auto& [control, v] : chains)
+        EXPECT_EQ(value(f, control), v.toString()) << control;
+    EXPECT_EQ(value(f, "selItems"), "Ампер");
+    EXPECT_EQ(value(f, "txtPriceListName3"), "");
+    // The amper alone is what the filter chooses again, not only what it shows.
+    f->userSetValue("dtpFD", Variant());
+    f->Execute(cRepPriceListPrint::kCmdShowRows);
+    EXPECT_EQ(shownNames(), "Ампер;");
+    pelta::Bytes params;
+    std::string description;
+    ASSERT_TRUE(report->Presets()->Find("Вериги", params, description));
+    EXPECT_EQ(description, "Ценова листа за търговски вериги; Дребно; Едро");
+
+    f->userSetValue("cboPreset", Variant("Едро"));
+    EXPECT_EQ(value(f, "cboView"), "1");
+    EXPECT_EQ(value(f, "cboPriceList1"), kWholesale);
+    EXPECT_EQ(value(f, "cboPriceList2"), "");
+    EXPECT_EQ(value(f, "chkVat"), "False");
+    EXPECT_EQ(value(f, "selItems"), "");
+    f->Execute(cRepPriceListPrint::kCmdShowRows);
+    EXPECT_EQ(shownNames(), "Ампер;Бобина;");
+}
+
+TEST_F(PriceListPresetsTest, PresetsAreRenamedDeletedAndThePersonsOwn) {
+    auto* f = screen();
+    ASSERT_TRUE(f);
+    f->userSetValue("cboPriceList1", Variant(kRetail));
+    agent->answerInput(Variant("Първи"));
+    f->Execute(cRepPriceListPrint::kCmdSavePreset);
+    agent->answerInput(Variant("Втори"));
+    f->Execute(cRepPriceListPrint::kCmdSavePreset);
+    // A name taken is said; the preset keeps its name.
+    agent->answerInput(Variant("Първи"));
+    f->Execute(cRepPriceListPrint::kCmdRenamePreset);
+    EXPECT_EQ(agent->last().text, "Готов филтър с името 'Първи' вече има.");
+    agent->answerInput(Variant("Трети"));
+    f->Execute(cRepPriceListPrint::kCmdRenamePreset);
+    EXPECT_EQ(presets(f), "Първи;Трети;");
+    EXPECT_EQ(value(f, "cboPreset"), "Трети");
+    agent->answer(vbNo, "Трети");
+    f->Execute(cRepPriceListPrint::kCmdDeletePreset);
+    EXPECT_EQ(presets(f), "Първи;Трети;");
+    agent->answer(vbYes, "Трети");
+    f->Execute(cRepPriceListPrint::kCmdDeletePreset);
+    EXPECT_EQ(presets(f), "Първи;");
+    EXPECT_EQ(value(f, "cboPreset"), "");
+    f->Execute(cRepPriceListPrint::kCmdDeletePreset);
+    EXPECT_EQ(agent->last().text, "Изберете готов филтър.");
+    report->Terminate();
+
+    // Another person sees none of them; the same person, reopening, sees theirs.
+    execute(
+        "INSERT INTO sec_users (ID, Name, FullName, IsActive) VALUES "
+        "('{00000000-0000-4000-A000-00000000AA01}', 'petrov', 'Петров', 1)");
+    connect("petrov");
+    f = screen();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(presets(f), "");
+    report->Terminate();
+    connect("admin");
+    f = screen();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(presets(f), "Първи;");
+    f->userSetValue("cboPreset", Variant("Първи"));
+    EXPECT_EQ(value(f, "cboPriceList1"), kRetail);
+}
+
+}  // namespace
+}  // namespace screentest

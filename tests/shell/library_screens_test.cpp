@@ -142,11 +142,12 @@ TEST_F(LibraryScreensTest, NavigationOffersTheListsTheLibraryCanMake) {
         captions[e["id"]] = caption;
     }
     // The seventeen lists, and the category master lists of items and partners.
-    EXPECT_EQ(captions.size(), 20u);
+    EXPECT_EQ(captions.size(), 21u);
     EXPECT_EQ(captions["PeltaNom15.ctxLocks"], "Работни периоди");
     EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:1"], "Категории на продукти");
     EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:2"], "Категории на контрагенти");
     EXPECT_EQ(captions["PeltaNom15.cRepPriceListPrint:1"], "Печат на ценови листи");
+    EXPECT_EQ(captions["PeltaNom15.cRepLabelsPrint:1"], "Печат на етикети");
     EXPECT_EQ(captions["PeltaNom15.ctxFlat"], "Референтни номенклатури");
     EXPECT_EQ(captions["PeltaNom15.ctxBonuses"], "Програми за лоялност");
     ApiResponse r = call("POST", "/api/lists", R"({"id":"PeltaNom15.ctxMachines"})");

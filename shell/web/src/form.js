@@ -126,12 +126,100 @@ function inputFor(control) {
   return el;
 }
 
+// How a file of the media store is fetched: with the page's own session.
+let fetchMedia = (id, download) =>
+  fetch(`/api/media/${encodeURIComponent(id)}${download ? '?download=1' : ''}`, { credentials: 'same-origin' });
+export function setMediaFetch(fetcher) {
+  fetchMedia = fetcher;
+}
+
+// The name a download was given ("attachment; filename*=UTF-8''…").
+function offeredName(response) {
+  const header = response.headers.get('Content-Disposition') ?? '';
+  const encoded = /filename\*=UTF-8''([^;]+)/i.exec(header);
+  if (encoded) {
+    try {
+      return decodeURIComponent(encoded[1]);
+    } catch {
+      /* the plain name below */
+    }
+  }
+  return /filename="([^"]*)"/i.exec(header)?.[1] ?? 'файл';
+}
+
+// A file of the media store ("media:" and its key): a picture is shown; any
+// other file is offered as a link that downloads it.
+async function showMedia(img, value) {
+  img.dataset.svg = value;
+  const link = img.nextElementSibling?.classList.contains('media-download') ? img.nextElementSibling : null;
+  const forget = () => {
+    if (img.dataset.url) URL.revokeObjectURL(img.dataset.url);
+    delete img.dataset.url;
+  };
+  try {
+    const response = await fetchMedia(value.slice(6), false);
+    if (img.dataset.svg !== value) return; // another value came meanwhile
+    if (!response.ok) throw new Error(String(response.status));
+    const type = response.headers.get('Content-Type') ?? '';
+    const name = offeredName(response);
+    if (type.startsWith('image/')) {
+      const url = URL.createObjectURL(await response.blob());
+      if (img.dataset.svg !== value) return URL.revokeObjectURL(url);
+      forget();
+      img.dataset.url = url;
+      img.src = url;
+      img.alt = 'Преглед на прикачения файл';
+      img.hidden = false;
+      link?.remove();
+      return;
+    }
+    forget();
+    img.removeAttribute('src');
+    img.hidden = true;
+    const a = link ?? document.createElement('a');
+    a.className = 'media-download';
+    a.href = '#';
+    a.textContent = `Изтегляне на ${name}`;
+    a.onclick = async (e) => {
+      e.preventDefault();
+      const file = await fetchMedia(value.slice(6), true);
+      if (!file.ok) return;
+      const url = URL.createObjectURL(await file.blob());
+      const save = document.createElement('a');
+      save.href = url;
+      save.download = name;
+      save.click();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+    };
+    if (!link) img.after(a);
+  } catch {
+    if (img.dataset.svg !== value) return;
+    forget();
+    img.removeAttribute('src');
+    img.hidden = true;
+    const a = link ?? document.createElement('a');
+    a.className = 'media-download';
+    a.removeAttribute('href');
+    a.onclick = null;
+    a.textContent = 'Невъзможно преглеждане на прикачения файл';
+    if (!link && img.parentElement) img.after(a);
+  }
+}
+
 // A picture's value is an SVG document, shown as an image from a data: URL,
-// where it can run nothing and load nothing; anything else shows no image.
+// where it can run nothing and load nothing, or a file of the media store;
+// anything else shows no image.
 export function setPicture(img, value) {
+  if (typeof value === 'string' && value.startsWith('media:')) {
+    if (img.dataset.svg !== value) showMedia(img, value);
+    return;
+  }
   const svg = typeof value === 'string' && value.startsWith('<svg') ? value : '';
   if (img.dataset.svg === svg) return;
   img.dataset.svg = svg;
+  if (img.dataset.url) URL.revokeObjectURL(img.dataset.url);
+  delete img.dataset.url;
+  if (img.nextElementSibling?.classList.contains('media-download')) img.nextElementSibling.remove();
   if (svg) img.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
   else img.removeAttribute('src');
   img.hidden = !svg;

@@ -6,8 +6,8 @@ import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
 import { formatNumber } from './format.js';
-import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, updateForm, valueOf } from './form.js';
-import { hiddenByTab, renderTabStrip, tabByKey } from './tabstrip.js';
+import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, setMediaFetch, updateForm, valueOf } from './form.js';
+import { hiddenByTab, onShownTabs, renderTabStrip, tabByKey } from './tabstrip.js';
 import { forPeople } from './captions.js';
 import { columnChooser } from './columns.js';
 import { groupFilter, quickFilter } from './filters.js';
@@ -211,9 +211,10 @@ function updateScreen(screen, d, force = '') {
   screen.dirty = false; // the server's word, with the edits it has not shown yet
   if (screen.form) updateForm(screen.form, d);
   if (screen.nodeForm) updateForm(screen.nodeForm, d);
+  const offTab = hiddenByTab(d);
   for (const a of screen.attributes) {
     const info = d.attributeGrids.find((x) => x.name === a.name);
-    if (info) a.update(info, force);
+    if (info) a.update(onShownTabs(info, offTab), force);
   }
   setCaption(screen);
   const bar = screen.view.querySelector(':scope > .toolbar');
@@ -366,7 +367,7 @@ function render(screen) {
     screen.view.append(form);
     screen.form = form;
     for (const info of d.attributeGrids ?? []) {
-      const grid = new AttributeGrid(info, attributeActions(screen, info.name));
+      const grid = new AttributeGrid(onShownTabs(info, offTab), attributeActions(screen, info.name));
       screen.attributes.push(grid);
       screen.view.append(grid.element);
     }
@@ -451,6 +452,8 @@ function render(screen) {
       },
       settled: () => Promise.allSettled([...writes]),
       onLayout: (layout) => keepLayout(screen, g.name, layout),
+      // Files attached change the previews of the form.
+      onFiles: () => refreshForm(screen),
     };
     // An editable grid (a detail form's, or a list switched to editing in place).
     if (g.editable) callbacks.onCurrent = (key) => chooseRow(screen, g.name, key);
@@ -524,6 +527,14 @@ function chooseRow(screen, grid, row) {
       .catch(reportError),
   );
 }
+
+// A file of the media store, asked by this tab's own session.
+setMediaFetch((id, download) =>
+  fetch(`/api/media/${encodeURIComponent(id)}${download ? '?download=1' : ''}`, {
+    headers: { 'X-Pelta-Session': connection.session },
+    credentials: 'same-origin',
+  }),
+);
 
 // A file a screen wrote for the person: fetched once and saved by the browser.
 async function download(file) {

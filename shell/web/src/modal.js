@@ -217,6 +217,7 @@ export class ModalForm {
       note.append(text);
       return note;
     }
+    if (c.kind === 'combo' && c.format === 'several') return this.several(c, value);
     const label = document.createElement('label');
     label.className = 'modal-field';
     label.dataset.control = c.name;
@@ -284,6 +285,106 @@ export class ModalForm {
     input.addEventListener('change', () => this.send('values', { control: c.name, value: input.value }));
     label.append(caption, input);
     return label;
+  }
+
+  // A field that takes several of its choices: its button shows the chosen
+  // joined by ", " (the prompt when none) and opens their ticks; the choice
+  // goes to the form when the ticks close (the button again, Escape, Enter,
+  // or a click elsewhere). The value holds the keys joined by U+0001.
+  several(c, value) {
+    const field = document.createElement('div');
+    field.className = 'modal-field modal-several';
+    field.dataset.several = c.name;
+    const caption = document.createElement('span');
+    caption.textContent = c.caption;
+    const initial = String(value ?? '');
+    const chosen = initial.split('\u0001').filter(Boolean);
+    const options = c.options ?? [];
+    const offered = new Set(options.map((o) => o.key));
+    // In the order of the choices; a key no longer offered is kept (and
+    // still narrows the list).
+    const keys = () => [...options.filter((o) => chosen.includes(o.key)).map((o) => o.key), ...chosen.filter((k) => !offered.has(k))];
+    const text = () => keys().map((k) => options.find((o) => o.key === k)?.text ?? '(изтрита стойност)').join(', ');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'several-shown';
+    button.dataset.control = c.name;
+    button.setAttribute('aria-haspopup', 'true');
+    button.setAttribute('aria-expanded', 'false');
+    const show = () => {
+      const t = text();
+      button.textContent = t || c.prompt || '';
+      button.title = t;
+      button.classList.toggle('empty', !t);
+      button.setAttribute('aria-label', `${c.caption.replace(/:$/, '')}: ${t || c.prompt || ''}`);
+    };
+    show();
+    const list = document.createElement('div');
+    list.className = 'several-list';
+    list.setAttribute('role', 'group');
+    list.setAttribute('aria-label', c.caption.replace(/:$/, ''));
+    list.hidden = true;
+    for (const o of options) {
+      const item = document.createElement('label');
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.value = o.key;
+      box.checked = chosen.includes(o.key);
+      box.addEventListener('change', () => {
+        const at = chosen.indexOf(o.key);
+        if (box.checked && at < 0) chosen.push(o.key);
+        if (!box.checked && at >= 0) chosen.splice(at, 1);
+        show();
+      });
+      item.append(box, document.createTextNode(o.text));
+      list.append(item);
+    }
+    const outside = (e) => {
+      if (!field.contains(e.target)) close(false);
+    };
+    const close = (focus) => {
+      if (list.hidden) return;
+      list.hidden = true;
+      button.setAttribute('aria-expanded', 'false');
+      document.removeEventListener('pointerdown', outside, true);
+      // Drawn anew meanwhile: the new drawing holds what the form holds.
+      if (!field.isConnected) return;
+      if (focus) button.focus();
+      const now = keys().join('\u0001');
+      if (now === initial || !this.shown) return;
+      // A button pressed next waits for it (see press).
+      const write = this.send('values', { control: c.name, value: now });
+      this.writes.add(write);
+      write.finally(() => this.writes.delete(write));
+    };
+    button.addEventListener('click', () => {
+      if (!list.hidden) return close(true);
+      list.hidden = false;
+      button.setAttribute('aria-expanded', 'true');
+      document.addEventListener('pointerdown', outside, true);
+      list.querySelector('input')?.focus();
+    });
+    // Tab out of the ticks closes them as a click elsewhere does.
+    field.addEventListener('focusout', (e) => {
+      if (e.relatedTarget && !field.contains(e.relatedTarget)) close(false);
+    });
+    list.addEventListener('keydown', (e) => {
+      const boxes = [...list.querySelectorAll('input')];
+      const at = boxes.indexOf(document.activeElement);
+      if (e.key === 'Escape' || e.key === 'Enter') {
+        e.preventDefault();
+        e.stopPropagation();
+        close(true);
+      } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        e.preventDefault();
+        boxes[Math.max(0, Math.min(boxes.length - 1, at + (e.key === 'ArrowDown' ? 1 : -1)))]?.focus();
+      }
+    });
+    const holder = document.createElement('div');
+    holder.className = 'several-holder';
+    holder.append(button, list);
+    field.append(caption, holder);
+    return field;
   }
 
   table(grid, page) {

@@ -45,7 +45,47 @@ export class RowsTable {
     this.rows = [];
     this.edits = new Edits(); // cells sent and not yet read back
     element.classList.add('rows-table');
+    if (grid.takesFiles === true) this.takeDrops();
     this.load();
+  }
+
+  // Files dragged from the person's computer onto a grid that takes them;
+  // anything else dropped there but rows of the page's own grids is told
+  // that it carried no files.
+  takeDrops() {
+    const own = (e) => [...(e.dataTransfer?.types ?? [])].includes(DRAG_TYPE);
+    this.element.addEventListener('dragover', (e) => {
+      if (own(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+      this.element.classList.add('drop-target');
+    });
+    this.element.addEventListener('dragleave', () => this.element.classList.remove('drop-target'));
+    this.element.addEventListener('drop', (e) => {
+      if (own(e)) return;
+      e.preventDefault();
+      this.element.classList.remove('drop-target');
+      this.attach(e.dataTransfer?.files);
+    });
+  }
+
+  // Each file goes up as its bytes and becomes a row; a drop without files
+  // is told by the screen.
+  async attach(files) {
+    await this.callbacks.settled?.();
+    const path = (name) =>
+      `/api/screens/${this.screenId}/upload?grid=${encodeURIComponent(this.name)}` +
+      (name === undefined ? '' : `&name=${encodeURIComponent(name)}`);
+    try {
+      const list = [...(files ?? [])];
+      if (!list.length) await this.connection.upload(path(), new Blob([]));
+      for (const file of list) await this.connection.upload(path(file.name), file);
+      this.callbacks.onWrite?.(Promise.resolve());
+    } catch (e) {
+      this.callbacks.onError?.(e);
+    }
+    await this.load();
+    await this.callbacks.onFiles?.();
   }
 
   async load() {
@@ -89,6 +129,22 @@ export class RowsTable {
     remove.addEventListener('click', () => this.deleteRow());
     bar.append(add);
     if (this.deletes) bar.append(remove);
+    // Files are attached by a drop or, from the keyboard, by choosing them.
+    if (this.grid.takesFiles === true) {
+      const chooser = document.createElement('input');
+      chooser.type = 'file';
+      chooser.multiple = true;
+      chooser.hidden = true;
+      chooser.dataset.files = this.name;
+      chooser.addEventListener('change', () => this.attach(chooser.files));
+      const attach = document.createElement('button');
+      attach.type = 'button';
+      attach.textContent = 'Прикачи файлове…';
+      attach.title = 'Изберете файлове от компютъра или ги пуснете върху таблицата';
+      attach.dataset.action = 'attach';
+      attach.addEventListener('click', () => chooser.click());
+      bar.append(attach, chooser);
+    }
 
     const table = document.createElement('table');
     const head = table.createTHead().insertRow();

@@ -55,3 +55,11 @@ export function hiddenByTab(screen) {
   for (const t of screen.tabs ?? []) t.captions.forEach((c, i) => (i === t.current ? on : off).add(c));
   return (group) => Boolean(group) && off.has(group) && !on.has(group);
 }
+
+// An attribute grid without the groups named as tabs not shown: a form whose
+// tab strip names its attribute groups shows one group a tab.
+export function onShownTabs(info, offTab) {
+  const off = new Set((info.groups ?? []).filter((g) => offTab(g.caption)).map((g) => g.number));
+  if (!off.size) return info;
+  return { ...info, groups: info.groups.filter((g) => !off.has(g.number)), rows: info.rows.filter((r) => !off.has(r.group)) };
+}

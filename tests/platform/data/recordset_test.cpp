@@ -69,6 +69,12 @@ TEST(RecordsetShape, FieldsAreFoundWithoutRegardToCaseIncludingCyrillic) {
     EXPECT_EQ(rs->fieldIndex("CODE"), 1);
     EXPECT_EQ(rs->fieldIndex("иМЕ"), 0);
     EXPECT_EQ(rs->fieldIndex("Codes"), -1);
+    EXPECT_EQ(rs->fieldIndex("Cod"), -1);
+    // A sign that folds to an ASCII letter of fewer bytes (the Kelvin sign
+    // to "k") names the same field as the letter.
+    rs->appendField("kg", FieldType::Long);
+    EXPECT_EQ(rs->fieldIndex("\xE2\x84\xAAG"), 2);
+    EXPECT_EQ(rs->fieldIndex("\xE2\x84\xAA"), -1);
     EXPECT_EQ(errorOf([&] { rs->appendField("code", FieldType::Long); }),
               rserr::ObjectInCollection);
     rs->open();

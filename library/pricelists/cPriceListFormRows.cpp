@@ -8,7 +8,7 @@
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
-#include "library/pricelists/frmPriceListsDetails.h"
+#include "library/pricelists/cPriceListForm.h"
 #include "library/pricelists/frmPriceListsGener.h"
 #include "library/pricelists/mdPriceLists.h"
 #include "platform/automation/guid.h"
@@ -20,7 +20,7 @@ namespace rules = pelta::rules;
 
 namespace {
 
-constexpr const char* kObjectName = "frmPriceListsDetails";
+constexpr const char* kObjectName = "cPriceListForm";
 constexpr const char* kDuplicate =
     "Този продукт/материал, в тази мерна единица вече са въведени в списъка.";
 constexpr const char* kDuplicateTitle = "Дублиране на продукт/материал";
@@ -34,29 +34,16 @@ bool IsAudit(const std::string& f) {
 
 }  // namespace
 
-std::vector<pelta::Variant> frmPriceListsDetails::pvChosenRows() {
+std::vector<pelta::Variant> cPriceListForm::pvChosenRows() {
     std::vector<pelta::Variant> chosen = m_oGridExt->SelectedBookmarks();
     if (chosen.empty() && m_oGridExt->HasCurrentRow())
         chosen.push_back(m_oGridExt->CurrentBookmark());
     return chosen;
 }
 
-bool frmPriceListsDetails::pvHeadComplete(const std::string& Control) {
-    if (pvContragent().empty()) {
-        m_oForm->ShowMessage("selContragents", "Моля изберете контрагент");
-        return false;
-    }
-    if (pvType().empty()) {
-        m_oForm->ShowMessage("cobPriceListType", "Невалидна ценова листа");
-        return false;
-    }
-    (void)Control;
-    return true;
-}
-
-void frmPriceListsDetails::m_oGridExt_BeforeUpdate(bool& Cancel) {
+void cPriceListForm::m_oGridExt_BeforeUpdate(bool& Cancel) {
     try {
-        if (!pvHeadComplete("geCtl")) {
+        if (!pvHeadComplete()) {
             Cancel = true;
             return;
         }
@@ -101,7 +88,7 @@ void frmPriceListsDetails::m_oGridExt_BeforeUpdate(bool& Cancel) {
 }
 
 // A row's measure is one of its product's valid measures.
-void frmPriceListsDetails::m_oGridExt_BeforeInitComboColumn(const std::string& Column) {
+void cPriceListForm::m_oGridExt_BeforeInitComboColumn(const std::string& Column) {
     try {
         if (Column != "Measure_ID") return;
         auto measures = Reference("Measures");
@@ -127,8 +114,8 @@ void frmPriceListsDetails::m_oGridExt_BeforeInitComboColumn(const std::string& C
 }
 
 // Products chosen in the items list shown as a selector.
-void frmPriceListsDetails::pvAddFromSelector() {
-    if (!pvHeadComplete("geCtl")) return;
+void cPriceListForm::pvAddFromSelector() {
+    if (!pvHeadComplete()) return;
     if (!MakeSelector(m_oSite.get(), m_oItemsSelector,
                       [this] { return CreateItemsSelector(this); })) {
         m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", "ctxItems"), vbExclamation);
@@ -162,10 +149,10 @@ void frmPriceListsDetails::pvAddFromSelector() {
 
 // Each chosen product becomes a row in its base measure with its price,
 // names, VAT, group and the coefficients in force for it.
-void frmPriceListsDetails::AddItems(const RecordsetRef& Chosen) {
+void cPriceListForm::AddItems(const RecordsetRef& Chosen) {
     try {
         if (!m_rsRows || !Chosen || Chosen->recordCount() == 0) return;
-        if (!pvHeadComplete("geCtl")) return;
+        if (!pvHeadComplete()) return;
         const pelta::Variant user(m_oConnection->CurrentUserID());
         const pelta::Variant now(pelta::now());
         const std::string headId = m_rsHead ? C2Str(m_rsHead->value("ID")) : std::string();
@@ -230,7 +217,7 @@ void frmPriceListsDetails::AddItems(const RecordsetRef& Chosen) {
 }
 
 // 335: the supplier whose vendor codes and names the rows show.
-void frmPriceListsDetails::pvChooseSupplier() {
+void cPriceListForm::pvChooseSupplier() {
     if (!MakeSelector(m_oSite.get(), m_oSupplierSelector,
                       [this] { return CreateContragentsSelector(this); })) {
         m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", "ctxContragents"),
@@ -261,7 +248,7 @@ void frmPriceListsDetails::pvChooseSupplier() {
 }
 
 // 319: the child price lists formed on this one, generated as chosen.
-void frmPriceListsDetails::pvGenerate() {
+void cPriceListForm::pvGenerate() {
     if (m_sKey.empty()) return;
     if (pvModified() && !m_oForm->SaveDocument()) return;
     auto children =
@@ -276,73 +263,69 @@ void frmPriceListsDetails::pvGenerate() {
     TerminateObject(dialog.get());
     if (!chosen) return;
     auto request = CreatePropertyBag(m_oForm.get());
-    request->writeProperty("ID", pelta::Variant(m_sKey));
+    request->writeProperty("ID", pelta::Variant(pvPriceListID()));
     request->writeProperty("PriceListType", pelta::Variant(types));
     request->writeProperty("Type", pelta::Variant(operations));
     CallBll(m_oForm.get(), m_oConnection.get(), "GenerNomPriceListsChildren", request.get());
 }
 
 // 318: the form goes on with a new price list that starts with this one's
-// rows, each under a key of its own.
-void frmPriceListsDetails::pvCopy() {
+// head values and rows, each row under a key of its own.
+void cPriceListForm::pvCopy() {
     if (!m_rsHead || m_rsHead->recordCount() == 0 || m_sKey.empty()) return;
     if (pvModified() && !m_oForm->SaveDocument()) return;
     CopySource source;
-    source.Contragent = pvContragent();
-    source.Type = pvType();
-    if (m_rsRows && m_rsRows->recordCount() > 0) {
-        auto rows = m_rsRows->clone();
+    m_rsHead->moveFirst();
+    for (size_t i = 0; i < m_rsHead->fieldCount(); ++i) {
+        const std::string& name = m_rsHead->fieldDef(i).name;
+        if (name == "ID" || IsAudit(name)) continue;
+        source.Head.emplace_back(name, m_rsHead->value(i));
+    }
+    auto copy = [](const RecordsetRef& From, CopiedRows& To) {
+        if (!From || From->recordCount() == 0) return;
+        auto rows = From->clone();
         for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
             std::vector<std::pair<std::string, pelta::Variant>> row;
             for (size_t i = 0; i < rows->fieldCount(); ++i) {
                 const std::string& name = rows->fieldDef(i).name;
-                if (name == "ID" || name == "PriceList_ID" || IsAudit(name)) continue;
+                if (name == "ID" || name == "PriceList_ID" || name == "PriceListType_ID" ||
+                    IsAudit(name))
+                    continue;
                 row.emplace_back(name, rows->value(i));
             }
-            source.Rows.push_back(std::move(row));
+            To.push_back(std::move(row));
         }
-    }
+    };
+    copy(m_rsRows, source.Rows);
+    copy(m_rsItems, source.Items);
+    copy(m_rsDimValues, source.DimValues);
+    copy(m_rsPromos, source.Promos);
     m_oCopy = std::move(source);
     m_oForm->Execute(kCmdNew);
     m_oCopy.reset();
 }
 
-// Another type: its forming settings, coefficients and promotions (they
-// belong to the type) are read for it.
-void frmPriceListsDetails::pvTypeChanged() {
-    try {
-        // A saved price list keeps its type: its rows are the type's.
-        if (!m_sKey.empty()) {
-            m_bFilling = true;
-            m_oForm->SetControlValue("cobPriceListType", m_rsHead->value("PriceListType_ID"));
-            m_bFilling = false;
-            return;
+void cPriceListForm::pvTakeCopiedRows(const std::string& HeadID, bool Lists) {
+    if (!m_oCopy) return;
+    auto take = [&](const RecordsetRef& Into, const CopiedRows& Rows) {
+        if (!Into) return;
+        for (const auto& row : Rows) {
+            Into->addNew();
+            for (const auto& [field, value] : row)
+                if (Into->fieldIndex(field) >= 0) Into->setValue(field, value);
+            Into->setValue("ID", pelta::Variant(pelta::newGuidString()));
+            if (Into->fieldIndex("PriceList_ID") >= 0)
+                Into->setValue("PriceList_ID", pelta::Variant(HeadID));
+            if (Into->fieldIndex("PriceListType_ID") >= 0)
+                Into->setValue("PriceListType_ID", pelta::Variant(HeadID));
+            Into->update();
         }
-        auto request = CreatePropertyBag(m_oForm.get());
-        request->writeProperty("ID", pelta::Variant(std::string()));
-        request->writeProperty("PriceList", pelta::Variant(pvType()));
-        request->writeProperty("Contragents", pelta::Variant(pvContragent()));
-        auto response =
-            CallBll(m_oForm.get(), m_oConnection.get(), m_oDef.ReadOperation, request.get());
-        if (!response) return;
-        for (const auto& [name, target] :
-             {std::pair{"PriceListItem", &m_rsItems},
-              std::pair{"PriceListDimValues", &m_rsDimValues},
-              std::pair{"PriceListPromos", &m_rsPromos}, std::pair{"PriceListType", &m_rsTypes}})
-            if (auto rs = RecordsetProperty(response.get(), name)) {
-                *target = rs;
-                m_oRows[name] = rs;
-            }
-        pvBindLists();
-        pvShowForming();
-        m_oItemsExt->Bind(m_rsItems);
-        m_oDimValuesExt->Bind(m_rsDimValues);
-        m_oPromosExt->Bind(m_rsPromos);
-        pvApplyCoefficients();
-        m_oGridExt->Refresh();
-    } catch (...) {
-        ShowError("m_oPriceListTypeExt_Change", kObjectName, m_oDef.Caption);
-    }
+    };
+    take(m_rsRows, m_oCopy->Rows);
+    if (!Lists) return;
+    take(m_rsItems, m_oCopy->Items);
+    take(m_rsDimValues, m_oCopy->DimValues);
+    take(m_rsPromos, m_oCopy->Promos);
 }
 
 }  // namespace PeltaNom15

@@ -7,7 +7,7 @@
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
-#include "library/pricelists/frmPriceListsDetails.h"
+#include "library/pricelists/cPriceListForm.h"
 #include "library/pricelists/mdPriceLists.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -19,7 +19,7 @@ namespace {
 
 using pelta::Decimal;
 
-constexpr const char* kObjectName = "frmPriceListsDetails";
+constexpr const char* kObjectName = "cPriceListForm";
 
 pelta::Variant Dec(const std::optional<Decimal>& d) {
     return d ? pelta::Variant(*d) : pelta::Variant::null();
@@ -32,27 +32,38 @@ pelta::Variant NotAvailable(bool Shown) {
 
 }  // namespace
 
-int64_t frmPriceListsDetails::pvDefaultScale() {
-    const pelta::Variant p = pvParameter("DefVatPriceScale");
-    return IsBlank(p) ? 2 : C2Lng(p);
+// Read once per fetch: every computed cell asks for it.
+int64_t cPriceListForm::pvDefaultScale() {
+    if (!m_lDefaultScale) {
+        const pelta::Variant p = pvParameter("DefVatPriceScale");
+        m_lDefaultScale = IsBlank(p) ? 2 : C2Lng(p);
+    }
+    return *m_lDefaultScale;
 }
 
-pelta::rules::RoundType frmPriceListsDetails::pvRoundType() {
+// Looked up again only when another rounding is chosen or the lists are
+// fetched again.
+pelta::rules::RoundType cPriceListForm::pvRoundType() {
+    const std::string id = C2Str(pvFormingSetting("RoundType_ID"));
+    if (m_oRoundType && id == m_sRoundTypeId) return *m_oRoundType;
     rules::RoundType r;
-    const std::string id = pvText("cobRoundType");
     auto rounds = Reference("RoundTypes");
-    if (id.empty() || !rounds || rounds->recordCount() == 0) return r;
-    auto row = rounds->clone();
-    if (!row->find(FilterEquals("ID", id))) return r;
-    r.modulo = C2Lng(row->value("Modulo"));
-    r.reminder = C2Lng(row->value("Reminder"));
-    r.direction = C2Lng(row->value("Direction"));
-    r.vatIncluded = C2Bool(row->value("IsVatIncluded"));
+    if (!id.empty() && rounds && rounds->recordCount() > 0) {
+        auto row = rounds->clone();
+        if (row->find(FilterEquals("ID", id))) {
+            r.modulo = C2Lng(row->value("Modulo"));
+            r.reminder = C2Lng(row->value("Reminder"));
+            r.direction = C2Lng(row->value("Direction"));
+            r.vatIncluded = C2Bool(row->value("IsVatIncluded"));
+        }
+    }
+    m_sRoundTypeId = id;
+    m_oRoundType = r;
     return r;
 }
 
-bool frmPriceListsDetails::pvRetailStore() {
-    const std::string id = pvText("cobCgStore");
+bool cPriceListForm::pvRetailStore() {
+    const std::string id = C2Str(pvFormingSetting("CgStore_ID"));
     auto stores = Reference("Store");
     if (id.empty() || !stores || stores->recordCount() == 0) return false;
     auto row = stores->clone();
@@ -63,7 +74,7 @@ bool frmPriceListsDetails::pvRetailStore() {
 // the product in the row's measure, or for its base measure times the row
 // measure's ratio. What is found is kept in the row, so the lookup is made
 // once; a row without one is remembered here and never carries a marker.
-std::optional<Decimal> frmPriceListsDetails::pvAverage(pelta::Recordset& Row) {
+std::optional<Decimal> cPriceListForm::pvAverage(pelta::Recordset& Row) {
     if (auto own = OptDecimal(Row.value("AvgPrice"))) return own;
     const double bookmark = Row.bookmark().toDouble();
     if (m_oAvgCache.empty() || m_oNoAverage.count(bookmark)) return std::nullopt;
@@ -72,13 +83,8 @@ std::optional<Decimal> frmPriceListsDetails::pvAverage(pelta::Recordset& Row) {
     std::optional<Decimal> found;
     if (auto it = m_oAvgCache.find(item + "|" + measure); it != m_oAvgCache.end()) {
         found = it->second;
-    } else if (auto base = m_oAvgByItem.find(item); base != m_oAvgByItem.end() && m_rsRatios) {
-        auto ratio = RowsWhere(m_rsRatios, FilterEquals("Itm_ID", item) + " AND " +
-                                               FilterEquals("Measure_ID", measure));
-        if (ratio->recordCount() > 0) {
-            ratio->moveFirst();
-            if (auto r = OptDecimal(ratio->value("Ratio"))) found = (base->second * *r).round(8);
-        }
+    } else if (auto base = m_oAvgByItem.find(item); base != m_oAvgByItem.end()) {
+        if (auto r = pvRatio(item, measure)) found = (base->second * *r).round(8);
     }
     if (!found) {
         m_oNoAverage.insert(bookmark);
@@ -89,7 +95,21 @@ std::optional<Decimal> frmPriceListsDetails::pvAverage(pelta::Recordset& Row) {
     return found;
 }
 
-frmPriceListsDetails::Forming frmPriceListsDetails::pvForming(pelta::Recordset& Row) {
+std::optional<Decimal> cPriceListForm::pvRatio(const std::string& Item,
+                                               const std::string& Measure) {
+    if (m_oRatios.empty() && m_rsRatios && m_rsRatios->recordCount() > 0) {
+        auto r = m_rsRatios->clone();
+        for (r->moveFirst(); !r->eof(); r->moveNext())
+            if (auto ratio = OptDecimal(r->value("Ratio")))
+                m_oRatios.emplace(C2Str(r->value("Itm_ID")) + "|" + C2Str(r->value("Measure_ID")),
+                                  *ratio);
+    }
+    auto it = m_oRatios.find(Item + "|" + Measure);
+    if (it == m_oRatios.end()) return std::nullopt;
+    return it->second;
+}
+
+cPriceListForm::Forming cPriceListForm::pvForming(pelta::Recordset& Row) {
     Forming f;
     f.BasePrice = OptDecimal(Row.value("BasePrice")).value_or(Decimal(0));
     f.ItemVat = OptDecimal(Row.value("ItemVat")).value_or(Decimal(0));
@@ -97,7 +117,7 @@ frmPriceListsDetails::Forming frmPriceListsDetails::pvForming(pelta::Recordset& 
     const pelta::Variant scale = Row.value("ItemVatPriceScale");
     f.Scale = rules::priceScale(
         IsBlank(scale) ? std::nullopt : std::optional<int64_t>(C2Lng(scale)), pvDefaultScale());
-    const int32_t kind = C2Lng(m_oForm->ControlValue("cobPriceFormType"));
+    const int32_t kind = C2Lng(pvFormingSetting("PriceFormType"));
     rules::CostInputs in;
     in.rate = OptDecimal(Row.value("Rate"));
     in.supplPrice = OptDecimal(Row.value("SupplPlPrice"));
@@ -107,14 +127,14 @@ frmPriceListsDetails::Forming frmPriceListsDetails::pvForming(pelta::Recordset& 
     if (kind == static_cast<int32_t>(rules::FormKind::WeightedAverage))
         in.avgPrice = pvAverage(Row);
     f.Cost = rules::costBase(kind, in);
-    f.Final = rules::formingPrice(f.Cost, OptDecimal(Row.value("CoefficientA")),
+    f.Final = rules::formingPrice(pvFormedOn(Row, f.Cost), OptDecimal(Row.value("CoefficientA")),
                                   OptDecimal(Row.value("CoefficientB")), pvRoundType(),
                                   f.IsVat ? Decimal(0) : f.ItemVat, f.Scale);
     return f;
 }
 
-pelta::Variant frmPriceListsDetails::pvComputed(const pelta::Variant& Bookmark,
-                                                const std::string& Column, bool Shown) {
+pelta::Variant cPriceListForm::pvComputed(const pelta::Variant& Bookmark, const std::string& Column,
+                                          bool Shown) {
     if (!m_rsCursor) return {};
     m_rsCursor->setBookmark(Bookmark);
     pelta::Recordset& row = *m_rsCursor;
@@ -124,8 +144,12 @@ pelta::Variant frmPriceListsDetails::pvComputed(const pelta::Variant& Bookmark,
         if (it == m_oSupplCodes.end()) return pelta::Variant::null();
         return pelta::Variant(Column == "SupplItemCode" ? it->second.first : it->second.second);
     }
+    if (Column == "CoefficientMarge") {
+        auto a = OptDecimal(row.value("CoefficientA"));
+        return a ? pelta::Variant(rules::marginOfMarkup(*a)) : pelta::Variant::null();
+    }
     if (Column == "AvgPriceShown") {
-        if (C2Lng(m_oForm->ControlValue("cobPriceFormType")) == 2) return Dec(pvAverage(row));
+        if (C2Lng(pvFormingSetting("PriceFormType")) == 2) return Dec(pvAverage(row));
         return row.value("AvgPrice");
     }
     const Forming f = pvForming(row);
@@ -154,13 +178,12 @@ pelta::Variant frmPriceListsDetails::pvComputed(const pelta::Variant& Bookmark,
     return {};
 }
 
-pelta::Variant frmPriceListsDetails::RawValue(const pelta::Variant& Bookmark,
-                                              const std::string& Column) {
+pelta::Variant cPriceListForm::RawValue(const pelta::Variant& Bookmark, const std::string& Column) {
     return pvComputed(Bookmark, Column, false);
 }
 
-void frmPriceListsDetails::m_oGridExt_FetchData(const pelta::Variant& Bookmark,
-                                                const std::string& Column, pelta::Variant& Value) {
+void cPriceListForm::m_oGridExt_FetchData(const pelta::Variant& Bookmark, const std::string& Column,
+                                          pelta::Variant& Value) {
     try {
         if (Column == "Icon") return;
         Value = pvComputed(Bookmark, Column, true);
@@ -170,8 +193,57 @@ void frmPriceListsDetails::m_oGridExt_FetchData(const pelta::Variant& Bookmark,
     }
 }
 
+// The margin a coefficients' row gives with its mark-up.
+void cPriceListForm::pvMarginOf(IGridExtender* Grid, const RecordsetRef& Rows,
+                                const pelta::Variant& Bookmark, const std::string& Column,
+                                pelta::Variant& Value) {
+    try {
+        if (Column != "CoefficientMarge" || !Rows) return;
+        // The row being typed into shows what it holds now.
+        if (Grid->HasCurrentRow() &&
+            Rows->compareBookmarks(Grid->CurrentBookmark(), Bookmark) == 0) {
+            auto a = OptDecimal(Grid->CurrentValue("CoefficientA"));
+            Value = a ? pelta::Variant(rules::marginOfMarkup(*a)) : pelta::Variant::null();
+            return;
+        }
+        auto row = Rows->clone();
+        row->setBookmark(Bookmark);
+        auto a = OptDecimal(row->value("CoefficientA"));
+        Value = a ? pelta::Variant(rules::marginOfMarkup(*a)) : pelta::Variant::null();
+    } catch (...) {
+        Value = pelta::Variant::null();
+        PrintError("pvMarginOf", kObjectName);
+    }
+}
+
+// A margin typed sets the mark-up that gives it; an empty one clears it.
+void cPriceListForm::pvMarginTyped(IGridExtender* Grid, const std::string& Column) {
+    if (Column != "CoefficientMarge") return;
+    try {
+        pelta::Variant typed = Grid->CurrentValue("CoefficientMarge");
+        if (typed.isString()) {
+            std::string text = typed.str();
+            for (char& c : text)
+                if (c == ',') c = '.';
+            typed = pelta::Variant(text);
+        }
+        if (IsBlank(typed)) {
+            Grid->SetCurrentValue("CoefficientA", pelta::Variant::null());
+            return;
+        }
+        auto margin = OptDecimal(typed);
+        if (!margin) {
+            m_oForm->ShowMessage(Grid->GridName(), "Невалидна стойност");
+            return;
+        }
+        Grid->SetCurrentValue("CoefficientA", pelta::Variant(rules::markupOfMargin(*margin)));
+    } catch (...) {
+        ShowError("pvMarginTyped", kObjectName, m_oDef.Caption);
+    }
+}
+
 // Each row takes the coefficients in force for it.
-bool frmPriceListsDetails::pvApplyCoefficients() {
+bool cPriceListForm::pvApplyCoefficients() {
     if (!m_rsRows || m_rsRows->recordCount() == 0) return false;
     rules::CoefficientsInForce force;
     auto pair = [](pelta::Recordset& r) {
@@ -206,16 +278,21 @@ bool frmPriceListsDetails::pvApplyCoefficients() {
     }
     bool changed = false;
     auto rows = m_rsRows->clone();
+    // Every row is visited: its fields are found once, by position.
+    const int item = rows->fieldIndex("Itm_ID"), measure = rows->fieldIndex("Measure_ID"),
+              listValue = rows->fieldIndex("PltDimValue_ID"),
+              group = rows->fieldIndex("DimValue_ID"), fa = rows->fieldIndex("CoefficientA"),
+              fb = rows->fieldIndex("CoefficientB");
+    if (item < 0 || measure < 0 || listValue < 0 || group < 0 || fa < 0 || fb < 0) return false;
+    auto at = [&](int field) { return static_cast<size_t>(field); };
     for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-        auto c =
-            force.find(C2Str(rows->value("Itm_ID")), C2Str(rows->value("Measure_ID")),
-                       C2Str(rows->value("PltDimValue_ID")), C2Str(rows->value("DimValue_ID")));
+        auto c = force.find(C2Str(rows->value(at(item))), C2Str(rows->value(at(measure))),
+                            C2Str(rows->value(at(listValue))), C2Str(rows->value(at(group))));
         const pelta::Variant a = c ? pelta::Variant(c->a) : pelta::Variant::null();
         const pelta::Variant b = c ? pelta::Variant(c->b) : pelta::Variant::null();
-        if (SameValue(a, rows->value("CoefficientA")) && SameValue(b, rows->value("CoefficientB")))
-            continue;
-        rows->setValue("CoefficientA", a);
-        rows->setValue("CoefficientB", b);
+        if (SameValue(a, rows->value(at(fa))) && SameValue(b, rows->value(at(fb)))) continue;
+        rows->setValue(at(fa), a);
+        rows->setValue(at(fb), b);
         rows->update();
         changed = true;
     }
@@ -225,7 +302,7 @@ bool frmPriceListsDetails::pvApplyCoefficients() {
 // The price and the price with VAT follow each other: the price with VAT
 // at the product's precision for a retail store (then the price back from
 // it), at 8 decimals otherwise.
-void frmPriceListsDetails::pvPriceWithVat(const std::string& Column) {
+void cPriceListForm::pvPriceWithVat(const std::string& Column) {
     if (m_bInVatEntry) return;
     if (Column != "BasePrice" && Column != "IsVat" && Column != "BasePriceWithVat") return;
     m_bInVatEntry = true;
@@ -261,12 +338,12 @@ void frmPriceListsDetails::pvPriceWithVat(const std::string& Column) {
 }
 
 // 337: the weighted averages of the store of the forming settings.
-void frmPriceListsDetails::pvLoadAverages() {
+void cPriceListForm::pvLoadAverages() {
     if (pvChosenRows().empty()) return;
     auto request = CreatePropertyBag(m_oForm.get());
     request->writeProperty("PriceList", pelta::Variant(pvType()));
     request->writeProperty("Contragents", pelta::Variant(pvContragent()));
-    request->writeProperty("CgStore", pelta::Variant(pvText("cobCgStore")));
+    request->writeProperty("CgStore", pelta::Variant(C2Str(pvFormingSetting("CgStore_ID"))));
     auto response =
         CallBll(m_oForm.get(), m_oConnection.get(), "GetNomPriceListsAvgPrice", request.get());
     if (!response) return;
@@ -301,7 +378,7 @@ void frmPriceListsDetails::pvLoadAverages() {
 
 // 338: the forming price becomes the price of the chosen rows, and the
 // price with VAT follows it.
-void frmPriceListsDetails::pvCopyForming() {
+void cPriceListForm::pvCopyForming() {
     const auto chosen = pvChosenRows();
     if (chosen.empty()) return;
     if (m_oForm->AskYesNo("Желаете ли за избраните редове да копирате в колона [i]Цена[/i] "
@@ -319,23 +396,6 @@ void frmPriceListsDetails::pvCopyForming() {
         m_oGridExt->SetCurrentValue("LD", now);
     }
     m_oGridExt->Refresh();
-}
-
-// A forming setting goes into the type's row; the computed columns follow.
-void frmPriceListsDetails::pvFormingChanged(const char* Field, const std::string& Control) {
-    if (m_bFilling) return;
-    try {
-        auto type = pvTypeRow();
-        if (!type) return;
-        const pelta::Variant value = pvControlField(Control);
-        if (SameValue(value, type->value(Field))) return;
-        type->setValue(Field, value);
-        type->update();
-        m_oNoAverage.clear();
-        m_oGridExt->Refresh();
-    } catch (...) {
-        ShowError("pvFormingChanged", kObjectName, m_oDef.Caption);
-    }
 }
 
 }  // namespace PeltaNom15

@@ -1,0 +1,191 @@
+// The price list form over a price list of 100,000 rows (PELTA_BENCH_ROWS):
+// a group coefficient changed, every row taking the coefficients in force
+// again, and the computed columns of the rows a screen shows (50) asked
+// again. The reference, measured in the same run, is SQLite reading the
+// price list's rows.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "bench/bench_support.h"
+#include "bll/demo/demo.h"
+#include "bll/service.h"
+#include "bll/store/database.h"
+#include "framework/framework.h"
+#include "framework/grid_extender.h"
+#include "framework/services.h"
+#include "framework/user_agent.h"
+#include "library/frame/mdClassFactory.h"
+#include "library/pricelists/frmPriceListsDetails.h"
+#include "platform/data/propertybag.h"
+#include "platform/data/recordset.h"
+
+namespace {
+
+int64_t rows() {
+    static const int64_t n = [] {
+        const char* e = std::getenv("PELTA_BENCH_ROWS");
+        return e ? std::max<int64_t>(1, std::atoll(e)) : int64_t{100000};
+    }();
+    return n;
+}
+
+std::string text(pelta::bll::Database& db, const std::string& sql) {
+    auto st = db.prepare(sql);
+    return st->step() && !st->isNull(0) ? std::string(st->text(0)) : std::string();
+}
+
+struct Fixture {
+    std::string path, head, type, cg;
+};
+
+// The demo with as many items as rows; the first supplier's delivery prices
+// for every one of them, and its dealers' price list generated from them.
+const Fixture& fixture() {
+    static const Fixture* f = [] {
+        auto* x = new Fixture;
+        x->path = (std::filesystem::temp_directory_path() /
+                   ("pelta_pricelists_form_bench_" + std::to_string(::getpid()) + ".db"))
+                      .string();
+        pelta::bll::DemoOptions o;
+        o.items = static_cast<int>(rows());
+        o.priceLists = true;
+        pelta::bll::createDemoDatabase(x->path, o);
+        std::string parent, parentType, currency;
+        {
+            auto db = pelta::bll::openDatabase(x->path);
+            parent = text(*db,
+                          "SELECT h.ID FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ID = "
+                          "h.PriceListType_ID JOIN nom_contragents c ON c.ID = h.Cg_ID WHERE "
+                          "t.Name = 'Доставни цени' ORDER BY c.Code LIMIT 1");
+            parentType = text(
+                *db, "SELECT PriceListType_ID FROM nom_pricelists WHERE ID = '" + parent + "'");
+            x->cg = text(*db, "SELECT Cg_ID FROM nom_pricelists WHERE ID = '" + parent + "'");
+            x->type = text(*db, "SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дилъри'");
+            currency = text(*db, "SELECT Value FROM sys_settings WHERE Name = 'DefCurrency_ID'");
+            pelta::bll::Transaction tx(*db, true);
+            auto st = db->prepare(
+                "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+                "BasePrice, BasePriceWithVat, Rate, IsVat) SELECT '{' || substr(k, 1, 8) || '-' "
+                "|| substr(k, 9, 4) || '-' || substr(k, 13, 4) || '-' || substr(k, 17, 4) || '-' "
+                "|| substr(k, 21, 12) || '}', ?1, ?2, i.ID, ?3, i.Measure_ID, 100000000 + "
+                "(i.rowid % 997) * 1000000, 120000000 + (i.rowid % 997) * 1200000, 1000000, 0 "
+                "FROM (SELECT ID, Measure_ID, rowid, upper(hex(randomblob(16))) AS k FROM "
+                "nom_items) i WHERE NOT EXISTS (SELECT 1 FROM nom_prices p WHERE p.PlType_ID = ?1 "
+                "AND p.Cg_ID = ?2 AND p.Itm_ID = i.ID)");
+            st->bindText(1, parentType);
+            st->bindText(2, x->cg);
+            st->bindText(3, currency);
+            st->step();
+            st.reset();
+            tx.commit();
+        }
+        auto conn = pelta::bll::Connection::open(x->path, "admin");
+        pelta::PropertyBag request;
+        request.writeProperty("ID", pelta::Variant(parent));
+        request.writeProperty("PriceListType", pelta::Variant(x->type));
+        request.writeProperty("Type", pelta::Variant(2));
+        pelta::Bytes response;
+        conn->call("GenerNomPriceListsChildren", request.contents(), response);
+        auto db = pelta::bll::openDatabase(x->path);
+        x->head = text(*db, "SELECT ID FROM nom_pricelists WHERE PriceListType_ID = '" + x->type +
+                                "' AND Cg_ID = '" + x->cg + "'");
+        std::atexit([] {
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::filesystem::remove(fixture().path + suffix);
+        });
+        return x;
+    }();
+    return *f;
+}
+
+struct Host {
+    Host() {
+        pelta::fw::registerFramework();
+        pelta::fw::services()->setUserAgent(pelta::makeRef<pelta::fw::ScriptedUserAgent>());
+        PeltaNom15::ResetFrameworkServices();
+        connection = pelta::bll::Connection::open(fixture().path, "admin");
+        site = pelta::makeRef<pelta::fw::ClientSite>(connection);
+        form = pelta::makeRef<PeltaNom15::frmPriceListsDetails>();
+        if (!form->Init(site.get()) || !form->ShowDetail(fixture().head)) form.reset();
+    }
+    pelta::Ref<pelta::bll::Connection> connection;
+    pelta::Ref<pelta::fw::ClientSite> site;
+    pelta::Ref<PeltaNom15::frmPriceListsDetails> form;
+};
+
+double g_recompute = 0, g_bareRead = 0;
+
+void BM_RecomputeAfterGroupChange(benchmark::State& state) {
+    static Host host;
+    if (!host.form) {
+        state.SkipWithError("the form did not open the price list");
+        return;
+    }
+    auto* values = dynamic_cast<pelta::fw::GridExtender*>(host.form->DimValuesGrid());
+    auto* prices = dynamic_cast<pelta::fw::GridExtender*>(host.form->RowsGrid());
+    if (!values || !prices || values->rowCount() == 0 || prices->rowCount() != rows()) {
+        state.SkipWithError("the price list is not as made");
+        return;
+    }
+    int markup = 20;
+    int64_t sum = 0;
+    bench::timed(state, g_recompute, rows(), {}, [&] {
+        auto first = values->view();
+        first->moveFirst();
+        values->SetCurrentBookmark(first->bookmark());
+        markup = markup == 20 ? 25 : 20;
+        values->editCell("CoefficientA", pelta::Variant(markup));
+        values->commitRow();
+        // The rows a screen shows, every computed column.
+        auto shown = prices->view();
+        shown->moveFirst();
+        for (int n = 0; n < 50 && !shown->eof(); ++n, shown->moveNext())
+            for (const char* column :
+                 {"DiffSum", "DiffPrc", "FinalPrice", "FinalPriceWithVat", "CurrentDiffSum",
+                  "CurrentDiffPrc", "ParentDiffSum", "ParentDiffPrc"})
+                sum += prices->cellValue(shown->bookmark(), column).isNull() ? 0 : 1;
+    });
+    benchmark::DoNotOptimize(sum);
+}
+
+// The price list's rows through the SQLite library, every column read.
+void BM_BareReadRows(benchmark::State& state) {
+    const Fixture& f = fixture();
+    sqlite3* db = bench::openSqlite(f.path);
+    bench::timed(state, g_bareRead, rows(), {}, [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID = ?2", -1,
+                           &st, nullptr);
+        sqlite3_bind_text(st, 1, f.type.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, f.cg.c_str(), -1, SQLITE_STATIC);
+        int64_t sum = 0;
+        if (bench::readAllRows(st, sum) != rows()) state.SkipWithError("wrong row count");
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(sum);
+    });
+    sqlite3_close_v2(db);
+}
+
+BENCHMARK(BM_BareReadRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RecomputeAfterGroupChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    fixture();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_bareRead > 0 && g_recompute > 0)
+        std::printf(
+            "recompute after a group coefficient change: %.1f ms; bare SQLite read of the rows: "
+            "%.1f ms (%.2fx)\n",
+            g_recompute * 1000, g_bareRead * 1000, g_recompute / g_bareRead);
+    return 0;
+}
