@@ -182,6 +182,9 @@ struct Row {
     int64_t index = 0;           // position in the grid's current order
     std::string key;             // bookmark, stable across sorting
     std::vector<Variant> cells;  // in the order of the grid's columns
+    // The screen's styles of the row ("Inactive") and of its cells by column.
+    std::string style{};
+    std::vector<std::pair<std::string, std::string>> cellStyles{};
 };
 
 struct RowsPage {

@@ -135,6 +135,13 @@ void to_json(json& j, const Row& row) {
     for (const Variant& v : row.cells)
         cells.push_back(toJson(v));
     j = {{"index", row.index}, {"key", row.key}, {"cells", cells}};
+    if (!row.style.empty()) j["style"] = row.style;
+    if (!row.cellStyles.empty()) {
+        json styles = json::object();
+        for (const auto& [column, style] : row.cellStyles)
+            styles[column] = style;
+        j["cellStyles"] = styles;
+    }
 }
 
 void to_json(json& j, const FooterButtonInfo& b) {

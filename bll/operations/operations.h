@@ -71,6 +71,12 @@ void registerListFilterOperations(OperationRegistry& r);
 void registerPartnerMultiOperations(OperationRegistry& r);
 void registerItemDetailOperations(OperationRegistry& r);
 void registerItemPricingOperations(OperationRegistry& r);
+void registerItemMultiOperations(OperationRegistry& r);
+void registerItemBomOperations(OperationRegistry& r);
+// The lists the item editor chooses from; with `wanted`, only those it wants.
+void answerItemReferenceLists(OperationContext& ctx,
+                              bool (*wanted)(const OperationContext& ctx,
+                                             std::string_view property) = nullptr);
 void registerFlatOperations(OperationRegistry& r);
 void registerCategoryOperations(OperationRegistry& r);
 void registerLockOperations(OperationRegistry& r);

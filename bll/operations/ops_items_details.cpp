@@ -201,6 +201,11 @@ const std::vector<SubList>& subLists() {
 // The lots of items in the stores with the stores' quantities of the item.
 // Quantities and prices are the stored scaled decimals; the expressions get
 // their shape here.
+// The two store values that stand for several stores: the own stores, and
+// every store with those of the consignment holders.
+constexpr char kOwnStores[] = "{00000000-0000-0000-0000-000000000000}";
+constexpr char kEveryStore[] = "{00000000-0000-0000-0000-000000000001}";
+
 Ref<Recordset> lotsSaldo(Database& db, const std::vector<std::string>& items,
                          const std::string& store) {
     std::string in;
@@ -217,7 +222,9 @@ Ref<Recordset> lotsSaldo(Database& db, const std::vector<std::string>& items,
         "StoreReserved, COALESCE(ss.Quantity, 0) - COALESCE(ss.QuantityReserved, 0) AS "
         "StoreAvailable, l.PriceAvg, l.PriceAvgPrev AS PriceAvgB_DifferentFromZero, "
         "c.Code AS CurrencyCode, l.Itm_ID, l.Store_ID AS CgStore_ID, i.Code AS ItemCode, "
-        "i.Name AS ItemName "
+        "i.Name AS ItemName, l.SerialNo, i.Categories AS ItemCategories, "
+        "(SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = l.Itm_ID "
+        "ORDER BY b.rowid LIMIT 1) AS ItemBarCode "
         "FROM nom_itemlots l JOIN nom_items i ON i.ID = l.Itm_ID "
         "JOIN nom_stores s ON s.ID = l.Store_ID "
         "JOIN nom_measures m ON m.ID = i.Measure_ID "
@@ -226,7 +233,12 @@ Ref<Recordset> lotsSaldo(Database& db, const std::vector<std::string>& items,
         "(SELECT Value FROM sys_settings WHERE Name = 'DefCurrency_ID')) "
         "WHERE l.Itm_ID IN (" +
         in + ")";
-    if (!store.empty()) {
+    if (store == kOwnStores) {
+        // The stores of the consignment holders are left out.
+        sql +=
+            " AND NOT EXISTS (SELECT 1 FROM nom_contragents h WHERE h.ID = s.Cg_ID AND "
+            "h.CgType_ID = (SELECT Value FROM sys_settings WHERE Name = 'CgTypeConsig_ID'))";
+    } else if (!store.empty() && store != kEveryStore) {
         params.emplace_back(store);
         sql += " AND l.Store_ID = ?" + std::to_string(params.size());
     }
@@ -329,6 +341,29 @@ void getNomItemsLotsSaldo(OperationContext& ctx) {
     ctx.response.writeProperty(
         "ItemLotsSaldo",
         Variant(lotsSaldo(ctx.db, splitKeys(ctx.text("Itm_ID")), ctx.text("CgStore"))));
+    if (!ctx.flag("Referentials")) return;
+    // The stores to choose among (each marked when a consignment holder's),
+    // and the partner types, the consignment holders' marked.
+    const char* consig = "(SELECT Value FROM sys_settings WHERE Name = 'CgTypeConsig_ID')";
+    ctx.response.writeProperty(
+        "Store", Variant(readRecordset(
+                     ctx.db,
+                     std::string("SELECT s.ID, s.Code, s.Name, s.Name AS FullName, s.Cg_ID, "
+                                 "CASE WHEN h.CgType_ID = ") +
+                         consig +
+                         " THEN 1 ELSE 0 END AS IsConsig FROM nom_stores s "
+                         "LEFT JOIN nom_contragents h ON h.ID = s.Cg_ID "
+                         "WHERE s.IsActive = 1 ORDER BY s.Name",
+                     {}, std::vector<FieldDef>{field("IsConsig", FieldType::Boolean)})));
+    ctx.response.writeProperty(
+        "CgTypes",
+        Variant(readRecordset(ctx.db,
+                              std::string("SELECT ID, Code, Name, NamePlural, "
+                                          "CASE WHEN ID = ") +
+                                  consig +
+                                  " THEN 1 ELSE 0 END AS IsConsig FROM nom_cgtypes "
+                                  "ORDER BY Name",
+                              {}, std::vector<FieldDef>{field("IsConsig", FieldType::Boolean)})));
 }
 
 // --- Saving -------------------------------------------------------------------
@@ -827,6 +862,13 @@ void registerItemDetailOperations(OperationRegistry& r) {
     r.add("UpdNomItemsDetails", &updNomItemsDetails, true);
     r.add("GetNomItemsLotsSaldo", &getNomItemsLotsSaldo, false);
     registerItemPricingOperations(r);
+    registerItemMultiOperations(r);
+    registerItemBomOperations(r);
+}
+
+void answerItemReferenceLists(OperationContext& ctx, bool (*wanted)(const OperationContext& ctx,
+                                                                    std::string_view property)) {
+    answerReferenceLists(ctx, kReferentials, wanted);
 }
 
 }  // namespace pelta::bll

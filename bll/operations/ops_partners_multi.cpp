@@ -4,6 +4,7 @@
 // flag the editor sent as 1.
 #include <optional>
 
+#include "bll/operations/multi_edit.h"
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/reads.h"
@@ -100,30 +101,11 @@ bool multiReference(const OperationContext&, std::string_view property) {
     return false;
 }
 
-std::string placeholders(size_t count, size_t first) {
-    std::string out;
-    for (size_t i = 0; i < count; ++i)
-        out += (i ? ", ?" : "?") + std::to_string(first + i);
-    return out;
-}
-
-std::string fieldList() {
-    std::string out;
+MultiEdit multiEdit() {
+    MultiEdit edit{"nom_contragents", {}};
     for (const char* f : kFields)
-        out += (out.empty() ? "" : ", ") + std::string(f);
-    return out;
-}
-
-// The chosen partners that exist; empty when one of them does not.
-std::vector<std::string> chosen(OperationContext& ctx) {
-    std::vector<std::string> keys = splitKeys(ctx.text("ID"));
-    if (keys.empty()) return keys;
-    auto st = ctx.db.prepare("SELECT COUNT(*) FROM nom_contragents WHERE ID IN (" +
-                             placeholders(keys.size(), 1) + ")");
-    for (size_t i = 0; i < keys.size(); ++i)
-        st->bindText(static_cast<int>(i + 1), keys[i]);
-    if (!st->step() || st->int64(0) != static_cast<int64_t>(keys.size())) return {};
-    return keys;
+        edit.fields.emplace_back(f, std::string());
+    return edit;
 }
 
 // The partners' dimensions: each active one is a field of the head ("CgDim"
@@ -173,59 +155,30 @@ std::vector<SharedDimension> sharedDimensions(OperationContext& ctx,
 
 void answerHead(OperationContext& ctx, const std::vector<std::string>& keys) {
     const std::vector<SharedDimension> dims = sharedDimensions(ctx, keys);
-    auto first =
-        readRecordset(ctx.db, "SELECT " + fieldList() + " FROM nom_contragents WHERE ID = ?1",
-                      std::vector<Variant>{Variant(keys.empty() ? "" : keys.front())});
-    auto head = makeRef<Recordset>();
-    head->appendField(FieldDef{"ID", FieldType::Text, 0});
-    for (size_t i = 0; i < std::size(kFields); ++i) {
-        head->appendField(first->fieldDef(i));
-        head->appendField(FieldDef{std::string(kFields[i]) + "Specified", FieldType::Boolean});
-    }
-    for (const auto& [name, select] : kShown)
-        head->appendField(FieldDef{name, FieldType::Text, 0});
-    for (const SharedDimension& d : dims) {
-        head->appendField(FieldDef{d.field, FieldType::Text, 0});
-        head->appendField(FieldDef{d.field + "Specified", FieldType::Boolean});
-    }
-    head->appendField(FieldDef{"NumRows", FieldType::Long});
-    head->open();
-    if (!keys.empty() && first->recordCount() == 1) {
-        // How many values each field holds among the chosen partners (Null one of them).
-        std::string counts;
-        for (const char* f : kFields)
-            counts +=
-                (counts.empty() ? "" : ", ") + std::string("COUNT(DISTINCT quote(") + f + "))";
-        auto st = ctx.db.prepare("SELECT " + counts + " FROM nom_contragents WHERE ID IN (" +
-                                 placeholders(keys.size(), 1) + ")");
-        for (size_t i = 0; i < keys.size(); ++i)
-            st->bindText(static_cast<int>(i + 1), keys[i]);
-        st->step();
-        head->addNew();
-        std::string joined;
-        for (const auto& k : keys)
-            joined += (joined.empty() ? "" : "\x01") + k;
-        head->setValue("ID", Variant(joined));
-        for (size_t i = 0; i < std::size(kFields); ++i) {
-            const bool same = st->int64(static_cast<int>(i)) == 1;
-            head->setValue(std::string(kFields[i]) + "Specified", Variant(same));
-            if (same) head->setValue(kFields[i], first->value(i));
+    // The shared fields, then the names of what the picked ones name and a
+    // field of each dimension with its flag.
+    MultiHeadExtra extra;
+    extra.declare = [&dims](Recordset& head) {
+        for (const auto& [name, select] : kShown)
+            head.appendField(FieldDef{name, FieldType::Text, 0});
+        for (const SharedDimension& d : dims) {
+            head.appendField(FieldDef{d.field, FieldType::Text, 0});
+            head.appendField(FieldDef{d.field + "Specified", FieldType::Boolean});
         }
+    };
+    extra.fill = [&ctx, &dims, &keys](Recordset& head) {
         for (const auto& [name, select] : kShown) {
             auto shown = ctx.db.prepare(select);
             shown->bindText(1, keys.front());
             if (shown->step() && !shown->isNull(0))
-                head->setValue(name, Variant(std::string(shown->text(0))));
+                head.setValue(name, Variant(std::string(shown->text(0))));
         }
         for (const SharedDimension& d : dims) {
-            head->setValue(d.field, d.value);
-            head->setValue(d.field + "Specified", Variant(d.same));
+            head.setValue(d.field, d.value);
+            head.setValue(d.field + "Specified", Variant(d.same));
         }
-        head->setValue("NumRows", Variant(static_cast<int32_t>(keys.size())));
-        head->update();
-        head->updateBatch();
-    }
-    ctx.response.writeProperty("Head", Variant(ObjectRef(head)));
+    };
+    answerMultiHead(ctx, multiEdit(), keys, extra);
 
     // "Values": which head field holds which dimension; "Required": the
     // dimensions every partner must have a value of.
@@ -310,42 +263,18 @@ void writeDimensions(OperationContext& ctx, Recordset& head, const std::vector<s
 
 void getNomContragentsMultiDetails(OperationContext& ctx) {
     ctx.require(kScreen, rights::OpenDetails);
-    answerHead(ctx, chosen(ctx));
+    answerHead(ctx, multiChosen(ctx, "nom_contragents"));
     if (ctx.flag("Referentials")) answerPartnerReferenceLists(ctx, &multiReference);
 }
 
 // Writes the fields the head marks as specified to every chosen partner.
 void updNomContragentsMultiDetails(OperationContext& ctx) {
     ctx.require(kScreen, rights::Edit);
-    const std::vector<std::string> keys = chosen(ctx);
+    const std::vector<std::string> keys = multiChosen(ctx, "nom_contragents");
+    writeMultiHead(ctx, multiEdit(), keys);
     auto head = ctx.recordset("Head");
-    if (keys.empty() || !head || head->recordCount() == 0) throw Refusal(bllerr::NoRights);
     head->clearFilter();
     head->moveFirst();
-    std::vector<Variant> params;
-    std::string set;
-    for (const char* f : kFields) {
-        const std::string flag = std::string(f) + "Specified";
-        if (head->fieldIndex(flag) < 0 || head->fieldIndex(f) < 0) continue;
-        Variant specified = head->value(flag);
-        if (specified.isNull() || specified.isEmpty() || !specified.toBool()) continue;
-        params.push_back(head->value(f));
-        set += (set.empty() ? "" : ", ") + std::string(f) + " = ?" + std::to_string(params.size());
-    }
-    if (!set.empty()) {
-        params.push_back(Variant(ctx.userId));
-        set += ", LU = ?" + std::to_string(params.size());
-        params.push_back(Variant(ctx.now));
-        set += ", LD = ?" + std::to_string(params.size());
-        const size_t firstKey = params.size() + 1;
-        for (const auto& k : keys)
-            params.emplace_back(k);
-        auto st = ctx.db.prepare("UPDATE nom_contragents SET " + set + " WHERE ID IN (" +
-                                 placeholders(keys.size(), firstKey) + ")");
-        for (size_t i = 0; i < params.size(); ++i)
-            st->bind(static_cast<int>(i + 1), params[i]);
-        st->step();
-    }
     writeDimensions(ctx, *head, keys);
     // The editor shows the partners as they are now, and the partners'
     // list their rows (when it is among the lists to refresh).

@@ -1258,6 +1258,9 @@ constexpr Migration kMigrations[] = {
     {25, "large reads: a product's prices, barcodes and supplier codes in the order read",
      kMigrationReads},
     {27, "media store: the files attachments refer to", kMigrationMedia},
+    {28, "lots: the serial number; partner types: the plural of the name",
+     "ALTER TABLE nom_itemlots ADD COLUMN SerialNo VARCHAR(50);\n"
+     "ALTER TABLE nom_cgtypes ADD COLUMN NamePlural VARCHAR(100);"},
 };
 
 // sys_migrations exists: migrate() creates it first.

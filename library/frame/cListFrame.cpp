@@ -239,6 +239,28 @@ void cListFrame::pvMergeListRow(const RecordsetRef& Row) {
     }
 }
 
+bool cListFrame::pvShowMultiDetails(const std::string& ClassName,
+                                    const std::vector<std::string>& Keys) {
+    if (m_oDetailOpener && !m_oDetailOpener->HasRight(kRightOpenDetails)) return false;
+    pelta::ObjectRef created;
+    if (IsClassRegistered(ClassName)) created = CreateRegisteredClass(ClassName);
+    auto form = pelta::queryRef<IDetailForm>(created);
+    if (!form) {
+        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1", ClassName), vbExclamation);
+        return false;
+    }
+    if (!form->frInit(m_oSite.get())) {
+        TerminateObject(form.get());
+        return false;
+    }
+    if (m_oMultiForm && m_oMultiForm != form) TerminateRefs(m_oMultiForm);
+    m_oMultiForm = form;
+    std::string joined;
+    for (const auto& k : Keys)
+        joined += (joined.empty() ? "" : "\x01") + k;
+    return form->ShowDetails(joined);
+}
+
 void cListFrame::QueryTerminate(bool& Cancel) {
     try {
         std::vector<pelta::Variant> objects{pelta::Variant(pelta::ObjectRef(m_oDetailForm)),
@@ -253,7 +275,7 @@ void cListFrame::Terminate() {
     try {
         if (m_oForm) m_oForm->Events() = {};
         if (m_oGridExt) m_oGridExt->Events() = {};
-        TerminateRefs(m_oDetailForm, m_oForm);
+        TerminateRefs(m_oMultiForm, m_oDetailForm, m_oForm);
         m_oGridExt.reset();
         m_oDetailOpener.reset();
         m_rsList.reset();

@@ -96,6 +96,9 @@ protected:
     void pvDeleteInactive();
     // Puts a row saved in the detail form into the list and shows it.
     void pvMergeListRow(const RecordsetRef& Row);
+    // The editor of several records (`ClassName`), shown for their keys; one
+    // kept per list. False without the right to open details.
+    bool pvShowMultiDetails(const std::string& ClassName, const std::vector<std::string>& Keys);
 
     ListDefinition m_oDef;
     pelta::Ref<IClientSite> m_oSite;
@@ -105,6 +108,7 @@ protected:
     pelta::Ref<IDetailOpener> m_oDetailOpener;
     RecordsetRef m_rsList;
     pelta::Ref<IDetailForm> m_oDetailForm;
+    pelta::Ref<IDetailForm> m_oMultiForm;  // the editor of several records
     int32_t m_lInstanceID = 0;
     std::string m_sInstanceName;
 

@@ -648,6 +648,13 @@ void ctxItems::pvRefresh(bool Full) {
 
 bool ctxItems::pvExecute(int32_t CommandID) {
     switch (CommandID) {
+        case kCmdOpen: {
+            // Several items chosen are edited together.
+            const auto ids = pvSelectedIDs(false);
+            if (ids.size() < 2) return false;
+            pvShowMultiDetails("frmItemsMultiDetails", ids);
+            return true;
+        }
         case kCmdRefresh:
             pvRefresh(true);
             return true;

@@ -143,6 +143,8 @@ bool frmItemsDetails::pvInitForm() {
     m_oForm->AddCommand(310, "Дублиране\tCtrl+D", "Рецепти");
     m_oForm->AddCommand(340, "Актуализация цени на рецепта", "Рецепти");
     m_oForm->AddCommand(323, "Актуализация цени на съставки на рецепта", "Рецепти");
+    m_oForm->AddCommand(kCmdImportBom, "Импорт от друг продукт...\tCtrl+I", "Рецепти");
+    m_oForm->AddCommand(kCmdExportBom, "Експорт във файл...", "Рецепти");
     m_oForm->AddCommand(kCmdPrintLabel, "Етикет на продукт...", "tools");
     return true;
 }
@@ -531,7 +533,7 @@ void frmItemsDetails::Terminate() {
     m_oBound.clear();
     m_oDocs.clear();
     m_oBarCodeFields.clear();
-    TerminateRefs(m_oItemsSelector, m_oPartnersSelector);
+    TerminateRefs(m_oItemsSelector, m_oPartnersSelector, m_oBomsSelector, m_oLotsSelector);
     cDetailFrame::Terminate();
 }
 

@@ -35,6 +35,10 @@ public:
     static constexpr const char* kNewBomNode = "__empty__Bom";
     // Saves the previewed barcode as a Windows metafile.
     static constexpr int32_t kCmdSaveBarCode = 10006;
+    // A bill of another product copied in as a new bill; the chosen bill
+    // written to a text file.
+    static constexpr int32_t kCmdImportBom = 329;
+    static constexpr int32_t kCmdExportBom = 328;
     // Sends the product's label to the label printer.
     static constexpr int32_t kCmdPrintLabel = 10120;
     // The list control of another library opened by a document node.
@@ -104,6 +108,11 @@ private:
     void pvBomPrices(bool Components);
     void pvBomTotals();
     void pvEnableBomCommands();
+    // another product's bill copied in, a bill written to a file, a lot
+    // chosen (frmItemsDetailsPick.cpp)
+    void pvImportBom();
+    void pvExportBom();
+    void pvPickLot();
 
     // The item a copy (318) is made of: its head values and measure facets.
     struct CopySource {
@@ -124,6 +133,8 @@ private:
     std::map<double, std::string> m_oAcceptedBarCodes;         // row → "type|code" accepted
     pelta::ObjectRef m_oItemsSelector;                         // the item attributes' selector
     pelta::ObjectRef m_oPartnersSelector;                      // the partner attributes' selector
+    pelta::ObjectRef m_oBomsSelector;                          // bills of other products
+    pelta::ObjectRef m_oLotsSelector;                          // the item's lots
 };
 
 }  // namespace PeltaNom15

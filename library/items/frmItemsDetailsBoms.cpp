@@ -1,6 +1,10 @@
 // The item's bills of materials (recipes): one tree node each under
 // "Производство и придобиване", their rows in one grid, and the commands
-// that add, rename, copy and delete them and recalculate their prices.
+// that add, edit, copy, import, export and delete them and recalculate their
+// prices.
+#include <filesystem>
+#include <fstream>
+
 #include "library/contracts/Constants.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdBllErrors.h"
@@ -8,6 +12,8 @@
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
+#include "library/items/frmItemsBomsModify.h"
+#include "library/items/frmItemsBomsSelector.h"
 #include "library/items/frmItemsDetails.h"
 #include "library/items/mdLiveRows.h"
 #include "platform/automation/guid.h"
@@ -62,7 +68,8 @@ void frmItemsDetails::pvBomNodes() {
 
 void frmItemsDetails::pvEnableBomCommands() {
     const bool onBom = !pvBomOfNode(m_sNode).empty();
-    for (int32_t id : {kCmdEditBom, kCmdCopyBom, kCmdBomPrices, kCmdBomPartPrices})
+    for (int32_t id : {int32_t(kCmdEditBom), int32_t(kCmdCopyBom), int32_t(kCmdBomPrices),
+                       int32_t(kCmdBomPartPrices), kCmdExportBom})
         m_oForm->EnableCommand(id, onBom);
 }
 
@@ -82,6 +89,12 @@ bool frmItemsDetails::pvBomCommand(int32_t CommandID) {
             return true;
         case kCmdBomPartPrices:
             pvBomPrices(true);
+            return true;
+        case kCmdImportBom:
+            pvImportBom();
+            return true;
+        case kCmdExportBom:
+            pvExportBom();
             return true;
         default:
             return false;
@@ -135,17 +148,18 @@ void frmItemsDetails::pvNewBom() {
     pvBuildTree();
 }
 
+// The bill's head in its own dialog: name, quantity, active, default.
 void frmItemsDetails::pvRenameBom() {
     const std::string bom = pvBomOfNode(m_sNode);
     auto boms = Rows("Boms");
     if (bom.empty() || !boms) return;
-    auto b = boms->clone();
-    if (!b->find(FilterEquals("ID", bom))) return;
-    const std::string name = AskBomName(*m_oForm, boms, C2Str(b->value("Name")), bom);
-    if (name.empty() || name == C2Str(b->value("Name"))) return;
-    b->setValue("Name", pelta::Variant(name));
-    b->update();
+    auto dialog = pelta::queryRef<frmItemsBomsModify>(CreateRegisteredClass("frmItemsBomsModify"));
+    if (!dialog) return;
+    const bool changed = dialog->Edit(m_oForm->ClientSite().get(), boms, bom);
+    dialog->Terminate();
+    if (!changed) return;
     pvBuildTree();
+    pvBomTotals();
 }
 
 // A copy of the chosen bill with its rows, under a name of its own.
@@ -187,6 +201,131 @@ void frmItemsDetails::pvCopyBom() {
     }
     m_sNode = kBomPrefix + id;
     pvBuildTree();
+}
+
+// A bill of another product chosen in the bills' selector becomes a new
+// bill of this item with copies of its rows (saved with the item).
+void frmItemsDetails::pvImportBom() {
+    auto boms = Rows("Boms");
+    auto details = Rows("BomsDetails");
+    if (!boms || !details || boms->fieldIndex("Name") < 0 || details->fieldIndex("Bom_ID") < 0)
+        return;
+    if (!MakeSelector(m_oForm->ClientSite().get(), m_oBomsSelector,
+                      [] { return CreateRegisteredClass("frmItemsBomsSelector"); }))
+        return;
+    auto* selector = dynamic_cast<frmItemsBomsSelector*>(m_oBomsSelector.get());
+    pelta::Variant result;
+    RecordsetRef source, rows;
+    if (!selector || !ShowSelector(m_oBomsSelector.get(), "Рецепти", result) ||
+        !selector->GetInfo(source, rows))
+        return;
+    std::string name = C2Str(source->value("Name"));
+    if (BomNameTaken(boms, name)) {
+        name = AskBomName(*m_oForm, boms, name, {});
+        if (name.empty()) return;
+    }
+    const bool first = LiveBookmarks(boms).empty();
+    const std::string id = pelta::newGuidString();
+    const pelta::Variant user(m_oConnection->CurrentUserID()), now(pelta::now());
+    auto set = [](pelta::Recordset& rs, const char* field, const pelta::Variant& v) {
+        if (rs.fieldIndex(field) >= 0) rs.setValue(field, v);
+    };
+    boms->addNew();
+    set(*boms, "ID", pelta::Variant(id));
+    set(*boms, "Itm_ID", pelta::Variant(C2Str(m_rsHead->value("ID"))));
+    set(*boms, "Name", pelta::Variant(name));
+    set(*boms, "IsActive", pelta::Variant(true));
+    set(*boms, "IsDefault", pelta::Variant(first));
+    set(*boms, "Quantity", source->value("Quantity"));
+    set(*boms, "NumRows", pelta::Variant(static_cast<int32_t>(rows->recordCount())));
+    set(*boms, "Note", source->value("Note"));
+    set(*boms, "CU", user);
+    set(*boms, "CD", now);
+    boms->update();
+    if (rows->recordCount() > 0)
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+            details->addNew();
+            for (size_t i = 0; i < details->fieldCount(); ++i) {
+                const std::string& field = details->fieldDef(i).name;
+                if (field != "CU" && field != "CD" && field != "LU" && field != "LD" &&
+                    rows->fieldIndex(field) >= 0)
+                    details->setValue(field, rows->value(field));
+            }
+            details->setValue("ID", pelta::Variant(pelta::newGuidString()));
+            details->setValue("Bom_ID", pelta::Variant(id));
+            set(*details, "CU", user);
+            set(*details, "CD", now);
+            details->update();
+        }
+    m_sNode = kBomPrefix + id;
+    pvBuildTree();
+}
+
+namespace {
+
+// A value as the file has it: numbers with "." and no grouping, dates as
+// the suite writes them, text as it is (tabs and line ends made spaces).
+std::string FileText(const pelta::Variant& Value) {
+    std::string text = C2Str(Value);
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+}  // namespace
+
+// The chosen bill as a text file: its head, then one line per row with its
+// columns separated by tabs.
+void frmItemsDetails::pvExportBom() {
+    const std::string bom = pvBomOfNode(m_sNode);
+    auto boms = Rows("Boms");
+    if (bom.empty() || !boms) return;
+    auto b = boms->clone();
+    if (!b->find(FilterEquals("ID", bom))) return;
+    std::string path = C2Str(b->value("Name")) + ".txt";
+    for (char& c : path)
+        if (c == '/' || c == '\\') c = '_';
+    const std::string folder = C2Str(m_oForm->GetSetting("InitialDir", pelta::Variant("")));
+    if (!m_oForm->SaveFileDialog("Експорт на рецепта",
+                                 "Текстови файлове (*.txt)|*.txt|Всички файлове (*.*)|*.*", folder,
+                                 path) ||
+        path.empty())
+        return;
+    auto measures = Reference("Measure");
+    auto measureCode = [&](const pelta::Variant& id) {
+        if (!measures || measures->recordCount() == 0 || C2Str(id).empty()) return std::string();
+        auto m = measures->clone();
+        return m->find(FilterEquals("ID", C2Str(id))) ? C2Str(m->value("Code")) : std::string();
+    };
+    std::string out;
+    out += "Продукт/материал\t" + FileText(m_rsHead->value("Code")) + "\t" +
+           FileText(m_rsHead->value("Name")) + "\r\n";
+    out += "Рецепта\t" + FileText(b->value("Name")) + "\r\n";
+    out += "За количество\t" + FileText(b->value("Quantity")) + "\r\n";
+    out += "No.\tКод\tПродукт/материал\tМярка\tКоличество\tЦена\tОбща стойност\tЗабележка\r\n";
+    if (auto details = Rows("BomsDetails"); details && details->recordCount() > 0) {
+        auto d = RowsWhere(details, FilterEquals("Bom_ID", bom));
+        if (d->recordCount() > 0) {
+            d->setSort("RowNo");
+            for (d->moveFirst(); !d->eof(); d->moveNext()) {
+                const pelta::Decimal total = C2Dec(d->value("Quantity")) * C2Dec(d->value("Price"));
+                out += FileText(d->value("RowNo")) + "\t" + FileText(d->value("ItemCode")) + "\t" +
+                       FileText(d->value("ItemName")) + "\t" + measureCode(d->value("Measure_ID")) +
+                       "\t" + FileText(d->value("Quantity")) + "\t" + FileText(d->value("Price")) +
+                       "\t" + FileText(pelta::Variant(total.round(8))) + "\t" +
+                       FileText(d->value("Note")) + "\r\n";
+            }
+        }
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    file.close();
+    if (!file) {
+        m_oForm->MsgBox(Printf("Файлът '%1' не може да бъде записан.", path), vbExclamation);
+        return;
+    }
+    const std::filesystem::path chosen = std::filesystem::path(path).parent_path();
+    if (!chosen.empty()) m_oForm->SaveSetting("InitialDir", pelta::Variant(chosen.string()));
 }
 
 void frmItemsDetails::pvDeleteBom() {

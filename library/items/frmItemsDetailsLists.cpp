@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "library/contracts/Constants.h"
+#include "library/contracts/Public.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
@@ -536,6 +537,7 @@ namespace PeltaNom15 {
 // person, looked up among the cost centres of the attribute's kind, empty
 // text clearing the attribute.
 void frmItemsDetails::pvPickAttribute(const std::string& Field) {
+    if (Field == "DefaultLot") return pvPickLot();
     if (pvPickRecord(Field)) return;
     static const std::pair<const char*, int32_t> kKinds[] = {
         {"CcStruct_ID", 0}, {"CcProject_ID", 1}, {"CcOther_ID", 2}};
@@ -543,6 +545,23 @@ void frmItemsDetails::pvPickAttribute(const std::string& Field) {
         if (Field == field)
             pvPickByCodeOrName(Field, Reference("CostCenter"), "Type = " + std::to_string(type),
                                "Не е намерен център на себестойност '%1'.");
+}
+
+// The default lot among the item's lots in stock in any store.
+void frmItemsDetails::pvPickLot() {
+    if (Key().empty()) {
+        m_oForm->MsgBox("Продуктът още няма партиди.", vbInformation);
+        return;
+    }
+    if (!MakeSelector(m_oForm->ClientSite().get(), m_oLotsSelector,
+                      [] { return CreateRegisteredClass("frmItemsLotsSelector"); }))
+        return;
+    auto* lots = pelta::query<IZonLotsSelector>(m_oLotsSelector.get());
+    if (!lots) return;
+    lots->InitFilter(Key(), "{00000000-0000-0000-0000-000000000001}");
+    pelta::Variant item, lot;
+    if (!ChooseInSelector(m_oLotsSelector.get(), "Партиди", item, lot)) return;
+    m_oAttribExt->UserSetValue("DefaultLot", lot);
 }
 
 // The price with VAT follows the price (and the price the price with VAT) by

@@ -24,7 +24,6 @@ constexpr const char* kDetailForm = "frmContragentsDetails";
 constexpr const char* kMultiForm = "frmContragentsMultiDetails";
 constexpr const char* kEmployeeForm = "PeltaSalaries15.frmEmployeesDetails";
 constexpr const char* kNoRights = "Недостатъчни права за извършване на операция";
-constexpr const char* kCannotCreate = "Невъзможно създаване на форма %1";
 constexpr const char* kFindHint = "(префикс '/' за търсене по код, '//' за търсене по адрес и др.)";
 
 struct ColumnText {
@@ -407,10 +406,7 @@ void ctxContragents::pvOpen() {
     const auto keys = pvSelectedKeys();
     if (keys.empty()) return;
     if (keys.size() > 1) {
-        std::string joined;
-        for (const auto& k : keys)
-            joined += (joined.empty() ? "" : "\x01") + k;
-        pvOpenForm(kMultiForm, joined);
+        pvShowMultiDetails(kMultiForm, keys);
         return;
     }
     // Employees are edited in the salaries' own editor.
@@ -420,24 +416,6 @@ void ctxContragents::pvOpen() {
         return;
     }
     pvShowDetails(keys.front());
-}
-
-bool ctxContragents::pvOpenForm(const std::string& ClassName, const std::string& Key) {
-    if (m_oDetailOpener && !m_oDetailOpener->HasRight(kRightOpenDetails)) return false;
-    pelta::ObjectRef created;
-    if (IsClassRegistered(ClassName)) created = CreateRegisteredClass(ClassName);
-    auto form = pelta::queryRef<IDetailForm>(created);
-    if (!form) {
-        m_oForm->MsgBox(Printf(kCannotCreate, ClassName), vbExclamation);
-        return false;
-    }
-    if (!form->frInit(m_oSite.get())) {
-        TerminateObject(form.get());
-        return false;
-    }
-    if (m_oOtherForm && m_oOtherForm != form) TerminateRefs(m_oOtherForm);
-    m_oOtherForm = form;
-    return form->ShowDetails(Key);
 }
 
 // The salaries library's own editor, on the partner's row or a new one.
@@ -473,7 +451,6 @@ void ctxContragents::Terminate() {
         if (m_oSplitterExt) m_oSplitterExt->SetPosition(m_oSplitterExt->Position());
         if (m_oTreeExt) m_oTreeExt->Events() = {};
         if (m_oQuickFilterExt) m_oQuickFilterExt->Events() = {};
-        TerminateRefs(m_oOtherForm);
         m_oFilter.Terminate();
         m_oTreeExt.reset();
         m_oQuickFilterExt.reset();

@@ -82,7 +82,6 @@ private:
     std::vector<std::string> pvSelectedKeys();
     void pvOpen();
     void pvOpenEmployee(const std::string& Key);
-    bool pvOpenForm(const std::string& ClassName, const std::string& Key);
     // Rows of the list matching a criterion: the one bookmark when exactly
     // one matches, else Empty.
     pelta::Variant pvSingleRow(const std::string& Criterion);
@@ -92,7 +91,6 @@ private:
     pelta::Ref<IQuickFilterExtender> m_oQuickFilterExt;
     cListFilter m_oFilter;  // command 506
     pelta::Ref<ISplitterExtender> m_oSplitterExt;
-    pelta::Ref<IDetailForm> m_oOtherForm;  // the multi-partner or employee editor
     RecordsetRef m_rsTypes;
     RecordsetRef m_rsDimensions;
     RecordsetRef m_rsDimValues;

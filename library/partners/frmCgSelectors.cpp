@@ -190,6 +190,7 @@ bool cCgRowsSelector::Reset() {
 }
 
 void cCgRowsSelector::Terminate() {
+    pelta::Ref<cCgRowsSelector> keepAlive(this);
     if (m_oForm) m_oForm->Events() = {};
     if (m_oFooterExt) m_oFooterExt->Events() = {};
     m_oForm.reset();
@@ -199,6 +200,8 @@ void cCgRowsSelector::Terminate() {
     m_rsOwnRows.reset();
     m_oSite.reset();
     m_vChosen.clear();
+    // Out of the thread's forms, which would keep it alive with the session.
+    Unload();
 }
 
 }  // namespace PeltaNom15

@@ -20,9 +20,6 @@ namespace {
 
 constexpr const char* kObjectName = "frmContragentsMultiDetails";
 constexpr const char* kCaption = "Контрагенти";
-// Shown where the partners differ, in the inactive style (the host draws
-// it italic and greyed).
-constexpr const char* kDiffer = "(Различни)";
 // The partners' dimensions, one row each, after the partner editor's groups.
 constexpr const char* kDimensionsGroup = "8|Дименсии";
 constexpr int32_t kDimensionsGroupNumber = 8;
@@ -94,26 +91,14 @@ const ClassCreator s_oRegistered = RegisterFormClass(
 
 }  // namespace
 
-frmContragentsMultiDetails::frmContragentsMultiDetails() : cDetailFrame(MultiDetails()) {}
+frmContragentsMultiDetails::frmContragentsMultiDetails() : cMultiDetailFrame(MultiDetails()) {}
 
 bool frmContragentsMultiDetails::pvInitForm() {
-    if (!m_oAttribExt) return false;
-    m_oForm->RemoveCommands({kCmdNew, kCmdCopyRecord, kCmdDelete, kCmdSaveAs, kCmdPrint,
-                             kCmdDeleteInactive, kCmdExport, kCmdCopy, kCmdFilter});
-    auto& e = m_oAttribExt->Events();
-    e.RowFormat = [this](const std::string& Field, std::string& Text, std::string& Style) {
-        m_oAttribExt_RowFormat(Field, Text, Style);
+    if (!cMultiDetailFrame::pvInitForm()) return false;
+    m_oAttribExt->Events().ButtonClick = [this](const std::string& Field) {
+        m_oAttribExt_ButtonClick(Field);
     };
-    e.AfterUpdate = [this](const std::string& Field) { m_oAttribExt_AfterUpdate(Field); };
-    e.ButtonClick = [this](const std::string& Field) { m_oAttribExt_ButtonClick(Field); };
     return true;
-}
-
-bool frmContragentsMultiDetails::pvSpecified(const std::string& Field) {
-    if (!m_rsHead || m_rsHead->recordCount() == 0) return true;
-    const std::string flag = Field + "Specified";
-    if (m_rsHead->fieldIndex(flag) < 0) return true;
-    return C2Bool(m_rsHead->value(flag));
 }
 
 void frmContragentsMultiDetails::pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) {
@@ -133,13 +118,9 @@ void frmContragentsMultiDetails::pvTakeResponse(pelta::PropertyBag& Response, bo
                 p.Field, RowsWhere(Reference(p.Reference), "Type = " + std::to_string(p.Type)),
                 "ID", p.Shown);
     pvTakeDimensions(Response);
-    m_oChanged.clear();
-    auto head = RecordsetProperty(&Response, "Head");
-    if (head && head->recordCount() > 0) {
-        head->moveFirst();
-        m_oForm->SetCaption(std::string(kCaption) + " (" + C2Str(head->value("NumRows")) + ")");
-    }
+    cMultiDetailFrame::pvTakeResponse(Response, Fetched);
     // The settlements and streets offered follow the partners' own.
+    auto head = RecordsetProperty(&Response, "Head");
     if (head && head->recordCount() > 0) {
         head->moveFirst();
         pvNarrowCities(C2Str(head->value("Country_ID")));
@@ -185,7 +166,7 @@ void frmContragentsMultiDetails::pvTakeDimensions(pelta::PropertyBag& Response) 
 // A required dimension the person emptied is told at its row.
 bool frmContragentsMultiDetails::pvIsCorrect() {
     for (const std::string& field : m_oRequired) {
-        if (!m_oChanged.count(field) || !C2Str(m_oAttribExt->Value(field)).empty()) continue;
+        if (!Changed().count(field) || !C2Str(m_oAttribExt->Value(field)).empty()) continue;
         pvShowAttribMessage(field, "Невалидна дименсия", "Невалидна стойност",
                             "Дименсията е задължителна: изберете стойност за контрагентите.");
         return false;
@@ -240,7 +221,7 @@ void frmContragentsMultiDetails::m_oAttribExt_ButtonClick(const std::string& Fie
 
 void frmContragentsMultiDetails::Terminate() {
     TerminateRefs(m_oPartnersSelector);
-    cDetailFrame::Terminate();
+    cMultiDetailFrame::Terminate();
 }
 
 void frmContragentsMultiDetails::pvNarrowCities(const std::string& Country) {
@@ -253,65 +234,35 @@ void frmContragentsMultiDetails::pvNarrowCities(const std::string& Country) {
         "Name");
 }
 
-void frmContragentsMultiDetails::m_oAttribExt_RowFormat(const std::string& Field, std::string& Text,
-                                                        std::string& Style) {
-    if (!pvSpecified(Field) && !m_oChanged.count(Field)) {
-        Text = kDiffer;
-        Style = "Inactive";
-    } else if (Field == "CgType_ID" || m_oRequired.count(Field)) {
-        Style = "Required";  // every partner has a type, and a value of these
-    }
-}
-
-void frmContragentsMultiDetails::m_oAttribExt_AfterUpdate(const std::string& Field) {
-    try {
-        m_oChanged.insert(Field);
-        if (Field == "Country_ID") {
-            // A city of another country is no longer the partners'.
-            pvNarrowCities(C2Str(m_oAttribExt->Value("Country_ID")));
-            m_oAttribExt->SetValue("City_ID", pelta::Variant::null());
-            m_oChanged.insert("City_ID");
-            pvNarrowStreets(C2Str(m_oAttribExt->Value("City_ID")));
-            m_oAttribExt->SetValue("Street_ID", pelta::Variant::null());
-            m_oChanged.insert("Street_ID");
-        } else if (Field == "City_ID") {
-            // A street of another settlement is no longer the partners'.
-            pvNarrowStreets(C2Str(m_oAttribExt->Value("City_ID")));
-            m_oAttribExt->SetValue("Street_ID", pelta::Variant::null());
-            m_oChanged.insert("Street_ID");
-            auto cities = Reference("Cities");
-            auto city = cities ? cities->clone() : RecordsetRef();
-            const std::string id = C2Str(m_oAttribExt->Value("City_ID"));
-            if (city && !id.empty() && city->recordCount() > 0 &&
-                city->find(FilterEquals("ID", id)) && !city->value("PostalCode").isNull()) {
-                m_oAttribExt->SetValue("PostalCode", city->value("PostalCode"));
-                m_oChanged.insert("PostalCode");
-            }
+void frmContragentsMultiDetails::pvFieldChanged(const std::string& Field) {
+    if (Field == "Country_ID") {
+        // A city of another country is no longer the partners'.
+        pvNarrowCities(C2Str(m_oAttribExt->Value("Country_ID")));
+        m_oAttribExt->SetValue("City_ID", pelta::Variant::null());
+        pvNoteChanged("City_ID");
+        pvNarrowStreets(C2Str(m_oAttribExt->Value("City_ID")));
+        m_oAttribExt->SetValue("Street_ID", pelta::Variant::null());
+        pvNoteChanged("Street_ID");
+    } else if (Field == "City_ID") {
+        // A street of another settlement is no longer the partners'.
+        pvNarrowStreets(C2Str(m_oAttribExt->Value("City_ID")));
+        m_oAttribExt->SetValue("Street_ID", pelta::Variant::null());
+        pvNoteChanged("Street_ID");
+        auto cities = Reference("Cities");
+        auto city = cities ? cities->clone() : RecordsetRef();
+        const std::string id = C2Str(m_oAttribExt->Value("City_ID"));
+        if (city && !id.empty() && city->recordCount() > 0 && city->find(FilterEquals("ID", id)) &&
+            !city->value("PostalCode").isNull()) {
+            m_oAttribExt->SetValue("PostalCode", city->value("PostalCode"));
+            pvNoteChanged("PostalCode");
         }
-    } catch (...) {
-        ShowError("m_oAttribExt_AfterUpdate", kObjectName, kCaption);
     }
 }
 
-// Only what the person changed in this opening is sent as specified: a field
-// the partners shared when they were read is not written again, so that a
-// change another user saved meanwhile stays.
+// The dimensions' head fields go with the list saying which is which.
 void frmContragentsMultiDetails::pvWriteSaveRequest(pelta::PropertyBag& Request) {
-    auto head = pelta::Recordset::load(m_rsHead->save());
-    head->moveFirst();
-    for (size_t i = 0; i < head->fieldCount(); ++i) {
-        const std::string name = head->fieldDef(i).name;
-        const std::string suffix = "Specified";
-        if (name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string field = name.substr(0, name.size() - suffix.size());
-        head->setValue(name, pelta::Variant(m_oChanged.count(field) > 0));
-    }
-    head->update();
-    Request.writeProperty("Head", pelta::Variant(pelta::ObjectRef(head)));
+    cMultiDetailFrame::pvWriteSaveRequest(Request);
     if (m_rsValues) Request.writeProperty("Values", pelta::Variant(pelta::ObjectRef(m_rsValues)));
-    Request.writeProperty("ID", pelta::Variant(m_sKey));
 }
 
 }  // namespace PeltaNom15

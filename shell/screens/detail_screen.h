@@ -33,6 +33,7 @@ public:
 protected:
     bool editableGrids() const override { return true; }
     bool hidesUnboundGrids() const override { return true; }
+    bool rowStyles() const override { return true; }
 
 private:
     fw::AttribGridExtender& attribGridNamed(const std::string& name);

@@ -246,7 +246,7 @@ std::vector<GridInfo> FormScreen::grids() {
 
 RowsPage FormScreen::rows(const std::string& grid, int64_t offset, int64_t count,
                           const std::vector<SortKey>& sort) {
-    return pagers_[grid].page(gridNamed(grid), offset, count, sort);
+    return pagers_[grid].page(gridNamed(grid), offset, count, sort, rowStyles());
 }
 
 bool FormScreen::execute(int32_t command, const CommandTarget& target) {

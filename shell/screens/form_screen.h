@@ -84,6 +84,8 @@ protected:
     // Whether a grid with nothing bound is left out (a detail form's choice
     // the record does not make).
     virtual bool hidesUnboundGrids() const { return false; }
+    // Whether the rows carry the styles the screen gives them.
+    virtual bool rowStyles() const { return false; }
     // The form's declared controls with their values, as a detail form or
     // a modal form shows them.
     std::vector<ControlInfo> declaredControls();

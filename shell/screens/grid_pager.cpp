@@ -33,7 +33,7 @@ std::string sortText(fw::GridExtender& grid, const std::vector<SortKey>& sort) {
 }  // namespace
 
 RowsPage GridPager::page(fw::GridExtender& grid, int64_t offset, int64_t count,
-                         const std::vector<SortKey>& sort) {
+                         const std::vector<SortKey>& sort, bool styled) {
     RowsPage out;
     out.offset = offset;
     RecordsetRef view = grid.view();
@@ -67,6 +67,11 @@ RowsPage GridPager::page(fw::GridExtender& grid, int64_t offset, int64_t count,
                 row.cells.push_back(grid.fetchData(source_->bookmark(), columns[c].Key));
             else
                 row.cells.push_back(Variant::null());
+        }
+        if (styled) {
+            PeltaNom15::RowFormatArgs format = grid.formatRow(source_->bookmark());
+            row.style = std::move(format.RowStyle);
+            row.cellStyles = std::move(format.CellStyles);
         }
         out.rows.push_back(std::move(row));
     }

@@ -23,8 +23,9 @@ namespace pelta::shell {
 class GridPager {
 public:
     // Raises pelta::Error for a sort column the view has no field for.
+    // `styled`: each row carries the styles the screen gives it (RowFormat).
     RowsPage page(fw::GridExtender& grid, int64_t offset, int64_t count,
-                  const std::vector<SortKey>& sort);
+                  const std::vector<SortKey>& sort, bool styled = false);
     // The grid's rows changed: the next page is cut from a fresh clone.
     void invalidate();
 

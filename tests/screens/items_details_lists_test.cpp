@@ -117,7 +117,12 @@ TEST_F(ItemListsTest, BillsOfMaterialsAreNodesOfTheirOwnAndAreSavedWithTheItem) 
 
     // Renamed, copied with its rows, deleted after asking.
     ASSERT_TRUE(tree(d)->SelectNode(main));
-    agent->answerInput(pelta::Variant("Главна"));
+    agent->answerModalForm(
+        [](pelta::fw::FormExtender& m) {
+            m.userSetValue("txtName", pelta::Variant("Главна"));
+            pelta::fw::services()->footersOfOwner(m.owner()).front()->click(kFooterConfirm);
+        },
+        "Редакция");
     d->FormExtender()->Execute(243);
     ASSERT_TRUE(tree(d)->SelectNode(main));
     agent->answerInput(pelta::Variant("Копие"));

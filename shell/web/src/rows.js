@@ -159,12 +159,15 @@ export class RowsTable {
     for (const row of this.rows) {
       const tr = body.insertRow();
       tr.dataset.row = row.key;
+      // The screen's style of the row (a generated price, an inactive bill).
+      if (row.style) tr.dataset.style = row.style;
       if (row.key === this.current) tr.classList.add('current');
       if (this.marked.has(row.key)) tr.classList.add('marked');
       if (drags) tr.insertCell().append(this.handle(row));
       for (const c of columns) {
         const td = tr.insertCell();
         td.dataset.column = c.key;
+        if (row.cellStyles?.[c.key]) td.dataset.style = row.cellStyles[c.key];
         td.append(this.cell(row, c));
       }
       tr.addEventListener('focusin', () => this.stand(row.key));
