@@ -2,9 +2,6 @@
 // pseudo-terminal pair stands for the cable; the form is driven as the
 // framework drives it and the bytes read at the other end are compared with
 // the message written out by hand.
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include "framework/extenders.h"
@@ -12,6 +9,7 @@
 #include "library/items/frmItemsPrintLabel.h"
 #include "library/items/mdPrintLabel.h"
 #include "screen_support.h"
+#include "tests/pty_pair.h"
 
 namespace screentest {
 namespace {
@@ -23,31 +21,7 @@ using pelta::fw::FormExtender;
 constexpr const char* kLamp = "{00000000-0000-4000-A000-0000000061E1}";
 constexpr const char* kShort = "{00000000-0000-4000-A000-0000000061E2}";
 
-struct PtyPair {
-    int master = -1, held = -1;
-    std::string device;
-    PtyPair() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-        device = ::ptsname(master);
-        held = ::open(device.c_str(), O_RDWR | O_NOCTTY);
-    }
-    ~PtyPair() {
-        if (held >= 0) ::close(held);
-        if (master >= 0) ::close(master);
-    }
-    std::string read() const {
-        std::string got;
-        char buffer[256];
-        pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, 300) > 0) {
-            ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
-};
+using pelta_test::PtyPair;
 
 FooterExtender* footerOf(FormExtender& f) {
     auto footers = pelta::fw::services()->footersOfOwner(f.owner());
