@@ -229,12 +229,12 @@ public:
             if (!r.renamedFrom.empty()) {
                 simple("UPDATE sys_columntypes SET TableName = " + literal(lower(r.renamedTo)) +
                        " WHERE TableName = " + literal(lower(r.renamedFrom)));
-                declCache_.clear();
+                forgetKept();
             }
             if (!r.dropped.empty()) {
                 simple("DELETE FROM sys_columntypes WHERE TableName = " +
                        literal(lower(r.dropped)));
-                declCache_.clear();
+                forgetKept();
             }
         }
     }
@@ -373,6 +373,17 @@ public:
         return q;
     }
 
+    // The connection's settings, and the table of declared types, made
+    // as it stands (it keeps no declared types of its own).
+    void startSession() {
+        simple("SET client_encoding = 'UTF8'");
+        simple("SET client_min_messages = warning");
+        simple(
+            "CREATE TABLE IF NOT EXISTS sys_columntypes (TableName TEXT NOT NULL, ColumnKey TEXT "
+            "NOT NULL, ColumnName TEXT NOT NULL, Declared TEXT NOT NULL, PRIMARY KEY (TableName, "
+            "ColumnKey))");
+    }
+
     // --- for statements ---
     PGconn* conn() const noexcept { return conn_; }
     void setChanges(int64_t n) noexcept { changes_ = n; }
@@ -457,11 +468,19 @@ private:
                literal(c.column) + ", " + literal(c.declared) +
                ") ON CONFLICT (TableName, ColumnKey) DO UPDATE SET ColumnName = "
                "excluded.ColumnName, Declared = excluded.Declared");
-        declCache_.clear();
+        forgetKept();
     }
 
-    // A column's name as the schema spells it.
+    // What is kept of the schema, forgotten when the schema changes.
+    void forgetKept() {
+        declCache_.clear();
+        spellCache_.clear();
+    }
+
+    // A column's name as the schema spells it (asked once per column).
     std::string spelled(const std::string& table, const std::string& key) {
+        auto kept = spellCache_.find({table, key});
+        if (kept != spellCache_.end()) return kept->second;
         const char* values[2] = {table.c_str(), key.c_str()};
         PGresult* r = PQexecParams(
             conn_, "SELECT ColumnName FROM sys_columntypes WHERE TableName = $1 AND ColumnKey = $2",
@@ -469,6 +488,7 @@ private:
         std::string out = key;
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) out = PQgetvalue(r, 0, 0);
         PQclear(r);
+        spellCache_.emplace(std::make_pair(table, key), out);
         return out;
     }
 
@@ -493,6 +513,7 @@ private:
     int64_t statements_ = 0;
     std::vector<std::string> pending_;
     std::map<std::pair<Oid, int>, std::pair<std::string, std::string>> declCache_;
+    std::map<std::pair<std::string, std::string>, std::string> spellCache_;
 };
 
 PgStatement::PgStatement(PgDatabase& db, std::string_view sql) : db_(db) {
@@ -749,12 +770,7 @@ std::unique_ptr<Database> openPostgres(const std::string& conninfo) {
         throw DbError(DbFailure::Other, "Cannot connect to the database server: " + msg);
     }
     auto db = std::make_unique<PgDatabase>(conn);
-    db->execute(
-        "SET client_encoding = 'UTF8';"
-        "SET client_min_messages = warning;"
-        "CREATE TABLE IF NOT EXISTS sys_columntypes (TableName TEXT NOT NULL, ColumnKey TEXT NOT "
-        "NULL, ColumnName TEXT NOT NULL, Declared TEXT NOT NULL, PRIMARY KEY (TableName, "
-        "ColumnKey))");
+    db->startSession();
     return db;
 }
 

@@ -13,6 +13,11 @@
 
 namespace PeltaNom15 {
 
+std::vector<int32_t> ReadOnlySelectorCommands() {
+    return {kCmdNew,    kCmdOpen, kCmdCopyRecord, kCmdDelete,     kCmdSaveAs,        kCmdPrint,
+            kCmdExport, kCmdCopy, kCmdFilter,     kCmdProperties, kCmdDeleteInactive};
+}
+
 namespace {
 constexpr const char* kAskDeleteInactive =
     "Желаете ли да изтриете избраните неактивни номенклатури?";

@@ -44,6 +44,9 @@ struct ListDefinition {
     std::vector<ColumnDecl> Columns;
 };
 
+// The commands a selector that only offers its rows goes without.
+std::vector<int32_t> ReadOnlySelectorCommands();
+
 class cListFrame : public LibObject,
                    public IZonListControl,
                    public IZonTerminate,

@@ -28,9 +28,7 @@ ListDefinition BomsSelector() {
     d.GridLayoutKey = "{4B9D2E71-6C3A-4F85-B1E0-7A5C9D3F2E16}";
     d.DetailLayoutKey = "{4B9D2E71-6C3A-4F85-B1E0-7A5C9D3F2E17}";
     d.ReadOperation = "GetNomItemsBoms";
-    d.RemovedCommands = {kCmdNew,    kCmdOpen,       kCmdCopyRecord,    kCmdDelete,
-                         kCmdSaveAs, kCmdPrint,      kCmdExport,        kCmdCopy,
-                         kCmdFilter, kCmdProperties, kCmdDeleteInactive};
+    d.RemovedCommands = ReadOnlySelectorCommands();
     d.Columns = {Bound("ItemCode", "Код"),
                  Bound("ItemName", "Продукт/материал"),
                  Bound("Name", "Рецепта"),

@@ -33,9 +33,7 @@ ListDefinition LotsSelector() {
     d.ReadOperation = "GetNomItemsLotsSaldo";
     d.ListProperty = "ItemLotsSaldo";
     d.KeyField = "Lot";
-    d.RemovedCommands = {kCmdNew,    kCmdOpen,       kCmdCopyRecord,    kCmdDelete,
-                         kCmdSaveAs, kCmdPrint,      kCmdExport,        kCmdCopy,
-                         kCmdFilter, kCmdProperties, kCmdDeleteInactive};
+    d.RemovedCommands = ReadOnlySelectorCommands();
     d.Columns = {Bound("ItemCode", "Код"),
                  Bound("ItemName", "Продукт/материал"),
                  Bound("Lot", "Партида"),
