@@ -31,6 +31,8 @@ describe('pelta serve: categories and working periods', () => {
     assert.deepEqual(await names(), ['Материали', 'Продукция', 'Стоки', 'Услуги', 'Промоционални', 'Сезонни']);
     // A category of the person's own.
     await categories().locator('button[data-action=addrow]').click();
+    // The new row is typed into once it is there: before, the last row is still "Сезонни".
+    await page.waitForFunction(() => document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) tbody tr input[name=Name]').length === 7);
     const added = categories().locator('tbody tr').last();
     await added.locator('input[name=Name]').fill('Зимни');
     await added.locator('input[name=Name]').press('Tab');
