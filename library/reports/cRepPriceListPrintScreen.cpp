@@ -20,11 +20,6 @@ namespace PeltaNom15 {
 
 namespace {
 
-constexpr const char* kObject = "cRepPriceListPrint";
-constexpr const char* kCaption = "Печат на ценови листи";
-// The screen's settings and the person's presets of its filter.
-constexpr const char* kPresetKey = "{8E2D4B61-7C3A-4F59-9D1E-2A6B5C7D8E91}";
-
 // The views offered, each with the option it sets.
 constexpr std::pair<const char*, const char*> kViews[] = {
     {"obRWClientPL", "Клиентска ценова листа"},
@@ -37,35 +32,6 @@ constexpr std::pair<const char*, const char*> kViews[] = {
 constexpr const char* kMargins[] = {"Макс. средно-претеглена цена", "Макс. последна доставна цена",
                                     "Mаксимална цена"};
 
-RecordsetRef numbered(const std::vector<std::string>& names) {
-    auto rs = pelta::makeRef<pelta::Recordset>();
-    rs->appendField("ID", pelta::FieldType::Long);
-    rs->appendField("Name", pelta::FieldType::Text);
-    rs->open();
-    for (size_t i = 0; i < names.size(); ++i) {
-        rs->addNew();
-        rs->setValue("ID", pelta::Variant(static_cast<int32_t>(i + 1)));
-        rs->setValue("Name", pelta::Variant(names[i]));
-        rs->update();
-    }
-    rs->updateBatch();
-    return rs;
-}
-
-ControlDecl combo(const char* name, const char* caption, const char* group) {
-    return Control(name, ControlKind::Combo, caption, {}, group);
-}
-ControlDecl text(const char* name, const char* caption, const char* group) {
-    return Control(name, ControlKind::Text, caption, {}, group);
-}
-ControlDecl date(const char* name, const char* caption, const char* group) {
-    return Control(name, ControlKind::Date, caption, {}, group);
-}
-ControlDecl picker(const char* name, const char* caption, const char* group, const char* prompt) {
-    ControlDecl c = Control(name, ControlKind::Selector, caption, {}, group);
-    c.Prompt = prompt;
-    return c;
-}
 ControlDecl logo() {
     ControlDecl c = Control("selLogo", ControlKind::Text, "Лого:", {}, "Визуални елементи");
     c.Format = "upload";
@@ -91,155 +57,87 @@ constexpr std::pair<const char*, const char*> kDates[] = {
 
 }  // namespace
 
-bool cRepPriceListPrint::Init(IClientSite* Site, pelta::Object* Owner,
-                              const pelta::Variant& Param) {
-    (void)Owner, (void)Param;
-    try {
-        if (!Site) return false;
-        if (!m_oForm) {
-            if (!InitClientSite(Site)) return false;
-            m_oForm = CreateFormExtender(this, kCaption, kObject, 6100);
-            if (!m_oForm) return false;
-            m_oForm->SetClientSite(Site);
-            m_oForm->SetLayoutKey(kPresetKey);
-            const char* lists = "Ценови листи";
-            const char* options = "Опции";
-            const char* items = "Продукти, услуги и материали";
-            const char* store = "Склад на контрагента";
-            const char* texts = "Текстове";
-            m_oForm->DeclareControls({
-                combo(cPresetControl::kControl, cPresetControl::kLabel, "Тип на справката"),
-                combo("cboView", "Тип на справката", "Тип на справката"),
-                combo("cboPriceList1", "Ценова листа 1:", lists),
-                Control("txtPriceListName1", ControlKind::Text, "Заглавие 1:", {}, lists),
-                combo("cboTO1", "Търговска отстъпка 1:", lists),
-                combo("cboPriceList2", "Ценова листа 2:", lists),
-                Control("txtPriceListName2", ControlKind::Text, "Заглавие 2:", {}, lists),
-                combo("cboTO2", "Търговска отстъпка 2:", lists),
-                combo("cboPriceList3", "Ценова листа 3:", lists),
-                Control("txtPriceListName3", ControlKind::Text, "Заглавие 3:", {}, lists),
-                combo("cboTO3", "Търговска отстъпка 3:", lists),
-                combo("cboStore1", "Склад 1:", "Складове"),
-                combo("cboStore2", "Склад 2:", "Складове"),
-                combo("cboStore3", "Склад 3:", "Складове"),
-                picker("selItems", "Продукти:", items, "Всички продукти"),
-                combo("cboDimValue", "Група:", items),
-                combo("cboItmType", "Тип:", items),
-                date("dtpFD", "От дата", items),
-                date("dtpTD", "До дата", items),
-                picker("selContragents", "Контрагент:", lists, "Без контрагент"),
-                Control("chkVat", ControlKind::CheckBox, "С ДДС", {}, options),
-                Control("chkWithPromotions", ControlKind::CheckBox, "С промоции", {}, options),
-                Control("chkWithDiffs", ControlKind::CheckBox, "Само с разлики", {}, options),
-                Control("chkAddNames", ControlKind::CheckBox,
-                        "Надписи на англ.език, данни от доп.наименования", {}, "Надписи & данни"),
-                combo("cobMarj", "Марж върху:", options),
-                text("txtCaption", "Заглавие:", texts),
-                text("txtOfferNo", "Оферта No.:", texts),
-                date("dtpValidFrom", "Валидност на цените от", texts),
-                date("dtpValidTo", "Валидност на цените до", texts),
-                text("txtCgStoreName", "Име на склада:", store),
-                text("txtCgStorePerson", "Лице за контакт:", store),
-                text("txtCgStorePhones", "Телефони:", store),
-                text("txtCgStoreEmails", "Ел. поща:", store),
-                logo(),
-                Control("txtLogoDPI", ControlKind::Number, "Резолюция (DPI):", {},
-                        "Визуални елементи"),
-                Control("grdReport", ControlKind::Grid, "Редове"),
-            });
-            m_oForm->RemoveCommands({kCmdNew, kCmdSave, kCmdSaveAs, kCmdPrint, kCmdExport,
-                                     kCmdCopyRecord, kCmdCopy, kCmdDelete, kCmdDeleteInactive,
-                                     kCmdFilter, kCmdProperties});
-            m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");
-            m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
-            m_oForm->AddCommand(kCmdOpen, "Отваряне на продукт", "grid");
-            m_oForm->AddCommand(kCmdSavePreset, "Запис като готов", "tools");
-            m_oForm->AddCommand(kCmdRenamePreset, "Преименуване на готов", "tools");
-            m_oForm->AddCommand(kCmdDeletePreset, "Изтриване на готов", "tools");
-            m_oItemsFieldExt = CreateFieldExtender(m_oForm.get(), "selItems");
-            m_oCgFieldExt = CreateFieldExtender(m_oForm.get(), "selContragents");
-            if (!m_oItemsFieldExt || !m_oCgFieldExt) return false;
-            cPresetControl::Handlers presets;
-            presets.Write = [this] { return pvPresetParams(); };
-            presets.Read = [this](const pelta::Bytes& Params) { pvReadPreset(Params); };
-            presets.Describe = [this] {
-                // The view chosen, and the titles of its price lists.
-                const int32_t view = C2Lng(m_oForm->ControlValue("cboView"));
-                std::string text = view >= 1 && view <= static_cast<int32_t>(std::size(kViews))
-                                       ? kViews[view - 1].second
-                                       : "";
-                for (const char* n : {"1", "2", "3"}) {
-                    std::string title =
-                        C2Str(m_oForm->ControlValue(std::string("txtPriceListName") + n));
-                    if (!title.empty()) text += (text.empty() ? "" : "; ") + title;
-                }
-                return text;
-            };
-            if (!m_oPresets.Init(this, m_oForm.get(), kPresetKey, kObject, kCaption,
-                                 std::move(presets)))
-                return false;
-            m_oItemsFieldExt->Events().Click = [this] {
-                try {
-                    pvPickItems();
-                } catch (...) {
-                    ShowError("m_oItemsFieldExt_Click", kObject, kCaption);
-                }
-            };
-            m_oCgFieldExt->Events().Click = [this] {
-                try {
-                    pvPickContragent();
-                } catch (...) {
-                    ShowError("m_oCgFieldExt_Click", kObject, kCaption);
-                }
-            };
-            auto& e = m_oForm->Events();
-            e.Fetch = [this](int32_t Step, bool& Cancel) {
-                if (Step == 1 && !Filter()) Cancel = true;
-            };
-            e.FillControls = [this] { m_oForm_FillControls(); };
-            e.IsModified = [](bool& Modified) { Modified = false; };
-            e.BeforeExecute = [this](int32_t Id, bool& Handled) {
-                m_oForm_BeforeExecute(Id, Handled);
-            };
-            // The report's grid is the screen's.
-            m_oReport->Grid();
-        }
-        return m_oForm->ShowDocument("PriceListPrint");
-    } catch (...) {
-        ShowError("Init", kObject, kCaption);
-        return false;
-    }
+std::vector<ControlDecl> cRepPriceListPrint::pvControls() {
+    const char* lists = "Ценови листи";
+    const char* options = "Опции";
+    const char* items = "Продукти, услуги и материали";
+    const char* store = "Склад на контрагента";
+    const char* texts = "Текстове";
+    return {
+        ReportControl(cPresetControl::kControl, ControlKind::Combo, cPresetControl::kLabel,
+                      "Тип на справката"),
+        ReportControl("cboView", ControlKind::Combo, "Тип на справката", "Тип на справката"),
+        ReportControl("cboPriceList1", ControlKind::Combo, "Ценова листа 1:", lists),
+        Control("txtPriceListName1", ControlKind::Text, "Заглавие 1:", {}, lists),
+        ReportControl("cboTO1", ControlKind::Combo, "Търговска отстъпка 1:", lists),
+        ReportControl("cboPriceList2", ControlKind::Combo, "Ценова листа 2:", lists),
+        Control("txtPriceListName2", ControlKind::Text, "Заглавие 2:", {}, lists),
+        ReportControl("cboTO2", ControlKind::Combo, "Търговска отстъпка 2:", lists),
+        ReportControl("cboPriceList3", ControlKind::Combo, "Ценова листа 3:", lists),
+        Control("txtPriceListName3", ControlKind::Text, "Заглавие 3:", {}, lists),
+        ReportControl("cboTO3", ControlKind::Combo, "Търговска отстъпка 3:", lists),
+        ReportControl("cboStore1", ControlKind::Combo, "Склад 1:", "Складове"),
+        ReportControl("cboStore2", ControlKind::Combo, "Склад 2:", "Складове"),
+        ReportControl("cboStore3", ControlKind::Combo, "Склад 3:", "Складове"),
+        ReportControl("selItems", ControlKind::Selector, "Продукти:", items, "Всички продукти"),
+        ReportControl("cboDimValue", ControlKind::Combo, "Група:", items),
+        ReportControl("cboItmType", ControlKind::Combo, "Тип:", items),
+        ReportControl("dtpFD", ControlKind::Date, "От дата", items),
+        ReportControl("dtpTD", ControlKind::Date, "До дата", items),
+        ReportControl("selContragents", ControlKind::Selector, "Контрагент:", lists,
+                      "Без контрагент"),
+        Control("chkVat", ControlKind::CheckBox, "С ДДС", {}, options),
+        Control("chkWithPromotions", ControlKind::CheckBox, "С промоции", {}, options),
+        Control("chkWithDiffs", ControlKind::CheckBox, "Само с разлики", {}, options),
+        Control("chkAddNames", ControlKind::CheckBox,
+                "Надписи на англ.език, данни от доп.наименования", {}, "Надписи & данни"),
+        ReportControl("cobMarj", ControlKind::Combo, "Марж върху:", options),
+        ReportControl("txtCaption", ControlKind::Text, "Заглавие:", texts),
+        ReportControl("txtOfferNo", ControlKind::Text, "Оферта No.:", texts),
+        ReportControl("dtpValidFrom", ControlKind::Date, "Валидност на цените от", texts),
+        ReportControl("dtpValidTo", ControlKind::Date, "Валидност на цените до", texts),
+        ReportControl("txtCgStoreName", ControlKind::Text, "Име на склада:", store),
+        ReportControl("txtCgStorePerson", ControlKind::Text, "Лице за контакт:", store),
+        ReportControl("txtCgStorePhones", ControlKind::Text, "Телефони:", store),
+        ReportControl("txtCgStoreEmails", ControlKind::Text, "Ел. поща:", store),
+        logo(),
+        Control("txtLogoDPI", ControlKind::Number, "Резолюция (DPI):", {}, "Визуални елементи"),
+    };
 }
 
-void cRepPriceListPrint::m_oForm_FillControls() {
-    try {
-        auto* filter = Filter();
-        if (!filter) return;
-        std::vector<std::string> views, margins(std::begin(kMargins), std::end(kMargins));
-        for (const auto& v : kViews)
-            views.push_back(v.second);
-        m_oForm->SetControlList("cboView", numbered(views), "ID", {"Name"});
-        m_oForm->SetControlList("cobMarj", numbered(margins), "ID", {"Name"});
-        for (const char* n : {"1", "2", "3"}) {
-            m_oForm->SetControlList(std::string("cboPriceList") + n, filter->List("PriceList"),
-                                    "ID", {"Name"});
-            m_oForm->SetControlList(std::string("cboTO") + n, filter->List("TO"), "ID", {"Name"});
-            m_oForm->SetControlList(std::string("cboStore") + n, filter->List("Store"), "ID",
-                                    {"Name"});
-        }
-        m_oForm->SetControlList("cboDimValue", filter->List("ItmDimValues"), "ID", {"Name"});
-        m_oForm->SetControlList("cboItmType", filter->List("ItmTypes"), "ID", {"Name"});
-        if (m_oForm->ControlValue("cboView").isEmpty())
-            m_oForm->SetControlValue("cboView", pelta::Variant(1));
-    } catch (...) {
-        ShowError("m_oForm_FillControls", kObject, kCaption);
+// The view chosen, and the titles of its price lists.
+std::string cRepPriceListPrint::pvDescribe() {
+    const int32_t view = C2Lng(m_oForm->ControlValue("cboView"));
+    std::string text =
+        view >= 1 && view <= static_cast<int32_t>(std::size(kViews)) ? kViews[view - 1].second : "";
+    for (const char* n : {"1", "2", "3"}) {
+        std::string title = C2Str(m_oForm->ControlValue(std::string("txtPriceListName") + n));
+        if (!title.empty()) text += (text.empty() ? "" : "; ") + title;
     }
+    return text;
+}
+
+void cRepPriceListPrint::pvFillControls(cReportFilter& Filter) {
+    std::vector<std::string> views, margins(std::begin(kMargins), std::end(kMargins));
+    for (const auto& v : kViews)
+        views.push_back(v.second);
+    m_oForm->SetControlList("cboView", NumberedList(views), "ID", {"Name"});
+    m_oForm->SetControlList("cobMarj", NumberedList(margins), "ID", {"Name"});
+    for (const char* n : {"1", "2", "3"}) {
+        m_oForm->SetControlList(std::string("cboPriceList") + n, Filter.List("PriceList"), "ID",
+                                {"Name"});
+        m_oForm->SetControlList(std::string("cboTO") + n, Filter.List("TO"), "ID", {"Name"});
+        m_oForm->SetControlList(std::string("cboStore") + n, Filter.List("Store"), "ID", {"Name"});
+    }
+    m_oForm->SetControlList("cboDimValue", Filter.List("ItmDimValues"), "ID", {"Name"});
+    m_oForm->SetControlList("cboItmType", Filter.List("ItmTypes"), "ID", {"Name"});
+    if (m_oForm->ControlValue("cboView").isEmpty())
+        m_oForm->SetControlValue("cboView", pelta::Variant(1));
 }
 
 // What the person chose goes to the filter form's parameters.
-void cRepPriceListPrint::pvUploadFilter() {
-    auto* filter = Filter();
-    if (!filter) return;
+void cRepPriceListPrint::pvUpload(cReportFilter& Base) {
+    auto* filter = static_cast<frmRepPriceListPrint*>(&Base);
     int32_t view = C2Lng(m_oForm->ControlValue("cboView"));
     for (size_t i = 0; i < std::size(kViews); ++i)
         filter->SetOption(kViews[i].first, static_cast<int32_t>(i + 1) == view);
@@ -257,11 +155,6 @@ void cRepPriceListPrint::pvUploadFilter() {
     }
     filter->SetValue("ItmDimensions", pelta::Variant(C2Str(m_oForm->ControlValue("cboDimValue"))));
     filter->SetValue("ItmTypes", pelta::Variant(C2Str(m_oForm->ControlValue("cboItmType"))));
-    // A choice whose field was emptied is dropped.
-    if (C2Str(m_oForm->ControlValue("selItems")).empty()) m_sItems.clear();
-    if (C2Str(m_oForm->ControlValue("selContragents")).empty()) m_sContragent.clear();
-    filter->SetValue("Items", pelta::Variant(m_sItems));
-    filter->SetValue("Contragents", pelta::Variant(m_sContragent));
     for (const auto& [control, param] : kDates) {
         const pelta::Variant v = m_oForm->ControlValue(control);
         filter->SetValue(param, C2Str(v).empty() ? pelta::Variant::null() : v);
@@ -282,9 +175,8 @@ void cRepPriceListPrint::pvUploadFilter() {
     filter->SetValue("OfferNo", pelta::Variant(C2Str(m_oForm->ControlValue("txtOfferNo"))));
 }
 
-void cRepPriceListPrint::pvDownloadFilter() {
-    auto* filter = Filter();
-    if (!filter) return;
+void cRepPriceListPrint::pvDownload(cReportFilter& Base) {
+    auto* filter = static_cast<frmRepPriceListPrint*>(&Base);
     auto text = [&](const std::string& Param) {
         return pelta::Variant(C2Str(filter->Value(Param)));
     };
@@ -299,8 +191,6 @@ void cRepPriceListPrint::pvDownloadFilter() {
     }
     m_oForm->SetControlValue("cboDimValue", text("ItmDimensions"));
     m_oForm->SetControlValue("cboItmType", text("ItmTypes"));
-    m_sItems = C2Str(filter->Value("Items"));
-    m_sContragent = C2Str(filter->Value("Contragents"));
     for (const auto& [control, param] : kDates) {
         const pelta::Variant v = filter->Value(param);
         m_oForm->SetControlValue(control, v.isNull() || v.isEmpty() ? pelta::Variant() : v);
@@ -320,83 +210,6 @@ void cRepPriceListPrint::pvDownloadFilter() {
                              pelta::Variant(C2Lng(filter->Value("MarjVisualization")) + 1));
     m_oForm->SetControlValue("txtCaption", text("Head"));
     m_oForm->SetControlValue("txtOfferNo", text("OfferNo"));
-}
-
-// A preset keeps the filter's parameters and the names its choices show.
-pelta::Bytes cRepPriceListPrint::pvPresetParams() {
-    pvUploadFilter();
-    pelta::PropertyBag params;
-    Filter()->WriteParams(params);
-    params.writeProperty("ItemsText", pelta::Variant(C2Str(m_oForm->ControlValue("selItems"))));
-    params.writeProperty("ContragentsText",
-                         pelta::Variant(C2Str(m_oForm->ControlValue("selContragents"))));
-    return params.contents();
-}
-
-void cRepPriceListPrint::pvReadPreset(const pelta::Bytes& Params) {
-    auto bag = pelta::PropertyBag::fromContents(Params);
-    Filter()->ReadParams(*bag);
-    pvDownloadFilter();
-    m_oForm->SetControlValue("selItems", pelta::Variant(C2Str(bag->readProperty("ItemsText"))));
-    m_oForm->SetControlValue("selContragents",
-                             pelta::Variant(C2Str(bag->readProperty("ContragentsText"))));
-}
-
-void cRepPriceListPrint::pvPickItems() {
-    std::string names;
-    if (PickReportItems(m_oSite.get(), m_oForm.get(), this, m_oItemsSelector, m_sItems, names))
-        m_oForm->SetControlValue("selItems", pelta::Variant(names));
-}
-
-void cRepPriceListPrint::pvPickContragent() {
-    std::string name;
-    if (PickReportContragent(m_oSite.get(), m_oForm.get(), this, m_oCgSelector, m_sContragent,
-                             name))
-        m_oForm->SetControlValue("selContragents", pelta::Variant(name));
-}
-
-void cRepPriceListPrint::pvPrintPdf() {
-    pvUploadFilter();
-    if (!m_oReport->Run()) return;
-    std::string file = "Ценова листа.pdf";
-    if (!m_oForm->SaveFileDialog(kCaption, "PDF документ|*.pdf", {}, file)) return;
-    m_oReport->ExportPdf(file);
-}
-
-void cRepPriceListPrint::m_oForm_BeforeExecute(int32_t CommandID, bool& Handled) {
-    try {
-        switch (CommandID) {
-            case kCmdShowRows:
-            case kCmdRefresh:
-                Handled = true;
-                pvUploadFilter();
-                m_oReport->Run();
-                break;
-            case kCmdPrintPdf:
-                Handled = true;
-                pvPrintPdf();
-                break;
-            case kCmdOpen:
-                Handled = m_oReport->Execute(CommandID);
-                break;
-            case kCmdSavePreset:
-                Handled = true;
-                m_oPresets.Save();
-                break;
-            case kCmdRenamePreset:
-                Handled = true;
-                m_oPresets.Rename();
-                break;
-            case kCmdDeletePreset:
-                Handled = true;
-                m_oPresets.Delete();
-                break;
-            default:
-                break;
-        }
-    } catch (...) {
-        ShowError("m_oForm_BeforeExecute", kObject, kCaption);
-    }
 }
 
 }  // namespace PeltaNom15

@@ -1,7 +1,5 @@
 #include "library/reports/frmRepPriceListPrint.h"
 
-#include "library/frame/mdBllCall.h"
-#include "library/frame/mdErrorHandling.h"
 #include "platform/data/propertybag.h"
 
 namespace PeltaNom15 {
@@ -19,62 +17,43 @@ constexpr std::pair<const char*, int32_t> kViewOptions[] = {{"obMarjPrice", 3},
                                                             {"obWithAvailability", 5},
                                                             {"obRWBillaPL", 6}};
 
-// Every parameter the filter keeps, as `Params` names it.
-constexpr const char* kParams[] = {"VAT",
-                                   "Promotions",
-                                   "WithDifferences",
-                                   "MarjVisualization",
-                                   "Items",
-                                   "ItmDimensions",
-                                   "ItmTypes",
-                                   "FD",
-                                   "TD",
-                                   "Pricelist1",
-                                   "Pricelist2",
-                                   "Pricelist3",
-                                   "TO1",
-                                   "TO2",
-                                   "TO3",
-                                   "PriceListName1",
-                                   "PriceListName2",
-                                   "PriceListName3",
-                                   "DurationTimeFrom",
-                                   "DurationTimeTo",
-                                   "Store1",
-                                   "Store2",
-                                   "Store3",
-                                   "PersonAddress",
-                                   "FormName",
-                                   "PersonName",
-                                   "SerialNumbers",
-                                   "Logo",
-                                   "DPI",
-                                   "OfferNo",
-                                   "Head",
-                                   "Contragents",
-                                   "Labels"};
-
 }  // namespace
 
-bool frmRepPriceListPrint::Init(IBllConnection* Connection) {
-    try {
-        Load();
-        auto response = CallBll(nullptr, Connection, "GetNomRepPriceListPrintFilter");
-        if (!response) return false;
-        for (const char* name :
-             {"Store", "PriceList", "TO", "ItmTypes", "ItmDimensions", "ItmDimValues"})
-            m_oLists[name] = RecordsetProperty(response.get(), name);
-        return true;
-    } catch (...) {
-        mdErrorHandling::RaiseError("Init", "frmRepPriceListPrint");
-    }
-    return false;
-}
-
-RecordsetRef frmRepPriceListPrint::List(const std::string& Name) const {
-    auto found = m_oLists.find(Name);
-    return found == m_oLists.end() ? RecordsetRef() : found->second;
-}
+frmRepPriceListPrint::frmRepPriceListPrint()
+    : cReportFilter("frmRepPriceListPrint", "GetNomRepPriceListPrintFilter",
+                    {"VAT",
+                     "Promotions",
+                     "WithDifferences",
+                     "MarjVisualization",
+                     "Items",
+                     "ItmDimensions",
+                     "ItmTypes",
+                     "FD",
+                     "TD",
+                     "Pricelist1",
+                     "Pricelist2",
+                     "Pricelist3",
+                     "TO1",
+                     "TO2",
+                     "TO3",
+                     "PriceListName1",
+                     "PriceListName2",
+                     "PriceListName3",
+                     "DurationTimeFrom",
+                     "DurationTimeTo",
+                     "Store1",
+                     "Store2",
+                     "Store3",
+                     "PersonAddress",
+                     "FormName",
+                     "PersonName",
+                     "SerialNumbers",
+                     "Logo",
+                     "DPI",
+                     "OfferNo",
+                     "Head",
+                     "Contragents",
+                     "Labels"}) {}
 
 void frmRepPriceListPrint::SetOption(const std::string& Option, bool Value) {
     m_oOptions[Option] = Value;
@@ -88,39 +67,19 @@ int32_t frmRepPriceListPrint::RepView() const {
     return 1;
 }
 
-void frmRepPriceListPrint::SetValue(const std::string& Name, const pelta::Variant& Value) {
-    m_oValues[Name] = Value;
-}
-
-pelta::Variant frmRepPriceListPrint::Value(const std::string& Name) const {
-    auto found = m_oValues.find(Name);
-    return found == m_oValues.end() ? pelta::Variant() : found->second;
-}
-
 void frmRepPriceListPrint::WriteParams(pelta::PropertyBag& Params) const {
     Params.writeProperty("RepView", pelta::Variant(RepView()));
-    for (const char* name : kParams) {
-        auto found = m_oValues.find(name);
-        if (found != m_oValues.end()) Params.writeProperty(name, found->second);
-    }
+    cReportFilter::WriteParams(Params);
 }
 
 void frmRepPriceListPrint::ReadParams(pelta::PropertyBag& Params) {
-    // A preset holds the whole filter: what it lacks is cleared.
-    m_oValues.clear();
-    for (const char* name : kParams)
-        if (Params.hasProperty(name)) m_oValues[name] = Params.readProperty(name);
+    cReportFilter::ReadParams(Params);
     m_oOptions.clear();
     if (Params.hasProperty("RepView")) {
         int32_t view = Params.readProperty("RepView").toLong();
         for (const auto& [option, v] : kViewOptions)
             if (v == view) m_oOptions[option] = true;
     }
-}
-
-void frmRepPriceListPrint::Terminate() {
-    m_oLists.clear();
-    Unload();
 }
 
 }  // namespace PeltaNom15
