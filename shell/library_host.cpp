@@ -75,6 +75,8 @@ constexpr FormEntry kForms[] = {
     {"frmCategoriesMasterList", "2", "Категории на контрагенти"},
     {"cRepPriceListPrint", "1", "Печат на ценови листи"},
     {"cRepLabelsPrint", "1", "Печат на етикети"},
+    {"arItemsMinMaxQuantity", "1", "Достигнати мин/макс количества по складове"},
+    {"arBomsCost", "1", "Себестойност през рецепти"},
 };
 
 class Session final : public LibrarySession {

@@ -23,6 +23,78 @@ std::vector<std::string> firstKeys(Database& db, const char* sql) {
 // Every module the partner editor counts documents of.
 constexpr int kModules[] = {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 14, 15};
 
+// The minimum and maximum quantities of the traded products in the store,
+// from their stock: every third at its minimum, the next above its maximum,
+// the third between the two.
+void addItemLimits(Database& db, DemoSequence& seq, const std::vector<std::string>& items,
+                   const std::string& store) {
+    auto stock =
+        db.prepare("SELECT Quantity FROM nom_storesaldo WHERE Store_ID = ?1 AND Itm_ID = ?2");
+    auto limits = db.prepare(
+        "INSERT INTO nom_itemsminquo (ID, Itm_ID, CgStore_ID, MinQuantity, MaxQuantity) "
+        "VALUES (?1, ?2, ?3, ?4, ?5)");
+    constexpr int64_t kUnit = 1000000;
+    for (size_t i = 0; i < items.size(); ++i) {
+        stock->reset();
+        stock->bindText(1, store);
+        stock->bindText(2, items[i]);
+        const int64_t quantity = stock->step() && !stock->isNull(0) ? stock->int64(0) : 0;
+        int64_t min = quantity + 5 * kUnit, max = quantity + 50 * kUnit;
+        if (i % 3 == 1) {
+            min = 0;
+            max = quantity > kUnit ? quantity - kUnit : 0;
+        } else if (i % 3 == 2) {
+            min = quantity > kUnit ? quantity - kUnit : 0;
+            max = quantity + kUnit;
+        }
+        limits->reset();
+        limits->bindText(1, seq.key());
+        limits->bindText(2, items[i]);
+        limits->bindText(3, store);
+        limits->bindInt64(4, min);
+        limits->bindInt64(5, max);
+        limits->step();
+    }
+}
+
+// Two purchases of every component of a bill of materials, in spring and in
+// autumn, each at its price: the last delivery prices of the bills' cost.
+void addPurchasePrices(Database& db, DemoSequence& seq, const std::string& supplier,
+                       const std::string& store) {
+    const auto components = firstKeys(
+        db,
+        "SELECT DISTINCT r.Itm_ID FROM nom_bomsdetails r JOIN nom_items i ON i.ID = r.Itm_ID "
+        "ORDER BY r.Itm_ID");
+    if (components.empty()) return;
+    auto doc = db.prepare(
+        "INSERT INTO trd_documents (ID, ModuleID, DocNo, DocDate, Cg_ID, Store_ID) "
+        "VALUES (?1, 1, ?2, ?3, ?4, ?5)");
+    auto row = db.prepare(
+        "INSERT INTO trd_docrows (ID, Doc_ID, Itm_ID, Quantity, Price) VALUES (?1, ?2, ?3, ?4, "
+        "?5)");
+    const Date dates[] = {makeDate(2025, 3, 10), makeDate(2025, 9, 10)};
+    for (int d = 0; d < 2; ++d) {
+        const std::string id = seq.key();
+        doc->reset();
+        doc->bindText(1, id);
+        doc->bindText(2, "Д-" + std::to_string(d + 1));
+        doc->bind(3, Variant(dates[d]));
+        doc->bindText(4, supplier);
+        doc->bindText(5, store);
+        doc->step();
+        for (const std::string& item : components) {
+            row->reset();
+            row->bindText(1, seq.key());
+            row->bindText(2, id);
+            row->bindText(3, item);
+            row->bindInt64(4, static_cast<int64_t>(10 + seq.below(90)) * 1000000);
+            // Whole cents, the later a little dearer.
+            row->bindInt64(5, static_cast<int64_t>(100 + seq.below(2000) + 25 * d) * 1000000);
+            row->step();
+        }
+    }
+}
+
 }  // namespace
 
 void generateTradeDemo(Database& db, uint64_t seed) {
@@ -81,6 +153,8 @@ void generateTradeDemo(Database& db, uint64_t seed) {
             minQuo->step();
         }
     }
+    addItemLimits(db, seq, items, stores.front());
+    addPurchasePrices(db, seq, partners.front(), stores.front());
 }
 
 }  // namespace pelta::bll

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bll/operations/operations.h"
+#include "bll/operations/reports.h"
 #include "bll/service.h"
 #include "bll/store/reads.h"
 
@@ -14,19 +15,12 @@ namespace {
 
 constexpr char kItemsScreen[] = "ctxItems";
 
-// A key among the keys joined by U+0001 in ?p, or every key when ?p is empty.
-std::string among(const std::string& column, int p) {
-    std::string q = "?" + std::to_string(p);
-    return "(" + q + " = '' OR instr(char(1) || " + q + " || char(1), char(1) || " + column +
-           " || char(1)) > 0)";
-}
-
 // ?1 price list, ?2 shelves, ?3 supplier, ?4 items, ?5 group values, ?6 types,
 // ?7 the dimension the labels are grouped by.
 std::string labelsSql() {
     return "WITH s AS (SELECT x.Itm_ID, min(sh.Name) AS ShelfName FROM nom_itemsshelves x JOIN "
            "nom_shelves sh ON sh.ID = x.Shelf_ID WHERE " +
-           among("x.Shelf_ID", 2) +
+           amongKeys("x.Shelf_ID", 2) +
            " GROUP BY x.Itm_ID), b AS (SELECT Itm_ID, BarCode, Type FROM (SELECT Itm_ID, BarCode, "
            "Type, row_number() OVER (PARTITION BY Itm_ID ORDER BY rowid) AS n FROM "
            "nom_itemsbarcodes) WHERE n = 1) "
@@ -43,8 +37,8 @@ std::string labelsSql() {
            "FROM nom_items i JOIN nom_measures m ON m.ID = i.Measure_ID "
            "LEFT JOIN s ON s.Itm_ID = i.ID LEFT JOIN b ON b.Itm_ID = i.ID "
            "WHERE i.IsActive = 1 AND (?2 = '' OR s.Itm_ID IS NOT NULL) AND " +
-           among("i.ID", 4) + " AND " + among("i.DimValue_ID", 5) + " AND " +
-           among("i.ItmType_ID", 6) +
+           amongKeys("i.ID", 4) + " AND " + amongKeys("i.DimValue_ID", 5) + " AND " +
+           amongKeys("i.ItmType_ID", 6) +
            " AND (?1 = '' OR EXISTS (SELECT 1 FROM nom_prices pr WHERE pr.PlType_ID = ?1 AND "
            "pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID)) "
            "ORDER BY s.ShelfName, GroupName, i.Name, i.Code";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bll/operations/operations.h"
+#include "bll/operations/reports.h"
 #include "bll/service.h"
 #include "bll/store/reads.h"
 
@@ -61,13 +62,6 @@ std::string store(int i) {
            ", CASE WHEN " + s + " <> '' THEN sp.SupplPrice END AS SupplPrice" + n(i);
 }
 
-// A key among the keys joined by U+0001 in ?p, or every key when ?p is empty.
-std::string among(const std::string& column, int p) {
-    std::string q = "?" + n(p);
-    return "(" + q + " = '' OR instr(char(1) || " + q + " || char(1), char(1) || " + column +
-           " || char(1)) > 0)";
-}
-
 // The largest of values that may be Null (Null when all are).
 std::string largest(const std::vector<std::string>& values) {
     std::string s = "NULLIF(max(";
@@ -121,8 +115,8 @@ std::string priceListPrintSql() {
         "LEFT JOIN (SELECT Itm_ID, max(BasePrice) / 1e8 AS SupplPrice FROM nom_prices "
         "WHERE PlType_ID = ?13 GROUP BY Itm_ID) sp ON sp.Itm_ID = i.ID "
         "WHERE i.IsActive = 1 AND " +
-        among("i.ID", 11) + " AND " + among("i.DimValue_ID", 12) + " AND " +
-        among("i.ItmType_ID", 16) +
+        amongKeys("i.ID", 11) + " AND " + amongKeys("i.DimValue_ID", 12) + " AND " +
+        amongKeys("i.ItmType_ID", 16) +
         " AND ((?20 IS NULL AND ?21 IS NULL) OR EXISTS (SELECT 1 FROM trd_docrows dr JOIN "
         "trd_documents d ON d.ID = dr.Doc_ID WHERE dr.Itm_ID = i.ID AND d.ModuleID = 1 AND "
         "(?20 IS NULL OR d.DocDate >= ?20) AND (?21 IS NULL OR d.DocDate < ?21 + 1)))), c AS "
@@ -141,21 +135,6 @@ std::string priceListPrintSql() {
         "Price1) OR IFNULL(Price2, Price3) <> IFNULL(Price3, Price2) OR IFNULL(Price1, Price3) <> "
         "IFNULL(Price3, Price1) ORDER BY DimValueName, ItmName, ItemCode";
     return sql;
-}
-
-void answerDimensionLists(OperationContext& ctx) {
-    Variant dim[] = {Variant(setting(ctx.db, "DefItmDimension_ID"))};
-    ctx.response.writeProperty(
-        "ItmDimensions",
-        Variant(readRecordset(ctx.db,
-                              "SELECT ID, Name FROM nom_dimensions WHERE IsActive = 1 "
-                              "ORDER BY Name")));
-    ctx.response.writeProperty(
-        "ItmDimValues",
-        Variant(readRecordset(ctx.db,
-                              "SELECT ID, Name, FullName, Dimension_ID FROM nom_dimvalues WHERE "
-                              "IsActive = 1 AND (?1 = '' OR Dimension_ID = ?1) ORDER BY FullName",
-                              dim)));
 }
 
 // No request; response the value lists of the filter's selectors.
@@ -177,7 +156,7 @@ void getNomRepPriceListPrintFilter(OperationContext& ctx) {
                                Variant(readRecordset(ctx.db,
                                                      "SELECT ID, Name FROM nom_itemtypes WHERE "
                                                      "IsActive = 1 ORDER BY Name")));
-    answerDimensionLists(ctx);
+    answerItemDimensionLists(ctx);
 }
 
 // Request the filter's parameters; response "Report", one row per product,
@@ -242,7 +221,7 @@ void repNomPriceListPrint(OperationContext& ctx) {
     rows->updateBatch();
     rows->moveFirst();
     ctx.response.writeProperty("Report", Variant(rows));
-    answerDimensionLists(ctx);
+    answerItemDimensionLists(ctx);
     auto formats = emptyList({field("Field", FieldType::Text), field("Format", FieldType::Text)});
     for (auto [f, fmt] :
          {std::pair{"Price", "#,##0.00"}, {"Quantity", "#,##0.###"}, {"Margin", "#,##0.00"}}) {
@@ -304,10 +283,32 @@ void repNomPriceList(OperationContext& ctx) {
 
 }  // namespace
 
+std::string amongKeys(const std::string& column, int p) {
+    std::string q = "?" + n(p);
+    return "(" + q + " = '' OR instr(char(1) || " + q + " || char(1), char(1) || " + column +
+           " || char(1)) > 0)";
+}
+
+void answerItemDimensionLists(OperationContext& ctx) {
+    Variant dim[] = {Variant(setting(ctx.db, "DefItmDimension_ID"))};
+    ctx.response.writeProperty(
+        "ItmDimensions",
+        Variant(readRecordset(ctx.db,
+                              "SELECT ID, Name FROM nom_dimensions WHERE IsActive = 1 "
+                              "ORDER BY Name")));
+    ctx.response.writeProperty(
+        "ItmDimValues",
+        Variant(readRecordset(ctx.db,
+                              "SELECT ID, Name, FullName, Dimension_ID FROM nom_dimvalues WHERE "
+                              "IsActive = 1 AND (?1 = '' OR Dimension_ID = ?1) ORDER BY FullName",
+                              dim)));
+}
+
 void registerReportOperations(OperationRegistry& r) {
     r.add("RepNomPriceList", &repNomPriceList, false);
     r.add("GetNomRepPriceListPrintFilter", &getNomRepPriceListPrintFilter, false);
     r.add("RepNomPriceListPrint", &repNomPriceListPrint, false);
+    registerItemReportOperations(r);
 }
 
 }  // namespace pelta::bll

@@ -1255,6 +1255,8 @@ constexpr Migration kMigrations[] = {
      kMigrationTradeDocuments},
     {23, "user accounts: a password kept as a salted slow hash",
      "ALTER TABLE sec_users ADD COLUMN PasswordHash VARCHAR(200);"},
+    {24, "documents of the other modules: the price of a row (the last delivery prices)",
+     kMigrationTradePrices},
     {25, "large reads: a product's prices, barcodes and supplier codes in the order read",
      kMigrationReads},
     {27, "media store: the files attachments refer to", kMigrationMedia},

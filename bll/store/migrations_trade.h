@@ -34,4 +34,10 @@ CREATE INDEX ix_trd_docrows_doc ON trd_docrows (Doc_ID);
 CREATE INDEX ix_trd_docrows_item ON trd_docrows (Itm_ID);
 )sql";
 
+// The unit price of a row in the national currency, in the row's product's
+// base measure: the purchases' prices are the last delivery prices.
+inline constexpr const char* kMigrationTradePrices = R"sql(
+ALTER TABLE trd_docrows ADD COLUMN Price DECIMAL(18,8);
+)sql";
+
 }  // namespace pelta::bll

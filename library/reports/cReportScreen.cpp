@@ -67,27 +67,6 @@ std::string ListName(const RecordsetRef& Rows, const std::string& Key) {
     return {};
 }
 
-RecordsetRef ListWithAll(const RecordsetRef& Rows) {
-    auto out = pelta::makeRef<pelta::Recordset>();
-    out->appendField(pelta::FieldDef{"ID", pelta::FieldType::Text, 0});
-    out->appendField(pelta::FieldDef{"Name", pelta::FieldType::Text, 0});
-    out->open();
-    auto add = [&](const std::string& id, const std::string& name) {
-        out->addNew();
-        out->setValue("ID", pelta::Variant(id));
-        out->setValue("Name", pelta::Variant(name));
-        out->update();
-    };
-    add({}, "(Всички)");
-    if (Rows && Rows->recordCount() > 0) {
-        auto rows = Rows->clone();
-        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
-            add(C2Str(rows->value("ID")), C2Str(rows->value("Name")));
-    }
-    out->updateBatch();
-    return out;
-}
-
 bool cReportScreen::InitClientSite(IClientSite* Site) {
     try {
         m_oSite = Site;
@@ -276,10 +255,9 @@ bool cReportScreen::Init(IClientSite* Site, pelta::Object* Owner, const pelta::V
             std::vector<ControlDecl> controls = pvControls();
             controls.push_back(Control("grdReport", ControlKind::Grid, "Редове"));
             m_oForm->DeclareControls(controls);
-            std::vector<int32_t> removed = {kCmdNew,      kCmdSave,       kCmdSaveAs,
-                                            kCmdPrint,    kCmdExport,     kCmdCopyRecord,
-                                            kCmdCopy,     kCmdDelete,     kCmdDeleteInactive,
-                                            kCmdFilter,   kCmdProperties};
+            std::vector<int32_t> removed = {
+                kCmdNew,  kCmdSave,   kCmdSaveAs,         kCmdPrint,  kCmdExport,    kCmdCopyRecord,
+                kCmdCopy, kCmdDelete, kCmdDeleteInactive, kCmdFilter, kCmdProperties};
             if (!m_tDef.OpenItem) removed.push_back(kCmdOpen);
             m_oForm->RemoveCommands(removed);
             m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");

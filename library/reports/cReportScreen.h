@@ -39,7 +39,10 @@ struct ReportScreenDefinition {
     bool OpenItem = false;
 };
 
-class cReportScreen : public LibObject, public IZonReport, public IZonModalForm, public IZonTerminate {
+class cReportScreen : public LibObject,
+                      public IZonReport,
+                      public IZonModalForm,
+                      public IZonTerminate {
 public:
     static constexpr int32_t kCmdShowRows = 10101;
     static constexpr int32_t kCmdPrintPdf = 10102;
@@ -147,7 +150,5 @@ std::string ReportDateText(const pelta::Variant& Value);
 cReportFilter::Refusal ReportPeriodRefusal(const pelta::Variant& From, const pelta::Variant& To);
 // The "Name" of the row of `Rows` whose "ID" is `Key`; empty when none.
 std::string ListName(const RecordsetRef& Rows, const std::string& Key);
-// `Rows` ("ID", "Name") with "(Всички)" first under the empty key.
-RecordsetRef ListWithAll(const RecordsetRef& Rows);
 
 }  // namespace PeltaNom15

@@ -59,8 +59,8 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     auto dispatcher =
         pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
     ASSERT_TRUE(dispatcher);
-    for (const char* name : {"frmDocItemsReserved", "arItemsMinMaxQuantity",
-                             "arPriceListWithAvailability", "arRepItemsReserved", "arBomsCost"}) {
+    for (const char* name :
+         {"frmDocItemsReserved", "arPriceListWithAvailability", "arRepItemsReserved"}) {
         std::string asked = name;
         EXPECT_FALSE(dispatcher->GetForm(asked)) << name << " is not there yet";
         ScopedScreen screen(name);
@@ -72,7 +72,7 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     for (const char* name :
          {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList", "frmLocksDetails",
           "frmDimValuesSelector", "cRepPriceListPrint", "frmPrintSortOrder", "frmItemsBomsSelector",
-          "frmItemsLotsSelector", "cRepLabelsPrint"}) {
+          "frmItemsLotsSelector", "cRepLabelsPrint", "arItemsMinMaxQuantity", "arBomsCost"}) {
         std::string asked = name;
         auto form = pelta::queryRef<IZonTerminate>(dispatcher->GetForm(asked));
         ASSERT_TRUE(form) << name;

@@ -141,13 +141,17 @@ TEST_F(LibraryScreensTest, NavigationOffersTheListsTheLibraryCanMake) {
         EXPECT_EQ(caption.find("Pelta"), std::string::npos) << caption;
         captions[e["id"]] = caption;
     }
-    // The seventeen lists, and the category master lists of items and partners.
-    EXPECT_EQ(captions.size(), 21u);
+    // The seventeen lists, the category master lists of items and partners,
+    // and the printed reports.
+    EXPECT_EQ(captions.size(), 23u);
     EXPECT_EQ(captions["PeltaNom15.ctxLocks"], "Работни периоди");
     EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:1"], "Категории на продукти");
     EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:2"], "Категории на контрагенти");
     EXPECT_EQ(captions["PeltaNom15.cRepPriceListPrint:1"], "Печат на ценови листи");
     EXPECT_EQ(captions["PeltaNom15.cRepLabelsPrint:1"], "Печат на етикети");
+    EXPECT_EQ(captions["PeltaNom15.arItemsMinMaxQuantity:1"],
+              "Достигнати мин/макс количества по складове");
+    EXPECT_EQ(captions["PeltaNom15.arBomsCost:1"], "Себестойност през рецепти");
     EXPECT_EQ(captions["PeltaNom15.ctxFlat"], "Референтни номенклатури");
     EXPECT_EQ(captions["PeltaNom15.ctxBonuses"], "Програми за лоялност");
     ApiResponse r = call("POST", "/api/lists", R"({"id":"PeltaNom15.ctxMachines"})");

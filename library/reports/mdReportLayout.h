@@ -1,0 +1,20 @@
+// The pieces report layouts are built of: labels and other unbound
+// controls, fields bound to a row's field, and sections.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "library/contracts/Report.h"
+
+namespace PeltaNom15 {
+
+report::Control LayoutControl(std::string Name, report::ControlKind Kind, std::string Text,
+                              double Left, double Width, const char* Style, double Top = 0);
+// A field, with its title as a column of the on-screen grid.
+report::Control LayoutField(std::string Name, std::string Field, double Left, double Width,
+                            const char* Style, const char* Format = "", std::string Caption = {});
+report::Section LayoutSection(const char* Name, report::SectionKind Kind, double Height,
+                              std::vector<report::Control> Controls, const char* Group = "");
+
+}  // namespace PeltaNom15

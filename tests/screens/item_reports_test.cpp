@@ -1,0 +1,197 @@
+// The item reports as a person runs them over the demo database: the
+// filter's checks told before anything is read, the rows on screen, the
+// PDF read back (title, description, groups, bold totals), and a report
+// started by a host with a filter's outer bag. The figures themselves are
+// the service's tests'.
+#include "framework/form_extender.h"
+#include "framework/report/report_extender.h"
+#include "library/reports/arBomsCost.h"
+#include "library/reports/arItemsMinMaxQuantity.h"
+#include "screen_support.h"
+#include "tests/pdf_text.h"
+
+namespace screentest {
+namespace {
+
+using pelta::Variant;
+
+class ItemReportsTest : public ScreenTest {
+protected:
+    template <class R>
+    pelta::fw::FormExtender* open(const char* name, pelta::Ref<R>& into) {
+        auto dispatcher =
+            pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
+        std::string n = name;
+        into = pelta::queryRef<R>(dispatcher->GetForm(n));
+        EXPECT_TRUE(into);
+        if (!into) return nullptr;
+        EXPECT_TRUE(into->Init(site.get(), nullptr, Variant()));
+        reportExt = dynamic_cast<pelta::fw::ReportExtender*>(into->ReportExtender());
+        terminate = [into] { into->Terminate(); };
+        return dynamic_cast<pelta::fw::FormExtender*>(into->FormExtender());
+    }
+    void TearDown() override {
+        if (terminate) terminate();
+        ScreenTest::TearDown();
+    }
+    std::string print(pelta::fw::FormExtender* f) {
+        const fs::path pdf = dir_ / "report.pdf";
+        agent->answerSaveFile(pdf);
+        f->Execute(cReportScreen::kCmdPrintPdf);
+        return pdftest::text(pdf.string());
+    }
+    // The messages told so far, joined by "|".
+    std::string told() {
+        std::string out;
+        for (const auto& p : agent->prompts())
+            if (p.kind == pelta::fw::PromptKind::MessageBox)
+                out += p.text + (p.caption.empty() ? "" : " [" + p.caption + "]") + "|";
+        return out;
+    }
+    static bool has(const std::string& text, const std::string& what) {
+        return text.find(what) != std::string::npos;
+    }
+
+    pelta::fw::ReportExtender* reportExt = nullptr;
+    std::function<void()> terminate;
+};
+
+TEST_F(ItemReportsTest, TheCostAsksForAPriceListThenPrintsEachBillWithItsBoldTotal) {
+    pelta::Ref<arBomsCost> report;
+    auto* f = open("arBomsCost", report);
+    ASSERT_TRUE(f);
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_EQ(told(), "Невалидна ценова листа [Себестойност през рецепти]|");
+    EXPECT_FALSE(report->Rows());
+    const std::string list = scalar("SELECT ID FROM nom_pricelisttypes WHERE Code = '1'").toString();
+    ASSERT_FALSE(list.empty());
+    f->userSetValue("cboPriceList", Variant(list));
+    f->userSetValue("dtpTD", Variant(pelta::makeDate(2025, 6, 30)));
+    f->Execute(cReportScreen::kCmdShowRows);
+    auto rows = report->Rows();
+    ASSERT_TRUE(rows);
+    ASSERT_GT(rows->recordCount(), 0);
+    // The demo's two products: an active bill each, of three rows and a total.
+    int totals = 0;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        if (rows->value("IsTotal").toBool()) {
+            ++totals;
+            EXPECT_EQ(rows->value("Style").toString(), "Bold");
+            // Every component was bought by the day: the cost is known.
+            EXPECT_FALSE(rows->value("CostSum").isNull());
+        }
+    EXPECT_EQ(totals, 2);
+    EXPECT_EQ(rows->recordCount(), 8);
+    const std::string t = print(f);
+    for (const char* printed : {"Себестойност през рецепти", "Рецепта за",
+                                "Последни доставни цени към дата:30.06.2025",
+                                "Тип: Аналитична", "Общо", "Стр. 1 от 1"})
+        EXPECT_TRUE(has(t, printed)) << printed << "\n" << t;
+    // The synthetic report keeps the totals alone.
+    f->userSetValue("cboRepType", Variant(2));
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_EQ(report->Rows()->recordCount(), 2);
+    // An emptied kind is refused as the list was.
+    f->userSetValue("cboRepType", Variant());
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_TRUE(has(told(), "|Невалиден тип [Себестойност през рецепти]|")) << told();
+}
+
+TEST_F(ItemReportsTest, TheCostsTotalsPrintInBoldAndTheDimensionsAsColumns) {
+    pelta::Ref<arBomsCost> report;
+    auto* f = open("arBomsCost", report);
+    ASSERT_TRUE(f);
+    f->userSetValue("cboPriceList",
+                    scalar("SELECT ID FROM nom_pricelisttypes WHERE Code = '1'"));
+    f->Execute(cReportScreen::kCmdShowRows);
+    ASSERT_TRUE(report->Rows());
+    // The grid has a column per dimension of items the service named.
+    auto grid = report->ReportExtender()->Grid();
+    const auto columns = grid->Columns();
+    const auto dims = std::count_if(columns.begin(), columns.end(), [](const ColumnDecl& c) {
+        return c.Field.ends_with("_ItmDim");
+    });
+    EXPECT_EQ(dims, scalar("SELECT COUNT(*) FROM nom_dimensions WHERE IsActive = 1 AND Type = 2")
+                        .toLong());
+    // A total's controls are bold, a component's not.
+    auto rows = report->Rows()->clone();
+    rows->moveFirst();
+    ASSERT_TRUE(rows->find("IsTotal = True"));
+    reportExt->run();
+    std::string styles;
+    reportExt->Events().SectionFormat = [&, inner = reportExt->Events().SectionFormat](
+                                            const std::string& s) {
+        inner(s);
+        if (s == "Detail")
+            styles += report->ReportExtender()->Control("txtCostSum")->StyleName + ";";
+    };
+    reportExt->ExportPdf((dir_ / "bold.pdf").string());
+    EXPECT_TRUE(has(styles, "BoldNumber;")) << styles;
+    EXPECT_TRUE(has(styles, ";Number;")) << styles;
+}
+
+TEST_F(ItemReportsTest, TheMinimumsReachedPrintByGroupUnderTheFiltersDescription) {
+    pelta::Ref<arItemsMinMaxQuantity> report;
+    auto* f = open("arItemsMinMaxQuantity", report);
+    ASSERT_TRUE(f);
+    f->Execute(cReportScreen::kCmdShowRows);
+    auto rows = report->Rows();
+    ASSERT_TRUE(rows);
+    // The demo puts every third traded product at its minimum.
+    ASSERT_GT(rows->recordCount(), 0);
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        EXPECT_EQ(rows->value("Reached").toString(), "Минимално");
+    EXPECT_EQ(report->Description(), "Склад: (Всички); Достигнати количества: Минимални");
+    rows->moveFirst();
+    const std::string product = rows->value("ItmName").toString();
+    const std::string group = rows->value("DimValueName").toString();
+    const std::string t = print(f);
+    for (const std::string& printed :
+         {std::string("Достигнати мин/макс количества по складове"),
+          std::string("Склад: (Всички); Достигнати количества: Минимални"), product, group})
+        EXPECT_TRUE(has(t, printed)) << printed << "\n" << t;
+    // Both limits: the products above their maximum come too.
+    f->userSetValue("cboReached", Variant(3));
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_TRUE(report->Rows()->clone()->find("Reached = 'Максимално'"));
+    EXPECT_EQ(report->Description(),
+              "Склад: (Всички); Достигнати количества: Минимални и максимални");
+}
+
+TEST_F(ItemReportsTest, APeriodEndingBeforeItStartsIsToldAndNothingIsRead) {
+    pelta::Ref<arItemsMinMaxQuantity> report;
+    auto* f = open("arItemsMinMaxQuantity", report);
+    ASSERT_TRUE(f);
+    f->userSetValue("dtpFD", Variant(pelta::makeDate(2026, 3, 1)));
+    f->userSetValue("dtpTD", Variant(pelta::makeDate(2026, 2, 1)));
+    const int calls = connection->calls["RepNomItemsMinMaxQuantity"];
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_EQ(told(),
+              "Началната дата трябва да предхожда крайната дата. [Невалидни дати на филтъра]|");
+    EXPECT_EQ(connection->calls["RepNomItemsMinMaxQuantity"], calls);
+}
+
+// A host hands the report its filter's outer bag: the parameters as bytes
+// in "Contents" and the description in "Text".
+TEST_F(ItemReportsTest, AHostsOuterBagGivesTheParametersAndTheText) {
+    pelta::Ref<arItemsMinMaxQuantity> report;
+    auto* f = open("arItemsMinMaxQuantity", report);
+    ASSERT_TRUE(f);
+    pelta::PropertyBag params;
+    params.writeProperty("Store", Variant(""));
+    params.writeProperty("ItmMinQuo", Variant(false));
+    params.writeProperty("ItmMaxQuo", Variant(true));
+    auto outer = pelta::makeRef<pelta::PropertyBag>();
+    outer->writeProperty("Contents", Variant(params.contents()));
+    outer->writeProperty("Text", Variant("Склад: (Всички); Достигнати количества: Максимални"));
+    ASSERT_TRUE(report->ShowReport(Variant(pelta::ObjectRef(outer))));
+    ASSERT_TRUE(reportExt->run());
+    auto rows = report->Rows();
+    ASSERT_GT(rows->recordCount(), 0);
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        EXPECT_EQ(rows->value("Reached").toString(), "Максимално");
+    EXPECT_EQ(report->Description(), "Склад: (Всички); Достигнати количества: Максимални");
+}
+
+}  // namespace
+}  // namespace screentest
