@@ -26,15 +26,17 @@ std::vector<std::string> column(Database& db, const char* sql) {
 void generateReservedDemo(Database& db, uint64_t seed) {
     DemoSequence seq(seed ^ 0x5E5Eu);
     const auto stores = column(db, "SELECT ID FROM nom_stores ORDER BY Code LIMIT 1");
-    const auto partners = column(
-        db, "SELECT ID FROM nom_contragents WHERE IsActive = 1 ORDER BY Code LIMIT 2");
+    const auto partners =
+        column(db, "SELECT ID FROM nom_contragents WHERE IsActive = 1 ORDER BY Code LIMIT 2");
     const auto items = column(db,
                               "SELECT i.ID FROM nom_items i JOIN nom_storesaldo s ON s.Itm_ID = "
                               "i.ID ORDER BY i.Code LIMIT 3");
     if (stores.empty() || partners.size() < 2 || items.size() < 3) return;
-    auto stock = db.prepare("SELECT Quantity FROM nom_storesaldo WHERE Itm_ID = ?1 AND Store_ID = ?2");
+    auto stock =
+        db.prepare("SELECT Quantity FROM nom_storesaldo WHERE Itm_ID = ?1 AND Store_ID = ?2");
     auto add = db.prepare(
-        "INSERT INTO nom_itemsreserved (ID, Itm_ID, Lot, CgStore_ID, Cg_ID, Doc_ID, Quantity, Note, "
+        "INSERT INTO nom_itemsreserved (ID, Itm_ID, Lot, CgStore_ID, Cg_ID, Doc_ID, Quantity, "
+        "Note, "
         "CU, CD, LU, LD) VALUES (?1, ?2, NULL, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?8, ?9)");
     const Variant stamp(makeDate(2026, 1, 15));
     auto reserve = [&](const std::string& item, const std::string& partner, const std::string& doc,

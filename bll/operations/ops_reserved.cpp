@@ -37,11 +37,11 @@ constexpr const char* kRows =
     "LEFT JOIN trd_documents d ON d.ID = r.Doc_ID ";
 
 const FieldDef kRowFields[] = {
-    field("ItemName", FieldType::Text),        field("ItemCode", FieldType::Text),
-    field("ItemBarCode", FieldType::Text),     field("ItemCategories", FieldType::Text),
-    field("DimValueName", FieldType::Text),    field("MeasureCode", FieldType::Text),
-    field("StoreName", FieldType::Text),       field("CgName", FieldType::Text),
-    field("DocCode", FieldType::Text),         decimalField("AvaQuantity", 18, 6),
+    field("ItemName", FieldType::Text),          field("ItemCode", FieldType::Text),
+    field("ItemBarCode", FieldType::Text),       field("ItemCategories", FieldType::Text),
+    field("DimValueName", FieldType::Text),      field("MeasureCode", FieldType::Text),
+    field("StoreName", FieldType::Text),         field("CgName", FieldType::Text),
+    field("DocCode", FieldType::Text),           decimalField("AvaQuantity", 18, 6),
     field("IsOverReserved", FieldType::Boolean),
 };
 
@@ -75,8 +75,8 @@ constexpr const char* kDocumentItems =
     "WHERE dr.Doc_ID = ?1 GROUP BY dr.Itm_ID, i.Code, i.Name, m.Code, d.Store_ID ORDER BY i.Code";
 
 const FieldDef kDocumentItemFields[] = {
-    field("ID", FieldType::Guid),          field("MeasureCode", FieldType::Text),
-    field("Lot", FieldType::Text),         field("CgStore_ID", FieldType::Guid),
+    field("ID", FieldType::Guid),       field("MeasureCode", FieldType::Text),
+    field("Lot", FieldType::Text),      field("CgStore_ID", FieldType::Guid),
     decimalField("AvaQuantity", 18, 6),
 };
 
@@ -96,10 +96,10 @@ Ref<Recordset> readRows(OperationContext& ctx, const Scope* scope) {
         return readRecordset(ctx.db, std::string(kRows) + "ORDER BY i.Code, s.Name, r.ID", {},
                              kRowFields);
     Variant key[] = {Variant(scope->key)};
-    return readRecordset(ctx.db,
-                         std::string(kRows) + "WHERE r." + scope->property +
-                             " = ?1 ORDER BY i.Code, s.Name, r.ID",
-                         key, kRowFields);
+    return readRecordset(
+        ctx.db,
+        std::string(kRows) + "WHERE r." + scope->property + " = ?1 ORDER BY i.Code, s.Name, r.ID",
+        key, kRowFields);
 }
 
 // The items whose reservations a save changes: those the changed rows held

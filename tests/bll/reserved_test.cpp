@@ -17,15 +17,17 @@ protected:
         BllTest::SetUp();
         store_ = scalar("SELECT ID FROM nom_stores ORDER BY Code LIMIT 1").toString();
         store2_ = scalar("SELECT ID FROM nom_stores ORDER BY Code LIMIT 1 OFFSET 1").toString();
-        item_ = scalar("SELECT ID FROM nom_items WHERE ID NOT IN (SELECT Itm_ID FROM "
-                       "nom_itemsreserved) ORDER BY Code DESC LIMIT 1")
+        item_ = scalar(
+                    "SELECT ID FROM nom_items WHERE ID NOT IN (SELECT Itm_ID FROM "
+                    "nom_itemsreserved) ORDER BY Code DESC LIMIT 1")
                     .toString();
         partnerA_ = scalar("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1").toString();
         partnerB_ =
             scalar("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1 OFFSET 1").toString();
         // Ten in stock in the first store, none in the second.
-        admin_->database().execute("UPDATE nom_storesaldo SET Quantity = 10000000 WHERE Itm_ID = '" +
-                                   item_ + "' AND Store_ID = '" + store_ + "'");
+        admin_->database().execute(
+            "UPDATE nom_storesaldo SET Quantity = 10000000 WHERE Itm_ID = '" + item_ +
+            "' AND Store_ID = '" + store_ + "'");
         admin_->database().execute("DELETE FROM nom_storesaldo WHERE Itm_ID = '" + item_ +
                                    "' AND Store_ID <> '" + store_ + "'");
     }
@@ -52,9 +54,9 @@ protected:
     }
     // The item's reserved balance in a store, as text ("<none>" without one).
     std::string reserved(const std::string& store) {
-        Variant v =
-            scalar("SELECT QuantityReserved FROM nom_storesaldo WHERE Itm_ID = ?1 AND Store_ID = ?2",
-                   {Variant(item_), Variant(store)});
+        Variant v = scalar(
+            "SELECT QuantityReserved FROM nom_storesaldo WHERE Itm_ID = ?1 AND Store_ID = ?2",
+            {Variant(item_), Variant(store)});
         return v.isNull() ? "<none>" : units(v).toString();
     }
     // The item's rows of a list: "partner quantity over;" by partner.
@@ -149,9 +151,10 @@ TEST_F(ReservedTest, EverySaveKeepsTheBalanceAtTheSumAndTellsWhenStockIsExceeded
     EXPECT_EQ(rowsOf(r.rs("ItemsReserved")), "B 7 над;");
     EXPECT_EQ(reserved(store_), "0");
     EXPECT_EQ(reserved(store2_), "7");
-    EXPECT_EQ(units(scalar("SELECT Quantity FROM nom_storesaldo WHERE Itm_ID = ?1 AND Store_ID = ?2",
-                           {Variant(item_), Variant(store2_)})),
-              Decimal(0));
+    EXPECT_EQ(
+        units(scalar("SELECT Quantity FROM nom_storesaldo WHERE Itm_ID = ?1 AND Store_ID = ?2",
+                     {Variant(item_), Variant(store2_)})),
+        Decimal(0));
 }
 
 TEST_F(ReservedTest, AReservationWithoutAStoreIsRefusedAndNothingIsWritten) {
@@ -221,8 +224,8 @@ TEST_F(ReservedTest, ADocumentsFormShowsItsLinesAndTheUndeliveredQuantity) {
     ASSERT_EQ(rs->recordCount(), 1);
     auto items = r.rs("Items");
     ASSERT_TRUE(items);
-    const Variant lines = scalar("SELECT COUNT(DISTINCT Itm_ID) FROM trd_docrows WHERE Doc_ID = ?1",
-                                 {Variant(doc)});
+    const Variant lines =
+        scalar("SELECT COUNT(DISTINCT Itm_ID) FROM trd_docrows WHERE Doc_ID = ?1", {Variant(doc)});
     EXPECT_EQ(items->recordCount(), lines.toLong());
     // The reserved item's line: its quantity on the document, in the
     // document's store, with the item's measure.
