@@ -38,8 +38,7 @@ bool cReservedForm::pvStart(IClientSite* Site, const std::string& Key, const cha
         if (!m_oForm) return false;
         m_oForm->SetClientSite(Site);
         m_oForm->SetLayoutKey(LayoutKey);
-        m_oForm->DeclareControls(
-            {Control("geReserved", ControlKind::Grid, "Запазени количества")});
+        m_oForm->DeclareControls({Control("geReserved", ControlKind::Grid, "Запазени количества")});
         m_oForm->RemoveCommands({kCmdNew, kCmdOpen, kCmdSaveAs, kCmdPrint, kCmdExport,
                                  kCmdCopyRecord, kCmdCopy, kCmdDelete, kCmdDeleteInactive,
                                  kCmdFilter, kCmdProperties});
@@ -130,8 +129,7 @@ void cReservedForm::m_oForm_Save(bool& Cancel) {
         request->writeProperty("NeedFetch", pelta::Variant(true));
         auto response = CallBll(m_oForm.get(), m_oConnection.get(), "UpdNomItemsReservedDetails",
                                 request.get());
-        if (!response || ShowBllError(m_oForm.get(), response.get()) || !pvTake(*response))
-            return;
+        if (!response || ShowBllError(m_oForm.get(), response.get()) || !pvTake(*response)) return;
         pvBind();
         Cancel = false;
     } catch (...) {

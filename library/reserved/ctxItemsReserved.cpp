@@ -80,8 +80,8 @@ void ctxItemsReserved::pvInitList() {
     m_oGridExt->DeclareColumns(ReservedColumns(true));
     m_oGridExt->SetAllowEdit(true);
 
-    m_oQuickFilterExt = CreateQuickFilterExtender(this, m_oGridExt.get(),
-                                                  "(префикс '/' за код, '//' за баркод)");
+    m_oQuickFilterExt =
+        CreateQuickFilterExtender(this, m_oGridExt.get(), "(префикс '/' за код, '//' за баркод)");
     if (m_oQuickFilterExt) {
         m_oQuickFilterExt->AddField(kFltFind, "Търсене", {"ItemName", "ItemCode", "ItemBarCode"});
         m_oQuickFilterExt->AddField(kFltCategory, "Група", {"ItemCategories"});
@@ -108,8 +108,8 @@ bool ctxItemsReserved::pvReadFetchResponse(pelta::PropertyBag& Response) {
     if (m_oBandExt) {
         m_oBandExt->AddList(kFltStore, "Склад", m_rsStores, "ID", "FullName", "(Всички)");
         m_oBandExt->AddList(kFltState, "Състояние", m_rsStates, "ID", "Name", "(Всички)");
-        m_oBandExt->SetValue(kFltStore, m_sStore.empty() ? pelta::Variant()
-                                                         : pelta::Variant(m_sStore));
+        m_oBandExt->SetValue(kFltStore,
+                             m_sStore.empty() ? pelta::Variant() : pelta::Variant(m_sStore));
         m_oBandExt->SetValue(kFltState, m_bOver ? pelta::Variant("1") : pelta::Variant());
     }
     if (m_oQuickFilterExt && m_rsDimValues)
@@ -125,11 +125,16 @@ void ctxItemsReserved::pvBindList() {
     if (m_oQuickFilterExt) m_oQuickFilterExt->Apply();
 }
 
-// The store and state chosen in the band narrow the rows shown.
+// The store and state chosen in the band narrow the rows shown; a row being
+// added (no key yet) stays in sight until it is saved.
 void ctxItemsReserved::pvApplyView() {
+    std::vector<std::string> parts;
+    if (IsGuid(m_sStore)) parts.push_back(FilterEquals("CgStore_ID", m_sStore));
+    if (m_bOver) parts.push_back("IsOverReserved = True");
     std::string view;
-    if (IsGuid(m_sStore)) view = FilterEquals("CgStore_ID", m_sStore);
-    if (m_bOver) view += std::string(view.empty() ? "" : " AND ") + "IsOverReserved = True";
+    for (const std::string& p : parts)
+        view += (view.empty() ? "" : " AND ") + p;
+    if (!view.empty()) view = "(" + view + ") OR ID = NULL";
     m_oGridExt->SetViewFilter(view);
 }
 
@@ -156,8 +161,8 @@ void ctxItemsReserved::m_oQuickFilterExt_FilterClause(int32_t FilterID, const st
         else if (Text.rfind("/", 0) == 0)
             Clause = Text.size() > 1 ? FilterLike("ItemCode", Text.substr(1)) : std::string();
         else if (!Text.empty())
-            Clause = FilterLike("ItemName", Text) + " OR " + FilterLike("ItemCode", Text) +
-                     " OR " + FilterLike("ItemBarCode", Text);
+            Clause = FilterLike("ItemName", Text) + " OR " + FilterLike("ItemCode", Text) + " OR " +
+                     FilterLike("ItemBarCode", Text);
         else
             Clause.clear();
     } else if (FilterID == kFltCategory) {
@@ -234,7 +239,8 @@ void ctxItemsReserved::m_oGridExt_BeforeShowSelector(const std::string& Column, 
 void ctxItemsReserved::m_oGridExt_BeforeUpdate(bool& Cancel) {
     try {
         if (NoKey(m_oGridExt->CurrentValue("CgStore_ID"))) {
-            const std::string store = IsGuid(m_sStore) ? m_sStore : DefaultStore(m_oConnection.get());
+            const std::string store =
+                IsGuid(m_sStore) ? m_sStore : DefaultStore(m_oConnection.get());
             if (IsGuid(store)) m_oGridExt->SetCurrentValue("CgStore_ID", pelta::Variant(store));
         }
     } catch (...) {
@@ -266,8 +272,8 @@ void ctxItemsReserved::m_oForm_Save(bool& Cancel) {
         all->clearFilter();
         request->writeProperty(kReservedRows, pelta::Variant(pelta::ObjectRef(all)));
         request->writeProperty("NeedFetch", pelta::Variant(true));
-        auto response = CallBll(m_oForm.get(), m_oConnection.get(), "UpdNomItemsReservedList",
-                                request.get());
+        auto response =
+            CallBll(m_oForm.get(), m_oConnection.get(), "UpdNomItemsReservedList", request.get());
         if (!response || ShowBllError(m_oForm.get(), response.get())) return;
         auto list = RecordsetProperty(response.get(), kReservedRows);
         if (!list) return;

@@ -42,8 +42,8 @@ void frmDocItemsReserved::pvTakeResponse(pelta::PropertyBag& Response) {
 }
 
 // A row added is in the document's store unless another is chosen (a row
-// read keeps what it has, so a store taken away is refused); what the document has not delivered of the item's lot in the
-// row's store and the item's measure come from the document's lines.
+// read keeps what it has, so a store taken away is refused); what the document has not delivered of
+// the item's lot in the row's store and the item's measure come from the document's lines.
 void frmDocItemsReserved::pvRowDefaults() {
     auto value = [this](const char* c) { return m_oGridExt->CurrentValue(c); };
     if (NoKey(value("ID")) && NoKey(value("CgStore_ID")) && m_rsItems &&

@@ -90,7 +90,14 @@ bool PickReservedCell(pelta::Object* Owner, IClientSite* Site, IFormExtender& Fo
     Grid.SetCurrentValue("Itm_ID", c.ID);
     Grid.SetCurrentValue("ItemName", c.Name);
     Grid.SetCurrentValue("ItemCode", field("Code"));
-    Grid.SetCurrentValue("ItemBarCode", field("BarCodes"));
+    // The item's first barcode of those the list keeps joined by U+007F.
+    const std::string barcodes = C2Str(field("BarCodes"));
+    const size_t first = barcodes.find_first_not_of('\x7F');
+    Grid.SetCurrentValue(
+        "ItemBarCode",
+        pelta::Variant(first == std::string::npos
+                           ? std::string()
+                           : barcodes.substr(first, barcodes.find('\x7F', first) - first)));
     Grid.SetCurrentValue("ItemCategories", field("Categories"));
     Grid.SetCurrentValue("DimValueName", field("DimValueName"));
     Grid.SetCurrentValue("MeasureCode", field("DefMeasureCode"));

@@ -79,9 +79,8 @@ protected:
 
 TEST_F(ReservedScreensTest, TheListStartsInTheDefaultStoreAndFiltersTheOverReserved) {
     // One more reservation, in another store.
-    const std::string other =
-        text("SELECT ID FROM nom_stores WHERE ID <> ?1 ORDER BY Code LIMIT 1",
-             Variant(defaultStore()));
+    const std::string other = text("SELECT ID FROM nom_stores WHERE ID <> ?1 ORDER BY Code LIMIT 1",
+                                   Variant(defaultStore()));
     execute("INSERT INTO nom_itemsreserved (ID, Itm_ID, CgStore_ID, Quantity) SELECT '" +
                 pelta::newGuidString() + "', ID, ?1, 1000000 FROM nom_items ORDER BY Code LIMIT 1",
             Variant(other));
@@ -208,9 +207,9 @@ TEST_F(ReservedScreensTest, TheItemsListOpensTheItemsReservationsWithItsStoreAnd
         << agent->last().text;
     EXPECT_EQ(C2Str(rg->CurrentValue("MeasureCode")), measure);
     ASSERT_TRUE(reserved->FormExtender()->SaveDocument()) << agent->last().text;
-    EXPECT_EQ(units("SELECT Quantity FROM nom_itemsreserved WHERE Itm_ID = ?1",
-                    Variant(reserved->Key())),
-              "3");
+    EXPECT_EQ(
+        units("SELECT Quantity FROM nom_itemsreserved WHERE Itm_ID = ?1", Variant(reserved->Key())),
+        "3");
     EXPECT_EQ(text("SELECT CgStore_ID FROM nom_itemsreserved WHERE Itm_ID = ?1",
                    Variant(reserved->Key())),
               defaultStore())
@@ -238,8 +237,9 @@ TEST_F(ReservedScreensTest, ADocumentsFormRefusesARowWithoutAStoreAndARepeatedOn
     const std::string reservedCode = C2Str(dg->CurrentValue("ItemCode"));
 
     // The same item, lot and store again.
-    EXPECT_FALSE(fill(dg, *agent, {{"ItemName", Variant("Code = '" + reservedCode + "'")},
-                                   {"Quantity", Variant(pelta::Decimal(1))}}));
+    EXPECT_FALSE(fill(dg, *agent,
+                      {{"ItemName", Variant("Code = '" + reservedCode + "'")},
+                       {"Quantity", Variant(pelta::Decimal(1))}}));
     EXPECT_EQ(agent->last().text, "Дублиране на запис по продукт, партида и склад");
     // Another lot is another reservation.
     ASSERT_TRUE(dg->editCell("Lot", Variant("L-7")));
@@ -260,8 +260,9 @@ TEST_F(ReservedScreensTest, ADocumentsFormRefusesARowWithoutAStoreAndARepeatedOn
     auto lines = form->Items()->clone();
     ASSERT_TRUE(lines->find("Code <> '" + reservedCode + "'"));
     const std::string otherCode = C2Str(lines->value("Code"));
-    ASSERT_TRUE(fill(dg, *agent, {{"ItemName", Variant("Code = '" + otherCode + "'")},
-                                  {"Quantity", Variant(pelta::Decimal(1))}}))
+    ASSERT_TRUE(fill(dg, *agent,
+                     {{"ItemName", Variant("Code = '" + otherCode + "'")},
+                      {"Quantity", Variant(pelta::Decimal(1))}}))
         << agent->last().text;
     EXPECT_EQ(dg->CurrentValue("AvaQuantity").toDecimal(), lines->value("AvaQuantity").toDecimal());
     EXPECT_EQ(C2Str(dg->CurrentValue("MeasureCode")), C2Str(lines->value("MeasureCode")));
