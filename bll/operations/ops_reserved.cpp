@@ -21,7 +21,8 @@ constexpr char kTable[] = "nom_itemsreserved";
 // quantity of the item on the reservation's document.
 constexpr const char* kRows =
     "SELECT r.ID, r.Itm_ID, i.Name AS ItemName, i.Code AS ItemCode, "
-    "(SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = r.Itm_ID ORDER BY b.IsDef DESC, "
+    "(SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = r.Itm_ID ORDER BY "
+    "COALESCE(b.IsDef, 0) DESC, "
     "b.BarCode LIMIT 1) AS ItemBarCode, "
     "i.Categories AS ItemCategories, v.Name AS DimValueName, m.Code AS MeasureCode, r.Lot, "
     "r.CgStore_ID, s.Name AS StoreName, r.Cg_ID, g.Name AS CgName, r.Doc_ID, d.DocNo AS DocCode, "
