@@ -10,6 +10,7 @@
 #include "bll/demo/demo_pricelists.h"
 #include "bll/demo/demo_reference.h"
 #include "bll/demo/demo_requests.h"
+#include "bll/demo/demo_reserved.h"
 #include "bll/demo/demo_sequence.h"
 #include "bll/demo/demo_trade.h"
 #include "bll/service.h"
@@ -186,6 +187,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
         generateRequestsDemo(db, o.seed);
     }
     generateTradeDemo(db, o.seed);
+    generateReservedDemo(db, o.seed);
     tx.commit();
 }
 

@@ -82,6 +82,7 @@ void registerCategoryOperations(OperationRegistry& r);
 void registerLockOperations(OperationRegistry& r);
 void registerDiscountOperations(OperationRegistry& r);
 void registerBonusOperations(OperationRegistry& r);
+void registerReservedOperations(OperationRegistry& r);
 
 // The partners' list row of one partner, as "ListResult" carries it.
 Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);

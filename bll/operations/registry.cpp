@@ -69,6 +69,7 @@ const OperationRegistry& operations() {
         registerLockOperations(r);
         registerDiscountOperations(r);
         registerBonusOperations(r);
+        registerReservedOperations(r);
         registerDimensionOperations(r);
         registerPriceListOperations(r);
         registerRequestOperations(r);

@@ -24,6 +24,7 @@
 #include "bll/store/migrations_pricelists.h"
 #include "bll/store/migrations_reads.h"
 #include "bll/store/migrations_reference.h"
+#include "bll/store/migrations_reserved.h"
 #include "bll/store/migrations_server.h"
 #include "bll/store/migrations_trade.h"
 
@@ -1263,6 +1264,7 @@ constexpr Migration kMigrations[] = {
     {28, "lots: the serial number; partner types: the plural of the name",
      "ALTER TABLE nom_itemlots ADD COLUMN SerialNo VARCHAR(50);\n"
      "ALTER TABLE nom_cgtypes ADD COLUMN NamePlural VARCHAR(100);"},
+    {29, "reserved quantities of items per store, partner, document and lot", kMigrationReserved},
 };
 
 // sys_migrations exists: migrate() creates it first.

@@ -252,6 +252,7 @@ void ctxItems::pvInitList() {
     m_oForm->SetCommandTooltip(kCmdSimilar, "Настройка свързани продукти");
     m_oForm->AddCommand(kCmdItemCard, "Картон на продукт/материал", "tools");
     m_oForm->AddCommand(kCmdImport, "Импорт...", "tools");
+    m_oForm->AddCommand(kCmdReserved, "Запазени количества...", "tools");
     m_oForm->AddCommand(kCmdPrintLabel, "Етикет на продукт...", "tools");
     m_oForm->SetCommandTooltip(kCmdImport, "Импорт на продукти от Excel файл");
     m_oForm->AddCommand(kCmdBomPrices, "Актуализация цени на рецепти", "tools");
@@ -687,6 +688,16 @@ bool ctxItems::pvExecute(int32_t CommandID) {
             return true;
         case kCmdImport:
             pvImport();
+            return true;
+        case kCmdReserved:
+            // The current item's reservations, in the store the list shows.
+            if (m_oGridExt->HasCurrentRow())
+                if (auto form =
+                        pelta::queryRef<IZonModalForm>(CreateRegisteredClass("frmItemsReserved")))
+                    form->Init(m_oSite.get(), this,
+                               pelta::Variant(C2Str(m_oGridExt->CurrentValue("ID")) + '\x01' +
+                                              m_oSel.Store + '\x01' +
+                                              C2Str(m_oGridExt->CurrentValue("DefMeasureCode"))));
             return true;
         case kCmdPrintLabel:
             if (m_oGridExt->HasCurrentRow())

@@ -35,8 +35,8 @@ private:
 using EntryObjectTest = ScreenTest;
 
 TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
-    for (const char* name : {"ctxDocTypes", "ctxAccAccounts", "ctxItemsReserved", "ctxCostCenters",
-                             "ctxRoutes", "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
+    for (const char* name : {"ctxDocTypes", "ctxAccAccounts", "ctxCostCenters", "ctxRoutes",
+                             "ctxFinStruct", "ctxMedia", "ctxMachines"}) {
         const std::string progId = std::string("PeltaNom15.") + name;
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is not there yet";
         {
@@ -48,8 +48,9 @@ TEST_F(EntryObjectTest, EveryPublicListIsCreatableOnceItsScreenExists) {
         EXPECT_THROW(pelta::createObject(progId), pelta::Error) << name << " is gone again";
     }
     // The lists that exist are made as ever.
-    for (const char* name : {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat", "ctxLocks",
-                             "ctxDiscounts", "ctxBonuses", "ctxDimensions", "ctxPriceLists"})
+    for (const char* name :
+         {"ctxItems", "ctxContragents", "ctxRatios", "ctxFlat", "ctxLocks", "ctxDiscounts",
+          "ctxBonuses", "ctxDimensions", "ctxPriceLists", "ctxItemsReserved"})
         EXPECT_TRUE(pelta::queryRef<IZonListControl>(
             pelta::createObject(std::string("PeltaNom15.") + name)))
             << name;
@@ -59,8 +60,7 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     auto dispatcher =
         pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
     ASSERT_TRUE(dispatcher);
-    for (const char* name :
-         {"frmDocItemsReserved", "arPriceListWithAvailability", "arRepItemsReserved"}) {
+    for (const char* name : {"arPriceListWithAvailability", "arRepItemsReserved"}) {
         std::string asked = name;
         EXPECT_FALSE(dispatcher->GetForm(asked)) << name << " is not there yet";
         ScopedScreen screen(name);
@@ -72,7 +72,8 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     for (const char* name :
          {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList", "frmLocksDetails",
           "frmDimValuesSelector", "cRepPriceListPrint", "frmPrintSortOrder", "frmItemsBomsSelector",
-          "frmItemsLotsSelector", "cRepLabelsPrint", "arItemsMinMaxQuantity", "arBomsCost"}) {
+          "frmItemsLotsSelector", "cRepLabelsPrint", "arItemsMinMaxQuantity", "arBomsCost",
+          "frmDocItemsReserved"}) {
         std::string asked = name;
         auto form = pelta::queryRef<IZonTerminate>(dispatcher->GetForm(asked));
         ASSERT_TRUE(form) << name;
