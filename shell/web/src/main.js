@@ -6,7 +6,7 @@ import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
 import { formatNumber } from './format.js';
-import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, setMediaFetch, updateForm, valueOf } from './form.js';
+import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, setMediaFetch, shownNodes, updateForm, valueOf } from './form.js';
 import { hiddenByTab, onShownTabs, renderTabStrip, tabByKey } from './tabstrip.js';
 import { forPeople } from './captions.js';
 import { columnChooser } from './columns.js';
@@ -403,7 +403,9 @@ function render(screen) {
       lists.append(note);
       continue;
     }
-    if (g.groups && g.groups.length > 1) lists.append(groupFilter(connection, screen, g, reportError));
+    // A form's grouped grid shows the group its form chose (the rows of the
+    // chosen bill): the person chooses it there, never by its key.
+    if (g.groups && g.groups.length > 1 && d.kind !== 'detail') lists.append(groupFilter(connection, screen, g, reportError));
     if (g.filters && g.filters.length) {
       const bar = quickFilter(connection, screen, g, reportError);
       // ArrowDown from a search field enters the grid.
@@ -468,7 +470,8 @@ function render(screen) {
     const keys = nodeKeys(d);
     for (const t of trees) {
       if (!t.selected || !keys.has(t.selected)) continue;
-      const own = d.controls.some((c) => c.group === t.selected && c.visible !== false && c.kind !== 'tree');
+      const [node] = shownNodes({ ...d, trees: [t] });
+      const own = d.controls.some((c) => c.group === node && c.visible !== false && c.kind !== 'tree');
       const children = t.nodes.some((n) => n.parent === t.selected);
       if (own || children) continue;
       const note = document.createElement('p');
