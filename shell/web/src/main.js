@@ -454,6 +454,11 @@ function render(screen) {
       },
       settled: () => Promise.allSettled([...writes]),
       onLayout: (layout) => keepLayout(screen, g.name, layout),
+      // A cell taken may have changed other rows, grids and fields of the form.
+      onEdited: () => {
+        for (const other of screen.grids) other.refresh();
+        if (d.kind === 'detail') refreshForm(screen);
+      },
       // Files attached change the previews of the form.
       onFiles: () => refreshForm(screen),
     };
