@@ -6,6 +6,7 @@
 
 #include "bll/service.h"
 #include "bll/store/media.h"
+#include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/framework.h"
 #include "framework/grid_extender.h"
@@ -115,15 +116,25 @@ void FrameworkSession::showModalForm(fw::FormExtender& form) {
     if (!form.owner()) return;
     auto screen = std::make_shared<ModalFormScreen>(*this, pelta::ObjectRef(form.owner()), &form);
     const int64_t id = host_.openModalScreen(screen);
+    // What the form's status line says while its work runs reaches the page
+    // at once; the page keeps the last text when the form clears it.
+    auto footers = fw::services()->footersOfOwner(form.owner());
+    pelta::Ref<fw::FooterExtender> footer(footers.empty() ? nullptr : footers.front());
+    if (footer)
+        footer->setStatusShown([this](const std::string& text) {
+            if (!text.empty()) host_.statusShown(text);
+        });
     struct Forget {
         ScreenHost& host;
         ModalFormScreen& screen;
+        pelta::Ref<fw::FooterExtender> footer;
         int64_t id;
         ~Forget() {
+            if (footer) footer->setStatusShown({});
             host.closeModalScreen(id);
             screen.release();
         }
-    } forget{host_, *screen, id};
+    } forget{host_, *screen, footer, id};
     pelta::Ref<fw::FormExtender> keep(&form);
     host_.dialogs().showForm(id, form.Caption(), [keep] { return keep->modalEnded(); });
 }

@@ -803,6 +803,9 @@ function listen() {
       const s = screens.get(e.screen);
       for (const g of s ? s.grids : []) if (!e.grid || g.name === e.grid) g.refresh();
     },
+    // A screen's status while its work runs (a label on its way to the
+    // printer), kept until the next one.
+    status: (e) => status(e.text),
     closed: () => {
       status('Сесията е приключила');
       connection.events.close();
