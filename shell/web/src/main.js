@@ -182,6 +182,9 @@ async function refreshForm(screen, force = '') {
     return;
   }
   if (screens.get(id) !== screen) return;
+  // A description asked before the one drawn is older than what is shown.
+  if (asked < screen.asked) return;
+  screen.asked = asked;
   overlay(d, screen.edits, asked);
   screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1);
   if (shapeOf(d) !== shapeOf(screen.description)) {
@@ -602,6 +605,8 @@ async function drawScreen(id, bringForward) {
     return;
   }
   let screen = screens.get(id);
+  // A description asked before the one drawn is older than what is shown.
+  if (screen && asked < screen.asked) return;
   if (!screen) {
     const tab = document.createElement('button');
     tab.className = 'tab';
@@ -616,9 +621,10 @@ async function drawScreen(id, bringForward) {
     view.className = 'screen';
     view.dataset.screen = String(id);
     $('screens').append(view);
-    screen = { description, tab, view, grids: [], attributes: [], form: null, edits: new Edits() };
+    screen = { description, tab, view, grids: [], attributes: [], form: null, edits: new Edits(), asked: 0 };
     screens.set(id, screen);
   }
+  screen.asked = asked;
   overlay(description, screen.edits, asked);
   screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1); // descriptions taken
   const isNew = !screen.drawn;
