@@ -184,7 +184,7 @@ public:
     }
     std::string StatusText() override { return status_; }
     // Told each status text as the screen sets it, while its own work still
-    // runs (a host that shows it at once); none clears it.
+    // runs (a host that keeps the last one); none clears it.
     void setStatusShown(std::function<void(const std::string&)> shown) {
         statusShown_ = std::move(shown);
     }

@@ -333,9 +333,9 @@ public:
         return openScreen(std::move(screen));
     }
     virtual void closeModalScreen(int64_t id) { (void)id; }
-    // A status text a screen shows while its work runs (a label printer's
-    // "Изпращане"): the page shows it in its status line at once and keeps
-    // it there until the next one.
+    // The last status text a modal form showed (a label printer's
+    // "Изпращане", cleared as the form closed): the page keeps it in its
+    // status line until the next one.
     virtual void statusShown(const std::string& text) { (void)text; }
 };
 

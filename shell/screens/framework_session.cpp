@@ -1,6 +1,7 @@
 #include "shell/screens/framework_session.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -116,25 +117,29 @@ void FrameworkSession::showModalForm(fw::FormExtender& form) {
     if (!form.owner()) return;
     auto screen = std::make_shared<ModalFormScreen>(*this, pelta::ObjectRef(form.owner()), &form);
     const int64_t id = host_.openModalScreen(screen);
-    // What the form's status line says while its work runs reaches the page
-    // at once; the page keeps the last text when the form clears it.
+    // The last text the form's status line said (a label printer's
+    // "Изпращане", cleared as the form closes within the same action) is
+    // told to the page when the form ends, which keeps it in its status line.
     auto footers = fw::services()->footersOfOwner(form.owner());
     pelta::Ref<fw::FooterExtender> footer(footers.empty() ? nullptr : footers.front());
+    auto last = std::make_shared<std::string>();
     if (footer)
-        footer->setStatusShown([this](const std::string& text) {
-            if (!text.empty()) host_.statusShown(text);
+        footer->setStatusShown([last](const std::string& text) {
+            if (!text.empty()) *last = text;
         });
     struct Forget {
         ScreenHost& host;
         ModalFormScreen& screen;
         pelta::Ref<fw::FooterExtender> footer;
+        std::shared_ptr<std::string> last;
         int64_t id;
         ~Forget() {
             if (footer) footer->setStatusShown({});
             host.closeModalScreen(id);
             screen.release();
+            if (!last->empty()) host.statusShown(*last);
         }
-    } forget{host_, *screen, footer, id};
+    } forget{host_, *screen, footer, last, id};
     pelta::Ref<fw::FormExtender> keep(&form);
     host_.dialogs().showForm(id, form.Caption(), [keep] { return keep->modalEnded(); });
 }

@@ -809,7 +809,7 @@ function listen() {
       const s = screens.get(e.screen);
       for (const g of s ? s.grids : []) if (!e.grid || g.name === e.grid) g.refresh();
     },
-    // A screen's status while its work runs (a label on its way to the
+    // The last status of a modal form that ended (a label sent to the
     // printer), kept until the next one.
     status: (e) => status(e.text),
     closed: () => {
