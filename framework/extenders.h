@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,8 +178,16 @@ public:
 
     PeltaNom15::FooterEvents& Events() override { return events_; }
     void Init(pelta::Object* Owner, const std::vector<std::string>& Buttons) override;
-    void SetStatusText(const std::string& Text) override { status_ = Text; }
+    void SetStatusText(const std::string& Text) override {
+        status_ = Text;
+        if (statusShown_) statusShown_(Text);
+    }
     std::string StatusText() override { return status_; }
+    // Told each status text as the screen sets it, while its own work still
+    // runs (a host that keeps the last one); none clears it.
+    void setStatusShown(std::function<void(const std::string&)> shown) {
+        statusShown_ = std::move(shown);
+    }
     // Raises SubscriptOutOfRange for a button that does not exist.
     void EnableButton(int32_t Button, bool Enabled) override;
 
@@ -196,6 +205,7 @@ public:
     bool click(int32_t button);
 
 private:
+    std::function<void(const std::string&)> statusShown_;
     bool exists(int32_t button) const;
 
     PeltaNom15::FooterEvents events_;

@@ -333,6 +333,10 @@ public:
         return openScreen(std::move(screen));
     }
     virtual void closeModalScreen(int64_t id) { (void)id; }
+    // The last status text a modal form showed (a label printer's
+    // "Изпращане", cleared as the form closed): the page keeps it in its
+    // status line until the next one.
+    virtual void statusShown(const std::string& text) { (void)text; }
 };
 
 struct NavigationEntry {

@@ -163,6 +163,11 @@ void Session::gridChanged(Screen& screen, const std::string& grid) {
                                        -1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+void Session::statusShown(const std::string& text) {
+    events_.publish("status", nlohmann::json{{"text", text}}.dump(
+                                  -1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 void Session::closeScreen(Screen& screen) {
     if (int64_t id = idOf(screen)) closeScreen(id, true);
 }

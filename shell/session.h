@@ -59,6 +59,7 @@ public:
     int64_t openScreen(std::shared_ptr<Screen> screen) override;
     void screenChanged(Screen& screen) override;
     void gridChanged(Screen& screen, const std::string& grid) override;
+    void statusShown(const std::string& text) override;
     void closeScreen(Screen& screen) override;
     int64_t openModalScreen(std::shared_ptr<Screen> screen) override;
     void closeModalScreen(int64_t id) override;

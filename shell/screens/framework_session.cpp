@@ -1,11 +1,13 @@
 #include "shell/screens/framework_session.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "bll/service.h"
 #include "bll/store/media.h"
+#include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/framework.h"
 #include "framework/grid_extender.h"
@@ -115,15 +117,29 @@ void FrameworkSession::showModalForm(fw::FormExtender& form) {
     if (!form.owner()) return;
     auto screen = std::make_shared<ModalFormScreen>(*this, pelta::ObjectRef(form.owner()), &form);
     const int64_t id = host_.openModalScreen(screen);
+    // The last text the form's status line said (a label printer's
+    // "Изпращане", cleared as the form closes within the same action) is
+    // told to the page when the form ends, which keeps it in its status line.
+    auto footers = fw::services()->footersOfOwner(form.owner());
+    pelta::Ref<fw::FooterExtender> footer(footers.empty() ? nullptr : footers.front());
+    auto last = std::make_shared<std::string>();
+    if (footer)
+        footer->setStatusShown([last](const std::string& text) {
+            if (!text.empty()) *last = text;
+        });
     struct Forget {
         ScreenHost& host;
         ModalFormScreen& screen;
+        pelta::Ref<fw::FooterExtender> footer;
+        std::shared_ptr<std::string> last;
         int64_t id;
         ~Forget() {
+            if (footer) footer->setStatusShown({});
             host.closeModalScreen(id);
             screen.release();
+            if (!last->empty()) host.statusShown(*last);
         }
-    } forget{host_, *screen, id};
+    } forget{host_, *screen, footer, last, id};
     pelta::Ref<fw::FormExtender> keep(&form);
     host_.dialogs().showForm(id, form.Caption(), [keep] { return keep->modalEnded(); });
 }

@@ -75,10 +75,12 @@ describe('pelta serve: client price lists', () => {
     const margin = values.locator('tbody tr').last().locator('input[name=CoefficientMarge]');
     await margin.fill('20');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), margin.press('Tab')]);
-    await saved();
+    // The row shows the mark-up its margin made as soon as the margin is taken.
     await page.waitForFunction(() =>
-      [...document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=geDimValues] input[name=CoefficientA]')].some((i) => i.value.startsWith('25')),
+      document.querySelector('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=geDimValues] tbody tr:last-child input[name=CoefficientA]')?.value.startsWith('25'),
     );
+    await page.screenshot({ path: path.join(shotDir, 'pelta-clientpl-markup.png'), fullPage: true });
+    await saved();
     // The price formed: the last delivery price 3,05 with 25 %, 3,8125; the
     // product's prices include VAT, so with VAT it is the same to the cent.
     const row = prices.locator('tbody tr').first();

@@ -95,13 +95,12 @@ describe('pelta serve: dimensions', () => {
     await node('Нов списък [2]').click();
     await addValue('Напитки');
     // Leaving the row (the save does) checks it.
-    const table = await rows().locator('table').elementHandle();
     const executed = page.waitForResponse((r) => r.url().includes('/execute'));
     await page.keyboard.press('Control+s');
     await answerDialog(page, "Стойност с това име вече е въведена в списък 'Групи продукти'.", 'OK');
     await executed;
-    // The rows are drawn anew after the refused save; the name is typed there.
-    await Promise.race([table.waitForElementState('hidden'), new Promise((r) => setTimeout(r, 3000))]);
+    // The rows read again after the refused save are the same rows: they take
+    // their values in place and leave the cell being typed in alone.
     await rows().locator('tbody tr input[name=Name]').last().fill('Зелен');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), rows().locator('tbody tr input[name=Name]').last().press('Tab')]);
     await saveList();

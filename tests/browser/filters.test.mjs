@@ -87,6 +87,40 @@ describe('filters', () => {
     await footer(40).waitFor();
   });
 
+  // Answers travel over several connections: the whole list's count, read
+  // before the list was narrowed, may arrive after the narrowed one.
+  test('a count read before the type was chosen is not shown after it', async () => {
+    const type = shown().locator('.quick-filter select[name=filter-808]');
+    await type.selectOption({ label: 'Услуга' });
+    await footer(10).waitFor();
+    let held, release;
+    const released = new Promise((r) => (release = r));
+    const fetched = new Promise((resolve) => {
+      page.route('**/rows?*', async (route) => {
+        if (held) return route.continue();
+        held = route;
+        const response = await route.fetch(); // answered now, delivered late
+        resolve();
+        await released;
+        await route.fulfill({ response });
+      });
+    });
+    await type.selectOption({ label: '(Всички)' });
+    await fetched;
+    await type.selectOption({ label: 'Стока' });
+    await footer(10).waitFor();
+    await until(async () => [...new Set(await column('ItemTypeName'))], ['Стока']);
+    const late = page.waitForResponse((r) => r.request() === held.request());
+    release();
+    await late;
+    // The late answer has been read once a few frames have been drawn.
+    for (let frame = 0; frame < 10; ++frame) await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    await page.unroute('**/rows?*');
+    assert.equal((await shown().locator('.footer').first().textContent()).trim(), 'Записи: 10');
+    await type.selectOption({ label: '(Всички)' });
+    await footer(40).waitFor();
+  });
+
   test('the search finds a part of a word; Escape clears the field and the filter', async () => {
     const search = shown().locator('.quick-filter input[name=filter-802]');
     // "айт" is inside "лайт": items 4, 9, 22, 24, 26 and 28.

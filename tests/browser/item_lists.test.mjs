@@ -117,4 +117,47 @@ describe('pelta serve: the item\'s lists', () => {
     const code = await rowWith('geItemsCodes', 'Code', "АТ'100");
     assert.match(await code.locator('input[name=CgName]').inputValue(), /Алфа Трейд/);
   });
+
+  // A bill's node shows the rows of that bill and its totals line.
+  test('a bill of materials takes a row, saved and there on reopening', async () => {
+    await page.keyboard.press('Escape');
+    await form().waitFor({ state: 'hidden' });
+    const openBill = async () => {
+      const search = list.locator('.quick-filter input[name=filter-802]');
+      await search.fill('/0000034');
+      await search.press('Enter');
+      await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+      await list.locator('.ag-row[row-index="0"]', { hasText: '0000034' }).dblclick();
+      await form().waitFor();
+      const bill = form().locator('[data-tree=trvLists] [data-node^="Bom:"]', { hasText: 'Основна рецепта' });
+      await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), bill.click()]);
+      await bill.and(page.locator('.selected')).waitFor();
+    };
+    await openBill();
+    const rows = grid('geBomsDetails').locator('tbody tr');
+    await rows.nth(2).waitFor();
+    assert.equal(await rows.count(), 3);
+    assert.equal(await form().locator('.empty-pane').count(), 0);
+    assert.equal(await form().locator('select[name=group]').count(), 0);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-item-bill.png'), fullPage: true });
+    await addRow('geBomsDetails');
+    await lastRow('geBomsDetails').locator('button.cell-button').click();
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('.ag-row', { hasText: '0000001' }).first().click();
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await lastRow('geBomsDetails').locator('td', { hasText: /^0000001$/ }).waitFor();
+    await type('geBomsDetails', 'Quantity', '4');
+    await type('geBomsDetails', 'Price', '2,5');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-item-bill-row.png'), fullPage: true });
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await page.keyboard.press('Escape');
+    await form().waitFor({ state: 'hidden' });
+    await openBill();
+    await rows.nth(3).waitFor();
+    const added = grid('geBomsDetails').locator('tbody tr', { has: page.locator('td', { hasText: /^0000001$/ }) });
+    assert.equal(await added.locator('input[name=Quantity]').inputValue(), '4');
+    assert.equal(await added.locator('input[name=Price]').inputValue(), '2,5');
+  });
 });

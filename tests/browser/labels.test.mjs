@@ -107,6 +107,9 @@ describe('pelta serve: labels', () => {
     await page.screenshot({ path: path.join(shotDir, 'labels-printer.png'), fullPage: true });
     await dialog.getByRole('button', { name: 'Печат', exact: true }).click();
     await page.locator('dialog[open]').waitFor({ state: 'hidden' });
+    // The printer's last status stays in the status line once the form is gone.
+    await page.locator('#status', { hasText: 'Изпращане' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'labels-printer-sent.png'), fullPage: true });
     let bytes = Buffer.alloc(0);
     for (let i = 0; i < 50 && !bytes.includes('P1,2\n'); i++) {
       await new Promise((r) => setTimeout(r, 100));

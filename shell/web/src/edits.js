@@ -63,13 +63,17 @@ export class Edits {
 }
 
 // A screen's description with the person's newer values put over the values
-// read: controls by `control:<name>`, attributes by `attribute:<grid>:<field>`.
+// read: controls by `control:<name>`, attributes by `attribute:<grid>:<field>`,
+// a list's filter fields by `filter:<grid>:<field>`.
 export function overlay(description, edits, asked) {
   for (const [key, value] of edits.newerThan(asked)) {
     const [kind, a, b] = key.split('\u0001');
     if (kind === 'control') {
       const c = description.controls.find((x) => x.name === a);
       if (c) c.value = value;
+    } else if (kind === 'filter') {
+      const f = description.grids?.find((g) => g.name === a)?.filters?.find((x) => String(x.id) === b);
+      if (f) f.text = value;
     } else if (kind === 'attribute') {
       const row = description.attributeGrids?.find((g) => g.name === a)?.rows.find((r) => r.field === b);
       if (row) {
@@ -84,3 +88,4 @@ export function overlay(description, edits, asked) {
 
 export const controlKey = (name) => `control\u0001${name}`;
 export const attributeKey = (grid, field) => `attribute\u0001${grid}\u0001${field}`;
+export const filterKey = (grid, field) => `filter\u0001${grid}\u0001${field}`;

@@ -4,6 +4,8 @@
 // drop-down headed by "(Всички)", applied when chosen. Escape clears a field
 // and its filter together. The server filters; the grid then reads its rows.
 
+import { filterKey } from './edits.js';
+
 // The groups of a grouped list ("(Всички)" first).
 export function groupFilter(connection, screen, g, onError) {
   const label = document.createElement('label');
@@ -57,7 +59,9 @@ export function quickFilter(connection, screen, g, onError) {
       if (text === applied) return;
       applied = text;
       try {
-        await connection.post(`/api/screens/${screen.description.id}/filter`, { grid: g.name, field: f.id, text });
+        // A description read before the filter was taken still shows the text.
+        const post = () => connection.post(`/api/screens/${screen.description.id}/filter`, { grid: g.name, field: f.id, text });
+        await (screen.edits ? screen.edits.track(filterKey(g.name, f.id), text, post) : post());
         for (const grid of screen.grids) if (grid.name === g.name) grid.refresh();
       } catch (e) {
         onError(e);

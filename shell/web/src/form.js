@@ -247,13 +247,25 @@ export function valueOf(el, control) {
 // nodes: they are shown while that node is the selected one. Answers whether
 // a control of `group` is hidden now.
 export function hiddenByTree(screen) {
-  const nodes = new Set();
-  const selected = new Set();
+  const nodes = nodeKeys(screen);
+  const shown = shownNodes(screen);
+  return (group) => Boolean(group) && nodes.has(group) && !shown.has(group);
+}
+
+// The nodes whose controls show: each tree's selected node, or, when that node
+// has no controls of its own (a bill under the bills' node, its rows' grid
+// declared once for all of them), its nearest ancestor that has.
+export function shownNodes(screen) {
+  const owns = (key) => (screen.controls ?? []).some((c) => c.group === key && c.kind !== 'tree');
+  const shown = new Set();
   for (const t of screen.trees ?? []) {
-    for (const n of t.nodes) nodes.add(n.key);
-    if (t.selected) selected.add(t.selected);
+    if (!t.selected) continue;
+    const parents = new Map(t.nodes.map((n) => [n.key, n.parent]));
+    let key = t.selected;
+    for (const seen = new Set(); key && !owns(key) && !seen.has(key); key = parents.get(key)) seen.add(key);
+    shown.add(key && owns(key) ? key : t.selected);
   }
-  return (group) => Boolean(group) && nodes.has(group) && !selected.has(group);
+  return shown;
 }
 
 function nodeTexts(screen) {

@@ -5,6 +5,7 @@ import { AllCommunityModule, ModuleRegistry, createGrid } from 'ag-grid-communit
 import { formatDate, formatNumber, isDate, parseFormat } from './format.js';
 import { forPeople as peopleCaption } from './captions.js';
 import { icon } from './icons.js';
+import { tick } from './edits.js';
 
 ModuleRegistry.registerModules([AllCommunityModule]);
 
@@ -57,6 +58,7 @@ export class ListGrid {
     // A list chosen in keeps ticks of its own in a check column: a click on
     // the box, Space or Insert ticks the row or unticks it.
     this.tickColumn = grid.editable ? grid.columns.findIndex((c) => c.editor === 'check') : -1;
+    this.counted = 0; // when the count shown was asked for
     this.ticks = new Set(); // ticks on their way to the server
     // The columns in the order of the grid's layout, each shown or not, with its width.
     const layout = new Map((grid.layout ?? []).map((l, i) => [l.key, { ...l, order: i }]));
@@ -147,10 +149,16 @@ export class ListGrid {
     const count = params.endRow - params.startRow;
     const query = new URLSearchParams({ grid: this.name, offset: params.startRow, count });
     if (sort) query.set('sort', sort);
+    const asked = tick();
     try {
       const page = await this.connection.get(`/api/screens/${this.screenId}/rows?${query}`);
-      this.total = page.total;
+      // The grid drops the rows of a block asked before it was refreshed; the
+      // count of an answer older than the one shown is dropped as well (the
+      // whole list's count arriving after the filtered one's).
       params.successCallback(page.rows, page.total);
+      if (asked < this.counted) return;
+      this.counted = asked;
+      this.total = page.total;
       this.callbacks.onTotal?.(page.total);
     } catch (e) {
       params.failCallback();

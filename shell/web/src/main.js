@@ -6,7 +6,7 @@ import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
 import { formatNumber } from './format.js';
-import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, setMediaFetch, updateForm, valueOf } from './form.js';
+import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, setMediaFetch, shownNodes, updateForm, valueOf } from './form.js';
 import { hiddenByTab, onShownTabs, renderTabStrip, tabByKey } from './tabstrip.js';
 import { forPeople } from './captions.js';
 import { columnChooser } from './columns.js';
@@ -182,6 +182,9 @@ async function refreshForm(screen, force = '') {
     return;
   }
   if (screens.get(id) !== screen) return;
+  // A description asked before the one drawn is older than what is shown.
+  if (asked < screen.asked) return;
+  screen.asked = asked;
   overlay(d, screen.edits, asked);
   screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1);
   if (shapeOf(d) !== shapeOf(screen.description)) {
@@ -403,7 +406,9 @@ function render(screen) {
       lists.append(note);
       continue;
     }
-    if (g.groups && g.groups.length > 1) lists.append(groupFilter(connection, screen, g, reportError));
+    // A form's grouped grid shows the group its form chose (the rows of the
+    // chosen bill): the person chooses it there, never by its key.
+    if (g.groups && g.groups.length > 1 && d.kind !== 'detail') lists.append(groupFilter(connection, screen, g, reportError));
     if (g.filters && g.filters.length) {
       const bar = quickFilter(connection, screen, g, reportError);
       // ArrowDown from a search field enters the grid.
@@ -452,6 +457,11 @@ function render(screen) {
       },
       settled: () => Promise.allSettled([...writes]),
       onLayout: (layout) => keepLayout(screen, g.name, layout),
+      // A cell taken may have changed other rows, grids and fields of the form.
+      onEdited: () => {
+        for (const other of screen.grids) other.refresh();
+        if (d.kind === 'detail') refreshForm(screen);
+      },
       // Files attached change the previews of the form.
       onFiles: () => refreshForm(screen),
     };
@@ -468,7 +478,8 @@ function render(screen) {
     const keys = nodeKeys(d);
     for (const t of trees) {
       if (!t.selected || !keys.has(t.selected)) continue;
-      const own = d.controls.some((c) => c.group === t.selected && c.visible !== false && c.kind !== 'tree');
+      const [node] = shownNodes({ ...d, trees: [t] });
+      const own = d.controls.some((c) => c.group === node && c.visible !== false && c.kind !== 'tree');
       const children = t.nodes.some((n) => n.parent === t.selected);
       if (own || children) continue;
       const note = document.createElement('p');
@@ -594,6 +605,8 @@ async function drawScreen(id, bringForward) {
     return;
   }
   let screen = screens.get(id);
+  // A description asked before the one drawn is older than what is shown.
+  if (screen && asked < screen.asked) return;
   if (!screen) {
     const tab = document.createElement('button');
     tab.className = 'tab';
@@ -608,9 +621,10 @@ async function drawScreen(id, bringForward) {
     view.className = 'screen';
     view.dataset.screen = String(id);
     $('screens').append(view);
-    screen = { description, tab, view, grids: [], attributes: [], form: null, edits: new Edits() };
+    screen = { description, tab, view, grids: [], attributes: [], form: null, edits: new Edits(), asked: 0 };
     screens.set(id, screen);
   }
+  screen.asked = asked;
   overlay(description, screen.edits, asked);
   screen.view.dataset.reads = String(Number(screen.view.dataset.reads ?? 0) + 1); // descriptions taken
   const isNew = !screen.drawn;
@@ -795,6 +809,9 @@ function listen() {
       const s = screens.get(e.screen);
       for (const g of s ? s.grids : []) if (!e.grid || g.name === e.grid) g.refresh();
     },
+    // The last status of a modal form that ended (a label sent to the
+    // printer), kept until the next one.
+    status: (e) => status(e.text),
     closed: () => {
       status('Сесията е приключила');
       connection.events.close();

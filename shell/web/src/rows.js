@@ -44,6 +44,7 @@ export class RowsTable {
     this.marked = new Set(); // rows marked with Ctrl+click, for commands and drags
     this.rows = [];
     this.edits = new Edits(); // cells sent and not yet read back
+    this.drawn = 0; // when the rows drawn were asked for
     element.classList.add('rows-table');
     if (grid.takesFiles === true) this.takeDrops();
     this.load();
@@ -93,6 +94,9 @@ export class RowsTable {
     const asked = tick();
     try {
       const page = await this.connection.get(`/api/screens/${this.screenId}/rows?${query}`);
+      // Rows read before the ones drawn are older than what is shown.
+      if (asked < this.drawn) return;
+      this.drawn = asked;
       // A cell the person changed after these rows were read keeps its value.
       for (const [key, value] of this.edits.newerThan(asked)) {
         const [rowKey, column] = key.split('\u0001');
@@ -100,12 +104,43 @@ export class RowsTable {
         const row = page.rows.find((r) => r.key === rowKey);
         if (row && index >= 0) row.cells[index] = value;
       }
-      this.rows = page.rows;
-      this.render();
+      if (!this.update(page.rows)) {
+        this.rows = page.rows;
+        this.render();
+      }
       this.callbacks.onTotal?.(page.total);
     } catch (e) {
       this.callbacks.onError?.(e);
     }
+  }
+
+  // The same rows read again (a cell's change that changed others, by the
+  // screen's own rules): their cells take the values in place, all but the
+  // one the person is typing in; the cell the person stands in without
+  // having typed is drawn anew and keeps the focus. False when the rows
+  // themselves changed.
+  update(rows) {
+    const table = this.element.querySelector('table');
+    if (!table || rows.length !== this.rows.length || rows.some((r, i) => r.key !== this.rows[i].key)) return false;
+    this.rows = rows;
+    const columns = this.grid.columns.map((c, i) => ({ ...c, index: i })).filter((c) => c.visible);
+    for (const row of rows) {
+      const tr = table.querySelector(`tr[data-row="${CSS.escape(row.key)}"]`);
+      if (!tr) return false;
+      if (row.style) tr.dataset.style = row.style;
+      else delete tr.dataset.style;
+      for (const c of columns) {
+        const td = tr.querySelector(`td[data-column="${CSS.escape(c.key)}"]`);
+        if (!td) continue;
+        const focused = td.contains(document.activeElement) ? document.activeElement : null;
+        if (focused?.tagName === 'INPUT' && focused.type !== 'checkbox' && focused.value !== focused.dataset.held) continue;
+        if (row.cellStyles?.[c.key]) td.dataset.style = row.cellStyles[c.key];
+        else delete td.dataset.style;
+        td.replaceChildren(this.cell(row, c));
+        if (focused?.name) td.querySelector(`[name="${CSS.escape(focused.name)}"]`)?.focus();
+      }
+    }
+    return true;
   }
 
   render() {
@@ -343,6 +378,8 @@ export class RowsTable {
     this.callbacks.onCurrent?.(key);
   }
 
+  // A cell's change; once the screen took it, what its rules changed with it
+  // (another cell of the row, a total) is read and shown at once.
   async edit(row, column, value) {
     try {
       await this.edits.track(`${row}\u0001${column}`, value, () =>
@@ -350,7 +387,10 @@ export class RowsTable {
       );
     } catch (e) {
       this.callbacks.onError?.(e);
+      return;
     }
+    if (this.callbacks.onEdited) this.callbacks.onEdited();
+    else this.load();
   }
 
   async addRow() {
