@@ -1,8 +1,10 @@
 // The price list form over a price list of 100,000 rows (PELTA_BENCH_ROWS):
-// a group coefficient changed, every row taking the coefficients in force
-// again, and the computed columns of the rows a screen shows (50) asked
-// again. The reference, measured in the same run, is SQLite reading the
-// price list's rows.
+// the price list read into the form (the service's read, the answer taken
+// and the grids filled, with the computed columns of the rows a screen shows,
+// 50); and a group coefficient changed, every row taking the coefficients in
+// force again, and those computed columns asked again. The reference,
+// measured in the same run, is SQLite reading the price list's rows; each
+// figure is printed beside its goal.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -118,7 +120,41 @@ struct Host {
     pelta::Ref<PeltaNom15::frmPriceListsDetails> form;
 };
 
-double g_recompute = 0, g_bareRead = 0;
+bench::Timing g_read, g_recompute, g_bareRead;
+
+// The computed columns of the rows a screen shows; counts the non-empty.
+int64_t askShown(pelta::fw::GridExtender& prices) {
+    int64_t sum = 0;
+    auto shown = prices.view();
+    shown->moveFirst();
+    for (int n = 0; n < 50 && !shown->eof(); ++n, shown->moveNext())
+        for (const char* column :
+             {"DiffSum", "DiffPrc", "FinalPrice", "FinalPriceWithVat", "CurrentDiffSum",
+              "CurrentDiffPrc", "ParentDiffSum", "ParentDiffPrc"})
+            sum += prices.cellValue(shown->bookmark(), column).isNull() ? 0 : 1;
+    return sum;
+}
+
+// The price list opened again in the form that shows it: read, taken and
+// shown.
+void BM_ReadIntoForm(benchmark::State& state) {
+    static Host host;
+    if (!host.form) {
+        state.SkipWithError("the form did not open the price list");
+        return;
+    }
+    int64_t sum = 0;
+    bench::timed(state, g_read, rows(), {}, [&] {
+        if (!host.form->ShowDetail(fixture().head)) state.SkipWithError("the form refused");
+        auto* prices = dynamic_cast<pelta::fw::GridExtender*>(host.form->RowsGrid());
+        if (!prices || prices->rowCount() != rows()) {
+            state.SkipWithError("the price list is not as made");
+            return;
+        }
+        sum += askShown(*prices);
+    });
+    benchmark::DoNotOptimize(sum);
+}
 
 void BM_RecomputeAfterGroupChange(benchmark::State& state) {
     static Host host;
@@ -141,14 +177,7 @@ void BM_RecomputeAfterGroupChange(benchmark::State& state) {
         markup = markup == 20 ? 25 : 20;
         values->editCell("CoefficientA", pelta::Variant(markup));
         values->commitRow();
-        // The rows a screen shows, every computed column.
-        auto shown = prices->view();
-        shown->moveFirst();
-        for (int n = 0; n < 50 && !shown->eof(); ++n, shown->moveNext())
-            for (const char* column :
-                 {"DiffSum", "DiffPrc", "FinalPrice", "FinalPriceWithVat", "CurrentDiffSum",
-                  "CurrentDiffPrc", "ParentDiffSum", "ParentDiffPrc"})
-                sum += prices->cellValue(shown->bookmark(), column).isNull() ? 0 : 1;
+        sum += askShown(*prices);
     });
     benchmark::DoNotOptimize(sum);
 }
@@ -172,6 +201,7 @@ void BM_BareReadRows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareReadRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadIntoForm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RecomputeAfterGroupChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
@@ -182,10 +212,18 @@ int main(int argc, char** argv) {
     fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_bareRead > 0 && g_recompute > 0)
+    const bench::Timing& ref = g_bareRead;
+    if (ref.cpu > 0)
+        std::printf("bare SQLite read of the rows: %.3f s (cpu %.3f s)\n", ref.wall, ref.cpu);
+    if (ref.cpu > 0 && g_read.cpu > 0)
         std::printf(
-            "recompute after a group coefficient change: %.1f ms; bare SQLite read of the rows: "
-            "%.1f ms (%.2fx)\n",
-            g_recompute * 1000, g_bareRead * 1000, g_recompute / g_bareRead);
+            "read into the form: %.3f s (cpu %.3f s): %.2fx wall, %.2fx cpu of the bare read "
+            "(goal: at most 3x and under 1 s)\n",
+            g_read.wall, g_read.cpu, g_read.wall / ref.wall, g_read.cpu / ref.cpu);
+    if (ref.cpu > 0 && g_recompute.cpu > 0)
+        std::printf(
+            "recompute after a group coefficient change: %.1f ms (cpu %.1f ms): %.2fx cpu of the "
+            "bare read (goal: under 300 ms)\n",
+            g_recompute.wall * 1000, g_recompute.cpu * 1000, g_recompute.cpu / ref.cpu);
     return 0;
 }

@@ -329,8 +329,10 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
                                Variant(readRecordset(ctx.db, kDimValues, type, kDimValueFields)));
     ctx.response.writeProperty("PriceListPromos", Variant(readRecordset(ctx.db, kPromos, type)));
     const Variant pair[] = {Variant(k.type), nullable(k.cg)};
-    ctx.response.writeProperty("ValidMeaRatios",
-                               Variant(readRecordset(ctx.db, kRatios, pair, kRatioFields)));
+    // A row or more per product of the list: straight into the byte form too.
+    ctx.response.writeProperty(
+        "ValidMeaRatios",
+        Variant(ObjectRef(ColumnarRows::read(ctx.db, kRatios, pair, kRatioFields))));
 }
 
 // Request "ID" (the head; empty for a new price list), "Contragents",

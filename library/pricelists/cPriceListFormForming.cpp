@@ -250,10 +250,13 @@ bool cPriceListForm::pvApplyCoefficients() {
         return rules::Coefficients{OptDecimal(r.value("CoefficientA")).value_or(Decimal(0)),
                                    OptDecimal(r.value("CoefficientB")).value_or(Decimal(0))};
     };
+    bool byItem = false;
     if (m_rsItems && m_rsItems->recordCount() > 0) {
         auto r = m_rsItems->clone();
-        for (r->moveFirst(); !r->eof(); r->moveNext())
+        for (r->moveFirst(); !r->eof(); r->moveNext()) {
             force.addItem(C2Str(r->value("Itm_ID")), C2Str(r->value("Measure_ID")), pair(*r));
+            byItem = true;
+        }
     }
     if (m_rsDimValues && m_rsDimValues->recordCount() > 0) {
         auto r = m_rsDimValues->clone();
@@ -285,8 +288,11 @@ bool cPriceListForm::pvApplyCoefficients() {
               fb = rows->fieldIndex("CoefficientB");
     if (item < 0 || measure < 0 || listValue < 0 || group < 0 || fa < 0 || fb < 0) return false;
     auto at = [&](int field) { return static_cast<size_t>(field); };
+    // Without coefficients per product a row's product and measure decide
+    // nothing: they are not read (a key read is a text made).
     for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-        auto c = force.find(C2Str(rows->value(at(item))), C2Str(rows->value(at(measure))),
+        auto c = force.find(byItem ? C2Str(rows->value(at(item))) : std::string(),
+                            byItem ? C2Str(rows->value(at(measure))) : std::string(),
                             C2Str(rows->value(at(listValue))), C2Str(rows->value(at(group))));
         const pelta::Variant a = c ? pelta::Variant(c->a) : pelta::Variant::null();
         const pelta::Variant b = c ? pelta::Variant(c->b) : pelta::Variant::null();
