@@ -56,7 +56,12 @@ public:
         if (ascii_) {
             int r = fastMatch(t);
             if (r >= 0) return r != 0;
+            return slowMatch(t);
         }
+        // A pattern beyond ASCII (Cyrillic) over text of ASCII and Cyrillic
+        // letters: the text is folded inline, byte for byte.
+        std::string& f = buffer();
+        if (foldInline(t, f)) return matchFolded(f);
         return slowMatch(t);
     }
 
@@ -125,11 +130,68 @@ private:
         return -1;
     }
 
+    // Folds `text` into `out` as foldCaseAppend does when the text holds
+    // nothing beyond ASCII and the Cyrillic letters U+0400..U+045F, whose
+    // folded forms keep their two bytes; false (out undefined) otherwise.
+    static bool foldInline(std::string_view text, std::string& out) {
+        const size_t n = text.size();
+        out.resize(n);
+        const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+        auto* o = reinterpret_cast<uint8_t*>(out.data());
+        size_t i = 0;
+        while (i < n) {
+            // Eight ASCII bytes at a time.
+            if (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, t + i, 8);
+                if ((w & 0x8080808080808080ull) == 0) {
+                    for (size_t k = 0; k < 8; ++k)
+                        o[i + k] = kFold.lower[t[i + k]];
+                    i += 8;
+                    continue;
+                }
+            }
+            const uint8_t c = t[i];
+            if (c < 0x80) {
+                o[i++] = kFold.lower[c];
+                continue;
+            }
+            if (i + 1 >= n) return false;
+            const uint8_t d = t[i + 1];
+            if ((d & 0xC0) != 0x80) return false;
+            if (c == 0xD0) {
+                if (d < 0x90) {  // Ѐ..Џ to ѐ..џ
+                    o[i] = 0xD1;
+                    o[i + 1] = static_cast<uint8_t>(d + 0x10);
+                } else if (d < 0xA0) {  // А..П to а..п
+                    o[i] = 0xD0;
+                    o[i + 1] = static_cast<uint8_t>(d + 0x20);
+                } else if (d < 0xB0) {  // Р..Я to р..я
+                    o[i] = 0xD1;
+                    o[i + 1] = static_cast<uint8_t>(d - 0x20);
+                } else {  // а..п
+                    o[i] = c;
+                    o[i + 1] = d;
+                }
+            } else if (c == 0xD1 && d < 0xA0) {  // р..я, ѐ..џ
+                o[i] = c;
+                o[i + 1] = d;
+            } else {
+                return false;
+            }
+            i += 2;
+        }
+        return true;
+    }
+
     bool slowMatch(std::string_view t) const {
         std::string& f = buffer();
         f.clear();
         foldCaseAppend(t, f);
-        std::string_view fv(f);
+        return matchFolded(f);
+    }
+
+    bool matchFolded(std::string_view fv) const {
         switch (mode_) {
             case TextMode::Any:
                 return true;
@@ -140,7 +202,10 @@ private:
             case TextMode::Suffix:
                 return fv.ends_with(pat_);
             case TextMode::Contains:
-                return fv.find(pat_) != std::string_view::npos;
+                // Cyrillic text repeats its lead bytes: memmem, not a scan
+                // for the pattern's first byte.
+                return pat_.empty() ||
+                       ::memmem(fv.data(), fv.size(), pat_.data(), pat_.size()) != nullptr;
         }
         return false;
     }
