@@ -65,6 +65,10 @@ public:
         return slowMatch(t);
     }
 
+    // Whether the folded pattern is ASCII: text of nothing but ASCII folds to
+    // ASCII and cannot hold a pattern that is not.
+    bool asciiPattern() const noexcept { return ascii_; }
+
     int compare(std::string_view t) const {
         std::string& f = buffer();
         f.clear();
@@ -914,6 +918,21 @@ void scan(std::span<const uint32_t> in, std::vector<uint32_t>& out, Pred pred) {
         if (pred(r)) out.push_back(r);
 }
 
+// Whether every byte of `s` is ASCII, eight at a time.
+bool onlyAscii(std::string_view s) noexcept {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    uint64_t any = 0;
+    for (; end - p >= 32; p += 32) {
+        uint64_t w[4];
+        std::memcpy(w, p, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) return false;
+    }
+    for (; p < end; ++p)
+        any |= static_cast<uint8_t>(*p);
+    return (any & 0x80) == 0;
+}
+
 void selectNode(const std::vector<Filter::Node>& nodes, uint32_t idx, const Table& t,
                 std::span<const uint32_t> in, std::vector<uint32_t>& out) {
     const Filter::Node& n = nodes[idx];
@@ -962,6 +981,9 @@ void selectNode(const std::vector<Filter::Node>& nodes, uint32_t idx, const Tabl
             case FieldType::Text:
             case FieldType::LongText:
                 if (n.op == Op::Eq || n.op == Op::Like) {
+                    // A pattern beyond ASCII (a name in Cyrillic) over a
+                    // column of codes: no row can hold it.
+                    if (!n.text.asciiPattern() && onlyAscii(col.arena)) return;
                     scan(in, out,
                          [&](uint32_t r) { return !col.isNull(r) && n.text.match(col.text(r)); });
                     return;

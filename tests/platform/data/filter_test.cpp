@@ -154,6 +154,7 @@ TEST(Filter, CyrillicPatternsOverEveryKindOfText) {
     auto rs = makeRef<Recordset>();
     rs->appendField("ID", FieldType::Long);
     rs->appendField("T", FieldType::Text);
+    rs->appendField("Code", FieldType::Text);  // ASCII but for one short row
     rs->open();
     const char* texts[] = {
         "КАФЕ ЕКСТРА 99",       // 1 capitals А..П and Р..Я
@@ -174,9 +175,14 @@ TEST(Filter, CyrillicPatternsOverEveryKindOfText) {
         rs->addNew();
         rs->setValue("ID", ++id);
         rs->setValue("T", Variant(std::string(t)));
+        rs->setValue("Code", id == 10 ? Variant("Я") : Variant("A" + std::to_string(id)));
     }
     rs->update();
     EXPECT_EQ(matching(*rs, "T LIKE '*кафе екстра 99*'"), Ids({1, 2, 7}));
+    EXPECT_EQ(matching(*rs, "Code LIKE '*я*' OR T LIKE 'abc*'"), Ids({10}));
+    EXPECT_EQ(matching(*rs, "Code = 'я'"), Ids({10}));
+    EXPECT_EQ(matching(*rs, "Code LIKE '*а*'"), Ids({}));  // a Cyrillic а, not Latin
+    EXPECT_EQ(matching(*rs, "Code LIKE 'a1*'"), Ids({1, 11, 12}));
     EXPECT_EQ(matching(*rs, "T LIKE '*КаФе ЕкСтРа 99*'"), Ids({1, 2, 7}));
     EXPECT_EQ(matching(*rs, "T LIKE 'кафе*'"), Ids({1, 2, 3, 9}));
     EXPECT_EQ(matching(*rs, "T LIKE '*а 99'"), Ids({1, 3, 7}));
