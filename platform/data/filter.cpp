@@ -50,6 +50,14 @@ public:
         ascii_ = true;
         for (char c : pat_)
             if (static_cast<uint8_t>(c) >= 0x80) ascii_ = false;
+        anchor_ = 0;
+        for (size_t i = 0; i < pat_.size(); ++i) {
+            const auto c = static_cast<uint8_t>(pat_[i]);
+            if (c != 0xD0 && c != 0xD1 && c != ' ') {
+                anchor_ = i;
+                break;
+            }
+        }
     }
 
     bool match(std::string_view t) const {
@@ -205,11 +213,26 @@ private:
                 return fv.starts_with(pat_);
             case TextMode::Suffix:
                 return fv.ends_with(pat_);
-            case TextMode::Contains:
-                // Cyrillic text repeats its lead bytes: memmem, not a scan
-                // for the pattern's first byte.
-                return pat_.empty() ||
-                       ::memmem(fv.data(), fv.size(), pat_.data(), pat_.size()) != nullptr;
+            case TextMode::Contains: {
+                // Cyrillic text repeats its lead bytes: the scan looks for
+                // the pattern's anchor, its first byte that is neither a
+                // lead of a Cyrillic letter nor a space, and compares the
+                // pattern around each one found.
+                const size_t m = pat_.size(), k = anchor_;
+                if (m == 0) return true;
+                if (fv.size() < m) return false;
+                const char* base = fv.data();
+                const char* end =
+                    base + fv.size() - (m - 1 - k);  // past the last place of the anchor
+                for (const char* at = base + k; at < end;) {
+                    const void* hit = std::memchr(at, pat_[k], static_cast<size_t>(end - at));
+                    if (!hit) return false;
+                    const char* h = static_cast<const char*>(hit);
+                    if (std::memcmp(h - k, pat_.data(), m) == 0) return true;
+                    at = h + 1;
+                }
+                return false;
+            }
         }
         return false;
     }
@@ -217,6 +240,7 @@ private:
     std::string pat_;
     TextMode mode_ = TextMode::Equal;
     bool ascii_ = true;
+    size_t anchor_ = 0;  // the byte of the pattern a search looks for first
 };
 
 // ---------------------------------------------------------------------------
