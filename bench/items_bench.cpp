@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "bench/bench_support.h"
 #include "bll/operations/operations.h"
@@ -109,6 +111,8 @@ void closeList(pelta::Ref<PeltaNom15::ctxItems>& list) {
 }
 
 double g_openSeconds = 0, g_bareSeconds = 0;
+// The same in processor time of the whole process, fairer on a loaded machine.
+double g_openCpu = 0, g_bareCpu = 0;
 long g_peakKb = 0, g_openKb = 0;
 
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS"), or 0.
@@ -133,16 +137,18 @@ bool resetPeak() {
 }
 
 void BM_OpenItemsList(benchmark::State& state) {
-    double total = 0, cells = 0;
+    double total = 0, cells = 0, cpu = 0;
     int n = 0;
     const bool resets = resetPeak();
     for (auto _ : state) {
         state.PauseTiming();
         resetPeak();
         state.ResumeTiming();
+        const double c0 = bench::processCpuSeconds();
         const auto t0 = Clock::now();
         auto list = openList();
         total += seconds(t0);
+        cpu += bench::processCpuSeconds() - c0;
         cells += g_firstPageSeconds;
         ++n;
         if (!list || list->GridExtender()->Rows()->recordCount() != kItems)
@@ -153,6 +159,8 @@ void BM_OpenItemsList(benchmark::State& state) {
     }
     if (!resets) state.SkipWithError("the peak of resident memory cannot be reset here");
     g_openSeconds = n ? total / n : 0;
+    g_openCpu = n ? cpu / n : 0;
+    state.counters["cpu_ms"] = g_openCpu * 1000;
     state.counters["peak_MB"] = static_cast<double>(g_peakKb) / 1024.0;
     state.counters["open_MB"] = static_cast<double>(g_openKb) / 1024.0;
     // The computed cells of the first 100 rows, once the rows are in.
@@ -186,9 +194,10 @@ void BM_BareSqliteSameRows(benchmark::State& state) {
         "SUM(s.TotalSum), SUM(s.MinQuantity) FROM nom_storesaldo s GROUP BY s.Itm_ID ORDER BY "
         "s.Itm_ID",
     };
-    double total = 0;
+    double total = 0, cpu = 0;
     int n = 0;
     for (auto _ : state) {
+        const double c0 = bench::processCpuSeconds();
         const auto t0 = Clock::now();
         int64_t rows = 0, sum = 0;
         for (const auto& sql : statements) {
@@ -199,10 +208,13 @@ void BM_BareSqliteSameRows(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
         total += seconds(t0);
+        cpu += bench::processCpuSeconds() - c0;
         ++n;
         state.counters["rows"] = static_cast<double>(rows);
     }
     g_bareSeconds = n ? total / n : 0;
+    g_bareCpu = n ? cpu / n : 0;
+    state.counters["cpu_ms"] = g_bareCpu * 1000;
     sqlite3_close_v2(db);
 }
 
@@ -277,10 +289,20 @@ void BM_QuickFindWeightBarcode(benchmark::State& state) {
     QuickFind(state, 2);
 }
 
-void BM_QuickFilterNameSubstring(benchmark::State& state) {
+// `busy`: another thread keeps the other core at work meanwhile, as a
+// person's machine does.
+void QuickFilterNameSubstring(benchmark::State& state, bool busy) {
     auto& list = openOnce();
     auto* filter = list->QuickFilter();
     auto* grid = dynamic_cast<pelta::fw::GridExtender*>(list->GridExtender());
+    std::atomic<bool> stop{false};
+    std::thread other;
+    if (busy)
+        other = std::thread([&stop] {
+            volatile uint64_t x = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                x = x + 1;
+        });
     for (auto _ : state) {
         filter->SetText(802, "кафе екстра 99");
         filter->Apply();
@@ -290,6 +312,15 @@ void BM_QuickFilterNameSubstring(benchmark::State& state) {
         filter->Apply();
         state.ResumeTiming();
     }
+    stop = true;
+    if (other.joinable()) other.join();
+}
+
+void BM_QuickFilterNameSubstring(benchmark::State& state) {
+    QuickFilterNameSubstring(state, false);
+}
+void BM_QuickFilterNameSubstringOtherCoreBusy(benchmark::State& state) {
+    QuickFilterNameSubstring(state, true);
 }
 
 BENCHMARK(BM_BareSqliteSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -298,6 +329,7 @@ BENCHMARK(BM_QuickFindCode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindWeightBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFilterNameSubstring)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QuickFilterNameSubstringOtherCoreBusy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -310,6 +342,9 @@ int main(int argc, char** argv) {
     if (g_bareSeconds > 0 && g_openSeconds > 0)
         std::printf("opening the list %.3f s / bare SQLite read of the same rows %.3f s: %.2fx\n",
                     g_openSeconds, g_bareSeconds, g_openSeconds / g_bareSeconds);
+    if (g_bareCpu > 0 && g_openCpu > 0)
+        std::printf("in processor time: %.3f s / %.3f s: %.2fx\n", g_openCpu, g_bareCpu,
+                    g_openCpu / g_bareCpu);
     std::printf("peak memory while the list opens: %.0f MB; resident with it open: %.0f MB\n",
                 static_cast<double>(g_peakKb) / 1024.0, static_cast<double>(g_openKb) / 1024.0);
     openOnce().reset();

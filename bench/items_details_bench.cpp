@@ -89,15 +89,24 @@ void BM_SaveItemAttribute(benchmark::State& state) {
         std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1));
     static size_t saves = 0;
     size_t i = 0;
+    std::string lastItem, lastValue;
     for (auto _ : state) {
         state.PauseTiming();
-        form->ShowDetail(items()[i % items().size()]);
-        form->Attributes()->UserSetValue(
-            "Name2", pelta::Variant("Второ име " + run + "/" + std::to_string(saves++)));
+        lastItem = items()[i % items().size()];
+        lastValue = "Второ име " + run + "/" + std::to_string(saves++);
+        form->ShowDetail(lastItem);
+        form->Attributes()->UserSetValue("Name2", pelta::Variant(lastValue));
         ++i;
         state.ResumeTiming();
         if (!form->FormExtender()->SaveDocument()) state.SkipWithError("not saved");
     }
+    // The saves changed the item: the database holds the last value written.
+    auto db = pelta::bll::openDatabase(databasePath());
+    auto st = db->prepare("SELECT Name2 FROM nom_items WHERE ID = ?1");
+    st->bindText(1, lastItem);
+    if (!lastItem.empty() && (!st->step() || st->text(0) != lastValue))
+        state.SkipWithError("the last save did not reach the database");
+    state.counters["saves"] = static_cast<double>(saves);
 }
 
 // SQLite reading the same item's rows: its head and every table that keeps

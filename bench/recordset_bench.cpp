@@ -227,6 +227,42 @@ void BM_FilterToSqliteRatio(benchmark::State& st) {
     st.counters["ratio"] = ours / theirs;
 }
 
+// The items' quick filter for a name typed in Cyrillic: the text in any of
+// the name, code, barcode and note; the reference is SQLite's LIKE over the
+// same columns (which folds only ASCII, so it reads the same bytes and
+// compares less).
+constexpr const char* kCyrillicCriteria =
+    "Name LIKE '*кафе мляно*' OR Code LIKE '*кафе мляно*' OR Barcode LIKE '*кафе мляно*' OR "
+    "Note LIKE '*кафе мляно*'";
+constexpr const char* kCyrillicSql =
+    "SELECT rowid FROM items WHERE name LIKE '%Кафе мляно%' OR code LIKE '%Кафе мляно%' OR "
+    "barcode LIKE '%Кафе мляно%' OR note LIKE '%Кафе мляно%'";
+
+void BM_FilterCyrillicAnyOfFour(benchmark::State& st) {
+    Data& d = data();
+    for (auto _ : st) {
+        d.rs->setFilter(kCyrillicCriteria);
+        benchmark::DoNotOptimize(d.rs->recordCount());
+    }
+    st.counters["matches"] = static_cast<double>(d.rs->recordCount());
+    d.rs->clearFilter();
+}
+
+void BM_SqliteCyrillicAnyOfFour(benchmark::State& st) {
+    Data& d = data();
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.db, kCyrillicSql, -1, &q, nullptr);
+    size_t n = 0;
+    for (auto _ : st) {
+        n = 0;
+        while (sqlite3_step(q) == SQLITE_ROW)
+            ++n;
+        sqlite3_reset(q);
+    }
+    sqlite3_finalize(q);
+    st.counters["matches"] = static_cast<double>(n);
+}
+
 void BM_FindByCode(benchmark::State& st) {
     Data& d = data();
     int i = 0;
@@ -325,6 +361,8 @@ void BM_MemcpyFresh(benchmark::State& st) {
 BENCHMARK(BM_FilterLikeAnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteLikeAnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterToSqliteRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterCyrillicAnyOfFour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteCyrillicAnyOfFour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindByCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteFindByCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(3);

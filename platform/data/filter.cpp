@@ -50,15 +50,32 @@ public:
         ascii_ = true;
         for (char c : pat_)
             if (static_cast<uint8_t>(c) >= 0x80) ascii_ = false;
+        anchor_ = 0;
+        for (size_t i = 0; i < pat_.size(); ++i) {
+            const auto c = static_cast<uint8_t>(pat_[i]);
+            if (c != 0xD0 && c != 0xD1 && c != ' ') {
+                anchor_ = i;
+                break;
+            }
+        }
     }
 
     bool match(std::string_view t) const {
         if (ascii_) {
             int r = fastMatch(t);
             if (r >= 0) return r != 0;
+            return slowMatch(t);
         }
+        // A pattern beyond ASCII (Cyrillic) over text of ASCII and Cyrillic
+        // letters: the text is folded inline, byte for byte.
+        std::string& f = buffer();
+        if (foldInline(t, f)) return matchFolded(f);
         return slowMatch(t);
     }
+
+    // Whether the folded pattern is ASCII: text of nothing but ASCII folds to
+    // ASCII and cannot hold a pattern that is not.
+    bool asciiPattern() const noexcept { return ascii_; }
 
     int compare(std::string_view t) const {
         std::string& f = buffer();
@@ -125,11 +142,68 @@ private:
         return -1;
     }
 
+    // Folds `text` into `out` as foldCaseAppend does when the text holds
+    // nothing beyond ASCII and the Cyrillic letters U+0400..U+045F, whose
+    // folded forms keep their two bytes; false (out undefined) otherwise.
+    static bool foldInline(std::string_view text, std::string& out) {
+        const size_t n = text.size();
+        out.resize(n);
+        const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+        auto* o = reinterpret_cast<uint8_t*>(out.data());
+        size_t i = 0;
+        while (i < n) {
+            // Eight ASCII bytes at a time.
+            if (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, t + i, 8);
+                if ((w & 0x8080808080808080ull) == 0) {
+                    for (size_t k = 0; k < 8; ++k)
+                        o[i + k] = kFold.lower[t[i + k]];
+                    i += 8;
+                    continue;
+                }
+            }
+            const uint8_t c = t[i];
+            if (c < 0x80) {
+                o[i++] = kFold.lower[c];
+                continue;
+            }
+            if (i + 1 >= n) return false;
+            const uint8_t d = t[i + 1];
+            if ((d & 0xC0) != 0x80) return false;
+            if (c == 0xD0) {
+                if (d < 0x90) {  // Ѐ..Џ to ѐ..џ
+                    o[i] = 0xD1;
+                    o[i + 1] = static_cast<uint8_t>(d + 0x10);
+                } else if (d < 0xA0) {  // А..П to а..п
+                    o[i] = 0xD0;
+                    o[i + 1] = static_cast<uint8_t>(d + 0x20);
+                } else if (d < 0xB0) {  // Р..Я to р..я
+                    o[i] = 0xD1;
+                    o[i + 1] = static_cast<uint8_t>(d - 0x20);
+                } else {  // а..п
+                    o[i] = c;
+                    o[i + 1] = d;
+                }
+            } else if (c == 0xD1 && d < 0xA0) {  // р..я, ѐ..џ
+                o[i] = c;
+                o[i + 1] = d;
+            } else {
+                return false;
+            }
+            i += 2;
+        }
+        return true;
+    }
+
     bool slowMatch(std::string_view t) const {
         std::string& f = buffer();
         f.clear();
         foldCaseAppend(t, f);
-        std::string_view fv(f);
+        return matchFolded(f);
+    }
+
+    bool matchFolded(std::string_view fv) const {
         switch (mode_) {
             case TextMode::Any:
                 return true;
@@ -139,8 +213,26 @@ private:
                 return fv.starts_with(pat_);
             case TextMode::Suffix:
                 return fv.ends_with(pat_);
-            case TextMode::Contains:
-                return fv.find(pat_) != std::string_view::npos;
+            case TextMode::Contains: {
+                // Cyrillic text repeats its lead bytes: the scan looks for
+                // the pattern's anchor, its first byte that is neither a
+                // lead of a Cyrillic letter nor a space, and compares the
+                // pattern around each one found.
+                const size_t m = pat_.size(), k = anchor_;
+                if (m == 0) return true;
+                if (fv.size() < m) return false;
+                const char* base = fv.data();
+                const char* end =
+                    base + fv.size() - (m - 1 - k);  // past the last place of the anchor
+                for (const char* at = base + k; at < end;) {
+                    const void* hit = std::memchr(at, pat_[k], static_cast<size_t>(end - at));
+                    if (!hit) return false;
+                    const char* h = static_cast<const char*>(hit);
+                    if (std::memcmp(h - k, pat_.data(), m) == 0) return true;
+                    at = h + 1;
+                }
+                return false;
+            }
         }
         return false;
     }
@@ -148,6 +240,7 @@ private:
     std::string pat_;
     TextMode mode_ = TextMode::Equal;
     bool ascii_ = true;
+    size_t anchor_ = 0;  // the byte of the pattern a search looks for first
 };
 
 // ---------------------------------------------------------------------------
@@ -849,6 +942,21 @@ void scan(std::span<const uint32_t> in, std::vector<uint32_t>& out, Pred pred) {
         if (pred(r)) out.push_back(r);
 }
 
+// Whether every byte of `s` is ASCII, eight at a time.
+bool onlyAscii(std::string_view s) noexcept {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    uint64_t any = 0;
+    for (; end - p >= 32; p += 32) {
+        uint64_t w[4];
+        std::memcpy(w, p, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) return false;
+    }
+    for (; p < end; ++p)
+        any |= static_cast<uint8_t>(*p);
+    return (any & 0x80) == 0;
+}
+
 void selectNode(const std::vector<Filter::Node>& nodes, uint32_t idx, const Table& t,
                 std::span<const uint32_t> in, std::vector<uint32_t>& out) {
     const Filter::Node& n = nodes[idx];
@@ -897,6 +1005,9 @@ void selectNode(const std::vector<Filter::Node>& nodes, uint32_t idx, const Tabl
             case FieldType::Text:
             case FieldType::LongText:
                 if (n.op == Op::Eq || n.op == Op::Like) {
+                    // A pattern beyond ASCII (a name in Cyrillic) over a
+                    // column of codes: no row can hold it.
+                    if (!n.text.asciiPattern() && onlyAscii(col.arena)) return;
                     scan(in, out,
                          [&](uint32_t r) { return !col.isNull(r) && n.text.match(col.text(r)); });
                     return;

@@ -36,6 +36,7 @@
 // as an empty bag (a request without parameters).
 #include "platform/data/propertybag.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/automation/ascii.h"
@@ -178,14 +179,39 @@ size_t PropertyBag::persistSize() const {
 void PropertyBag::encode(ByteWriter& w, int depth) const {
     writeFormatHeader(w, kMagic, kVersion);
     w.varint(entries_.size());
-    for (const auto& e : entries_) {
+    // Plain values (texts, numbers, dates) are written through a pointer into
+    // room made ahead in the buffer: `pos` is the end of what is written and
+    // the buffer is cut back to it before anything else writes and at the
+    // end. Room is made within the capacity reserved for the whole (contents
+    // reserves the exact size), a piece at a time.
+    constexpr size_t kPiece = size_t{1} << 18;
+    Bytes& out = w.buffer();
+    size_t pos = out.size();
+    // Past the nesting limit every value goes to the general writer, which
+    // refuses it.
+    const bool direct = depth + 1 <= kMaxPersistDepth;
+    for (const Entry& e : entries_) {
+        if (direct && isPlainValue(e.value)) {
+            const size_t need = 10 + e.name.size() + variantSize(e.value);
+            if (out.size() - pos < need) {
+                const size_t room = out.capacity() - pos;
+                out.resize(pos + std::max(need, std::min(room, kPiece)));
+            }
+            uint8_t* p = putText(out.data() + pos, e.name);
+            pos = static_cast<size_t>(putPlain(p, e.value) - out.data());
+            continue;
+        }
+        // An object or an array, written by the general writer.
+        out.resize(pos);
         w.str(e.name);
         try {
             writeVariant(w, e.value, depth + 1, /*checked=*/true);
         } catch (const Error& err) {
             raise(err.number(), err.description() + " (property \"" + e.name + "\")", err.source());
         }
+        pos = out.size();
     }
+    out.resize(pos);
 }
 
 void PropertyBag::decode(ByteReader& r, int depth) {

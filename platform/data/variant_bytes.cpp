@@ -175,9 +175,17 @@ inline int twoByteRun(const unsigned char* p) noexcept {
 #endif
 
 bool isValidUtf8(std::string_view s) noexcept {
-    auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    auto* const begin = reinterpret_cast<const unsigned char*>(s.data());
+    auto* p = begin;
     auto* end = p + s.size();
     uint64_t state = kAccept;
+    // A short text of ASCII (a name, a code): two words that may overlap.
+    if (s.size() >= 8 && s.size() <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, end - 8, 8);
+        if (((a | b) & 0x8080808080808080ull) == 0) return true;
+    }
     while (p < end) {
 #if defined(__SSE2__)
         // Sixteen bytes at a time between characters while they are ASCII
@@ -186,6 +194,23 @@ bool isValidUtf8(std::string_view s) noexcept {
             if (const int run = twoByteRun(p); run > 0) {
                 p += run;
                 continue;
+            }
+        }
+        // The last bytes, fewer than sixteen, as the sixteen that end the
+        // text: the bytes before p are whole characters, so a window that
+        // starts on a byte that is not a continuation starts a character.
+        if (state == kAccept && end - p < 16 && end - begin >= 17) {
+            const unsigned char* w = end - 16;
+            if ((*w & 0xC0) == 0x80) --w;  // on the lead of a two-byte form
+            if ((*w & 0xC0) != 0x80) {
+                const int run = twoByteRun(w);
+                const unsigned char* after = w + run;
+                if (run == 16 && after == end) return true;
+                // The window ends a byte short of the text: that byte is
+                // ASCII after whole characters, or the continuation of the
+                // lead the window ends with.
+                if (run == 16 && after + 1 == end) return *after < 0x80;
+                if (run == 15 && after + 2 == end) return (after[1] & 0xC0) == 0x80;
             }
         }
 #endif
@@ -292,6 +317,87 @@ size_t variantSize(const Variant& v) {
         }
     }
     return 1;
+}
+
+namespace {
+template <class T>
+inline uint8_t* put(uint8_t* p, T v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+    return p + sizeof v;
+}
+}  // namespace
+
+uint8_t* putText(uint8_t* p, std::string_view s) noexcept {
+    uint64_t n = s.size();
+    while (n >= 0x80) {
+        *p++ = static_cast<uint8_t>(n | 0x80);
+        n >>= 7;
+    }
+    *p++ = static_cast<uint8_t>(n);
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+uint8_t* putPlain(uint8_t* p, const Variant& v) noexcept {
+    switch (v.type()) {
+        case VarType::Empty:
+            *p = kEmpty;
+            return p + 1;
+        case VarType::Null:
+            *p = kNull;
+            return p + 1;
+        case VarType::Missing:
+            *p = kMissing;
+            return p + 1;
+        case VarType::Boolean:
+            p[0] = kBoolean;
+            p[1] = v.rawBool() ? 1 : 0;
+            return p + 2;
+        case VarType::Byte:
+            p[0] = kByte;
+            p[1] = v.toByte();
+            return p + 2;
+        case VarType::Integer:
+            *p = kInteger;
+            return put<int16_t>(p + 1, v.toInteger());
+        case VarType::Long:
+            *p = kLong;
+            return put<int32_t>(p + 1, v.rawLong());
+        case VarType::Double:
+            *p = kDouble;
+            return put<double>(p + 1, v.rawDouble());
+        case VarType::Currency:
+            *p = kCurrency;
+            return put<int64_t>(p + 1, v.rawCurrency());
+        case VarType::Decimal: {
+            const Decimal& d = v.rawDecimal();
+            *p = kDecimal;
+            p = put<uint64_t>(p + 1, d.lo());
+            p = put<uint32_t>(p, d.hi());
+            p[0] = static_cast<uint8_t>(d.scale());
+            p[1] = d.negative() ? 1 : 0;
+            return p + 2;
+        }
+        case VarType::Date:
+            *p = kDate;
+            return put<double>(p + 1, v.rawDouble());
+        case VarType::String:
+            *p = kString;
+            return putText(p + 1, v.str());
+        case VarType::Error:
+            *p = kError;
+            return put<int32_t>(p + 1, v.errorCode());
+        case VarType::Bytes: {
+            *p = kBytes;
+            const auto& b = v.bytes();
+            return putText(p + 1,
+                           std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+        }
+        case VarType::Array:
+        case VarType::Object:
+            break;
+    }
+    return p;
 }
 
 void writeVariant(ByteWriter& w, const Variant& v, int depth, bool checked) {

@@ -18,6 +18,16 @@ namespace pelta {
 // already passed checkWritable and cannot have changed since.
 void writeVariant(ByteWriter& w, const Variant& v, int depth, bool checked = false);
 
+// Whether `v` is written by putPlain: neither an object nor an array.
+inline bool isPlainValue(const Variant& v) noexcept {
+    return v.type() != VarType::Object && v.type() != VarType::Array;
+}
+// Writes a plain value that has passed checkWritable at `p`, which has room
+// for variantSize(v) bytes, as writeVariant would; answers the byte after.
+uint8_t* putPlain(uint8_t* p, const Variant& v) noexcept;
+// Writes `s` as a length and its bytes at `p` (room for them is there).
+uint8_t* putText(uint8_t* p, std::string_view s) noexcept;
+
 // The number of bytes writeVariant writes for `v` (an object counts as its
 // framing plus its persistSize(), so the figure is low when that is unknown).
 size_t variantSize(const Variant& v);

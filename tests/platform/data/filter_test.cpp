@@ -150,6 +150,51 @@ TEST(Filter, CharactersThatFoldToAscii) {
     EXPECT_EQ(matching(*rs, "T = 'S'"), Ids({5}));
 }
 
+TEST(Filter, CyrillicPatternsOverEveryKindOfText) {
+    auto rs = makeRef<Recordset>();
+    rs->appendField("ID", FieldType::Long);
+    rs->appendField("T", FieldType::Text);
+    rs->appendField("Code", FieldType::Text);  // ASCII but for one short row
+    rs->open();
+    const char* texts[] = {
+        "КАФЕ ЕКСТРА 99",       // 1 capitals А..П and Р..Я
+        "Кафе екстра 991 бр.",  // 2 mixed, the pattern inside
+        "кафе-екстра 99",       // 3 another separator: no match
+        "\u0403\u0400Ж",        // 4 Ѓ Ѐ (U+0400..U+040F) fold to ѓ ѐ
+        "\u0453\u0450ж",        // 5 the small forms themselves
+        "\u1C80ода",            // 6 a rounded ve (three bytes) folds to в
+        "Café кафе екстра 99",  // 7 Latin é beside Cyrillic
+        "\u0460",               // 8 omega (U+0460) folds to U+0461
+        "кафе екстра 9",        // 9 one digit short
+        "ABC 99",               // 10 ASCII only
+        "\xD0",                 // 11 a lead byte alone
+        "ЯЮЩ",                  // 12 the last capitals Р..Я
+    };
+    int32_t id = 0;
+    for (const char* t : texts) {
+        rs->addNew();
+        rs->setValue("ID", ++id);
+        rs->setValue("T", Variant(std::string(t)));
+        rs->setValue("Code", id == 10 ? Variant("Я") : Variant("A" + std::to_string(id)));
+    }
+    rs->update();
+    EXPECT_EQ(matching(*rs, "T LIKE '*кафе екстра 99*'"), Ids({1, 2, 7}));
+    EXPECT_EQ(matching(*rs, "Code LIKE '*я*' OR T LIKE 'abc*'"), Ids({10}));
+    EXPECT_EQ(matching(*rs, "Code = 'я'"), Ids({10}));
+    EXPECT_EQ(matching(*rs, "Code LIKE '*а*'"), Ids({}));  // a Cyrillic а, not Latin
+    EXPECT_EQ(matching(*rs, "Code LIKE 'a1*'"), Ids({1, 11, 12}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*КаФе ЕкСтРа 99*'"), Ids({1, 2, 7}));
+    EXPECT_EQ(matching(*rs, "T LIKE 'кафе*'"), Ids({1, 2, 3, 9}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*а 99'"), Ids({1, 3, 7}));
+    EXPECT_EQ(matching(*rs, "T = '\u0453\u0450ж'"), Ids({4, 5}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*\u0403\u0400*'"), Ids({4, 5}));
+    EXPECT_EQ(matching(*rs, "T LIKE 'вод*'"), Ids({6}));
+    EXPECT_EQ(matching(*rs, "T LIKE '\u0461'"), Ids({8}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*ющ'"), Ids({12}));
+    EXPECT_EQ(matching(*rs, "T LIKE 'я*'"), Ids({12}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*е*'"), Ids({1, 2, 3, 7, 9}));
+}
+
 TEST(Filter, NullsAndQuotes) {
     auto rs = data();
     EXPECT_EQ(matching(*rs, "Note = NULL"), Ids({2}));

@@ -106,6 +106,14 @@ TEST(Utf8Test, ACharacterAcrossTheEndOfASixteenByteStepIsReadWhole) {
     EXPECT_FALSE(pelta::isValidUtf8(head + "\xD0\xD0" + std::string(16, 'y')));
     // A follower with no lead at the start of a step.
     EXPECT_FALSE(pelta::isValidUtf8(std::string(16, 'x') + "\x80" + std::string(16, 'y')));
+    // The last bytes of a Cyrillic word read as the sixteen that end it: a
+    // stray byte after whole letters, a lead without its follower.
+    const std::string word = "яяяяяяяяя";
+    EXPECT_TRUE(pelta::isValidUtf8(word + "x"));
+    EXPECT_FALSE(pelta::isValidUtf8(word + "\x80"));
+    EXPECT_FALSE(pelta::isValidUtf8(word + "\xD0"));
+    EXPECT_TRUE(pelta::isValidUtf8("x" + word + "ж"));
+    EXPECT_FALSE(pelta::isValidUtf8("x" + word + "\xD0\xD0"));
     // A three-byte letter inside Cyrillic words is left to the slow path.
     EXPECT_TRUE(pelta::isValidUtf8("цена 12,50 € за брой и още думи"));
 }
