@@ -5,6 +5,9 @@
 //   INSERT OR IGNORE   -> INSERT ... ON CONFLICT DO NOTHING
 //   IFNULL(a, b)       -> COALESCE(a, b)
 //   x GLOB 'p*'        -> x ~ '^p.*$'
+//   a IS b, a IS NOT b -> a IS [NOT] DISTINCT FROM b (values, not NULL)
+//   AND +a.Col         -> AND a.Col (the file engine's hint, no index)
+//   FROM (SELECT ...)  -> FROM (SELECT ...) AS subN when it has no name
 //   CREATE TABLE       -> with a last column rowid BIGSERIAL, numbering rows
 //                         in the order they were added as SQLite's rowid
 //                         does; results hide it unless the SQL names it
