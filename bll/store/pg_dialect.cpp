@@ -278,6 +278,15 @@ bool isEngineSetting(std::string_view statement) {
     return false;
 }
 
+bool isSavepointCommand(std::string_view statement) {
+    std::vector<Token> toks = tokenize(statement);
+    std::vector<size_t> sol = solid(toks);
+    if (sol.empty()) return false;
+    const Token& first = toks[sol[0]];
+    return is(first, "SAVEPOINT") || is(first, "RELEASE") ||
+           (is(first, "ROLLBACK") && sol.size() > 1 && is(toks[sol[1]], "TO"));
+}
+
 Rewritten rewrite(std::string_view statement) {
     Rewritten r;
     std::vector<Token> toks = tokenize(statement);

@@ -47,6 +47,9 @@ std::vector<std::string> splitStatements(std::string_view sql);
 // A PRAGMA: a setting of the file engine, meaningless to a server.
 bool isEngineSetting(std::string_view statement);
 
+// SAVEPOINT, RELEASE or ROLLBACK TO: a savepoint of the operation's own.
+bool isSavepointCommand(std::string_view statement);
+
 // Rewrites one statement.
 Rewritten rewrite(std::string_view statement);
 
