@@ -568,7 +568,8 @@ void generateReferenceDemo(Database& db, const DemoOptions& o) {
         execute(db, "UPDATE nom_currencies SET Gender = ?2, CentCode = ?3 WHERE Code = ?1",
                 {Variant(c.code), Variant(c.gender), Variant(c.cent)});
     execute(db, "UPDATE nom_currencies SET IsDef = 1 WHERE Code = 'BGN'");
-    execute(db, "UPDATE nom_currencies SET FixedRate = '1.95583' WHERE Code = 'EUR'");
+    // 1.95583, kept as the column keeps its decimals: scaled by 10^6.
+    execute(db, "UPDATE nom_currencies SET FixedRate = 1955830 WHERE Code = 'EUR'");
     for (const auto& [code, ec] :
          {std::pair{"бр", "H87"}, std::pair{"кг", "KGM"}, std::pair{"каш", "CT"},
           std::pair{"л", "LTR"}, std::pair{"м", "MTR"}})

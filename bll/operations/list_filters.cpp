@@ -66,7 +66,7 @@ std::vector<std::vector<std::string>> byDimension(Database& db, const char* tabl
 // An item carries a value as its group or among its dimension values.
 std::string itemCarries(const BindNext& next, const std::vector<std::string>& values) {
     // An item without a group is not in any (never Null, so NOT holds).
-    return "(IFNULL(i.DimValue_ID IN " + inList(next, values) + ", 0)" +
+    return "((i.DimValue_ID IS NOT NULL AND i.DimValue_ID IN " + inList(next, values) + ")" +
            " OR EXISTS (SELECT 1 FROM nom_itemsdimvalues d WHERE d.Itm_ID = i.ID AND "
            "d.ListValue_ID IN " +
            inList(next, values) + "))";

@@ -201,6 +201,8 @@ private:
     PGresult* res_ = nullptr;
     int row_ = -1;
     bool namesRowid_ = false;
+    bool writes_ = false;     // INSERT, UPDATE or DELETE
+    bool savepoint_ = false;  // the operation's own SAVEPOINT, RELEASE, ROLLBACK TO
     std::vector<int> visible_;
 };
 
@@ -223,6 +225,7 @@ public:
             if (one.find("-- (file databases only)") != std::string::npos) continue;
             if (pg::isEngineSetting(one)) continue;
             pg::Rewritten r = pg::rewrite(one);
+            if (pg::isSavepointCommand(one)) forgetMark();
             simple(r.sql);
             for (const pg::DeclaredColumn& c : r.declared)
                 keepDeclared(c);
@@ -248,6 +251,7 @@ public:
         simple(write ? "BEGIN ISOLATION LEVEL READ COMMITTED"
                      : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         inTx_ = true;
+        marked_ = false;
         if (write) {
             try {
                 simple("SELECT pg_advisory_xact_lock(7150715)");
@@ -385,6 +389,24 @@ public:
     }
 
     // --- for statements ---
+    // A statement that writes undoes only itself when it fails, as a file
+    // database's statement does: the transaction goes on (a refusal reads
+    // the row it collided with). The previous statement's mark is let go in
+    // the same round trip as the next one is set.
+    void markStatement() {
+        if (!inTx_) return;
+        simple(marked_ ? "RELEASE SAVEPOINT pelta_statement; SAVEPOINT pelta_statement"
+                       : "SAVEPOINT pelta_statement");
+        marked_ = true;
+    }
+    void undoStatement() noexcept {
+        if (!marked_ || !inTx_) return;
+        PGresult* r = PQexec(conn_, "ROLLBACK TO SAVEPOINT pelta_statement");
+        PQclear(r);
+    }
+    // An operation's own savepoint: releasing or rolling back to it ends
+    // the statements' marks set after it, so the next mark starts anew.
+    void forgetMark() noexcept { marked_ = false; }
     PGconn* conn() const noexcept { return conn_; }
     void setChanges(int64_t n) noexcept { changes_ = n; }
     std::string nextName() { return "p" + std::to_string(++statements_); }
@@ -509,6 +531,7 @@ private:
 
     PGconn* conn_;
     bool inTx_ = false;
+    bool marked_ = false;  // a statement's savepoint is set in this transaction
     int64_t changes_ = 0;
     int64_t statements_ = 0;
     std::vector<std::string> pending_;
@@ -522,6 +545,12 @@ PgStatement::PgStatement(PgDatabase& db, std::string_view sql) : db_(db) {
     pg::Rewritten r = pg::rewrite(parts.front());
     sql_ = std::move(r.sql);
     params_.resize(static_cast<size_t>(r.parameters));
+    savepoint_ = pg::isSavepointCommand(parts.front());
+    for (std::string& id : pg::identifiers(parts.front())) {
+        std::string first = lower(id);
+        writes_ = first == "insert" || first == "update" || first == "delete" || first == "replace";
+        break;
+    }
     for (std::string& id : pg::identifiers(parts.front())) {
         std::string key = lower(id);
         if (key == "rowid") namesRowid_ = true;
@@ -609,12 +638,15 @@ void PgStatement::run() {
     auto it = prepared_.find(types);
     if (it == prepared_.end()) {
         std::string name = db_.nextName();
+        // A first try that fails must not end the transaction.
+        db_.markStatement();
         PGresult* r = PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(types.size()),
                                 types.data());
         if (PQresultStatus(r) != PGRES_COMMAND_OK) {
             // A parameter whose type the text does not tell ("?1 IS NULL")
             // is taken as text.
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            db_.undoStatement();
             if (!state || (std::strcmp(state, "42P18") != 0 && std::strcmp(state, "42P08") != 0))
                 db_.fail(r);
             PQclear(r);
@@ -628,12 +660,16 @@ void PgStatement::run() {
         PQclear(r);
         it = prepared_.emplace(types, std::move(name)).first;
     }
+    if (writes_) db_.markStatement();
+    if (savepoint_) db_.forgetMark();
     res_ = PQexecPrepared(conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
                           lengths.data(), formats.data(), 0);
     ExecStatusType s = PQresultStatus(res_);
     if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
         PGresult* r = res_;
         res_ = nullptr;
+        // Undone before the error is told, which may read the schema.
+        if (writes_) db_.undoStatement();
         db_.fail(r);
     }
     const char* n = PQcmdTuples(res_);

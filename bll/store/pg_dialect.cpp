@@ -278,6 +278,15 @@ bool isEngineSetting(std::string_view statement) {
     return false;
 }
 
+bool isSavepointCommand(std::string_view statement) {
+    std::vector<Token> toks = tokenize(statement);
+    std::vector<size_t> sol = solid(toks);
+    if (sol.empty()) return false;
+    const Token& first = toks[sol[0]];
+    return is(first, "SAVEPOINT") || is(first, "RELEASE") ||
+           (is(first, "ROLLBACK") && sol.size() > 1 && is(toks[sol[1]], "TO"));
+}
+
 Rewritten rewrite(std::string_view statement) {
     Rewritten r;
     std::vector<Token> toks = tokenize(statement);
@@ -308,6 +317,58 @@ Rewritten rewrite(std::string_view statement) {
         size_t from = negated ? sol[k - 1] : sol[k];
         edits.push_back({from, sol[k] + 1, negated ? "!~" : "~"});
         edits.push_back({sol[k + 1], sol[k + 1] + 1, globRegex(toks[sol[k + 1]].text)});
+    }
+
+    // a IS b / a IS NOT b between values (not NULL, TRUE, ...) compare
+    // with nulls equal to each other.
+    for (size_t k = 0; k + 1 < sol.size(); ++k) {
+        if (!is(toks[sol[k]], "IS")) continue;
+        bool negated = is(toks[sol[k + 1]], "NOT");
+        size_t v = negated ? k + 2 : k + 1;
+        if (v >= sol.size()) continue;
+        const Token& t = toks[sol[v]];
+        if (is(t, "NULL") || is(t, "TRUE") || is(t, "FALSE") || is(t, "UNKNOWN") ||
+            is(t, "DISTINCT") || is(t, "NOT"))
+            continue;
+        edits.push_back(
+            {sol[k], sol[v - 1] + 1, negated ? "IS DISTINCT FROM" : "IS NOT DISTINCT FROM"});
+    }
+
+    // A unary + that keeps a file database from using an index on the
+    // column means nothing to the server's text keys: it is dropped.
+    for (size_t k = 1; k + 1 < sol.size(); ++k) {
+        if (toks[sol[k]].text != "+" || toks[sol[k + 1]].kind != Tok::Word) continue;
+        const Token& before = toks[sol[k - 1]];
+        if (is(before, "AND") || is(before, "OR") || is(before, "WHERE") || is(before, "ON") ||
+            is(before, "NOT") || before.text == "(" || before.text == "=" || before.text == ",")
+            edits.push_back({sol[k], sol[k] + 1, ""});
+    }
+
+    // A subquery in FROM or JOIN gets a name when it has none.
+    for (size_t k = 0; k + 2 < sol.size(); ++k) {
+        if (!(is(toks[sol[k]], "FROM") || is(toks[sol[k]], "JOIN")) ||
+            toks[sol[k + 1]].text != "(" || !is(toks[sol[k + 2]], "SELECT"))
+            continue;
+        size_t j = k + 1;
+        int depth = 0;
+        for (; j < sol.size(); ++j) {
+            if (toks[sol[j]].text == "(") ++depth;
+            if (toks[sol[j]].text == ")" && --depth == 0) break;
+        }
+        if (j >= sol.size()) break;
+        bool named = false;
+        if (j + 1 < sol.size()) {
+            const Token& n = toks[sol[j + 1]];
+            static constexpr std::string_view kNotNames[] = {
+                "WHERE",  "GROUP",  "ORDER",  "LIMIT", "JOIN",   "LEFT",
+                "INNER",  "CROSS",  "ON",     "UNION", "EXCEPT", "INTERSECT",
+                "HAVING", "WINDOW", "OFFSET", "RIGHT", "FULL"};
+            named =
+                n.kind == Tok::Quoted ||
+                (n.kind == Tok::Word && std::none_of(std::begin(kNotNames), std::end(kNotNames),
+                                                     [&](std::string_view w) { return is(n, w); }));
+        }
+        if (!named) edits.push_back({sol[j] + 1, sol[j] + 1, " AS sub" + std::to_string(k)});
     }
 
     if (word(0, "INSERT") && word(1, "OR") && word(2, "IGNORE")) {

@@ -5,6 +5,9 @@
 //   INSERT OR IGNORE   -> INSERT ... ON CONFLICT DO NOTHING
 //   IFNULL(a, b)       -> COALESCE(a, b)
 //   x GLOB 'p*'        -> x ~ '^p.*$'
+//   a IS b, a IS NOT b -> a IS [NOT] DISTINCT FROM b (values, not NULL)
+//   AND +a.Col         -> AND a.Col (the file engine's hint, no index)
+//   FROM (SELECT ...)  -> FROM (SELECT ...) AS subN when it has no name
 //   CREATE TABLE       -> with a last column rowid BIGSERIAL, numbering rows
 //                         in the order they were added as SQLite's rowid
 //                         does; results hide it unless the SQL names it
@@ -43,6 +46,9 @@ std::vector<std::string> splitStatements(std::string_view sql);
 
 // A PRAGMA: a setting of the file engine, meaningless to a server.
 bool isEngineSetting(std::string_view statement);
+
+// SAVEPOINT, RELEASE or ROLLBACK TO: a savepoint of the operation's own.
+bool isSavepointCommand(std::string_view statement);
 
 // Rewrites one statement.
 Rewritten rewrite(std::string_view statement);

@@ -113,11 +113,22 @@ inline std::string demoDatabase(const std::filesystem::path& dir,
     run("SELECT pg_advisory_lock(715071)");
     auto exists = admin->prepare("SELECT 1 FROM pg_database WHERE datname = ?1");
     exists->bindText(1, tpl);
-    if (!exists->step()) {
-        admin->execute("CREATE DATABASE " + tpl);
-        pelta::bll::createDemoDatabase(serverDatabaseUrl(server, tpl), o);
-    }
+    bool made = exists->step();
     exists.reset();
+    if (!made) {
+        // Built under a name of its own and renamed once whole, so that a
+        // generator that fails leaves no half-filled template behind.
+        std::string building = tpl + "_b";
+        admin->execute("DROP DATABASE IF EXISTS " + building + " WITH (FORCE)");
+        admin->execute("CREATE DATABASE " + building);
+        try {
+            pelta::bll::createDemoDatabase(serverDatabaseUrl(server, building), o);
+        } catch (...) {
+            run("SELECT pg_advisory_unlock(715071)");
+            throw;
+        }
+        admin->execute("ALTER DATABASE " + building + " RENAME TO " + tpl);
+    }
     admin->execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
     admin->execute("CREATE DATABASE " + name + " TEMPLATE " + tpl);
     run("SELECT pg_advisory_unlock(715071)");

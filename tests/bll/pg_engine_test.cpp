@@ -39,6 +39,19 @@ TEST(PgDialect, GlobPatternsBecomeWholeTextExpressions) {
               "SELECT 1 WHERE c !~ '^.*[^0-9].*$' AND c ~ '^a.\\.b.*$'");
 }
 
+TEST(PgDialect, ComparisonsAndSubqueriesTheFileEngineAllowsAreSpelledForTheServer) {
+    EXPECT_EQ(pg::rewrite("SELECT 1 WHERE a IS ?1 AND b IS NOT c.d AND e IS NULL AND f IS NOT "
+                          "NULL AND g IS NULLIF(?2, '')")
+                  .sql,
+              "SELECT 1 WHERE a IS NOT DISTINCT FROM $1 AND b IS DISTINCT FROM c.d AND e IS NULL "
+              "AND f IS NOT NULL AND g IS NOT DISTINCT FROM NULLIF($2, '')");
+    EXPECT_EQ(pg::rewrite("SELECT COUNT(*) FROM (SELECT a FROM t) WHERE 1 = +x.y AND +d.z = 2").sql,
+              "SELECT COUNT(*) FROM (SELECT a FROM t) AS sub5 WHERE 1 = x.y AND d.z = 2");
+    EXPECT_EQ(
+        pg::rewrite("SELECT 1 + a FROM (SELECT a FROM t) s JOIN (SELECT b FROM u) AS v ON 1").sql,
+        "SELECT 1 + a FROM (SELECT a FROM t) s JOIN (SELECT b FROM u) AS v ON 1");
+}
+
 TEST(PgDialect, DeclaredTypesAreStoredAsTheirValuesAreKept) {
     pg::Rewritten r = pg::rewrite(
         "CREATE TABLE IF NOT EXISTS nom_x (\n"
