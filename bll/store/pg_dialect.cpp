@@ -310,6 +310,14 @@ Rewritten rewrite(std::string_view statement) {
         if (is(toks[sol[k]], "IFNULL") && toks[sol[k + 1]].text == "(")
             edits.push_back({sol[k], sol[k] + 1, "COALESCE"});
 
+    // char(n) in an expression builds a character from its code; on the
+    // server char(n) is a type, which is what it stays after a column's name.
+    for (size_t k = 0; k + 1 < sol.size(); ++k)
+        if (is(toks[sol[k]], "CHAR") && toks[sol[k + 1]].text == "(" &&
+            (k == 0 || toks[sol[k - 1]].kind != Tok::Word || is(toks[sol[k - 1]], "SELECT") ||
+             is(toks[sol[k - 1]], "THEN") || is(toks[sol[k - 1]], "ELSE")))
+            edits.push_back({sol[k], sol[k] + 1, "chr"});
+
     // x [NOT] GLOB 'pattern' -> x ~ / !~ '^regex$'
     for (size_t k = 0; k + 1 < sol.size(); ++k) {
         if (!is(toks[sol[k]], "GLOB") || toks[sol[k + 1]].kind != Tok::String) continue;

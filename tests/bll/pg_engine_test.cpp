@@ -50,6 +50,11 @@ TEST(PgDialect, ComparisonsAndSubqueriesTheFileEngineAllowsAreSpelledForTheServe
     EXPECT_EQ(
         pg::rewrite("SELECT 1 + a FROM (SELECT a FROM t) s JOIN (SELECT b FROM u) AS v ON 1").sql,
         "SELECT 1 + a FROM (SELECT a FROM t) s JOIN (SELECT b FROM u) AS v ON 1");
+    // A character made from its code, beside a type that keeps its name.
+    EXPECT_EQ(pg::rewrite("SELECT instr(char(1) || ?1, x), CAST(y AS CHAR(2)) FROM t WHERE c = "
+                          "char(10)")
+                  .sql,
+              "SELECT instr(chr(1) || $1, x), CAST(y AS CHAR(2)) FROM t WHERE c = chr(10)");
 }
 
 TEST(PgDialect, DeclaredTypesAreStoredAsTheirValuesAreKept) {
