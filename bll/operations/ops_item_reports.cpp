@@ -85,10 +85,14 @@ std::string minMaxSql() {
 void repNomItemsMinMaxQuantity(OperationContext& ctx) {
     ctx.require(kItemsScreen, rights::OpenDetails);
     static const std::string sql = minMaxSql();
-    const Variant params[] = {Variant(ctx.text("Store")),       ctx.day("FD"),
-                              ctx.day("TD"),                     Variant(ctx.flag("ItmMinQuo")),
-                              Variant(ctx.flag("ItmMaxQuo")),    Variant(ctx.text("Items")),
-                              Variant(ctx.text("ItmDimensions")), Variant(ctx.text("ItmTypes"))};
+    const Variant params[] = {Variant(ctx.text("Store")),
+                              ctx.day("FD"),
+                              ctx.day("TD"),
+                              Variant(ctx.flag("ItmMinQuo")),
+                              Variant(ctx.flag("ItmMaxQuo")),
+                              Variant(ctx.text("Items")),
+                              Variant(ctx.text("ItmDimensions")),
+                              Variant(ctx.text("ItmTypes"))};
     std::vector<FieldDef> fields;
     for (const char* name : {"MinQuantity", "MaxQuantity", "Quantity", "QuantityReserved",
                              "SellQuo", "OrderQuo", "ExcessQuo"})
@@ -122,9 +126,9 @@ struct ItemDimension {
 // carries its value ("Dim1_ItmDim" ...).
 std::vector<ItemDimension> itemDimensions(Database& db) {
     std::vector<ItemDimension> dims;
-    auto st =
-        db.prepare("SELECT ID, Name FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 ORDER BY "
-                   "Name, ID");
+    auto st = db.prepare(
+        "SELECT ID, Name FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 ORDER BY "
+        "Name, ID");
     while (st->step()) {
         std::string field = "Dim" + std::to_string(dims.size() + 1) + "_ItmDim";
         dims.push_back({std::string(st->text(0)), std::string(st->text(1)), std::move(field)});
@@ -158,11 +162,13 @@ std::string bomsCostSql(const std::vector<ItemDimension>& dims) {
         priceOf("c", 3) + ") AS SupplPrice, " + priceOf("c", 1) + " AS Price";
     for (size_t k = 0; k < dims.size(); ++k) {
         const std::string key = p(static_cast<int>(k) + 8);
-        sql += ", COALESCE((SELECT v.Name FROM nom_itemsdimvalues x JOIN nom_dimvalues v ON v.ID = "
-               "x.ListValue_ID WHERE x.Itm_ID = c.ID AND x.Dimension_ID = " +
-               key + " ORDER BY v.Name LIMIT 1), (SELECT v.Name FROM nom_dimvalues v WHERE v.ID = "
-                     "c.DimValue_ID AND " +
-               key + " = ?7)) AS " + dims[k].field;
+        sql +=
+            ", COALESCE((SELECT v.Name FROM nom_itemsdimvalues x JOIN nom_dimvalues v ON v.ID = "
+            "x.ListValue_ID WHERE x.Itm_ID = c.ID AND x.Dimension_ID = " +
+            key +
+            " ORDER BY v.Name LIMIT 1), (SELECT v.Name FROM nom_dimvalues v WHERE v.ID = "
+            "c.DimValue_ID AND " +
+            key + " = ?7)) AS " + dims[k].field;
     }
     sql +=
         " FROM nom_boms b JOIN nom_items fg ON fg.ID = b.Itm_ID JOIN nom_bomsdetails r ON "
@@ -213,8 +219,7 @@ void repNomBomsCost(OperationContext& ctx) {
     for (const ItemDimension& d : dims)
         params.push_back(Variant(d.id));
     std::vector<FieldDef> shapes = {decimalField("BomQuantity", 18, 6),
-                                    decimalField("Quantity", 18, 6),
-                                    decimalField("FgPrice", 18, 8),
+                                    decimalField("Quantity", 18, 6), decimalField("FgPrice", 18, 8),
                                     decimalField("SupplPrice", 18, 8),
                                     decimalField("Price", 18, 8)};
     for (const ItemDimension& d : dims)
@@ -227,25 +232,17 @@ void repNomBomsCost(OperationContext& ctx) {
     for (size_t k = 0; k < dims.size(); ++k)
         if (dims[k].id == pool) poolField = static_cast<int>(k);
 
-    std::vector<FieldDef> out = {field("Bom_ID", FieldType::Text),
-                                 field("BomName", FieldType::Text),
-                                 field("Fg_ID", FieldType::Text),
-                                 field("FgCode", FieldType::Text),
-                                 field("FgName", FieldType::Text),
-                                 field("SeqNo", FieldType::Long),
-                                 field("RowNo", FieldType::Long),
-                                 field("Itm_ID", FieldType::Text),
-                                 field("ItmCode", FieldType::Text),
-                                 field("ItmName", FieldType::Text),
-                                 field("MeasureCode", FieldType::Text),
-                                 decimalField("Quantity", 18, 6),
-                                 decimalField("SupplPrice", 18, 8),
-                                 decimalField("CostSum", 18, 8),
-                                 decimalField("Price", 18, 8),
-                                 decimalField("PriceSum", 18, 8),
-                                 decimalField("Margin", 18, 8),
-                                 field("IsTotal", FieldType::Boolean),
-                                 field("Style", FieldType::Text)};
+    std::vector<FieldDef> out = {
+        field("Bom_ID", FieldType::Text),      field("BomName", FieldType::Text),
+        field("Fg_ID", FieldType::Text),       field("FgCode", FieldType::Text),
+        field("FgName", FieldType::Text),      field("SeqNo", FieldType::Long),
+        field("RowNo", FieldType::Long),       field("Itm_ID", FieldType::Text),
+        field("ItmCode", FieldType::Text),     field("ItmName", FieldType::Text),
+        field("MeasureCode", FieldType::Text), decimalField("Quantity", 18, 6),
+        decimalField("SupplPrice", 18, 8),     decimalField("CostSum", 18, 8),
+        decimalField("Price", 18, 8),          decimalField("PriceSum", 18, 8),
+        decimalField("Margin", 18, 8),         field("IsTotal", FieldType::Boolean),
+        field("Style", FieldType::Text)};
     for (const ItemDimension& d : dims)
         out.push_back(field(d.field.c_str(), FieldType::Text));
     auto report = emptyList(out);
@@ -280,8 +277,8 @@ void repNomBomsCost(OperationContext& ctx) {
             report->setValue("IsTotal", Variant(line.total));
             report->setValue("Style", Variant(std::string(line.total ? "Bold" : "")));
             for (size_t k = 0; k < dims.size() && k < line.dims.size(); ++k)
-                report->setValue(dims[k].field, line.dims[k].empty() ? Variant::null()
-                                                                     : Variant(line.dims[k]));
+                report->setValue(dims[k].field,
+                                 line.dims[k].empty() ? Variant::null() : Variant(line.dims[k]));
             report->update();
         };
         // Components of one value of the pooled dimension become one line.

@@ -66,8 +66,9 @@ report::Layout BomsCostLayout(const RecordsetRef& Dimensions) {
                 {"Caption", 7, true, false, Align::Center, true},
                 {"Group", 9, true},
                 {"Small", 7}};
-    std::vector<report::Control> captions = {LayoutControl(
-        "lblPrices", ControlKind::Label, "Последни доставни цени към дата:%1", 0, kWidth, "Normal")};
+    std::vector<report::Control> captions = {LayoutControl("lblPrices", ControlKind::Label,
+                                                           "Последни доставни цени към дата:%1", 0,
+                                                           kWidth, "Normal")};
     std::vector<report::Control> fields;
     double left = 0;
     auto column = [&](const std::string& name, const std::string& title, const std::string& f,
@@ -106,9 +107,7 @@ report::Layout BomsCostLayout(const RecordsetRef& Dimensions) {
             {LayoutControl("lblHeading", ControlKind::Label, kCaption, 0, kWidth, "Heading"),
              LayoutControl("lblCriteria", ControlKind::Label, {}, 0, kWidth, "Normal", 9)}),
         LayoutSection("PageHeader", SectionKind::PageHeader, 13, captions),
-        LayoutSection("GroupHeader1", SectionKind::GroupHeader, 7,
-                      group,
-                      "Bom_ID"),
+        LayoutSection("GroupHeader1", SectionKind::GroupHeader, 7, group, "Bom_ID"),
         LayoutSection("Detail", SectionKind::Detail, 5, fields),
         LayoutSection("GroupFooter1", SectionKind::GroupFooter, 3, {}, "Bom_ID"),
         LayoutSection(
@@ -148,7 +147,8 @@ std::vector<ControlDecl> arBomsCost::pvControls() {
         ReportControl("cboRepType", ControlKind::Combo, "Тип", main),
         ReportControl("cboPoolItmDim", ControlKind::Combo, "Обединяване по дименсия", main,
                       "(Без обединяване)"),
-        ReportControl("selItems", ControlKind::Selector, "Продукт", items, "Изберете продукт/материал"),
+        ReportControl("selItems", ControlKind::Selector, "Продукт", items,
+                      "Изберете продукт/материал"),
         ReportControl("cboDimValue", ControlKind::Combo, "Дименсии", items, "Изберете дименсии"),
         ReportControl("cboItmType", ControlKind::Combo, "Тип на продукта", items, "(Всички)"),
     };
@@ -158,10 +158,8 @@ void arBomsCost::pvFillControls(cReportFilter& Filter) {
     m_oForm->SetControlList("cboPriceList", Filter.List("PriceListType"), "ID", {"Name"});
     m_oForm->SetControlList("cboRepType", NumberedList({std::begin(kTypes), std::end(kTypes)}),
                             "ID", {"Name"});
-    m_oForm->SetControlList("cboPoolItmDim", Filter.List("ItmDimensions"), "ID",
-                            {"Name"});
-    m_oForm->SetControlList("cboDimValue", Filter.List("ItmDimValues"), "ID",
-                            {"Name"});
+    m_oForm->SetControlList("cboPoolItmDim", Filter.List("ItmDimensions"), "ID", {"Name"});
+    m_oForm->SetControlList("cboDimValue", Filter.List("ItmDimValues"), "ID", {"Name"});
     m_oForm->SetControlList("cboItmType", Filter.List("ItmTypes"), "ID", {"Name"});
     if (m_oForm->ControlValue("cboRepType").isEmpty())
         m_oForm->SetControlValue("cboRepType", pelta::Variant(1));
@@ -174,7 +172,8 @@ void arBomsCost::pvUpload(cReportFilter& Filter) {
         return pelta::Variant(C2Str(m_oForm->ControlValue(control)));
     };
     const pelta::Variant day = m_oForm->ControlValue("dtpTD");
-    Filter.SetValue("TD", C2Str(day).empty() ? pelta::Variant::null() : pelta::Variant(C2Date(day)));
+    Filter.SetValue("TD",
+                    C2Str(day).empty() ? pelta::Variant::null() : pelta::Variant(C2Date(day)));
     Filter.SetValue("RepType", pelta::Variant(C2Lng(m_oForm->ControlValue("cboRepType"))));
     Filter.SetValue("PriceList", text("cboPriceList"));
     Filter.SetValue("PoolItmDim", text("cboPoolItmDim"));

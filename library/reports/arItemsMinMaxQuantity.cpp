@@ -81,10 +81,10 @@ report::Layout ItemsMinMaxQuantityLayout() {
                       {LayoutControl("lblHeading", ControlKind::Label, kCaption, 0, 277, "Heading"),
                        LayoutControl("lblCriteria", ControlKind::Label, {}, 0, 277, "Normal", 9)}),
         LayoutSection("PageHeader", SectionKind::PageHeader, 8, captions),
-        LayoutSection("GroupHeader1", SectionKind::GroupHeader, 7,
-                      {LayoutControl("lblGroup", ControlKind::Label, {}, 0, 60, "Group", 1),
-                       groupValue},
-                      "DimValueName"),
+        LayoutSection(
+            "GroupHeader1", SectionKind::GroupHeader, 7,
+            {LayoutControl("lblGroup", ControlKind::Label, {}, 0, 60, "Group", 1), groupValue},
+            "DimValueName"),
         LayoutSection("Detail", SectionKind::Detail, 5, fields),
         LayoutSection("GroupFooter1", SectionKind::GroupFooter, 2, {}, "DimValueName"),
         LayoutSection(
@@ -123,7 +123,8 @@ std::vector<ControlDecl> arItemsMinMaxQuantity::pvControls() {
         ReportControl("dtpFD", ControlKind::Date, "От дата", main),
         ReportControl("dtpTD", ControlKind::Date, "До дата", main),
         ReportControl("cboReached", ControlKind::Combo, "Достигнати количества", main),
-        ReportControl("selItems", ControlKind::Selector, "Продукт", items, "Изберете продукт/материал"),
+        ReportControl("selItems", ControlKind::Selector, "Продукт", items,
+                      "Изберете продукт/материал"),
         ReportControl("cboDimValue", ControlKind::Combo, "Дименсии", items, "Изберете дименсии"),
         ReportControl("cboItmType", ControlKind::Combo, "Тип", items, "(Всички)"),
     };
@@ -131,11 +132,9 @@ std::vector<ControlDecl> arItemsMinMaxQuantity::pvControls() {
 
 void arItemsMinMaxQuantity::pvFillControls(cReportFilter& Filter) {
     m_oForm->SetControlList("cboStore", Filter.List("CgStore"), "ID", {"Name"});
-    m_oForm->SetControlList("cboReached",
-                            NumberedList({std::begin(kReached), std::end(kReached)}), "ID",
-                            {"Name"});
-    m_oForm->SetControlList("cboDimValue", Filter.List("ItmDimValues"), "ID",
-                            {"Name"});
+    m_oForm->SetControlList("cboReached", NumberedList({std::begin(kReached), std::end(kReached)}),
+                            "ID", {"Name"});
+    m_oForm->SetControlList("cboDimValue", Filter.List("ItmDimValues"), "ID", {"Name"});
     m_oForm->SetControlList("cboItmType", Filter.List("ItemType"), "ID", {"Name"});
     if (m_oForm->ControlValue("cboReached").isEmpty())
         m_oForm->SetControlValue("cboReached", pelta::Variant(1));

@@ -15,9 +15,9 @@ const ClassCreator s_oRegistered = RegisterFormClass("frmItemsMinMaxQuantityFilt
 }  // namespace
 
 frmItemsMinMaxQuantityFilter::frmItemsMinMaxQuantityFilter()
-    : cReportFilter("frmItemsMinMaxQuantityFilter", "GetNomItmMinMaxQuantityFilter",
-                    {"Store", "FD", "TD", "ItmMinQuo", "ItmMaxQuo", "Items", "ItmDimensions",
-                     "ItmTypes"}) {}
+    : cReportFilter(
+          "frmItemsMinMaxQuantityFilter", "GetNomItmMinMaxQuantityFilter",
+          {"Store", "FD", "TD", "ItmMinQuo", "ItmMaxQuo", "Items", "ItmDimensions", "ItmTypes"}) {}
 
 cReportFilter::Refusal frmItemsMinMaxQuantityFilter::Check() const {
     return ReportPeriodRefusal(Value("FD"), Value("TD"));

@@ -15,9 +15,9 @@ const ClassCreator s_oRegistered = RegisterFormClass("frmRepBomsCostFilter", [] 
 }  // namespace
 
 frmRepBomsCostFilter::frmRepBomsCostFilter()
-    : cReportFilter("frmRepBomsCostFilter", "GetNomBomsCostFilter",
-                    {"TD", "RepType", "PriceList", "PoolItmDim", "Items", "ItmDimensions",
-                     "ItmTypes"}) {}
+    : cReportFilter(
+          "frmRepBomsCostFilter", "GetNomBomsCostFilter",
+          {"TD", "RepType", "PriceList", "PoolItmDim", "Items", "ItmDimensions", "ItmTypes"}) {}
 
 cReportFilter::Refusal frmRepBomsCostFilter::Check() const {
     if (Text("PriceList").empty()) return {"Невалидна ценова листа", {}, {}};

@@ -39,7 +39,8 @@ protected:
             "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName) VALUES (?1, ?2, "
             "'Група отчети', 'Група отчети')",
             {Variant(dim)});
-        pcs = insertKeyed("INSERT INTO nom_measures (ID, Code, Name) VALUES (?1, 'ОБР', 'Отч брой')");
+        pcs =
+            insertKeyed("INSERT INTO nom_measures (ID, Code, Name) VALUES (?1, 'ОБР', 'Отч брой')");
         cur = currencyId("BGN");
         kind = insertKeyed("INSERT INTO nom_itemtypes (ID, Name) VALUES (?1, 'Отчетен тип')");
     }
@@ -162,8 +163,8 @@ protected:
         std::string out;
         if (rs->recordCount() == 0) return out;
         for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-            out += text(rs, "ItmName") + "@" + text(rs, "StoreName") + " " + text(rs, "Reached") +
-                   ";";
+            out +=
+                text(rs, "ItmName") + "@" + text(rs, "StoreName") + " " + text(rs, "Reached") + ";";
         return out;
     }
 
@@ -173,8 +174,7 @@ protected:
 TEST_F(MinMaxBllTest, TheMinimumReachedShowsStockLimitsOrderAndTheSalesOfThePeriod) {
     auto rs = report("RepNomItemsMinMaxQuantity", request(true, false));
     ASSERT_TRUE(rs);
-    EXPECT_EQ(rows(rs),
-              "Ампер отчет@Отч склад Север Минимално;Болт отчет@Отч склад Юг Минимално;");
+    EXPECT_EQ(rows(rs), "Ампер отчет@Отч склад Север Минимално;Болт отчет@Отч склад Юг Минимално;");
     rs->moveFirst();
     EXPECT_EQ(text(rs, "ItmCode"), "ОМ-1");
     EXPECT_EQ(text(rs, "MeasureCode"), "ОБР");
@@ -184,13 +184,13 @@ TEST_F(MinMaxBllTest, TheMinimumReachedShowsStockLimitsOrderAndTheSalesOfThePeri
     EXPECT_EQ(num(rs, "QuantityReserved"), "1");
     EXPECT_EQ(num(rs, "MinQuantity"), "5");
     EXPECT_EQ(num(rs, "MaxQuantity"), "20");
-    EXPECT_EQ(num(rs, "OrderQuo"), "17");   // up to the maximum: 20 - 3
+    EXPECT_EQ(num(rs, "OrderQuo"), "17");  // up to the maximum: 20 - 3
     EXPECT_EQ(num(rs, "ExcessQuo"), "-");
-    EXPECT_EQ(num(rs, "SellQuo"), "4");     // February's sale; March's and the purchase not
+    EXPECT_EQ(num(rs, "SellQuo"), "4");  // February's sale; March's and the purchase not
     rs->moveNext();
-    EXPECT_EQ(num(rs, "Quantity"), "0");    // nothing in stock
+    EXPECT_EQ(num(rs, "Quantity"), "0");  // nothing in stock
     EXPECT_EQ(num(rs, "OrderQuo"), "8");
-    EXPECT_EQ(num(rs, "SellQuo"), "0");     // its sale was in the north
+    EXPECT_EQ(num(rs, "SellQuo"), "0");  // its sale was in the north
 }
 
 TEST_F(MinMaxBllTest, TheMaximumReachedShowsTheQuantityAboveIt) {
@@ -203,7 +203,7 @@ TEST_F(MinMaxBllTest, TheMaximumReachedShowsTheQuantityAboveIt) {
     EXPECT_EQ(num(rs, "OrderQuo"), "-");
     EXPECT_EQ(num(rs, "SellQuo"), "7");
     rs->moveNext();
-    EXPECT_EQ(num(rs, "ExcessQuo"), "0");   // exactly at the maximum
+    EXPECT_EQ(num(rs, "ExcessQuo"), "0");  // exactly at the maximum
 }
 
 TEST_F(MinMaxBllTest, StoreTypeProductsAndTheLastDayNarrowTheRows) {

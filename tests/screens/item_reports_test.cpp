@@ -63,7 +63,8 @@ TEST_F(ItemReportsTest, TheCostAsksForAPriceListThenPrintsEachBillWithItsBoldTot
     f->Execute(cReportScreen::kCmdShowRows);
     EXPECT_EQ(told(), "Невалидна ценова листа [Себестойност през рецепти]|");
     EXPECT_FALSE(report->Rows());
-    const std::string list = scalar("SELECT ID FROM nom_pricelisttypes WHERE Code = '1'").toString();
+    const std::string list =
+        scalar("SELECT ID FROM nom_pricelisttypes WHERE Code = '1'").toString();
     ASSERT_FALSE(list.empty());
     f->userSetValue("cboPriceList", Variant(list));
     f->userSetValue("dtpTD", Variant(pelta::makeDate(2025, 6, 30)));
@@ -83,9 +84,9 @@ TEST_F(ItemReportsTest, TheCostAsksForAPriceListThenPrintsEachBillWithItsBoldTot
     EXPECT_EQ(totals, 2);
     EXPECT_EQ(rows->recordCount(), 8);
     const std::string t = print(f);
-    for (const char* printed : {"Себестойност през рецепти", "Рецепта за",
-                                "Последни доставни цени към дата:30.06.2025",
-                                "Тип: Аналитична", "Общо", "Стр. 1 от 1"})
+    for (const char* printed :
+         {"Себестойност през рецепти", "Рецепта за", "Последни доставни цени към дата:30.06.2025",
+          "Тип: Аналитична", "Общо", "Стр. 1 от 1"})
         EXPECT_TRUE(has(t, printed)) << printed << "\n" << t;
     // The synthetic report keeps the totals alone.
     f->userSetValue("cboRepType", Variant(2));
@@ -101,8 +102,7 @@ TEST_F(ItemReportsTest, TheCostsTotalsPrintInBoldAndTheDimensionsAsColumns) {
     pelta::Ref<arBomsCost> report;
     auto* f = open("arBomsCost", report);
     ASSERT_TRUE(f);
-    f->userSetValue("cboPriceList",
-                    scalar("SELECT ID FROM nom_pricelisttypes WHERE Code = '1'"));
+    f->userSetValue("cboPriceList", scalar("SELECT ID FROM nom_pricelisttypes WHERE Code = '1'"));
     f->Execute(cReportScreen::kCmdShowRows);
     ASSERT_TRUE(report->Rows());
     // The grid has a column per dimension of items the service named.
@@ -111,20 +111,21 @@ TEST_F(ItemReportsTest, TheCostsTotalsPrintInBoldAndTheDimensionsAsColumns) {
     const auto dims = std::count_if(columns.begin(), columns.end(), [](const ColumnDecl& c) {
         return c.Field.ends_with("_ItmDim");
     });
-    EXPECT_EQ(dims, scalar("SELECT COUNT(*) FROM nom_dimensions WHERE IsActive = 1 AND Type = 2")
-                        .toLong());
+    EXPECT_EQ(
+        dims,
+        scalar("SELECT COUNT(*) FROM nom_dimensions WHERE IsActive = 1 AND Type = 2").toLong());
     // A total's controls are bold, a component's not.
     auto rows = report->Rows()->clone();
     rows->moveFirst();
     ASSERT_TRUE(rows->find("IsTotal = True"));
     reportExt->run();
     std::string styles;
-    reportExt->Events().SectionFormat = [&, inner = reportExt->Events().SectionFormat](
-                                            const std::string& s) {
-        inner(s);
-        if (s == "Detail")
-            styles += report->ReportExtender()->Control("txtCostSum")->StyleName + ";";
-    };
+    reportExt->Events().SectionFormat =
+        [&, inner = reportExt->Events().SectionFormat](const std::string& s) {
+            inner(s);
+            if (s == "Detail")
+                styles += report->ReportExtender()->Control("txtCostSum")->StyleName + ";";
+        };
     reportExt->ExportPdf((dir_ / "bold.pdf").string());
     EXPECT_TRUE(has(styles, "BoldNumber;")) << styles;
     EXPECT_TRUE(has(styles, ";Number;")) << styles;
