@@ -27,9 +27,9 @@ describe('what a person reads', () => {
     const names = await texts(page.locator('#lists li'));
     assert.equal(names.length, 23);
     for (const n of names) assert.match(n, /^[\u0400-\u04FF /]+$/, n);
-    assert.equal(await page.locator('#lists a').count(), 15);
+    assert.equal(await page.locator('#lists a').count(), 16);
     const disabled = page.locator('#lists [aria-disabled=true]');
-    assert.equal(await disabled.count(), 8);
+    assert.equal(await disabled.count(), 7);
     // Not a Tab stop: Tab from the last list goes past them.
     assert.equal(await disabled.evaluateAll((els) => els.filter((e) => e.tabIndex >= 0).length), 0);
   });
@@ -61,8 +61,8 @@ describe('what a person reads', () => {
     await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
     const cell = (column) => list.locator(`.ag-row[row-index="0"] .ag-cell[col-id="${column}"]`);
     await cell('Code').filter({ hasText: '0000001' }).waitFor();
-    // The demo's first item: 313 available ("#,##0.000#####"), priced 100.15 and 120.18 with VAT.
-    assert.equal((await cell('StoreAvailable').textContent()).trim(), '313,000');
+    // The demo's first item: 314 in stock, 2 of them reserved, so 312 available ("#,##0.000#####"), priced 100.15 and 120.18 with VAT.
+    assert.equal((await cell('StoreAvailable').textContent()).trim(), '312,000');
     assert.equal((await cell('BasePrice').textContent()).trim(), '100,15');
     assert.equal((await cell('BasePriceWithVat').textContent()).trim(), '120,18');
     assert.equal(await cell('BasePrice').evaluate((el) => getComputedStyle(el).textAlign), 'right');
