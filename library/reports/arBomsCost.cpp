@@ -110,13 +110,7 @@ report::Layout BomsCostLayout(const RecordsetRef& Dimensions) {
         LayoutSection("GroupHeader1", SectionKind::GroupHeader, 7, group, "Bom_ID"),
         LayoutSection("Detail", SectionKind::Detail, 5, fields),
         LayoutSection("GroupFooter1", SectionKind::GroupFooter, 3, {}, "Bom_ID"),
-        LayoutSection(
-            "PageFooter", SectionKind::PageFooter, 8,
-            {LayoutControl("lnFooter", ControlKind::Line, {}, 0, kWidth, "Small", 1),
-             LayoutControl("txtDate", ControlKind::Date, "%1", 0, 40, "Small", 2),
-             LayoutControl("txtFooter", ControlKind::Label, kCaption, 45, 180, "Small", 2),
-             LayoutControl("txtPage", ControlKind::PageNumber, "Стр. %1 от %2", kWidth - 40, 40,
-                           "Small", 2)}),
+        LayoutPageFooter(kCaption, kWidth),
     };
     return l;
 }

@@ -87,13 +87,7 @@ report::Layout ItemsMinMaxQuantityLayout() {
             "DimValueName"),
         LayoutSection("Detail", SectionKind::Detail, 5, fields),
         LayoutSection("GroupFooter1", SectionKind::GroupFooter, 2, {}, "DimValueName"),
-        LayoutSection(
-            "PageFooter", SectionKind::PageFooter, 8,
-            {LayoutControl("lnFooter", ControlKind::Line, {}, 0, 277, "Small", 1),
-             LayoutControl("txtDate", ControlKind::Date, "%1", 0, 40, "Small", 2),
-             LayoutControl("txtFooter", ControlKind::Label, kCaption, 45, 180, "Small", 2),
-             LayoutControl("txtPage", ControlKind::PageNumber, "Стр. %1 от %2", 237, 40, "Small",
-                           2)}),
+        LayoutPageFooter(kCaption, 277),
     };
     return l;
 }

@@ -36,4 +36,15 @@ report::Section LayoutSection(const char* Name, report::SectionKind Kind, double
     return s;
 }
 
+report::Section LayoutPageFooter(const std::string& Caption, double Width) {
+    using report::ControlKind;
+    return LayoutSection(
+        "PageFooter", report::SectionKind::PageFooter, 8,
+        {LayoutControl("lnFooter", ControlKind::Line, {}, 0, Width, "Small", 1),
+         LayoutControl("txtDate", ControlKind::Date, "%1", 0, 40, "Small", 2),
+         LayoutControl("txtFooter", ControlKind::Label, Caption, 45, Width - 97, "Small", 2),
+         LayoutControl("txtPage", ControlKind::PageNumber, "Стр. %1 от %2", Width - 40, 40, "Small",
+                       2)});
+}
+
 }  // namespace PeltaNom15

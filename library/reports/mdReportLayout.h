@@ -16,5 +16,8 @@ report::Control LayoutField(std::string Name, std::string Field, double Left, do
                             const char* Style, const char* Format = "", std::string Caption = {});
 report::Section LayoutSection(const char* Name, report::SectionKind Kind, double Height,
                               std::vector<report::Control> Controls, const char* Group = "");
+// The foot of each page across the given width: a line, the date printed,
+// the report's caption and "page of pages" at the right.
+report::Section LayoutPageFooter(const std::string& Caption, double Width);
 
 }  // namespace PeltaNom15
