@@ -24,12 +24,9 @@ std::string p(int i) {
 // Among the dimension values joined by U+0001 in ?i: the item's group
 // value or any of its values of other dimensions; every item when empty.
 std::string amongDimValues(const std::string& item, int i) {
-    const std::string q = p(i);
-    const std::string keys = "char(1) || " + q + " || char(1)";
-    return "(" + q + " = '' OR instr(" + keys + ", char(1) || " + item +
-           ".DimValue_ID || char(1)) > 0 OR EXISTS (SELECT 1 FROM nom_itemsdimvalues x WHERE "
-           "x.Itm_ID = " +
-           item + ".ID AND instr(" + keys + ", char(1) || x.ListValue_ID || char(1)) > 0))";
+    return "(" + amongKeys(item + ".DimValue_ID", i) +
+           " OR EXISTS (SELECT 1 FROM nom_itemsdimvalues x WHERE x.Itm_ID = " + item + ".ID AND " +
+           amongKeys("x.ListValue_ID", i) + "))";
 }
 
 // ---- reached minimum and maximum quantities ---------------------------------------------
