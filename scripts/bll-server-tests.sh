@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The service's tests on the server engine: every test of test_bll on copies
 # of a demo template database in the server named by PELTA_TEST_PG, but for
-# those listed in tests/bll/server_pending.txt. Without a server it reports
-# itself skipped (77).
+# those listed in tests/bll/server_pending.txt and those that always run on
+# the server when one is named (two instances on one database, as ctest runs
+# them on their own). Without a server it reports itself skipped (77).
 #   usage: scripts/bll-server-tests.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +14,4 @@ if [ -z "${PELTA_TEST_PG:-}" ]; then
 fi
 pending=$(grep -v '^#' tests/bll/server_pending.txt | grep . | paste -sd: -)
 export PELTA_TEST_DATABASE=server
-exec "$build/bin/test_bll" --gtest_filter="-${pending}"
+exec "$build/bin/test_bll" --gtest_filter="-${pending}:ConcurrentSavesTest.*"

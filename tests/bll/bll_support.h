@@ -84,11 +84,11 @@ inline std::string serverDatabaseUrl(const std::string& server, const std::strin
     return server.substr(0, slash + 4) + name + (q == std::string::npos ? "" : server.substr(q));
 }
 
-// A demo database made with `o`: a file in `dir`, or on the server a copy of
-// a template database made once per build of the tests and per options.
-inline std::string demoDatabase(const std::filesystem::path& dir,
-                                const pelta::bll::DemoOptions& o) {
-    std::string server = serverForTests();
+// A demo database made with `o`: a file in `dir`, or on `server` (when
+// given) a copy of a template database made once per build of the tests and
+// per options.
+inline std::string demoDatabase(const std::filesystem::path& dir, const pelta::bll::DemoOptions& o,
+                                const std::string& server = serverForTests()) {
     if (server.empty()) {
         std::string path = (dir / "demo.db").string();
         pelta::bll::createDemoDatabase(path, o);
@@ -135,8 +135,7 @@ inline std::string demoDatabase(const std::filesystem::path& dir,
     return serverDatabaseUrl(server, name);
 }
 
-inline void dropTestDatabase() {
-    std::string server = serverForTests();
+inline void dropTestDatabase(const std::string& server = serverForTests()) {
     if (server.empty()) return;
     auto admin = pelta::bll::openPostgres(server);
     admin->execute("DROP DATABASE IF EXISTS " + serverDatabaseName() + " WITH (FORCE)");
@@ -173,15 +172,18 @@ protected:
         o.banks = 2;
         o.rateDays = 3;
         o.currenciesPerRate = 3;
-        path_ = demoDatabase(dir_, o);
+        server_ = testServer();
+        path_ = demoDatabase(dir_, o, server_);
         logger_ = std::make_shared<RecordingLogger>();
         admin_ = pelta::bll::Connection::open(path_, "admin", logger_);
     }
     void TearDown() override {
         admin_.reset();
-        dropTestDatabase();
+        dropTestDatabase(server_);
         std::filesystem::remove_all(dir_);
     }
+    // The server the test's database is made on; empty for a file.
+    virtual std::string testServer() const { return serverForTests(); }
 
     // A scalar of the first row of a query on the admin's connection.
     Variant scalar(const std::string& sql, const std::vector<Variant>& params = {}) {
@@ -201,6 +203,7 @@ protected:
     }
 
     std::filesystem::path dir_;
+    std::string server_;
     std::string path_;
     std::shared_ptr<RecordingLogger> logger_;
     Ref<pelta::bll::Connection> admin_;
