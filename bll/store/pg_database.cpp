@@ -274,8 +274,13 @@ public:
                           "The transaction was rolled back: one of its statements failed");
     }
     void rollback() noexcept override {
-        PGresult* r = PQexec(conn_, "ROLLBACK");
-        PQclear(r);
+        // Only a transaction still open: a refused call is rolled back before
+        // its transaction lets go, and a second ROLLBACK would put a warning
+        // on the process's error output at every refusal.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+            PGresult* r = PQexec(conn_, "ROLLBACK");
+            PQclear(r);
+        }
         inTx_ = false;
     }
     bool inTransaction() const noexcept override { return inTx_; }

@@ -99,7 +99,10 @@ TEST_F(ConcurrentSavesTest, TheLaterSaveOfTheSameItemIsRefusedAndTheEarlierKept)
 
     ASSERT_EQ(saveOn(*admin_, first, id).bllError(), 0);
     const std::string before = dump(path_);
+    // Told to the user only: nothing goes to the process's error output.
+    ::testing::internal::CaptureStderr();
     Reply refused = saveOn(*other_, second, id);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(refused.bllError(), 18);
     EXPECT_EQ(refused.get("BllTable"), Variant("nom_items"));
     EXPECT_EQ(dump(path_), before);
@@ -245,7 +248,8 @@ TEST_F(ConcurrentSavesTest, AnItemDeletedWhileTheOtherSavesItEndsOneWay) {
             Reply& r = fetched[static_cast<size_t>(step)];
             r.rs("Head")->setValue("Name", Variant("Запазен " + std::to_string(step)));
             r.rs("Head")->update();
-            addRow(*r.rs("BarCodes"), {{"Code", Variant("99800000" + std::to_string(10000 + step))}});
+            addRow(*r.rs("BarCodes"),
+                   {{"Code", Variant("99800000" + std::to_string(10000 + step))}});
             saved[static_cast<size_t>(step)] = saveOn(*other_, r, id).bllError();
         }
     });
