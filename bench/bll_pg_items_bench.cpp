@@ -151,7 +151,8 @@ int64_t convertAll(PGresult* r, std::vector<Column>& columns) {
             const char* v = PQgetvalue(r, row, c);
             const auto len = static_cast<size_t>(PQgetlength(r, row, c));
             if (type == kInt2 || type == kInt4 || type == kInt8 ||
-                (type == kNumeric && std::string_view(v, len).find('.') == std::string_view::npos)) {
+                (type == kNumeric &&
+                 std::string_view(v, len).find('.') == std::string_view::npos)) {
                 int64_t x = 0;
                 if (!null) std::from_chars(v, v + len, x);
                 col.integers.push_back(x);
@@ -185,20 +186,7 @@ void BM_BareLibpqSameRows(benchmark::State& state) {
     }
     // The statements the service runs for the list and the sets the list's
     // columns are computed from, as the server takes them.
-    const pelta::bll::ListDef* list = pelta::bll::findList("ctxItems");
-    const std::string statements[] = {
-        list->select + " ORDER BY " + list->orderBy,
-        "SELECT im.Itm_ID AS ID, im.Itm_ID, im.Measure_ID, m.Code AS MeasureCode, im.Ratio FROM "
-        "nom_itemsmeasures im JOIN nom_measures m ON m.ID = im.Measure_ID ORDER BY im.Itm_ID, "
-        "m.Code",
-        "SELECT p.Itm_ID, p.Currency_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat FROM "
-        "nom_prices p WHERE p.PlType_ID = '" +
-            plType + "' AND p.Cg_ID IS NULL ORDER BY p.Itm_ID, p.Currency_ID, p.Measure_ID",
-        "SELECT s.Itm_ID AS Itm_ID, SUM(s.Quantity) AS Quantity, SUM(s.QuantityReserved) AS "
-        "QuantityReserved, SUM(s.QuantitySecMeasure) AS QuantitySecMeasure, SUM(s.TotalSum) AS "
-        "TotalSum, SUM(s.MinQuantity) AS MinQuantity FROM nom_storesaldo s GROUP BY s.Itm_ID "
-        "ORDER BY s.Itm_ID",
-    };
+    const auto statements = benchitems::listStatements(plType);
     std::vector<std::string> serverSql;
     for (const auto& sql : statements)
         serverSql.push_back(pelta::bll::pg::rewrite(sql).sql);

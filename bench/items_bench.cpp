@@ -181,19 +181,7 @@ void BM_BareSqliteSameRows(benchmark::State& state) {
             plType = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
     }
-    const pelta::bll::ListDef* list = pelta::bll::findList("ctxItems");
-    const std::string statements[] = {
-        list->select + " ORDER BY " + list->orderBy,
-        "SELECT im.Itm_ID AS ID, im.Itm_ID, im.Measure_ID, m.Code AS MeasureCode, im.Ratio FROM "
-        "nom_itemsmeasures im JOIN nom_measures m ON m.ID = im.Measure_ID ORDER BY im.Itm_ID, "
-        "m.Code",
-        "SELECT p.Itm_ID, p.Currency_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat FROM "
-        "nom_prices p WHERE p.PlType_ID = '" +
-            plType + "' AND p.Cg_ID IS NULL ORDER BY p.Itm_ID, p.Currency_ID, p.Measure_ID",
-        "SELECT s.Itm_ID, SUM(s.Quantity), SUM(s.QuantityReserved), SUM(s.QuantitySecMeasure), "
-        "SUM(s.TotalSum), SUM(s.MinQuantity) FROM nom_storesaldo s GROUP BY s.Itm_ID ORDER BY "
-        "s.Itm_ID",
-    };
+    const auto statements = benchitems::listStatements(plType);
     double total = 0, cpu = 0;
     int n = 0;
     for (auto _ : state) {

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bll/demo/demo.h"
+#include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
 #include "platform/automation/error.h"
@@ -65,6 +67,26 @@ inline bool holds(const std::string& location, int items) {
     } catch (const pelta::Error&) {
         return false;
     }
+}
+
+// The statements the service runs for the items list and the sets its
+// columns are computed from (prices of the type `plType`), as a bare read
+// repeats them.
+inline std::vector<std::string> listStatements(const std::string& plType) {
+    const pelta::bll::ListDef* list = pelta::bll::findList("ctxItems");
+    return {
+        list->select + " ORDER BY " + list->orderBy,
+        "SELECT im.Itm_ID AS ID, im.Itm_ID, im.Measure_ID, m.Code AS MeasureCode, im.Ratio FROM "
+        "nom_itemsmeasures im JOIN nom_measures m ON m.ID = im.Measure_ID ORDER BY im.Itm_ID, "
+        "m.Code",
+        "SELECT p.Itm_ID, p.Currency_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat FROM "
+        "nom_prices p WHERE p.PlType_ID = '" +
+            plType + "' AND p.Cg_ID IS NULL ORDER BY p.Itm_ID, p.Currency_ID, p.Measure_ID",
+        "SELECT s.Itm_ID AS Itm_ID, SUM(s.Quantity) AS Quantity, SUM(s.QuantityReserved) AS "
+        "QuantityReserved, SUM(s.QuantitySecMeasure) AS QuantitySecMeasure, SUM(s.TotalSum) AS "
+        "TotalSum, SUM(s.MinQuantity) AS MinQuantity FROM nom_storesaldo s GROUP BY s.Itm_ID "
+        "ORDER BY s.Itm_ID",
+    };
 }
 
 inline const std::string& databasePath() {
