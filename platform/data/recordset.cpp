@@ -280,30 +280,44 @@ void Table::set(size_t field, uint32_t row, const Variant& v) {
     c.setNull(row, false);
 }
 
-Variant Table::original(size_t field, uint32_t row) const {
+Variant Table::original(size_t field, uint32_t row, const KeptValues* pending) const {
     if (status[row] == static_cast<uint8_t>(RowStatus::New)) return Variant::null();
     auto it = originals.find(row);
-    if (it != originals.end()) return it->second[field];
+    if (it != originals.end())
+        for (const auto& [f, value] : it->second)
+            if (f == field) return value;
+    if (pending && status[row] == static_cast<uint8_t>(RowStatus::Modified))
+        for (const auto& [f, value] : *pending)
+            if (f == field) return value;
     return get(field, row);
 }
 
-std::vector<Variant> Table::rowValues(uint32_t row) const {
-    std::vector<Variant> v;
-    v.reserve(defs.size());
-    for (size_t f = 0; f < defs.size(); ++f)
-        v.push_back(get(f, row));
-    return v;
+const KeptValues* pendingEdit(const View& v, uint32_t row) noexcept {
+    return v.edit == EditMode::InProgress && v.editRow == row ? &v.editBackup : nullptr;
 }
 
-void Table::restoreRow(uint32_t row, const std::vector<Variant>& values) {
-    for (size_t f = 0; f < defs.size() && f < values.size(); ++f) {
-        if (values[f].isNull()) {
+void Table::restoreRow(uint32_t row, const KeptValues& values) {
+    for (const auto& [f, value] : values) {
+        if (f >= defs.size()) continue;
+        if (value.isNull()) {
             cols[f].setNull(row, true);  // as it was, even where Null is not allowed
         } else {
-            set(f, row, values[f]);
+            set(f, row, value);
         }
     }
 }
+
+namespace {
+
+// An edit keeps a field's value from before it the first time it sets it.
+void keepBefore(Table& t, View& v, size_t field, uint32_t row) {
+    if (v.edit != EditMode::InProgress) return;
+    for (const auto& kept : v.editBackup)
+        if (kept.first == field) return;
+    v.editBackup.emplace_back(static_cast<uint32_t>(field), t.get(field, row));
+}
+
+}  // namespace
 
 Variant makeBookmark(uint32_t row) {
     return Variant(static_cast<double>(row) + 1.0);
@@ -602,10 +616,13 @@ Variant Recordset::value(std::string_view field) const {
 
 Variant Recordset::originalValue(size_t field) const {
     requireIndex(*table_, field);
-    return table_->original(field, currentRow());
+    const uint32_t r = currentRow();
+    return table_->original(field, r, pendingEdit(*view_, r));
 }
 Variant Recordset::originalValue(std::string_view field) const {
-    return table_->original(requireField(*table_, field), currentRow());
+    const size_t f = requireField(*table_, field);
+    const uint32_t r = currentRow();
+    return table_->original(f, r, pendingEdit(*view_, r));
 }
 
 uint32_t Recordset::editableRow() {
@@ -617,17 +634,21 @@ uint32_t Recordset::editableRow() {
         raiseRs(rserr::IllegalOperation, "The current record is deleted");
     v.edit = EditMode::InProgress;
     v.editRow = r;
-    v.editBackup = table_->rowValues(r);
+    v.editBackup.clear();
     return r;
 }
 
 void Recordset::setValue(size_t field, const Variant& val) {
     requireIndex(*table_, field);
-    table_->set(field, editableRow(), val);
+    const uint32_t r = editableRow();
+    keepBefore(*table_, *view_, field, r);
+    table_->set(field, r, val);
 }
 void Recordset::setValue(std::string_view field, const Variant& val) {
     size_t f = requireField(*table_, field);
-    table_->set(f, editableRow(), val);
+    const uint32_t r = editableRow();
+    keepBefore(*table_, *view_, f, r);
+    table_->set(f, r, val);
 }
 
 // --- Cursor ------------------------------------------------------------------
@@ -810,7 +831,17 @@ void Recordset::update() {
     const uint32_t r = v.editRow;
     if (v.edit == EditMode::InProgress && table_->status[r] == kUnmodified) {
         table_->status[r] = kModified;
-        table_->originals.emplace(r, std::move(v.editBackup));
+        table_->originals.insert_or_assign(r, std::move(v.editBackup));
+    } else if (v.edit == EditMode::InProgress && table_->status[r] == kModified) {
+        // A field this edit changed first keeps its value from before the
+        // row's first change.
+        KeptValues& kept = table_->originals[r];
+        for (auto& before : v.editBackup) {
+            bool known = false;
+            for (const auto& k : kept)
+                known = known || k.first == before.first;
+            if (!known) kept.push_back(std::move(before));
+        }
     }
     v.edit = EditMode::None;
     v.editBackup.clear();

@@ -76,12 +76,17 @@ struct FieldNameEqual {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// Values of a row as they were before it changed, for the fields that
+// changed: a field not named here still holds the value it had.
+using KeptValues = std::vector<std::pair<uint32_t, Variant>>;
+
 struct Table {
     std::vector<FieldDef> defs;
     std::vector<Column> cols;
     std::vector<uint8_t> status;  // per slot: RowStatus or kRemoved
-    // Values as of the last accept, for rows modified or deleted since.
-    std::unordered_map<uint32_t, std::vector<Variant>> originals;
+    // Values as of the last accept of the fields changed since, for rows
+    // modified or deleted since.
+    std::unordered_map<uint32_t, KeptValues> originals;
     // Field name -> index, names compared without regard to case.
     std::unordered_map<std::string, size_t, FieldNameHash, FieldNameEqual> byName;
     bool open = false;
@@ -99,9 +104,11 @@ struct Table {
     Variant get(size_t field, uint32_t row) const;
     // Converts and stores; raises MultipleStep when the value does not fit.
     void set(size_t field, uint32_t row, const Variant& v);
-    Variant original(size_t field, uint32_t row) const;
-    std::vector<Variant> rowValues(uint32_t row) const;
-    void restoreRow(uint32_t row, const std::vector<Variant>& values);
+    // `pending`: what an edit of the row not yet updated changed; a row
+    // already modified keeps from it the originals of the fields the edit
+    // changed first.
+    Variant original(size_t field, uint32_t row, const KeptValues* pending = nullptr) const;
+    void restoreRow(uint32_t row, const KeptValues& values);
     void addField(FieldDef def);
     void openEmpty();
 };
@@ -133,8 +140,12 @@ struct View {
 
     EditMode edit = EditMode::None;
     uint32_t editRow = 0;
-    std::vector<Variant> editBackup;
+    // The fields the edit changed, with their values before it.
+    KeptValues editBackup;
 };
+
+// What the view's edit in progress changed of `row`, or nothing.
+const KeptValues* pendingEdit(const View& v, uint32_t row) noexcept;
 
 // Bookmarks are Doubles holding row id + 1.
 Variant makeBookmark(uint32_t row);

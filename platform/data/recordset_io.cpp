@@ -189,8 +189,16 @@ namespace {
 // write through it.
 class FormatWriter {
 public:
-    FormatWriter(ByteWriter& w, const Table& t, std::vector<uint32_t> rows, bool all)
-        : w_(w), t_(t), rows_(std::move(rows)), all_(all), n_(all ? t.slots() : rows_.size()) {}
+    // `view`: the recordset's, whose edit in progress a modified row's
+    // originals take into account.
+    FormatWriter(ByteWriter& w, const Table& t, std::vector<uint32_t> rows, bool all,
+                 const View* view = nullptr)
+        : w_(w),
+          t_(t),
+          view_(view),
+          rows_(std::move(rows)),
+          all_(all),
+          n_(all ? t.slots() : rows_.size()) {}
 
     // Room for the whole recordset at once.
     void reserve() {
@@ -274,25 +282,26 @@ public:
 
     // Original values of modified and deleted rows, by saved index.
     void originals() {
-        std::vector<std::pair<uint32_t, const std::vector<Variant>*>> orig;
+        std::vector<std::pair<uint32_t, uint32_t>> orig;  // saved index, row
         if (!t_.originals.empty()) {
             if (all_) {
                 for (const auto& [r, vals] : t_.originals)
-                    if (t_.status[r] != kRemoved) orig.emplace_back(r, &vals);
+                    if (t_.status[r] != kRemoved) orig.emplace_back(r, r);
             } else {
                 for (size_t i = 0; i < rows_.size(); ++i) {
-                    auto it = t_.originals.find(rows_[i]);
-                    if (it != t_.originals.end())
-                        orig.emplace_back(static_cast<uint32_t>(i), &it->second);
+                    if (t_.originals.count(rows_[i]))
+                        orig.emplace_back(static_cast<uint32_t>(i), rows_[i]);
                 }
             }
             std::sort(orig.begin(), orig.end());
         }
         w_.varint(orig.size());
-        for (const auto& [index, vals] : orig) {
+        // A field the row kept no value of holds its original still.
+        for (const auto& [index, row] : orig) {
             w_.varint(index);
             for (size_t f = 0; f < t_.defs.size(); ++f)
-                putCell(w_, t_.defs[f].type, (*vals)[f]);
+                putCell(w_, t_.defs[f].type,
+                        t_.original(f, row, view_ ? pendingEdit(*view_, row) : nullptr));
         }
     }
 
@@ -324,6 +333,7 @@ private:
 
     ByteWriter& w_;
     const Table& t_;
+    const View* view_;
     const std::vector<uint32_t> rows_;
     const bool all_;
     const size_t n_;
@@ -358,7 +368,7 @@ void Recordset::persist(ByteWriter& w) const {
         }
         std::sort(rows.begin(), rows.end());
     }
-    FormatWriter out(w, t, std::move(rows), all);
+    FormatWriter out(w, t, std::move(rows), all, &v);
     out.reserve();
     out.header();
     for (size_t f = 0; f < t.defs.size(); ++f)
@@ -609,10 +619,10 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
         if (st != static_cast<uint8_t>(RowStatus::Modified) &&
             st != static_cast<uint8_t>(RowStatus::Deleted))
             r.fail("original values of a row neither modified nor deleted");
-        std::vector<Variant> vals;
+        KeptValues vals;
         vals.reserve(fields);
         for (size_t f = 0; f < fields; ++f)
-            vals.push_back(getCell(r, t.defs[f].type));
+            vals.emplace_back(static_cast<uint32_t>(f), getCell(r, t.defs[f].type));
         if (!t.originals.emplace(static_cast<uint32_t>(index), std::move(vals)).second)
             r.fail("original values given twice for a row");
     }

@@ -251,6 +251,54 @@ TEST(RecordsetEditing, CancelBatchRestoresEverything) {
     EXPECT_EQ(rs->status(), RowStatus::Unmodified);
 }
 
+// A row changed a field at a time, over several edits: each field keeps its
+// value from before the row's first change, whichever edit changed it; a
+// cancelled edit undoes only its own fields, a cancelled batch all of them,
+// and the byte form carries every field's original.
+TEST(RecordsetEditing, EachFieldKeepsItsValueFromBeforeTheFirstChange) {
+    auto rs = fiveItems();
+    rs->moveFirst();
+    rs->setValue("Name", "Круша");
+    rs->setValue("Name", "Слива");
+    rs->update();
+    rs->setValue("Price", Variant(*Decimal::parse("2.5")));
+    rs->update();
+    rs->setValue("Name", "Дюля");
+    rs->setValue("Code", "Q9");
+    EXPECT_EQ(rs->originalValue("Code").str(), "A1");
+    rs->cancelUpdate();
+    EXPECT_EQ(rs->value("Name").str(), "Слива");
+    EXPECT_EQ(rs->value("Code").str(), "A1");
+    EXPECT_EQ(rs->value("Price").toString(), "2.5");
+    EXPECT_EQ(rs->originalValue("Name").str(), "Ябълка");
+    EXPECT_EQ(rs->originalValue("Price").toString(), "1");
+    EXPECT_EQ(rs->originalValue("ID").toLong(), 1);
+
+    // Saved with the edit still pending: the code's original is the first.
+    rs->setValue("Code", "Q9");
+    auto back = Recordset::load(rs->save());
+    back->moveFirst();
+    EXPECT_EQ(back->status(), RowStatus::Modified);
+    EXPECT_EQ(back->value("Code").str(), "Q9");
+    EXPECT_EQ(back->originalValue("Code").str(), "A1");
+    EXPECT_EQ(back->originalValue("Name").str(), "Ябълка");
+    EXPECT_EQ(back->originalValue("Price").toString(), "1");
+    EXPECT_EQ(back->originalValue("IsActive").toBool(), true);
+
+    rs->update();
+    EXPECT_EQ(rs->originalValue("Code").str(), "A1");
+    rs->cancelBatch();
+    rs->moveFirst();
+    EXPECT_EQ(rs->status(), RowStatus::Unmodified);
+    EXPECT_EQ(rs->value("Name").str(), "Ябълка");
+    EXPECT_EQ(rs->value("Code").str(), "A1");
+    EXPECT_EQ(rs->value("Price").toString(), "1");
+    back->cancelBatch();
+    back->moveFirst();
+    EXPECT_EQ(back->value("Name").str(), "Ябълка");
+    EXPECT_EQ(back->value("Code").str(), "A1");
+}
+
 TEST(RecordsetEditing, CancelledAddNewLeavesNoRow) {
     auto rs = fiveItems();
     rs->addNew();
