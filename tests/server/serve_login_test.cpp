@@ -26,11 +26,14 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs `pelta ARGS` with `input` on its standard input and answers its
-    // exit status; `timeout 3` stops a server that starts (status 124).
+    // exit status. A server that starts runs until `timeout` stops it (status
+    // 124); the wait is long enough for a busy machine to create the database
+    // and refuse first, and a command that is not a server has a minute.
     int pelta(const std::string& args, std::string& output, const std::string& input = {}) {
+        const char* limit = args.rfind("serve ", 0) == 0 ? "8" : "60";
         const std::string cmd = "printf '%s\\n' '" + input + "' | XDG_CONFIG_HOME='" +
-                                dir_.string() + "' timeout 3 " + PELTA_TOOL_FILE + " " + args +
-                                " 2>&1";
+                                dir_.string() + "' timeout " + limit + " " + PELTA_TOOL_FILE + " " +
+                                args + " 2>&1";
         output.clear();
         FILE* p = ::popen(cmd.c_str(), "r");
         char buf[512];
