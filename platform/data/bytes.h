@@ -88,6 +88,15 @@ public:
     size_t remaining() const noexcept { return in_.size() - pos_; }
     size_t position() const noexcept { return pos_; }
     bool atEnd() const noexcept { return pos_ == in_.size(); }
+    // The next byte, left unread.
+    uint8_t peek() const {
+        if (pos_ >= in_.size()) fail("truncated");
+        return in_[pos_];
+    }
+    // The bytes read since position `at`.
+    std::span<const uint8_t> readSince(size_t at) const noexcept {
+        return in_.subspan(at, pos_ - at);
+    }
     // Raises InvalidData naming the position (or the position `at`).
     [[noreturn]] void fail(std::string_view what) const { failAt(pos_, what); }
     [[noreturn]] void failAt(size_t at, std::string_view what) const;

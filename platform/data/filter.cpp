@@ -42,6 +42,65 @@ bool hasAsciiFoldingChar(std::string_view t) noexcept {
 
 enum class TextMode : uint8_t { Equal, Prefix, Suffix, Contains, Any };
 
+// A byte a text must hold to hold a character of a folded pattern: the
+// pattern's rarest letter whose folded form comes from nothing but itself
+// and its capital, as the two trail bytes of their UTF-8 forms. Bulgarian
+// letters rank by how seldom they occur in text; в, д, о, с, т and ъ are
+// also the folding of old letter forms (U+1C80..U+1C86), so they are never
+// the sieve's letter. A text holding neither byte cannot match.
+struct Sieve {
+    uint8_t lower = 0, upper = 0;
+    bool active = false;
+};
+
+Sieve sieveOf(std::string_view folded) noexcept {
+    // From the most to the least frequent; a letter not listed is not used.
+    static constexpr std::string_view kByFrequency = "еаинрлкпмзяубчгжйшцфхщюьѝ";
+    Sieve best;
+    size_t bestRank = 0;
+    for (size_t i = 0; i + 1 < folded.size(); ++i) {
+        const auto c = static_cast<uint8_t>(folded[i]);
+        if (c != 0xD0 && c != 0xD1) continue;
+        const std::string_view letter = folded.substr(i, 2);
+        size_t rank = std::string_view::npos;
+        for (size_t k = 0; k + 1 < kByFrequency.size(); k += 2)
+            if (kByFrequency.substr(k, 2) == letter) rank = k / 2 + 1;
+        if (rank == std::string_view::npos || rank <= bestRank) continue;
+        // The capital of а..п is D0 90..9F, of р..я D0 A0..AF, of ѐ..џ D0 80..8F.
+        const auto d = static_cast<uint8_t>(folded[i + 1]);
+        uint8_t capital = 0;
+        if (c == 0xD0 && d >= 0xB0)
+            capital = static_cast<uint8_t>(d - 0x20);
+        else if (c == 0xD1 && d < 0x90)
+            capital = static_cast<uint8_t>(d + 0x20);
+        else if (c == 0xD1 && d < 0xA0)
+            capital = static_cast<uint8_t>(d - 0x10);
+        else
+            continue;
+        best = {d, capital, true};
+        bestRank = rank;
+    }
+    return best;
+}
+
+// Whether `text` holds the byte `a` or the byte `b`, eight bytes at a time.
+bool holdsEither(std::string_view text, uint8_t a, uint8_t b) noexcept {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t n = text.size();
+    const uint64_t wa = a * ones, wb = b * ones;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, t + i, 8);
+        const uint64_t xa = w ^ wa, xb = w ^ wb;
+        if (((xa - ones) & ~xa & highs) | ((xb - ones) & ~xb & highs)) return true;
+    }
+    for (; i < n; ++i)
+        if (t[i] == a || t[i] == b) return true;
+    return false;
+}
+
 class TextMatcher {
 public:
     void init(std::string_view pattern, TextMode mode) {
@@ -50,6 +109,7 @@ public:
         ascii_ = true;
         for (char c : pat_)
             if (static_cast<uint8_t>(c) >= 0x80) ascii_ = false;
+        sieve_ = mode == TextMode::Any ? Sieve{} : sieveOf(pat_);
         anchor_ = 0;
         for (size_t i = 0; i < pat_.size(); ++i) {
             const auto c = static_cast<uint8_t>(pat_[i]);
@@ -66,8 +126,10 @@ public:
             if (r >= 0) return r != 0;
             return slowMatch(t);
         }
-        // A pattern beyond ASCII (Cyrillic) over text of ASCII and Cyrillic
-        // letters: the text is folded inline, byte for byte.
+        // A pattern beyond ASCII (Cyrillic): a text without its sieve's
+        // letter is passed over unread; one of ASCII and Cyrillic letters is
+        // folded inline, byte for byte.
+        if (sieve_.active && !holdsEither(t, sieve_.lower, sieve_.upper)) return false;
         std::string& f = buffer();
         if (foldInline(t, f)) return matchFolded(f);
         return slowMatch(t);
@@ -241,6 +303,7 @@ private:
     TextMode mode_ = TextMode::Equal;
     bool ascii_ = true;
     size_t anchor_ = 0;  // the byte of the pattern a search looks for first
+    Sieve sieve_;
 };
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,10 @@
 // kinds, bad UTF-8, out-of-range scales and dates, duplicate names and trailing
 // bytes, and raises InvalidData naming the byte position. No bytes at all read
 // as an empty bag (a request without parameters).
+//
+// A bag read from bytes checks every value as it reads, but keeps the plain
+// ones (neither arrays nor objects) as their bytes and makes the value when
+// the property is read; written again, they are copied as they came.
 #include "platform/data/propertybag.h"
 
 #include <algorithm>
@@ -145,7 +149,9 @@ void PropertyBag::writeProperty(std::string_view name, Variant value) {
     const uint64_t hash = foldHash(name);
     const size_t slot = slotOf(name, hash);
     if (slots_[slot]) {
-        entries_[(slots_[slot] & kIndexMask) - 1].value = std::move(value);
+        Entry& e = entries_[(slots_[slot] & kIndexMask) - 1];
+        e.value = std::move(value);
+        e.rawLength = 0;
         return;
     }
     entries_.push_back({std::string(name), std::move(value)});
@@ -154,7 +160,10 @@ void PropertyBag::writeProperty(std::string_view name, Variant value) {
 
 Variant PropertyBag::readProperty(std::string_view name, const Variant& defaultValue) const {
     const Entry* e = find(name);
-    return e ? e->value : defaultValue;
+    if (!e) return defaultValue;
+    if (e->rawLength == 0) return e->value;
+    ByteReader r(std::span<const uint8_t>(raw_).subspan(e->rawAt, e->rawLength));
+    return readVariant(r, 1);
 }
 
 bool PropertyBag::hasProperty(std::string_view name) const noexcept {
@@ -172,7 +181,8 @@ std::vector<std::string> PropertyBag::names() const {
 size_t PropertyBag::persistSize() const {
     size_t n = kMagic.size() + 1 + varintSize(entries_.size());
     for (const auto& e : entries_)
-        n += varintSize(e.name.size()) + e.name.size() + variantSize(e.value);
+        n += varintSize(e.name.size()) + e.name.size() +
+             (e.rawLength ? e.rawLength : variantSize(e.value));
     return n;
 }
 
@@ -191,6 +201,17 @@ void PropertyBag::encode(ByteWriter& w, int depth) const {
     // refuses it.
     const bool direct = depth + 1 <= kMaxPersistDepth;
     for (const Entry& e : entries_) {
+        if (e.rawLength) {  // as it was read
+            const size_t need = 10 + e.name.size() + e.rawLength;
+            if (out.size() - pos < need) {
+                const size_t room = out.capacity() - pos;
+                out.resize(pos + std::max(need, std::min(room, kPiece)));
+            }
+            uint8_t* p = putText(out.data() + pos, e.name);
+            std::memcpy(p, raw_.data() + e.rawAt, e.rawLength);
+            pos = static_cast<size_t>(p + e.rawLength - out.data());
+            continue;
+        }
         if (direct && isPlainValue(e.value)) {
             const size_t need = 10 + e.name.size() + variantSize(e.value);
             if (out.size() - pos < need) {
@@ -227,13 +248,35 @@ void PropertyBag::decode(ByteReader& r, int depth) {
     std::vector<Named> named;
     named.reserve(n);
     reserveIndex(n);
+    // Past the nesting limit every value goes to the general reader, which
+    // refuses it.
+    const bool direct = depth + 1 <= kMaxPersistDepth;
+    // The properties of plain values follow one another in runs, each run
+    // kept at once: from `runFrom` in the bytes read, at `runAt` in raw_.
+    size_t runFrom = r.position();
+    const auto keepRun = [&](size_t until) {
+        const auto run = r.readSince(runFrom).first(until - runFrom);
+        raw_.insert(raw_.end(), run.begin(), run.end());
+    };
+    size_t runAt = raw_.size();
     for (size_t i = 0; i < n; ++i) {
         const size_t at = r.position();
         auto name = r.str();
         if (!isValidUtf8(name)) r.fail("property name is not UTF-8");
         named.push_back({foldHash(name), at});
+        if (direct && atPlainValue(r)) {
+            const size_t from = r.position();
+            skipPlainValue(r);
+            entries_.push_back(
+                {std::string(name), Variant(), runAt + (from - runFrom), r.position() - from});
+            continue;
+        }
+        keepRun(at);
         entries_.push_back({std::string(name), readVariant(r, depth + 1)});
+        runFrom = r.position();
+        runAt = raw_.size();
     }
+    keepRun(r.position());
     constexpr size_t kAhead = 8;
     const size_t mask = slots_.size() - 1;
     for (size_t i = 0; i < n; ++i) {
@@ -275,6 +318,7 @@ void PropertyBag::setContents(std::span<const uint8_t> bytes) {
     auto loaded = fromContents(bytes);
     entries_.swap(loaded->entries_);
     slots_.swap(loaded->slots_);
+    raw_.swap(loaded->raw_);
 }
 
 Variant PropertyBag::invoke(std::string_view member, CallKind kind, std::span<Variant> args) {

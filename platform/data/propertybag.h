@@ -62,6 +62,11 @@ private:
     struct Entry {
         std::string name;
         Variant value;
+        // A plain value read from bytes is kept as its bytes in raw_ until
+        // it is asked for: where they start and how many (0: `value` holds
+        // the value).
+        size_t rawAt = 0;
+        size_t rawLength = 0;
     };
 
     void encode(ByteWriter& w, int depth) const;
@@ -74,6 +79,8 @@ private:
     void reserveIndex(size_t n);
 
     std::vector<Entry> entries_;
+    // The bytes of the plain values read and not replaced since.
+    Bytes raw_;
     // Open addressing over entries_: per slot the high half of the name's
     // hash and the entry index + 1 in the low half (0: empty); the size is a
     // power of two at least twice the entries.

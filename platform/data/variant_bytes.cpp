@@ -577,6 +577,51 @@ Variant readVariant(ByteReader& r, int depth) {
     r.fail("unknown value kind");
 }
 
+bool atPlainValue(const ByteReader& r) {
+    const uint8_t kind = r.peek();
+    return kind <= kNothing && kind != kArray && kind != kObject;
+}
+
+void skipPlainValue(ByteReader& r) {
+    switch (r.u8()) {
+        case kBoolean:
+            if (r.u8() > 1) r.fail("a boolean must be 0 or 1");
+            return;
+        case kByte:
+            r.take(1);
+            return;
+        case kInteger:
+            r.take(2);
+            return;
+        case kLong:
+        case kError:
+            r.take(4);
+            return;
+        case kDouble:
+        case kCurrency:
+            r.take(8);
+            return;
+        case kDecimal: {
+            r.u64();
+            r.u32();
+            if (r.u8() > Decimal::kMaxScale) r.fail("decimal scale above 28");
+            if (r.u8() > 1) r.fail("decimal sign must be 0 or 1");
+            return;
+        }
+        case kDate:
+            if (!dateInRange(r.f64())) r.fail("date out of range");
+            return;
+        case kString:
+            if (!isValidUtf8(r.str())) r.fail("text is not UTF-8");
+            return;
+        case kBytes:
+            r.blob();
+            return;
+        default:  // Empty, Null, Missing, Nothing
+            return;
+    }
+}
+
 void writeFormatHeader(ByteWriter& w, std::string_view magic, uint8_t version) {
     w.raw(magic.data(), magic.size());
     w.u8(version);

@@ -44,6 +44,13 @@ inline size_t varintSize(uint64_t v) noexcept {
 // A PersistLoader called with `depth` reads the values it holds at depth + 1.
 Variant readVariant(ByteReader& r, int depth);
 
+// Whether the value the reader stands on is of a kind putPlain writes
+// (neither an array nor an object, nor an unknown kind).
+bool atPlainValue(const ByteReader& r);
+// Checks and passes over a value atPlainValue accepts, raising as
+// readVariant would for the same bytes, without making it.
+void skipPlainValue(ByteReader& r);
+
 // Checks, without writing, what writeVariant would refuse (objects are checked
 // for being Persistable but not walked). Raises as writeVariant does.
 void checkWritable(const Variant& v, int depth);

@@ -195,6 +195,41 @@ TEST(Filter, CyrillicPatternsOverEveryKindOfText) {
     EXPECT_EQ(matching(*rs, "T LIKE '*е*'"), Ids({1, 2, 3, 7, 9}));
 }
 
+// A text without the pattern's rarest letter is passed over unread: the
+// letter is looked for in both its forms, of either half of the alphabet.
+TEST(Filter, TheRarestLetterOfACyrillicPatternIsLookedForInBothCases) {
+    auto rs = makeRef<Recordset>();
+    rs->appendField("ID", FieldType::Long);
+    rs->appendField("T", FieldType::Text);
+    rs->open();
+    const char* texts[] = {
+        "ФАКТУРА ЩИТ",       // 1 capitals only
+        "фактура щит",       // 2 small letters only
+        "Фактура Щит Юлия",  // 3 mixed
+        "Ѝ Й",               // 4 capital Ѝ (U+040D) and Й
+        "ѝ й",               // 5 their small forms
+        "ЖЪЛТ ГЪБ",          // 6 capitals of the first half
+        "жълт гъб",          // 7
+        "Факт",              // 8 the rare letter without the rest
+    };
+    int32_t id = 0;
+    for (const char* t : texts) {
+        rs->addNew();
+        rs->setValue("ID", ++id);
+        rs->setValue("T", Variant(std::string(t)));
+    }
+    rs->update();
+    EXPECT_EQ(matching(*rs, "T LIKE '*фактура*'"), Ids({1, 2, 3}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*ЩИТ'"), Ids({1, 2}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*щит*'"), Ids({1, 2, 3}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*юлия*'"), Ids({3}));
+    EXPECT_EQ(matching(*rs, "T LIKE 'ѝ*'"), Ids({4, 5}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*й'"), Ids({4, 5}));
+    EXPECT_EQ(matching(*rs, "T = 'Жълт гъб'"), Ids({6, 7}));
+    EXPECT_EQ(matching(*rs, "T LIKE '*ГЪБ*'"), Ids({6, 7}));
+    EXPECT_EQ(matching(*rs, "T LIKE 'факт*'"), Ids({1, 2, 3, 8}));
+}
+
 TEST(Filter, NullsAndQuotes) {
     auto rs = data();
     EXPECT_EQ(matching(*rs, "Note = NULL"), Ids({2}));

@@ -145,6 +145,48 @@ TEST(PropertyBagTest, BagsNestThreeLevelsDeep) {
     EXPECT_EQ(loaded->contents(), outer.contents());
 }
 
+// A bag read from bytes keeps its plain values as they came: reading one
+// twice, replacing one, writing the bag again and replacing its contents all
+// see the value last put there.
+TEST(PropertyBagTest, ValuesReadFromBytesAreTheLastOnesPutThere) {
+    PropertyBag bag;
+    bag.writeProperty("Name", Variant("Кафе екстра"));
+    bag.writeProperty("Price", Variant(Decimal::fromParts(25050, 0, 2, false)));
+    bag.writeProperty("Rows", Variant(std::vector<Variant>{Variant(1), Variant("две")}));
+    bag.writeProperty("Count", Variant(3));
+    auto loaded = PropertyBag::fromContents(bag.contents());
+    EXPECT_EQ(loaded->readProperty("name").str(), "Кафе екстра");
+    EXPECT_EQ(loaded->readProperty("NAME").str(), "Кафе екстра");
+    EXPECT_TRUE(loaded->readProperty("Price") == Variant(Decimal::fromParts(25050, 0, 2, false)));
+
+    loaded->writeProperty("Name", Variant("Чай"));
+    loaded->writeProperty("Price", Variant::null());
+    EXPECT_EQ(loaded->readProperty("Name").str(), "Чай");
+    EXPECT_TRUE(loaded->readProperty("Price").isNull());
+    EXPECT_EQ(loaded->readProperty("Count").toLong(), 3);
+
+    // Written again, the replaced values go out and the others as they came.
+    const Bytes again = loaded->contents();
+    EXPECT_EQ(again.size(), loaded->persistSize());
+    PropertyBag expected;
+    expected.writeProperty("Name", Variant("Чай"));
+    expected.writeProperty("Price", Variant::null());
+    expected.writeProperty("Rows", Variant(std::vector<Variant>{Variant(1), Variant("две")}));
+    expected.writeProperty("Count", Variant(3));
+    EXPECT_EQ(again, expected.contents());
+    auto reread = PropertyBag::fromContents(again);
+    EXPECT_EQ(reread->readProperty("Name").str(), "Чай");
+    EXPECT_EQ(reread->readProperty("Rows").array().at(1).str(), "две");
+
+    // New contents drop the old values entirely.
+    PropertyBag other;
+    other.writeProperty("Count", Variant(9));
+    loaded->setContents(other.contents());
+    EXPECT_EQ(loaded->readProperty("Count").toLong(), 9);
+    EXPECT_FALSE(loaded->hasProperty("Name"));
+    EXPECT_EQ(loaded->contents(), other.contents());
+}
+
 TEST(PropertyBagTest, MissingPropertiesReadAsEmptyOrTheDefault) {
     PropertyBag bag;
     bag.writeProperty("Present", Variant::null());
