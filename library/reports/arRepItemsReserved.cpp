@@ -29,17 +29,17 @@ const ClassCreator s_oRegistered = RegisterFormClass(
 const std::vector<LayoutColumn> kColumns = {
     {"Партида", "Lot", 16},
     {"Склад", "CgStoreName", 30},
-    {"Контрагент", "CgName", 46},
+    {"Контрагент", "CgName", 40},
     {"Документ", "DocCode", 18},
-    {"Дата", "ResDate", 17},
+    {"Дата", "ResDate", 20},
     {"Запазено", "Quantity", 18, kQuantity},
-    {"Неиздължено по док.", "AvaQuantity", 20, kQuantity},
+    {"Неиздължено по док.", "AvaQuantity", 22, kQuantity},
     {"Издължено", "Delivered", 18, kQuantity},
     {"Остава запазено", "Remaining", 20, kQuantity},
     {"Наличност", "StoreQuantity", 18, kQuantity},
     {"Свободно", "StoreAvailable", 18, kQuantity},
     {"Мярка", "MeasureCode", 12},
-    {"Забележка", "Note", 26},
+    {"Забележка", "Note", 27},
 };
 
 }  // namespace
@@ -123,11 +123,11 @@ bool arRepItemsReserved::Init(IClientSite* Site, pelta::Object* Owner,
             m_oQuickFilterExt->AddField(kFindItem, "Продукт", {"ItmName", "ItmCode"});
             m_oQuickFilterExt->AddField(kFindCg, "Контрагент", {"CgName"});
             m_oQuickFilterExt->AddField(kFindStore, "Склад", {"CgStoreName"});
-            m_oQuickFilterExt->Events().FilterClause =
-                [this](int32_t FilterID, const std::string& Text, std::string& Clause,
-                       bool& Handled) {
-                    m_oQuickFilterExt_FilterClause(FilterID, Text, Clause, Handled);
-                };
+            m_oQuickFilterExt->Events().FilterClause = [this](int32_t FilterID,
+                                                              const std::string& Text,
+                                                              std::string& Clause, bool& Handled) {
+                m_oQuickFilterExt_FilterClause(FilterID, Text, Clause, Handled);
+            };
         }
         return true;
     } catch (...) {
@@ -137,8 +137,7 @@ bool arRepItemsReserved::Init(IClientSite* Site, pelta::Object* Owner,
 }
 
 // "/" finds the product by its code from the start.
-void arRepItemsReserved::m_oQuickFilterExt_FilterClause(int32_t FilterID,
-                                                        const std::string& Text,
+void arRepItemsReserved::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::string& Text,
                                                         std::string& Clause, bool& Handled) {
     try {
         if (FilterID != kFindItem || Text.size() < 2 || Text[0] != '/') return;
@@ -153,8 +152,9 @@ std::vector<ControlDecl> arRepItemsReserved::pvControls() {
     const char* main = "Филтър";
     const char* items = "Продукти, услуги и материали";
     const char* partners = "Контрагенти";
-    ControlDecl stores = ReportControl("cboCalcStores", ControlKind::Combo,
-                                       "Складове за калкулация на наличност", main, "(Складът на реда)");
+    ControlDecl stores =
+        ReportControl("cboCalcStores", ControlKind::Combo, "Складове за калкулация на наличност",
+                      main, "(Складът на реда)");
     stores.Format = "several";
     return {
         ReportControl(cPresetControl::kControl, ControlKind::Combo, cPresetControl::kLabel, main),
@@ -181,11 +181,10 @@ std::vector<ControlDecl> arRepItemsReserved::pvControls() {
 void arRepItemsReserved::pvFillControls(cReportFilter& Filter) {
     m_oForm->SetControlList("cboStore", Filter.List("Store"), "ID", {"Name"});
     m_oForm->SetControlList("cboCalcStores", Filter.List("Store"), "ID", {"Name"});
-    m_oForm->SetControlList(
-        "cboRepType",
-        NumberedList({std::begin(frmRepItemsReservedFilter::kKinds),
-                      std::end(frmRepItemsReservedFilter::kKinds)}),
-        "ID", {"Name"});
+    m_oForm->SetControlList("cboRepType",
+                            NumberedList({std::begin(frmRepItemsReservedFilter::kKinds),
+                                          std::end(frmRepItemsReservedFilter::kKinds)}),
+                            "ID", {"Name"});
     m_oForm->SetControlList("cboDimValue", Filter.List("ItmDimValues"), "ID", {"Name"});
     m_oForm->SetControlList("cboItmType", Filter.List("ItmTypes"), "ID", {"Name"});
     m_oForm->SetControlList("cboMeasure", Filter.List("Measures"), "ID", {"Name"});
@@ -245,7 +244,7 @@ void arRepItemsReserved::pvReadPresetTexts(pelta::PropertyBag& Params) {
     m_oForm->SetControlValue(
         "selCgDeps",
         pelta::Variant(Params.hasProperty("CgDepsText") ? C2Str(Params.readProperty("CgDepsText"))
-                                                         : std::string()));
+                                                        : std::string()));
 }
 
 // The departments of the contragent chosen (none before one is).
@@ -258,9 +257,9 @@ void arRepItemsReserved::pvPickDepartment() {
     auto* selector = pelta::query<IZonDepartmentSelector>(m_oDepSelector.get());
     if (!selector) {
         m_oDepSelector.reset();
-        m_oForm->MsgBox(Printf("Невъзможно създаване на форма %1",
-                               std::string("frmDepartmentsSelector")),
-                        vbExclamation);
+        m_oForm->MsgBox(
+            Printf("Невъзможно създаване на форма %1", std::string("frmDepartmentsSelector")),
+            vbExclamation);
         return;
     }
     selector->InitCgAndDep(ChosenContragent(), m_sDeps);
