@@ -28,10 +28,10 @@ std::string ListNames(const RecordsetRef& Rows, const std::string& Keys) {
 }  // namespace
 
 frmRepItemsReservedFilter::frmRepItemsReservedFilter()
-    : cReportFilter("frmRepItemsReservedFilter", "GetNomRepItemsReservedFilter",
-                    {"FD", "TD", "CgStore", "RepType", "StoreSaldoCgStore", "Items",
-                     "ItmDimensions", "ItmTypes", "Measures", "CgList", "CgDeps", "CgDimensions",
-                     "CgTypes"}) {}
+    : cReportFilter(
+          "frmRepItemsReservedFilter", "GetNomRepItemsReservedFilter",
+          {"FD", "TD", "CgStore", "RepType", "StoreSaldoCgStore", "Items", "ItmDimensions",
+           "ItmTypes", "Measures", "CgList", "CgDeps", "CgDimensions", "CgTypes"}) {}
 
 cReportFilter::Refusal frmRepItemsReservedFilter::Check() const {
     if (auto refusal = ReportPeriodRefusal(Value("FD"), Value("TD")); !refusal.Text.empty())
