@@ -77,6 +77,7 @@ constexpr FormEntry kForms[] = {
     {"cRepLabelsPrint", "1", "Печат на етикети"},
     {"arItemsMinMaxQuantity", "1", "Достигнати мин/макс количества по складове"},
     {"arBomsCost", "1", "Себестойност през рецепти"},
+    {"arRepItemsReserved", "1", "Справка върху запазените количества"},
 };
 
 class Session final : public LibrarySession {

@@ -333,7 +333,10 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
         saldo->bindText(2, stores[0]);
         saldo->bindText(3, id);
         saldo->bind(4, Variant(Decimal(quantity)), qty);
-        saldo->bind(5, Variant(Decimal(static_cast<int64_t>(keys.below(10)))), qty);
+        // Nothing reserved: the reservations the demo writes later set the
+        // reserved balances (the draw stays, so what follows is as it was).
+        keys.below(10);
+        saldo->bind(5, Variant(Decimal()), qty);
         saldo->bind(6, Variant(Decimal(quantity) / Decimal(boxOf)), qty);
         saldo->bind(7, money(quantity * cents * 8 / 10, 2), sum);
         if (n % 3 == 0)

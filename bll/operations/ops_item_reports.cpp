@@ -1,6 +1,6 @@
 // The reports of the items: the minimum and maximum quantities reached in
-// the stores, and the cost of the finished products through their bills of
-// materials.
+// the stores, the cost of the finished products through their bills of
+// materials, and the reserved quantities.
 #include <map>
 #include <optional>
 #include <string>
@@ -376,6 +376,111 @@ void repNomBomsCost(OperationContext& ctx) {
     ctx.response.writeProperty("Dimensions", Variant(dimensions));
 }
 
+// ---- reserved quantities ----------------------------------------------------------------
+
+// No request; response the value lists of the filter.
+void getNomRepItemsReservedFilter(OperationContext& ctx) {
+    ctx.require(kItemsScreen, rights::OpenDetails);
+    auto list = [&](const char* property, const char* sql) {
+        ctx.response.writeProperty(property, Variant(readRecordset(ctx.db, sql)));
+    };
+    list("Store", "SELECT ID, Code, Name FROM nom_stores WHERE IsActive = 1 ORDER BY Name");
+    list("ItmTypes", "SELECT ID, Name FROM nom_itemtypes WHERE IsActive = 1 ORDER BY Name");
+    answerItemDimensionLists(ctx);
+    list("Measures", "SELECT ID, Code, Name FROM nom_measures WHERE IsActive = 1 ORDER BY Code");
+    list("CgTypes", "SELECT ID, Code, Name FROM nom_cgtypes WHERE IsActive = 1 ORDER BY Name");
+    list("CgDimensions",
+         "SELECT ID, Code, Name FROM nom_cgdimensions WHERE IsActive = 1 ORDER BY Code");
+    list("CgDimValues",
+         "SELECT v.ID, v.Dimension_ID, v.Code, d.Name || ': ' || v.Name AS Name FROM "
+         "nom_cgdimvalues v JOIN nom_cgdimensions d ON d.ID = v.Dimension_ID WHERE v.IsActive = 1 "
+         "ORDER BY d.Code, v.Name");
+}
+
+// A balance of the item of reservation `r` summed over the stores of ?5
+// (none: the reservation's own store).
+std::string storeSum(const char* column) {
+    return std::string("(SELECT SUM(s.") + column +
+           ") FROM nom_storesaldo s WHERE s.Itm_ID = r.Itm_ID AND ((?5 = '' AND s.Store_ID = "
+           "r.CgStore_ID) OR (?5 <> '' AND " +
+           amongKeys("s.Store_ID", 5) + ")))";
+}
+
+// Every reservation the filter lets through. ?1 and ?2 the first and last
+// day of the reservation's date (its document's date, else the day it was
+// entered), ?3 the stores, ?4 the kind of rows (2 only those
+// the document delivered some of, 3 only those still holding a quantity,
+// else all), ?5 the stores whose stock is shown, ?6 the items, ?7 the
+// dimension values, ?8 the item types, ?9 the measures, ?10 the
+// contragents, ?11 the departments (a department with a store of its own
+// stands for its contragent's reservations there, one without for all its
+// contragent's), ?12 the contragents' dimension values, ?13 their types.
+// The document owes "AvaQuantity" of the item; what the reservation holds
+// beyond that was delivered ("Delivered"), the rest is still reserved
+// ("Remaining").
+std::string reservedSql() {
+    return "WITH q AS (SELECT r.ID, r.Itm_ID, i.Code AS ItmCode, i.Name AS ItmName, m.Code AS "
+           "MeasureCode, r.Lot, r.CgStore_ID, st.Name AS CgStoreName, r.Cg_ID, g.Name AS CgName, "
+           "r.Doc_ID, d.DocNo AS DocCode, COALESCE(d.DocDate, r.CD) AS ResDate, r.Quantity, "
+           "(SELECT SUM(dr.Quantity) FROM trd_docrows dr WHERE dr.Doc_ID = r.Doc_ID AND dr.Itm_ID "
+           "= r.Itm_ID) AS AvaQuantity, " +
+           storeSum("Quantity") + " AS StoreQuantity, " + storeSum("QuantityReserved") +
+           " AS StoreReserved, r.Note FROM nom_itemsreserved r JOIN nom_items i ON i.ID = "
+           "r.Itm_ID LEFT JOIN nom_measures m ON m.ID = i.Measure_ID LEFT JOIN nom_stores st ON "
+           "st.ID = r.CgStore_ID LEFT JOIN nom_contragents g ON g.ID = r.Cg_ID LEFT JOIN "
+           "trd_documents d ON d.ID = r.Doc_ID WHERE " +
+           amongKeys("r.CgStore_ID", 3) + " AND " + amongKeys("r.Itm_ID", 6) + " AND " +
+           amongDimValues("i", 7) + " AND " + amongKeys("i.ItmType_ID", 8) + " AND " +
+           amongKeys("i.Measure_ID", 9) + " AND " + amongKeys("r.Cg_ID", 10) +
+           " AND (?11 = '' OR EXISTS (SELECT 1 FROM nom_cgdepartments dp WHERE dp.Cg_ID = r.Cg_ID "
+           "AND (dp.CgStore_ID IS NULL OR dp.CgStore_ID = r.CgStore_ID) AND " +
+           amongKeys("dp.ID", 11) +
+           ")) AND (?12 = '' OR EXISTS (SELECT 1 FROM nom_cgdimlinks l WHERE l.Cg_ID = r.Cg_ID "
+           "AND " +
+           amongKeys("l.DimValue_ID", 12) + ")) AND " + amongKeys("g.CgType_ID", 13) +
+           "), e AS (SELECT q.*, CASE WHEN Doc_ID IS NULL OR Quantity <= IFNULL(AvaQuantity, 0) "
+           "THEN 0 ELSE Quantity - IFNULL(AvaQuantity, 0) END AS Delivered FROM q WHERE ResDate >= "
+           "?1 AND ResDate < ?2 + 1) SELECT ID, Itm_ID, "
+           "ItmCode, ItmName, MeasureCode, Lot, CgStore_ID, CgStoreName, Cg_ID, CgName, Doc_ID, "
+           "DocCode, ResDate, Quantity, AvaQuantity, Delivered, Quantity - Delivered AS "
+           "Remaining, IFNULL(StoreQuantity, 0) AS StoreQuantity, IFNULL(StoreQuantity, 0) - "
+           "IFNULL(StoreReserved, 0) AS StoreAvailable, Note FROM e WHERE (?4 <> 2 OR Delivered > "
+           "0) AND (?4 <> 3 OR Quantity > Delivered) ORDER BY ItmName, ItmCode, Itm_ID, "
+           "CgStoreName, CgName, ResDate, ID";
+}
+
+// Request the filter's parameters; response "Report", one row per
+// reservation: the product, store, contragent and document, the quantity
+// reserved, the document's quantity not delivered, the delivered and the
+// still reserved parts, and the stock of the product in the stores of the
+// calculation with what of it is not reserved.
+void repNomItemsReserved(OperationContext& ctx) {
+    ctx.require(kItemsScreen, rights::OpenDetails);
+    static const std::string sql = reservedSql();
+    const std::string kind = ctx.text("RepType");
+    const int32_t rows = kind == "2" ? 2 : kind == "3" ? 3 : 1;
+    // A period open at an end reaches the first or last day there is.
+    const Variant from = ctx.day("FD"), to = ctx.day("TD");
+    const Variant params[] = {from.isNull() ? Variant(pelta::Date{-657434}) : from,
+                              to.isNull() ? Variant(pelta::Date{2958465}) : to,
+                              Variant(ctx.text("CgStore")),
+                              Variant(rows),
+                              Variant(ctx.text("StoreSaldoCgStore")),
+                              Variant(ctx.text("Items")),
+                              Variant(ctx.text("ItmDimensions")),
+                              Variant(ctx.text("ItmTypes")),
+                              Variant(ctx.text("Measures")),
+                              Variant(ctx.text("CgList")),
+                              Variant(ctx.text("CgDeps")),
+                              Variant(ctx.text("CgDimensions")),
+                              Variant(ctx.text("CgTypes"))};
+    std::vector<FieldDef> fields = {field("ResDate", FieldType::Date)};
+    for (const char* name :
+         {"Quantity", "AvaQuantity", "Delivered", "Remaining", "StoreQuantity", "StoreAvailable"})
+        fields.push_back(decimalField(name, 18, 6));
+    ctx.response.writeProperty("Report", Variant(readRecordset(ctx.db, sql, params, fields)));
+}
+
 }  // namespace
 
 void registerItemReportOperations(OperationRegistry& r) {
@@ -383,6 +488,8 @@ void registerItemReportOperations(OperationRegistry& r) {
     r.add("RepNomItemsMinMaxQuantity", &repNomItemsMinMaxQuantity, false);
     r.add("GetNomBomsCostFilter", &getNomBomsCostFilter, false);
     r.add("RepNomBomsCost", &repNomBomsCost, false);
+    r.add("GetNomRepItemsReservedFilter", &getNomRepItemsReservedFilter, false);
+    r.add("RepNomItemsReserved", &repNomItemsReserved, false);
 }
 
 }  // namespace pelta::bll

@@ -29,17 +29,11 @@ const ClassCreator s_oRegistered =
 
 constexpr const char* kTypes[] = {"Аналитична", "Синтетична"};
 
-struct ColumnSpec {
-    const char* Title;
-    const char* Field;
-    double Width;
-    const char* Format;
-};
-constexpr ColumnSpec kColumns[] = {
-    {"No.", "RowNo", 10, ""},
-    {"Код", "ItmCode", 22, ""},
-    {"Продукт/материал", "ItmName", 60, ""},
-    {"Мярка", "MeasureCode", 12, ""},
+const std::vector<LayoutColumn> kColumns = {
+    {"No.", "RowNo", 10},
+    {"Код", "ItmCode", 22},
+    {"Продукт/материал", "ItmName", 60},
+    {"Мярка", "MeasureCode", 12},
     {"Количество", "Quantity", 20, kQuantity},
     {"Доставна цена", "SupplPrice", 20, kPrice},
     {"Себестойност", "CostSum", 22, kMoney},
@@ -71,17 +65,7 @@ report::Layout BomsCostLayout(const RecordsetRef& Dimensions) {
                                                            kWidth, "Normal")};
     std::vector<report::Control> fields;
     double left = 0;
-    auto column = [&](const std::string& name, const std::string& title, const std::string& f,
-                      double width, const char* format) {
-        captions.push_back(
-            LayoutControl("lbl" + name, ControlKind::Label, title, left, width, "Caption", 6));
-        const double pad = *format ? 0.5 : 1.5;  // texts keep off the number before them
-        fields.push_back(LayoutField("txt" + name, f, left + pad, width - pad - 0.5,
-                                     *format ? "Number" : "Normal", format, title));
-        left += width;
-    };
-    for (const ColumnSpec& c : kColumns)
-        column(c.Field, c.Title, c.Field, c.Width, c.Format);
+    LayoutColumns(kColumns, left, captions, fields, 6);
     // The dimensions share what is left, none narrower than 13 mm.
     if (Dimensions && Dimensions->recordCount() > 0) {
         const double room = kWidth - left;
@@ -89,8 +73,8 @@ report::Layout BomsCostLayout(const RecordsetRef& Dimensions) {
         const double width = std::min(30.0, std::max(13.0, room / count));
         auto dims = Dimensions->clone();
         for (dims->moveFirst(); !dims->eof() && left + width <= kWidth + 0.01; dims->moveNext()) {
-            const std::string f = C2Str(dims->value("Field"));
-            column(f, C2Str(dims->value("Name")), f, width, "");
+            const std::string f = C2Str(dims->value("Field")), name = C2Str(dims->value("Name"));
+            LayoutColumns({{name.c_str(), f.c_str(), width}}, left, captions, fields, 6);
         }
     }
     // A bill's number, "Рецепта за", its product and its name.
@@ -216,7 +200,7 @@ void arBomsCost::m_oReport_BeforeBindGrid() {
     std::vector<ColumnDecl> columns = {ReportColumn("SeqNo", "No. рецепта"),
                                        ReportColumn("FgName", "Рецепта за"),
                                        ReportColumn("BomName", "Рецепта")};
-    for (const ColumnSpec& c : kColumns)
+    for (const LayoutColumn& c : kColumns)
         columns.push_back(ReportColumn(c.Field, c.Title, c.Format));
     if (m_rsDimensions && m_rsDimensions->recordCount() > 0) {
         auto dims = m_rsDimensions->clone();

@@ -23,24 +23,17 @@ const ClassCreator s_oRegistered = RegisterFormClass(
 // Which limits: 1 the minimum, 2 the maximum, 3 both.
 constexpr const char* kReached[] = {"Минимални", "Максимални", "Минимални и максимални"};
 
-// The columns of the page header and the detail: title, field, width, format.
-struct ColumnSpec {
-    const char* Title;
-    const char* Field;
-    double Width;
-    const char* Format;
-};
-constexpr ColumnSpec kColumns[] = {
-    {"Код", "ItmCode", 20, ""},
-    {"Продукт/материал", "ItmName", 62, ""},
-    {"Мярка", "MeasureCode", 12, ""},
-    {"Склад", "StoreName", 36, ""},
+const std::vector<LayoutColumn> kColumns = {
+    {"Код", "ItmCode", 20},
+    {"Продукт/материал", "ItmName", 62},
+    {"Мярка", "MeasureCode", 12},
+    {"Склад", "StoreName", 36},
     {"Мин. к-во", "MinQuantity", 17, kQuantity},
     {"Макс. к-во", "MaxQuantity", 17, kQuantity},
     {"Наличност", "Quantity", 17, kQuantity},
     {"Запазено", "QuantityReserved", 17, kQuantity},
     {"Продадено", "SellQuo", 17, kQuantity},
-    {"Достигнато", "Reached", 22, ""},
+    {"Достигнато", "Reached", 22},
     {"За поръчка", "OrderQuo", 20, kQuantity},
     {"Над максимума", "ExcessQuo", 20, kQuantity},
 };
@@ -63,17 +56,7 @@ report::Layout ItemsMinMaxQuantityLayout() {
                 {"Small", 7}};
     std::vector<report::Control> captions, fields;
     double left = 0;
-    for (const ColumnSpec& c : kColumns) {
-        const std::string name = std::string(c.Field);
-        const char* style = *c.Format ? "Number" : "Normal";
-        captions.push_back(
-            LayoutControl("lbl" + name, ControlKind::Label, c.Title, left, c.Width, "Caption"));
-        // Texts keep off the number before them.
-        const double pad = *c.Format ? 0.5 : 1.5;
-        fields.push_back(LayoutField("txt" + name, c.Field, left + pad, c.Width - pad - 0.5, style,
-                                     c.Format, c.Title));
-        left += c.Width;
-    }
+    LayoutColumns(kColumns, left, captions, fields);
     report::Control groupValue = LayoutField("txtDimValueName", "DimValueName", 60, 217, "Group");
     groupValue.Top = 1;
     l.Sections = {
@@ -180,7 +163,7 @@ void arItemsMinMaxQuantity::m_oReport_BeforeBindGrid() {
     const std::string group = pvAppParameter("DefItmDimensionName");
     std::vector<ColumnDecl> columns = {
         ReportColumn("DimValueName", group.empty() ? std::string("Група") : group)};
-    for (const ColumnSpec& c : kColumns)
+    for (const LayoutColumn& c : kColumns)
         columns.push_back(ReportColumn(c.Field, c.Title, c.Format));
     grid->DeclareColumns(columns);
 }

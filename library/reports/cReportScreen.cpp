@@ -334,7 +334,7 @@ void cReportScreen::pvUploadFilter() {
     }
     if (*m_tDef.CgControl) {
         if (C2Str(m_oForm->ControlValue(m_tDef.CgControl)).empty()) m_sContragent.clear();
-        filter->SetValue("Contragents", pelta::Variant(m_sContragent));
+        filter->SetValue(m_tDef.CgParam, pelta::Variant(m_sContragent));
     }
 }
 
@@ -349,6 +349,7 @@ pelta::Bytes cReportScreen::pvPresetParams() {
     if (*m_tDef.CgControl)
         params.writeProperty("ContragentsText",
                              pelta::Variant(C2Str(m_oForm->ControlValue(m_tDef.CgControl))));
+    pvWritePresetTexts(params);
     return params.contents();
 }
 
@@ -358,12 +359,13 @@ void cReportScreen::pvReadPreset(const pelta::Bytes& Params) {
     filter->ReadParams(*bag);
     pvDownload(*filter);
     m_sItems = C2Str(filter->Value("Items"));
-    m_sContragent = C2Str(filter->Value("Contragents"));
+    m_sContragent = C2Str(filter->Value(m_tDef.CgParam));
     auto text = [&](const char* name) {
         return pelta::Variant(bag->hasProperty(name) ? C2Str(bag->readProperty(name)) : "");
     };
     if (*m_tDef.ItemsControl) m_oForm->SetControlValue(m_tDef.ItemsControl, text("ItemsText"));
     if (*m_tDef.CgControl) m_oForm->SetControlValue(m_tDef.CgControl, text("ContragentsText"));
+    pvReadPresetTexts(*bag);
 }
 
 void cReportScreen::pvPickItems() {

@@ -35,6 +35,8 @@ struct ReportScreenDefinition {
     // The selector fields of the products and the contragent; none when empty.
     const char* ItemsControl = "";
     const char* CgControl = "";
+    // The parameter the contragent chosen goes to.
+    const char* CgParam = "Contragents";
     // Command 102 opens the product (`Itm_ID`) of the grid's row.
     bool OpenItem = false;
 };
@@ -93,6 +95,10 @@ protected:
     virtual void m_oReport_SectionFormat(const std::string& Section) { (void)Section; }
     virtual void m_oReport_BeforeBindGrid() {}
     virtual void pvTerminate() {}
+    // The names a preset keeps beside the parameters for the screen's own
+    // choices, and back.
+    virtual void pvWritePresetTexts(pelta::PropertyBag& Params) { (void)Params; }
+    virtual void pvReadPresetTexts(pelta::PropertyBag& Params) { (void)Params; }
 
     pelta::Variant pvParam(const char* Name) const;
     std::string pvText(const char* Name) const;

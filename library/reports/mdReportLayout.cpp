@@ -36,6 +36,22 @@ report::Section LayoutSection(const char* Name, report::SectionKind Kind, double
     return s;
 }
 
+void LayoutColumns(const std::vector<LayoutColumn>& Columns, double& Left,
+                   std::vector<report::Control>& Captions, std::vector<report::Control>& Fields,
+                   double CaptionTop) {
+    for (const LayoutColumn& c : Columns) {
+        const std::string name = c.Field;
+        const bool number = *c.Format != 0;
+        Captions.push_back(LayoutControl("lbl" + name, report::ControlKind::Label, c.Title, Left,
+                                         c.Width, "Caption", CaptionTop));
+        // Texts keep off the number before them.
+        const double pad = number ? 0.5 : 1.5;
+        Fields.push_back(LayoutField("txt" + name, c.Field, Left + pad, c.Width - pad - 0.5,
+                                     number ? "Number" : "Normal", c.Format, c.Title));
+        Left += c.Width;
+    }
+}
+
 report::Section LayoutPageFooter(const std::string& Caption, double Width) {
     using report::ControlKind;
     return LayoutSection(

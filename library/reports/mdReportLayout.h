@@ -16,6 +16,21 @@ report::Control LayoutField(std::string Name, std::string Field, double Left, do
                             const char* Style, const char* Format = "", std::string Caption = {});
 report::Section LayoutSection(const char* Name, report::SectionKind Kind, double Height,
                               std::vector<report::Control> Controls, const char* Group = "");
+// A column of a printed table: its title in the page header and its field
+// in the detail, numbers (those with a format) to the right.
+struct LayoutColumn {
+    const char* Title;
+    const char* Field;
+    double Width;
+    const char* Format = "";
+};
+// The columns side by side from `Left` (moved past them): a caption label
+// ("lbl" and the field, style "Caption", at `CaptionTop`) and a field
+// ("txt" and the field, style "Number" or "Normal", titled for the
+// on-screen grid) each.
+void LayoutColumns(const std::vector<LayoutColumn>& Columns, double& Left,
+                   std::vector<report::Control>& Captions, std::vector<report::Control>& Fields,
+                   double CaptionTop = 0);
 // The foot of each page across the given width: a line, the date printed,
 // the report's caption and "page of pages" at the right.
 report::Section LayoutPageFooter(const std::string& Caption, double Width);

@@ -2,7 +2,8 @@
 // here: the minimum and maximum quantities reached in two stores with the
 // sales of a period, and the cost of two products through their bills of
 // materials at the last delivery prices, analytic, synthetic and pooled by a
-// dimension. Every figure is worked out by hand in the comments.
+// dimension, and the reservations with what their orders delivered and the
+// stock beside them. Every figure is worked out by hand in the comments.
 #include "bll_support.h"
 #include "platform/automation/guid.h"
 
@@ -420,6 +421,224 @@ TEST_F(BomsCostBllTest, TheFilterOffersPriceListsTypesAndDimensions) {
     EXPECT_TRUE(r.rs("PriceListType")->find("Name = 'Отч продажни'"));
     EXPECT_TRUE(r.rs("ItmTypes")->find("Name = 'Отчетен тип'"));
     EXPECT_TRUE(r.rs("ItmDimensions")->find("Name = 'Отч произход'"));
+    EXPECT_TRUE(r.rs("ItmDimValues"));
+}
+
+// ---- reserved quantities ----------------------------------------------------------------
+
+// Two stores, two partners and three products. Alfa (of the first type and
+// the dimension value "Север") ordered 4 amperes on order О-7 of February
+// 10th and has 6 reserved on it in the north: 2 of them delivered, 4 still
+// held. Beta (the second type) has 3 amperes in the north entered on
+// February 15th in the afternoon, and 2 bolts on Alfa's order, which holds
+// no bolt (all delivered). Alfa has 5 amperes in the south from March 2nd;
+// Beta 2 keys (measured in kilograms) in the south from February 20th. Alfa
+// has a department with the southern store and one without a store.
+// Balances: amperes 10 in the north (9 reserved) and 4 in the south (5),
+// bolts 1 in the north (2), keys 8 in the south (2).
+class ReservedReportBllTest : public ItemReportsBllTest {
+protected:
+    void SetUp() override {
+        ItemReportsBllTest::SetUp();
+        north = store("ОС1", "Отч склад Север");
+        south = store("ОС2", "Отч склад Юг");
+        kg = insertKeyed("INSERT INTO nom_measures (ID, Code, Name) VALUES (?1, 'ОКГ', 'Отч кг')");
+        amper = item("ОЗ-1", "Ампер отчет");
+        bolt = item("ОЗ-2", "Болт отчет", kind);
+        key = item("ОЗ-3", "Ключ отчет");
+        scalar("UPDATE nom_items SET Measure_ID = ?1 WHERE ID = ?2", {Variant(kg), Variant(key)});
+        typeA =
+            insertKeyed("INSERT INTO nom_cgtypes (ID, Code, Name) VALUES (?1, 'ОТ1', 'Отч вид 1')");
+        typeB =
+            insertKeyed("INSERT INTO nom_cgtypes (ID, Code, Name) VALUES (?1, 'ОТ2', 'Отч вид 2')");
+        alfa = partner("ОК1", "Алфа отчет", typeA);
+        beta = partner("ОК2", "Бета отчет", typeB);
+        const std::string region = insertKeyed(
+            "INSERT INTO nom_cgdimensions (ID, Code, Name) VALUES (?1, 'ОРЕГ', 'Отч регион')");
+        northValue = insertKeyed(
+            "INSERT INTO nom_cgdimvalues (ID, Dimension_ID, Code, Name) VALUES (?1, ?2, 'С', "
+            "'Север')",
+            {Variant(region)});
+        insertKeyed(
+            "INSERT INTO nom_cgdimlinks (ID, Cg_ID, Dimension_ID, DimValue_ID) VALUES (?1, ?2, ?3, "
+            "?4)",
+            {Variant(alfa), Variant(region), Variant(northValue)});
+        depSouth = insertKeyed(
+            "INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name, CgStore_ID) VALUES (?1, ?2, "
+            "'ОП1', 'Алфа юг', ?3)",
+            {Variant(alfa), Variant(south)});
+        depAll = insertKeyed(
+            "INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name) VALUES (?1, ?2, 'ОП2', 'Алфа "
+            "офис')",
+            {Variant(alfa)});
+        order = insertKeyed(
+            "INSERT INTO trd_documents (ID, ModuleID, DocNo, DocDate, Cg_ID, Store_ID) VALUES (?1, "
+            "3, 'О-7', ?2, ?3, ?4)",
+            {Variant(pelta::makeDate(2026, 2, 10)), Variant(alfa), Variant(north)});
+        insertKeyed(
+            "INSERT INTO trd_docrows (ID, Doc_ID, Itm_ID, Quantity) VALUES (?1, ?2, ?3, ?4)",
+            {Variant(order), Variant(amper), raw(4 * kQ)});
+        reserve(amper, north, alfa, order, 6, pelta::makeDate(2026, 2, 1));
+        reserve(amper, north, beta, {}, 3, pelta::Date{pelta::makeDate(2026, 2, 15).oa + 0.6});
+        reserve(bolt, north, beta, order, 2, pelta::makeDate(2026, 1, 20));
+        reserve(amper, south, alfa, {}, 5, pelta::makeDate(2026, 3, 2));
+        reserve(key, south, beta, {}, 2, pelta::makeDate(2026, 2, 20));
+        stock(north, amper, 10, 9);
+        stock(south, amper, 4, 5);
+        stock(north, bolt, 1, 2);
+        stock(south, key, 8, 2);
+    }
+    std::string partner(const char* code, const char* name, const std::string& type) {
+        return insertKeyed(
+            "INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES (?1, ?2, ?3, "
+            "'-', ?4)",
+            {Variant(code), Variant(name), Variant(type)});
+    }
+    void reserve(const std::string& itm, const std::string& st, const std::string& cg,
+                 const std::string& doc, int64_t qty, pelta::Date entered) {
+        insertKeyed(
+            "INSERT INTO nom_itemsreserved (ID, Itm_ID, CgStore_ID, Cg_ID, Doc_ID, Quantity, CD) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+            {Variant(itm), Variant(st), Variant(cg), doc.empty() ? Variant::null() : Variant(doc),
+             raw(qty * kQ), Variant(entered)});
+    }
+    // February, every kind of row, no other condition.
+    Ref<pelta::PropertyBag> request(int kind = 1) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("FD", Variant(pelta::makeDate(2026, 2, 1)));
+        req->writeProperty("TD", Variant(pelta::makeDate(2026, 2, 28)));
+        req->writeProperty("CgStore", Variant(""));
+        req->writeProperty("RepType", Variant(kind));
+        req->writeProperty("StoreSaldoCgStore", Variant(""));
+        for (const char* name : {"Items", "ItmDimensions", "ItmTypes", "Measures", "CgList",
+                                 "CgDeps", "CgDimensions", "CgTypes"})
+            req->writeProperty(name, Variant(""));
+        return req;
+    }
+    // Any day, this test's products only (the demo has reservations too).
+    Ref<pelta::PropertyBag> anyDay() {
+        auto req = request();
+        req->writeProperty("FD", Variant::null());
+        req->writeProperty("TD", Variant::null());
+        req->writeProperty("Items", Variant(amper + "\x01" + bolt + "\x01" + key));
+        return req;
+    }
+    // "product@store partner quantity" of every row.
+    std::string rows(const Ref<pelta::PropertyBag>& req) {
+        auto rs = report("RepNomItemsReserved", req);
+        std::string out;
+        if (!rs || rs->recordCount() == 0) return out;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            out += text(rs, "ItmName").substr(0, text(rs, "ItmName").find(' ')) + "@" +
+                   text(rs, "CgStoreName").substr(text(rs, "CgStoreName").rfind(' ') + 1) + " " +
+                   text(rs, "CgName").substr(0, text(rs, "CgName").find(' ')) + " " +
+                   num(rs, "Quantity") + ";";
+        return out;
+    }
+    // "reserved owed delivered remaining stock available" of the current row.
+    static std::string figures(const Ref<pelta::Recordset>& rs) {
+        std::string out;
+        for (const char* f : {"Quantity", "AvaQuantity", "Delivered", "Remaining", "StoreQuantity",
+                              "StoreAvailable"})
+            out += (out.empty() ? "" : " ") + num(rs, f);
+        return out;
+    }
+
+    std::string north, south, kg, amper, bolt, key, typeA, typeB, alfa, beta, northValue, depSouth,
+        depAll, order;
+};
+
+TEST_F(ReservedReportBllTest, FebruarysReservationsWithWhatTheOrderDeliveredAndTheStock) {
+    auto rs = report("RepNomItemsReserved", request());
+    ASSERT_TRUE(rs);
+    // March's amperes are out; the bolts count on their order's day.
+    ASSERT_EQ(rs->recordCount(), 4);
+    rs->moveFirst();
+    // Alfa's 6 on the order that owes 4: 2 delivered, 4 held; the northern
+    // stock 10 of which 10 - 9 = 1 is not reserved.
+    EXPECT_EQ(text(rs, "ItmCode"), "ОЗ-1");
+    EXPECT_EQ(text(rs, "CgName"), "Алфа отчет");
+    EXPECT_EQ(text(rs, "DocCode"), "О-7");
+    EXPECT_EQ(text(rs, "MeasureCode"), "ОБР");
+    EXPECT_EQ(text(rs, "Doc_ID"), order);
+    EXPECT_EQ(rs->value("ResDate").toDate().oa, pelta::makeDate(2026, 2, 10).oa);
+    EXPECT_EQ(figures(rs), "6 4 2 4 10 1");
+    rs->moveNext();
+    // Beta's 3 without a document: nothing delivered.
+    EXPECT_EQ(text(rs, "CgName"), "Бета отчет");
+    EXPECT_EQ(figures(rs), "3 - 0 3 10 1");
+    rs->moveNext();
+    // The bolts on an order that owes none: all delivered; 1 in stock, 2
+    // reserved: -1 free.
+    EXPECT_EQ(text(rs, "ItmName"), "Болт отчет");
+    EXPECT_EQ(figures(rs), "2 - 2 0 1 -1");
+    rs->moveNext();
+    EXPECT_EQ(text(rs, "ItmName"), "Ключ отчет");
+    EXPECT_EQ(text(rs, "MeasureCode"), "ОКГ");
+    EXPECT_EQ(figures(rs), "2 - 0 2 8 6");
+}
+
+TEST_F(ReservedReportBllTest, TheKindOfRowsKeepsTheDeliveredOrTheStillReserved) {
+    EXPECT_EQ(rows(request(2)), "Ампер@Север Алфа 6;Болт@Север Бета 2;");
+    EXPECT_EQ(rows(request(3)), "Ампер@Север Алфа 6;Ампер@Север Бета 3;Ключ@Юг Бета 2;");
+}
+
+TEST_F(ReservedReportBllTest, TheStockIsSummedOverTheStoresOfTheCalculation) {
+    auto req = request();
+    req->writeProperty("StoreSaldoCgStore", Variant(north + "\x01" + south));
+    auto rs = report("RepNomItemsReserved", req);
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->recordCount(), 4);
+    rs->moveFirst();
+    // Amperes: 10 + 4 in stock, 9 + 5 reserved.
+    EXPECT_EQ(figures(rs), "6 4 2 4 14 0");
+    rs->moveLast();
+    EXPECT_EQ(figures(rs), "2 - 0 2 8 6");
+    // The south alone: the northern bolts have no stock there.
+    req->writeProperty("StoreSaldoCgStore", Variant(south));
+    rs = report("RepNomItemsReserved", req);
+    rs->moveFirst();
+    EXPECT_EQ(figures(rs), "6 4 2 4 4 -1");
+    ASSERT_TRUE(rs->find("ItmName = 'Болт отчет'"));
+    EXPECT_EQ(figures(rs), "2 - 2 0 0 0");
+}
+
+TEST_F(ReservedReportBllTest, StoresProductsAndPartnersNarrowTheRows) {
+    auto with = [&](const char* name, const std::string& value) {
+        auto req = anyDay();
+        req->writeProperty(name, Variant(value));
+        return rows(req);
+    };
+    EXPECT_EQ(with("CgStore", south), "Ампер@Юг Алфа 5;Ключ@Юг Бета 2;");
+    EXPECT_EQ(with("Items", bolt + "\x01" + key), "Болт@Север Бета 2;Ключ@Юг Бета 2;");
+    EXPECT_EQ(with("ItmTypes", kind), "Болт@Север Бета 2;");
+    EXPECT_EQ(with("Measures", kg), "Ключ@Юг Бета 2;");
+    EXPECT_EQ(with("CgList", alfa), "Ампер@Север Алфа 6;Ампер@Юг Алфа 5;");
+    EXPECT_EQ(with("CgTypes", typeB), "Ампер@Север Бета 3;Болт@Север Бета 2;Ключ@Юг Бета 2;");
+    EXPECT_EQ(with("CgDimensions", northValue), "Ампер@Север Алфа 6;Ампер@Юг Алфа 5;");
+    // A department with a store of its own: its partner's reservations
+    // there; one without: all its partner's.
+    EXPECT_EQ(with("CgDeps", depSouth), "Ампер@Юг Алфа 5;");
+    EXPECT_EQ(with("CgDeps", depAll), "Ампер@Север Алфа 6;Ампер@Юг Алфа 5;");
+    EXPECT_EQ(with("ItmDimensions", group), rows(anyDay()));
+    // The last day counts whole: the afternoon of February 15th with it.
+    auto req = anyDay();
+    req->writeProperty("TD", Variant(pelta::makeDate(2026, 2, 15)));
+    EXPECT_EQ(rows(req), "Ампер@Север Алфа 6;Ампер@Север Бета 3;Болт@Север Бета 2;");
+    req->writeProperty("FD", Variant(pelta::makeDate(2026, 2, 11)));
+    EXPECT_EQ(rows(req), "Ампер@Север Бета 3;");
+}
+
+TEST_F(ReservedReportBllTest, TheFilterOffersStoresTypesMeasuresAndThePartnersLists) {
+    Reply r = call(*admin_, "GetNomRepItemsReservedFilter");
+    ASSERT_TRUE(r.success);
+    EXPECT_TRUE(r.rs("Store")->find("Name = 'Отч склад Юг'"));
+    EXPECT_TRUE(r.rs("ItmTypes")->find("Name = 'Отчетен тип'"));
+    EXPECT_TRUE(r.rs("Measures")->find("Code = 'ОКГ'"));
+    EXPECT_TRUE(r.rs("CgTypes")->find("Name = 'Отч вид 2'"));
+    EXPECT_TRUE(r.rs("CgDimensions")->find("Name = 'Отч регион'"));
+    EXPECT_TRUE(r.rs("CgDimValues")->find("Name = 'Отч регион: Север'"));
+    EXPECT_TRUE(r.rs("ItmDimensions"));
     EXPECT_TRUE(r.rs("ItmDimValues"));
 }
 

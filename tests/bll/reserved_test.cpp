@@ -101,6 +101,13 @@ TEST_F(ReservedTest, TheDemoReservationsShowTheirStateAndTheirSumsInTheBalances)
     }
     EXPECT_EQ(over, 1);
     EXPECT_EQ(withDocument, 1);
+    // No balance of any product or store holds a reservation the demo did
+    // not write.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_storesaldo s WHERE s.QuantityReserved <> "
+                     "COALESCE((SELECT SUM(r.Quantity) FROM nom_itemsreserved r WHERE r.Itm_ID = "
+                     "s.Itm_ID AND r.CgStore_ID = s.Store_ID), 0)")
+                  .toLong(),
+              0);
     Reply r = call(*admin_, "GetNomItemsReservedList");
     EXPECT_GT(r.rs("Store")->recordCount(), 1);
     EXPECT_TRUE(r.rs("Store")->fieldIndex("FullName") >= 0);

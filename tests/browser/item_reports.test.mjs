@@ -1,6 +1,6 @@
 // The item reports under `pelta serve`: each opened from the navigation, its
-// filter's check told, its rows shown on screen and its PDF downloaded and
-// read back.
+// filter set or its check told, its rows shown on screen and its PDF
+// downloaded and read back.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -81,5 +81,27 @@ describe('pelta serve: item reports', () => {
     await field('cboRepType').selectOption({ label: 'Синтетична' });
     await run(10101);
     await detail().getByText('Записи: 2', { exact: true }).waitFor();
+  });
+  test('the reservations still held are shown by product and printed under the period', async () => {
+    await page.locator('#lists a[data-list="PeltaNom15.arRepItemsReserved:1"]').click();
+    await field('cboRepType').waitFor();
+    assert.equal(await page.locator('.tab.active').textContent(), 'Справка върху запазените количества');
+    assert.equal(await field('cboRepType').locator('option:checked').textContent(), 'Всички');
+    await field('cboRepType').selectOption({ label: 'Само запазени' });
+    await field('dtpFD').fill('01.01.2020');
+    await field('dtpTD').fill('31.12.2030');
+    await field('dtpTD').press('Tab');
+    await run(10101);
+    await rows().first().waitFor();
+    const shown = await headers();
+    for (const title of ['Код', 'Продукт', 'Склад', 'Контрагент'])
+      assert.ok(shown.includes(title), shown.join());
+    await page.screenshot({ path: path.join(shotDir, 'item-reports-reserved.png'), fullPage: true });
+    const text = await pdfText('item-reports-reserved-pdf');
+    assert.match(text, /Справка върху запазените количества/);
+    assert.match(text, /Период: 01\.01\.2020 - 31\.12\.2030/);
+    assert.match(text, /Тип: Само запазени/);
+    assert.match(text, /Продукт:/);
+    assert.match(text, /Стр\. 1 от 1/);
   });
 });

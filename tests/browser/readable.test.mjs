@@ -25,9 +25,9 @@ describe('what a person reads', () => {
 
   test('the navigation names every screen in Bulgarian; those not available are disabled', async () => {
     const names = await texts(page.locator('#lists li'));
-    assert.equal(names.length, 23);
+    assert.equal(names.length, 24);
     for (const n of names) assert.match(n, /^[\u0400-\u04FF /]+$/, n);
-    assert.equal(await page.locator('#lists a').count(), 16);
+    assert.equal(await page.locator('#lists a').count(), 17);
     const disabled = page.locator('#lists [aria-disabled=true]');
     assert.equal(await disabled.count(), 7);
     // Not a Tab stop: Tab from the last list goes past them.

@@ -60,7 +60,7 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
     auto dispatcher =
         pelta::queryRef<IZonFormDispatcher>(pelta::createObject("PeltaNom15.cFormDispatcher"));
     ASSERT_TRUE(dispatcher);
-    for (const char* name : {"arPriceListWithAvailability", "arRepItemsReserved"}) {
+    for (const char* name : {"arPriceListWithAvailability"}) {
         std::string asked = name;
         EXPECT_FALSE(dispatcher->GetForm(asked)) << name << " is not there yet";
         ScopedScreen screen(name);
@@ -73,7 +73,7 @@ TEST_F(EntryObjectTest, EveryNameOfTheTableIsCreatableOnceItsScreenExists) {
          {"frmContragentsDetails", "frmItemsDetails", "frmCategoriesMasterList", "frmLocksDetails",
           "frmDimValuesSelector", "cRepPriceListPrint", "frmPrintSortOrder", "frmItemsBomsSelector",
           "frmItemsLotsSelector", "cRepLabelsPrint", "arItemsMinMaxQuantity", "arBomsCost",
-          "frmDocItemsReserved"}) {
+          "arRepItemsReserved", "frmDocItemsReserved"}) {
         std::string asked = name;
         auto form = pelta::queryRef<IZonTerminate>(dispatcher->GetForm(asked));
         ASSERT_TRUE(form) << name;

@@ -7,6 +7,8 @@
 #include "framework/report/report_extender.h"
 #include "library/reports/arBomsCost.h"
 #include "library/reports/arItemsMinMaxQuantity.h"
+#include "library/reports/arRepItemsReserved.h"
+#include "platform/automation/guid.h"
 #include "screen_support.h"
 #include "tests/pdf_text.h"
 
@@ -192,6 +194,100 @@ TEST_F(ItemReportsTest, AHostsOuterBagGivesTheParametersAndTheText) {
     for (rows->moveFirst(); !rows->eof(); rows->moveNext())
         EXPECT_EQ(rows->value("Reached").toString(), "Максимално");
     EXPECT_EQ(report->Description(), "Склад: (Всички); Достигнати количества: Максимални");
+}
+
+// The reservations of the demo: every one at first, then only those a
+// kind keeps, a product found by its code, a contragent's department, and
+// the printed groups under the period.
+TEST_F(ItemReportsTest, TheReservationsAreKeptByKindFoundByCodeAndPrintedByProduct) {
+    pelta::Ref<arRepItemsReserved> report;
+    auto* f = open("arRepItemsReserved", report);
+    ASSERT_TRUE(f);
+    f->Execute(cReportScreen::kCmdShowRows);
+    auto rows = report->Rows();
+    ASSERT_TRUE(rows);
+    const int64_t all = scalar("SELECT COUNT(*) FROM nom_itemsreserved").toLong();
+    ASSERT_GT(all, 1);
+    EXPECT_EQ(rows->recordCount(), all);
+    EXPECT_EQ(report->Description(), "Склад: (Всички); Тип: Всички");
+    // Only the still reserved: each holds something.
+    f->userSetValue("cboRepType", Variant(3));
+    f->Execute(cReportScreen::kCmdShowRows);
+    rows = report->Rows();
+    ASSERT_GT(rows->recordCount(), 0);
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        EXPECT_GT(rows->value("Remaining").toDouble(), 0) << rows->value("ItmName").toString();
+    EXPECT_EQ(report->Description(), "Склад: (Всички); Тип: Само запазени");
+
+    // "/" and a code finds the product by its code on the screen's rows.
+    f->userSetValue("cboRepType", Variant(1));
+    f->Execute(cReportScreen::kCmdShowRows);
+    const std::string code =
+        scalar(
+            "SELECT i.Code FROM nom_itemsreserved r JOIN nom_items i ON i.ID = r.Itm_ID WHERE "
+            "r.Note = 'Поръчка по телефона'")
+            .toString();
+    ASSERT_FALSE(code.empty());
+    report->QuickFilter()->SetText(arRepItemsReserved::kFindItem, "/" + code);
+    report->QuickFilter()->Apply();
+    auto* grid = dynamic_cast<pelta::fw::GridExtender*>(report->ReportExtender()->Grid().get());
+    ASSERT_TRUE(grid);
+    std::string shown;
+    for (const Variant& b : grid->visibleBookmarks(0, 100))
+        shown += grid->cellValue(b, "ItmCode").toString() + ";";
+    EXPECT_EQ(shown, code + ";");
+    report->QuickFilter()->SetText(arRepItemsReserved::kFindItem, "");
+    report->QuickFilter()->Apply();
+
+    // A contragent and its department (one without a store: all its rows).
+    const std::string partner =
+        scalar(
+            "SELECT c.Code FROM nom_itemsreserved r JOIN nom_contragents c ON c.ID = r.Cg_ID "
+            "WHERE r.Note = 'Поръчка по телефона'")
+            .toString();
+    scalar("INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name) SELECT '" +
+               pelta::newGuidString() +
+               "', ID, 'ЗК-1', 'Склад запазени' FROM nom_contragents WHERE "
+               "Code = ?1",
+           Variant(partner));
+    agent->answerSelector("Code = '" + partner + "'", "Контрагенти");
+    f->userClick("selCg");
+    agent->answerSelector("Code = 'ЗК-1'", "Поделения");
+    f->userClick("selCgDeps");
+    EXPECT_EQ(f->ControlValue("selCgDeps").toString(), "Склад запазени");
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_EQ(report->Rows()->recordCount(),
+              scalar("SELECT COUNT(*) FROM nom_itemsreserved r JOIN nom_contragents c ON c.ID = "
+                     "r.Cg_ID WHERE c.Code = ?1",
+                     Variant(partner))
+                  .toLong());
+    EXPECT_EQ(report->Params()->readProperty("CgDeps").toString().size(), 38u);
+
+    // The period heads the print; each product is a group.
+    f->userSetValue("dtpFD", Variant(pelta::makeDate(2000, 1, 1)));
+    f->userSetValue("dtpTD", Variant(pelta::makeDate(2099, 12, 31)));
+    const std::string t = print(f);
+    for (const std::string& printed : {std::string("Справка върху запазените количества"),
+                                       std::string("Период: 01.01.2000 - 31.12.2099"),
+                                       std::string("Продукт:"), code, std::string("Стр. 1 от 1")})
+        EXPECT_TRUE(has(t, printed)) << printed << "\n" << t;
+}
+
+TEST_F(ItemReportsTest, TheReservationsRefuseAWrongPeriodAndNoKindBeforeReading) {
+    pelta::Ref<arRepItemsReserved> report;
+    auto* f = open("arRepItemsReserved", report);
+    ASSERT_TRUE(f);
+    f->userSetValue("cboRepType", Variant());
+    f->Execute(cReportScreen::kCmdShowRows);
+    f->userSetValue("cboRepType", Variant(2));
+    f->userSetValue("dtpFD", Variant(pelta::makeDate(2026, 3, 1)));
+    f->userSetValue("dtpTD", Variant(pelta::makeDate(2026, 2, 1)));
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_EQ(told(),
+              "Моля изберете тип [Справка върху запазените количества]|"
+              "Началната дата трябва да предхожда крайната дата. [Невалидни дати на филтъра]|");
+    EXPECT_EQ(connection->calls["RepNomItemsReserved"], 0);
+    EXPECT_FALSE(report->Rows());
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(LibraryScreensTest, NavigationOffersTheListsTheLibraryCanMake) {
     }
     // The seventeen lists, the category master lists of items and partners,
     // and the printed reports.
-    EXPECT_EQ(captions.size(), 23u);
+    EXPECT_EQ(captions.size(), 24u);
     EXPECT_EQ(captions["PeltaNom15.ctxLocks"], "Работни периоди");
     EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:1"], "Категории на продукти");
     EXPECT_EQ(captions["PeltaNom15.frmCategoriesMasterList:2"], "Категории на контрагенти");
@@ -152,6 +152,7 @@ TEST_F(LibraryScreensTest, NavigationOffersTheListsTheLibraryCanMake) {
     EXPECT_EQ(captions["PeltaNom15.arItemsMinMaxQuantity:1"],
               "Достигнати мин/макс количества по складове");
     EXPECT_EQ(captions["PeltaNom15.arBomsCost:1"], "Себестойност през рецепти");
+    EXPECT_EQ(captions["PeltaNom15.arRepItemsReserved:1"], "Справка върху запазените количества");
     EXPECT_EQ(captions["PeltaNom15.ctxFlat"], "Референтни номенклатури");
     EXPECT_EQ(captions["PeltaNom15.ctxBonuses"], "Програми за лоялност");
     ApiResponse r = call("POST", "/api/lists", R"({"id":"PeltaNom15.ctxMachines"})");
