@@ -95,6 +95,25 @@ void GridExtender::SetColumnList(const std::string& Column, RecordsetRef Rows,
     lists_[it->Key] = ColumnList{std::move(Rows), KeyField, ShownFields};
 }
 
+void GridExtender::SetColumnOffer(const std::string& Column, const std::string& Criteria) {
+    auto it = std::find_if(columns_.begin(), columns_.end(),
+                           [&](const ColumnDecl& c) { return equalsNoCaseAscii(c.Key, Column); });
+    if (it == columns_.end())
+        pelta::raise(pelta::errc::InvalidProcedureCall,
+                     "The grid " + gridName_ + " has no column " + Column,
+                     "GridExtender.SetColumnOffer");
+    if (Criteria.empty())
+        offers_.erase(it->Key);
+    else
+        offers_[it->Key] = Criteria;
+}
+
+std::string GridExtender::columnOffer(const std::string& column) const {
+    for (const auto& [key, criteria] : offers_)
+        if (equalsNoCaseAscii(key, column)) return criteria;
+    return {};
+}
+
 const GridExtender::ColumnList* GridExtender::columnList(const std::string& column) const {
     for (const auto& [key, list] : lists_)
         if (equalsNoCaseAscii(key, column)) return &list;

@@ -39,6 +39,8 @@ public:
     // rows lack; null rows take the list away.
     void SetColumnList(const std::string& Column, RecordsetRef Rows, const std::string& KeyField,
                        const std::vector<std::string>& ShownFields) override;
+    // Raises InvalidProcedureCall for an undeclared column.
+    void SetColumnOffer(const std::string& Column, const std::string& Criteria) override;
 
     // Empty or "(Всички)" shows every group; another value shows that group.
     // The grid stands on its first row; the marks are cleared.
@@ -87,6 +89,8 @@ public:
         std::vector<std::string> shownFields;
     };
     const ColumnList* columnList(const std::string& column) const;
+    // The condition on the list's rows the drop-down offers; empty: all.
+    std::string columnOffer(const std::string& column) const;
 
     int32_t helpID() const noexcept { return helpID_; }
     const std::string& layoutKey() const noexcept { return layoutKey_; }
@@ -170,7 +174,8 @@ private:
     int32_t helpID_ = 0;
     std::string layoutKey_;
     std::vector<PeltaNom15::ColumnDecl> columns_;
-    std::map<std::string, ColumnList> lists_;  // by column key
+    std::map<std::string, ColumnList> lists_;    // by column key
+    std::map<std::string, std::string> offers_;  // by column key
     RecordsetRef rows_;
     RecordsetRef view_;
     std::string groupColumn_;

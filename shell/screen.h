@@ -31,6 +31,11 @@ struct ColumnInfo {
     int32_t width = 0;
     // Combo columns: the rows offered, as key and shown text.
     std::vector<std::pair<std::string, std::string>> options;
+    // Keys of `options` a cell shows by their text but its drop-down offers
+    // only to the row already holding one.
+    std::vector<std::string> withheld;
+    // Bound to a number field: shown as a number even without a format.
+    bool numeric = false;
 };
 
 // A field of a grid's quick filter: text typed to narrow the rows, or a

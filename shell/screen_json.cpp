@@ -63,6 +63,8 @@ void to_json(json& j, const ColumnInfo& c) {
          {"field", c.field},   {"visible", c.visible},
          {"format", c.format}, {"editor", c.editor},
          {"width", c.width},   {"options", describeOptions(c.options)}};
+    if (!c.withheld.empty()) j["withheld"] = c.withheld;
+    if (c.numeric) j["numeric"] = true;
 }
 
 void to_json(json& j, const FilterFieldInfo& f) {

@@ -225,6 +225,12 @@ public:
                                const std::vector<std::string>& ShownFields) {
         (void)Column, (void)Rows, (void)KeyField, (void)ShownFields;
     }
+    // Which rows of a combo column's list its drop-down offers ("ID <> 7 AND
+    // IsActive = True"): a cell holding another row of the list still shows
+    // it by its text and keeps it; empty offers every row.
+    virtual void SetColumnOffer(const std::string& Column, const std::string& Criteria) {
+        (void)Column, (void)Criteria;
+    }
 
     // Binds rows, optionally grouped by a column with an initial group value
     // ("(Всички)" shows every group).

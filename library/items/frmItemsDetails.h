@@ -71,6 +71,7 @@ private:
     // the tree of lists (frmItemsDetailsLists.cpp)
     bool pvCreateLists();
     void pvSetLists();
+    std::string pvSaleTypes();
     void pvBuildTree();
     void pvNodeActivate(const std::string& Key);
     void pvRefreshLots();
@@ -84,6 +85,7 @@ private:
     using Needed = std::pair<const char*, const char*>;  // column, message when blank
     void pvCreateRowRules();
     bool pvRowAccepted(const std::string& Grid);
+    bool pvSaleType(IGridExtender& Grid);
     bool pvRowFilled(const std::string& Grid, std::initializer_list<Needed> Cells);
     bool pvRowTwice(const std::string& Grid, std::initializer_list<const char*> Columns);
     bool pvBarCodeAccepted();

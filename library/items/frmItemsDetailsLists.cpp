@@ -104,6 +104,14 @@ ColumnDecl Single(ColumnDecl Column) {
     return Column;
 }
 
+// Quantities show three decimals and prices two, each up to eight.
+constexpr const char* kQuantity = "#,##0.000#####";
+constexpr const char* kPrice = "#,##0.00######";
+ColumnDecl Formatted(ColumnDecl Column, const char* Format) {
+    Column.Format = Format;
+    return Column;
+}
+
 constexpr EditorKind kText = EditorKind::Text;
 constexpr EditorKind kNumber = EditorKind::Number;
 constexpr EditorKind kCombo = EditorKind::Combo;
@@ -114,42 +122,48 @@ constexpr EditorKind kPick = EditorKind::Selector;
 // row's key and the item's hidden.
 std::vector<cDetailFrame::GridDecl> ListGrids() {
     auto prices = [](bool Supplier) {
-        return std::vector<ColumnDecl>{Edit("PriceList_ID", "Ценова листа", kCombo),
-                                       Edit("CgName", Supplier ? "Доставчик" : "", kPick),
-                                       Hidden("Cg_ID"),
-                                       Edit("Measure_ID", "Мярка", kCombo),
-                                       Edit("BasePrice", "Цена", kNumber),
-                                       Edit("BasePriceWithVat", "Цена с ДДС", kNumber),
-                                       Edit("Currency_ID", "Валута", kCombo),
-                                       Edit("Rate", "Курс", kNumber),
-                                       Edit("IsVat", "ДДС вкл. в цената", kCheck),
-                                       Edit("Note", "Забележка", kText),
-                                       Shown("IsAutoGener", "Автоматична генерация"),
-                                       Hidden("ID"),
-                                       Hidden("Itm_ID")};
+        return std::vector<ColumnDecl>{
+            Edit("PriceList_ID", "Ценова листа", kCombo),
+            Edit("CgName", Supplier ? "Доставчик" : "", kPick),
+            Hidden("Cg_ID"),
+            Edit("Measure_ID", "Мярка", kCombo),
+            Formatted(Edit("BasePrice", "Цена", kNumber), kPrice),
+            Formatted(Edit("BasePriceWithVat", "Цена с ДДС", kNumber), kPrice),
+            Edit("Currency_ID", "Валута", kCombo),
+            Edit("Rate", "Курс", kNumber),
+            Edit("IsVat", "ДДС вкл. в цената", kCheck),
+            Edit("Note", "Забележка", kText),
+            Shown("IsAutoGener", "Автоматична генерация"),
+            Hidden("ID"),
+            Hidden("Itm_ID")};
     };
     return {
         {"gePriceList", 2110, prices(false)},
         {"geSupplPrice", 2124, prices(true)},
         {"geMeasures",
          2111,
-         {Edit("RatioPerUnits", "Количество", kNumber), Edit("Measure_ID", "Мярка", kCombo),
-          Edit("RatioCoeff", "Количество", kNumber), Shown("DefMeasure_ID", "Мярка"),
-          Edit("Note", "Забележка", kText), Hidden("ID"), Hidden("Itm_ID")}},
+         {Formatted(Edit("RatioPerUnits", "Количество", kNumber), kQuantity),
+          Edit("Measure_ID", "Мярка", kCombo),
+          Formatted(Edit("RatioCoeff", "Количество", kNumber), kQuantity),
+          Shown("DefMeasure_ID", "Мярка"), Edit("Note", "Забележка", kText), Hidden("ID"),
+          Hidden("Itm_ID")}},
         {"geMinQuo",
          2114,
-         {Edit("CgStore_ID", "Склад", kCombo), Edit("MinQuantity", "Минимално кол.", kNumber),
-          Edit("MaxQuantity", "Максимално кол.", kNumber), Hidden("ID"), Hidden("Itm_ID")}},
+         {Edit("CgStore_ID", "Склад", kCombo),
+          Formatted(Edit("MinQuantity", "Минимално кол.", kNumber), kQuantity),
+          Formatted(Edit("MaxQuantity", "Максимално кол.", kNumber), kQuantity), Hidden("ID"),
+          Hidden("Itm_ID")}},
         {"geParts",
          2115,
          {Edit("SeqNo", "No.", kNumber), Edit("ItemName", "Продукт/материал", kPick),
-          Hidden("PartItm_ID"), Edit("Quantity", "Количество", kNumber),
+          Hidden("PartItm_ID"), Formatted(Edit("Quantity", "Количество", kNumber), kQuantity),
           Edit("Measure_ID", "Мярка", kCombo), Shown("GroupName", "Група"), Hidden("ID"),
           Hidden("Itm_ID")}},
         {"geRatePrices",
          2116,
          {Edit("CgName", "Доставчик", kPick), Hidden("Cg_ID"),
-          Edit("RatePrice", "Базова цена", kNumber), Hidden("ID"), Hidden("Itm_ID")}},
+          Formatted(Edit("RatePrice", "Базова цена", kNumber), kPrice), Hidden("ID"),
+          Hidden("Itm_ID")}},
         {"geBarCodes",
          2112,
          {Edit("Code", "Баркод", kText), Edit("Measure_ID", "Мярка", kCombo),
@@ -181,18 +195,20 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Shown("IsActive", "Активен"), Hidden("ItemCategories"), Hidden("ID"), Hidden("Itm_ID")}},
         {"gePermissions",
          2120,
-         {Edit("Group_ID", "Група", kCombo), Shown("AllowPerm", "Права"), Hidden("DenyPerm"),
-          Hidden("ID"), Hidden("Itm_ID")}},
+         {Edit("Group_ID", "Група", kCombo), Computed("Permissions", "Права"), Hidden("AllowPerm"),
+          Hidden("DenyPerm"), Hidden("ID"), Hidden("Itm_ID")}},
         {"geActivities",
          2121,
          {Edit("RowNo", "No.", kNumber), Edit("Process", "Процес", kText),
           Edit("Activity_ID", "Дейност", kCombo), Edit("Description", "Описание", kText),
-          Edit("PlanTime", "Планирано време", kNumber), Edit("Price", "Разценка", kNumber),
-          Hidden("CcStruct_ID"), Hidden("ID"), Hidden("Itm_ID")}},
+          Edit("PlanTime", "Планирано време", kNumber),
+          Formatted(Edit("Price", "Разценка", kNumber), kPrice), Hidden("CcStruct_ID"),
+          Hidden("ID"), Hidden("Itm_ID")}},
         {"gePrefSuppl",
          2122,
          {Edit("SeqNo", "No.", kNumber), Edit("CgName", "Доставчик", kPick), Hidden("Cg_ID"),
-          Edit("MinQuantity", "Минимално кол.", kNumber), Edit("StepQuantity", "Стъпка", kNumber),
+          Formatted(Edit("MinQuantity", "Минимално кол.", kNumber), kQuantity),
+          Formatted(Edit("StepQuantity", "Стъпка", kNumber), kQuantity),
           Edit("Measure_ID", "Мярка", kCombo), Edit("Note", "Забележка", kText), Hidden("ID"),
           Hidden("Itm_ID")}},
         {"geVariantDef",
@@ -204,18 +220,24 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
          2125,
          {Shown("BomItmName", "Съставен продукт"), Shown("BomName", "Рецепта"),
           Shown("RowNo", "No."), Shown("Measure_ID", "Мярка"),
-          Edit("Quantity", "Количество", kNumber), Edit("Price", "Цена", kNumber),
-          Shown("TotalSum", "Обща стойност"), Shown("PriceWithVat", "Цена с ДДС"),
-          Shown("TotalWithVat", "Обща стойност с ДДС"), Edit("Note", "Забележка", kText),
-          Hidden("BomItm_ID"), Hidden("ID")}},
+          Formatted(Edit("Quantity", "Количество", kNumber), kQuantity),
+          Formatted(Edit("Price", "Цена", kNumber), kPrice),
+          Formatted(Shown("TotalSum", "Обща стойност"), kPrice),
+          Formatted(Shown("PriceWithVat", "Цена с ДДС"), kPrice),
+          Formatted(Shown("TotalWithVat", "Обща стойност с ДДС"), kPrice),
+          Edit("Note", "Забележка", kText), Hidden("BomItm_ID"), Hidden("ID")}},
         {"geBomsDetails",
          2126,
          {Edit("RowNo", "No.", kNumber), Edit("ItemName", "Продукт/материал", kPick),
           Hidden("Itm_ID"), Shown("ItemCode", "Код"), Edit("Measure_ID", "Мярка", kCombo),
-          Shown("UnitQuantity", "Кол. за 1-ца"), Shown("UnitSum", "Ст-ст за 1-ца"),
-          Edit("Quantity", "Количество", kNumber), Edit("Price", "Цена", kNumber),
-          Shown("TotalSum", "Обща стойност"), Shown("PriceWithVat", "Цена с ДДС"),
-          Shown("TotalWithVat", "Обща стойност с ДДС"), Edit("Note", "Забележка", kText),
+          Formatted(Shown("UnitQuantity", "Кол. за 1-ца"), kQuantity),
+          Formatted(Shown("UnitSum", "Ст-ст за 1-ца"), kPrice),
+          Formatted(Edit("Quantity", "Количество", kNumber), kQuantity),
+          Formatted(Edit("Price", "Цена", kNumber), kPrice),
+          Formatted(Shown("TotalSum", "Обща стойност"), kPrice),
+          Formatted(Shown("PriceWithVat", "Цена с ДДС"), kPrice),
+          Formatted(Shown("TotalWithVat", "Обща стойност с ДДС"), kPrice),
+          Edit("Note", "Забележка", kText),
           Shown("SupplPriceLastDate", "Дата на последна доставна цена"), Hidden("ID"),
           Hidden("Bom_ID")}},
         {"geLotsSaldo",
@@ -223,12 +245,15 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
          {Shown("Lot", "Партида"), Shown("ExpiryDate", "Дата на годност"),
           Shown("DeliveryDate", "Дата на доставка"),
           Shown("OriginCountryName", "Страна на произход"), Shown("VendorLot", "Доставна партида"),
-          Shown("CgStoreName", "Склад"), Shown("LotStoreSaldo", "Наличност по партида"),
-          Shown("MeasureCode", "Мярка"), Shown("StoreSaldo", "Общо налично кол. в склад"),
-          Shown("StoreReserved", "Обща запазени в склад"),
-          Shown("StoreAvailable", "Общо разполагаемо кол. в склад"),
-          Computed("PriceAvg", "Среднопрет. цена"),
-          Computed("PriceAvgB_DifferentFromZero", "Предпоследна среднопрет. цена "),
+          Shown("CgStoreName", "Склад"),
+          Formatted(Shown("LotStoreSaldo", "Наличност по партида"), kQuantity),
+          Shown("MeasureCode", "Мярка"),
+          Formatted(Shown("StoreSaldo", "Общо налично кол. в склад"), kQuantity),
+          Formatted(Shown("StoreReserved", "Обща запазени в склад"), kQuantity),
+          Formatted(Shown("StoreAvailable", "Общо разполагаемо кол. в склад"), kQuantity),
+          Formatted(Computed("PriceAvg", "Среднопрет. цена"), kPrice),
+          Formatted(Computed("PriceAvgB_DifferentFromZero", "Предпоследна среднопрет. цена "),
+                    kPrice),
           Shown("CurrencyCode", "Валута")}},
     };
 }
@@ -318,15 +343,22 @@ bool frmItemsDetails::pvCreateLists() {
             ShowError("m_oGridPriceList_AfterUpdate", kObjectName, "Продукт/материал");
         }
     };
-    // Generated rows are the service's proposals.
-    m_oGrids["gePriceList"]->Events().RowFormat = [this](RowFormatArgs& Args) {
-        auto rows = Rows("PriceList");
-        if (!rows) return;
-        auto r = rows->clone();
-        r->setBookmark(Args.Bookmark);
-        if (r->fieldIndex("IsAutoGener") >= 0 && C2Bool(r->value("IsAutoGener")))
-            Args.RowStyle = "Inactive";
-    };
+    // Rows greyed by a flag of their own: generated prices are the
+    // service's proposals; a link switched off and a bill no longer used
+    // stay listed as inactive.
+    for (auto [grid, set, field, greyWhen] :
+         {std::tuple{"gePriceList", "PriceList", "IsAutoGener", true},
+          std::tuple{"geSimilar", "ItemsSimilar", "IsActive", false},
+          std::tuple{"geMaterialBoms", "ItemMaterialBoms", "BomIsActive", false}}) {
+        m_oGrids[grid]->Events().RowFormat = [this, set, field, greyWhen](RowFormatArgs& Args) {
+            auto rows = Rows(set);
+            if (!rows || rows->fieldIndex(field) < 0 || Args.Bookmark.isEmpty()) return;
+            auto r = rows->clone();
+            r->setBookmark(Args.Bookmark);
+            const pelta::Variant v = r->value(field);
+            if (!v.isNull() && !v.isEmpty() && C2Bool(v) == greyWhen) Args.RowStyle = "Inactive";
+        };
+    }
     IGridExtender* bomRows = m_oGrids["geBomsDetails"].get();
     auto totals = [this] {
         try {
@@ -339,6 +371,17 @@ bool frmItemsDetails::pvCreateLists() {
     bomRows->Events().AfterColUpdate = [totals](const std::string&) { totals(); };
     bomRows->Events().AfterUpdate = totals;
     bomRows->Events().AfterDelete = totals;
+    // A group's rights are told in words: those allowed, then those denied.
+    m_oGrids["gePermissions"]->Events().FetchData =
+        [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
+            auto rows = Rows("ItemsPermissions");
+            if (Column != "Permissions" || !rows || Bookmark.isEmpty()) return;
+            auto r = rows->clone();
+            r->setBookmark(Bookmark);
+            constexpr int32_t kEveryOperation = 8191;
+            Value = pelta::Variant(FormatPermissions(C2Lng(r->value("AllowPerm")),
+                                                     C2Lng(r->value("DenyPerm")), kEveryOperation));
+        };
     // A lot without a price shows "N/A" in the price columns.
     m_oGrids["geLotsSaldo"]->Events().FetchData =
         [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
@@ -392,6 +435,20 @@ void frmItemsDetails::pvSetLists() {
         if (rs && rs->fieldIndex("ID") >= 0 && rs->fieldIndex("Name") >= 0)
             m_oGrids[l.Grid]->SetColumnList(l.Column, rs, "ID", {"Name"});
     }
+    // A sale price is of a type the person prices by hand: the supplier
+    // prices' type and the generated types are not offered, though a
+    // generated row still shows its own.
+    m_oGrids["gePriceList"]->SetColumnOffer("PriceList_ID", pvSaleTypes());
+}
+
+// The price-list types a sale price row may take.
+std::string frmItemsDetails::pvSaleTypes() {
+    auto types = Reference("PriceListType");
+    if (!types || types->fieldIndex("IsAutoGener") < 0) return {};
+    std::string criteria = "IsAutoGener = False";
+    if (const std::string supplier = C2Str(pvParameter("SupplPriceList_ID")); !supplier.empty())
+        criteria = "ID <> " + pelta::criteriaLiteral(supplier) + " AND " + criteria;
+    return criteria;
 }
 
 void frmItemsDetails::pvBuildTree() {

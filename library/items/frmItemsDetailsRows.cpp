@@ -125,6 +125,16 @@ bool frmItemsDetails::pvRowTwice(const std::string& Grid,
     return !criteria.empty() && OtherRowMeets(rows, criteria, g->CurrentBookmark());
 }
 
+// Whether the current row's price-list type is one a sale price may take.
+bool frmItemsDetails::pvSaleType(IGridExtender& Grid) {
+    const std::string criteria = pvSaleTypes();
+    auto types = Reference("PriceListType");
+    if (criteria.empty() || !types) return true;
+    return RowsWhere(types,
+                     CellEquals("ID", Grid.CurrentValue("PriceList_ID")) + " AND " + criteria)
+               ->recordCount() > 0;
+}
+
 bool frmItemsDetails::pvRowAccepted(const std::string& Grid) {
     IGridExtender* g = m_oGrids[Grid].get();
     if (!g->HasCurrentRow()) return true;
@@ -217,6 +227,10 @@ bool frmItemsDetails::pvRowAccepted(const std::string& Grid) {
                                        {"Currency_ID", "Моля изберете валута"},
                                        {"Measure_ID", "Моля изберете мярка"}})) {
             return false;
+        } else if (!C2Bool(g->CurrentValue("IsAutoGener")) && !pvSaleType(*g)) {
+            // A type the drop-down does not offer is no choice.
+            g->SetCurrentValue("PriceList_ID", pelta::Variant());
+            return pvRowFilled(Grid, {{"PriceList_ID", "Моля изберете тип ценова листа"}});
         }
         // A type holds one price per supplier and measure in each currency,
         // as the database keeps them.

@@ -33,6 +33,39 @@ bool takesFiles(fw::FormExtender* form, const std::string& grid) {
     return false;
 }
 
+// The keys of a combo column's list its drop-down does not offer: the rows
+// outside the condition the screen set (a condition the rows cannot take
+// withholds nothing).
+std::vector<std::string> withheldKeys(const fw::GridExtender::ColumnList& list,
+                                      const std::string& offer) {
+    std::vector<std::string> out;
+    if (offer.empty() || !list.rows) return out;
+    std::set<std::string> offered;
+    try {
+        auto rows = list.rows->clone();
+        rows->setFilter(offer);
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            offered.insert(textOf(rows->value(list.keyField)));
+    } catch (const std::exception&) {
+        return out;
+    }
+    auto all = list.rows->clone();
+    for (all->moveFirst(); !all->eof(); all->moveNext())
+        if (std::string key = textOf(all->value(list.keyField)); !offered.contains(key))
+            out.push_back(std::move(key));
+    return out;
+}
+
+// Whether a column is bound to a field holding numbers that are not whole.
+bool numericField(const pelta::Ref<pelta::Recordset>& rows, const std::string& field) {
+    if (!rows || field.empty()) return false;
+    const int i = rows->fieldIndex(field);
+    if (i < 0) return false;
+    const pelta::FieldType t = rows->fieldDef(static_cast<size_t>(i)).type;
+    return t == pelta::FieldType::Double || t == pelta::FieldType::Currency ||
+           t == pelta::FieldType::Decimal;
+}
+
 const char* controlKindName(PeltaNom15::ControlKind k) {
     switch (k) {
         case PeltaNom15::ControlKind::Label:
@@ -181,8 +214,12 @@ std::vector<GridInfo> FormScreen::grids() {
             col.format = c.Format;
             col.editor = editorKind(c.Editor);
             col.width = c.Width;
-            if (const auto* list = g->columnList(c.Key))
+            if (const auto* list = g->columnList(c.Key)) {
                 col.options = optionsOf(list->rows, list->keyField, list->shownFields);
+                col.withheld = withheldKeys(*list, g->columnOffer(c.Key));
+            } else {
+                col.numeric = numericField(g->Rows(), c.Field);
+            }
             info.editable = info.editable || c.Editor != EditorKind::None;
             info.columns.push_back(std::move(col));
         }

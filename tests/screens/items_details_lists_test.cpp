@@ -313,6 +313,46 @@ TEST_F(ItemListsTest, APriceOfABaseTypeBringsTheRowsOfTheListsGeneratedFromIt) {
     EXPECT_EQ(generated()->value("BasePrice").toDecimal(), pelta::Decimal(22));
 }
 
+TEST_F(ItemListsTest, ALinkSwitchedOffIsGreyedAndAnActiveOneIsNot) {
+    const std::string item = text("SELECT ID FROM nom_items ORDER BY Code LIMIT 1");
+    for (const auto& [code, active] : {std::pair{"ON", 1}, std::pair{"OFF", 0}})
+        exec(
+            "INSERT INTO nom_itemssimilar (ID, Itm_ID, SimilarItm_ID, Type, LnkWeight, IsActive) "
+            "SELECT '" +
+                pelta::newGuidString() + "', ?1, ID, 1, 1, " + std::to_string(active) +
+                " FROM nom_items WHERE Code = (SELECT Code FROM nom_items ORDER BY Code LIMIT 1 "
+                "OFFSET " +
+                (active ? "1" : "2") + ")",
+            pelta::Variant(item));
+    auto* d = openItem(firstCode());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(tree(d)->SelectNode("Свързани продукти"));
+    auto* links = grid(d->Grid("geSimilar"));
+    std::vector<std::string> styles;
+    auto rows = d->Rows("ItemsSimilar")->clone();
+    ASSERT_EQ(rows->recordCount(), 2);
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        styles.push_back(C2Str(rows->value("IsActive")) + ":" +
+                         links->formatRow(rows->bookmark()).RowStyle);
+    std::sort(styles.begin(), styles.end());
+    EXPECT_EQ(styles, (std::vector<std::string>{"False:Inactive", "True:"}));
+}
+
+TEST_F(ItemListsTest, AGroupsRightsAreToldInWords) {
+    exec("INSERT INTO nom_itemspermissions (ID, Itm_ID, Group_ID, AllowPerm, DenyPerm) SELECT '" +
+         pelta::newGuidString() +
+         "', i.ID, g.ID, 3, 4 FROM nom_items i, sec_groups g ORDER BY i.Code, g.Name LIMIT 1");
+    auto* d = openItem(firstCode());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(tree(d)->SelectNode("Права на групи"));
+    auto rows = d->Rows("ItemsPermissions")->clone();
+    ASSERT_EQ(rows->recordCount(), 1);
+    rows->moveFirst();
+    // Bits 0 and 1 allowed, bit 2 denied.
+    EXPECT_EQ(C2Str(grid(d->Grid("gePermissions"))->fetchData(rows->bookmark(), "Permissions")),
+              "Разрешени: Създаване, Редакция; Забранени: Изтриване");
+}
+
 TEST_F(ItemListsTest, TheLotsAreReadWhenTheirNodeIsShown) {
     auto* d = openItem(firstCode());
     ASSERT_NE(d, nullptr);

@@ -200,7 +200,7 @@ function shapeOf(d) {
   return JSON.stringify([
     d.kind,
     d.controls.map((c) => [c.name, c.kind, c.caption, c.group, c.readOnly, c.visible, c.options]),
-    d.grids.map((g) => [g.name, g.editable, g.columns.map((c) => [c.key, c.visible, c.options]), g.groups, g.filters.map((f) => f.id)]),
+    d.grids.map((g) => [g.name, g.editable, g.columns.map((c) => [c.key, c.visible, c.options, c.withheld]), g.groups, g.filters.map((f) => f.id)]),
     (d.trees ?? []).map((t) => [t.name, t.nodes, t.selected]),
     (d.tabs ?? []).map((t) => [t.captions, t.current]),
     (d.attributeGrids ?? []).map((a) => a.name),

@@ -508,7 +508,9 @@ export class ModalForm {
     select.setAttribute('aria-label', peopleCaption(column.caption, column.key));
     const current = row.cells[column.index] ?? '';
     select.append(new Option('', ''));
-    for (const { key, text } of column.options ?? []) select.append(new Option(text, key, false, key === String(current)));
+    const withheld = new Set(column.withheld ?? []);
+    for (const { key, text } of column.options ?? [])
+      if (!withheld.has(key) || key === String(current)) select.append(new Option(text, key, false, key === String(current)));
     select.addEventListener('change', () => this.send('cells', { grid: grid.name, row: row.key, column: column.key, value: select.value }));
     return select;
   }

@@ -7,6 +7,8 @@ import { Edits, tick } from './edits.js';
 import { editableNumber, formatDate, formatNumber, isDate, parseFormat, typedDate, typedNumber } from './format.js';
 
 const MAX_ROWS = 1000;
+// The format of a number cell the screen gave none.
+const NUMBER = '#,##0.########';
 // What rows dragged out of a grid carry: the screen, the grid and the rows' keys.
 export const DRAG_TYPE = 'application/x-pelta-rows';
 
@@ -17,6 +19,8 @@ function display(value, column) {
   if (option) return option.text;
   if (value === true) return '✔';
   if (value === false) return '';
+  // A number field read only is written as the editable cells write theirs.
+  if (column.numeric) return formatNumber(value, column.format || NUMBER);
   if (parseFormat(column.format) || typeof value === 'number') return formatNumber(value, column.format);
   if (isDate(value)) return formatDate(value);
   return String(value);
@@ -26,7 +30,7 @@ function display(value, column) {
 function shown(value, column) {
   if (value === null || value === undefined) return '';
   if (column.editor === 'date') return formatDate(String(value).slice(0, 10));
-  if (column.editor === 'number') return formatNumber(value, column.format || '#,##0.########');
+  if (column.editor === 'number') return formatNumber(value, column.format || NUMBER);
   return String(value);
 }
 
@@ -238,7 +242,7 @@ export class RowsTable {
     if (!column.editor) {
       const span = document.createElement('span');
       span.textContent = display(value, column);
-      if (parseFormat(column.format) || typeof value === 'number') span.className = 'number';
+      if (column.numeric || parseFormat(column.format) || typeof value === 'number') span.className = 'number';
       return span;
     }
     if (column.editor === 'selector') return this.selectorCell(row, column, value);
@@ -246,7 +250,9 @@ export class RowsTable {
     if (column.editor === 'combo') {
       el = document.createElement('select');
       el.append(new Option('', ''));
-      for (const o of column.options) el.append(new Option(o.text, o.key));
+      // A key the list withholds is offered only to the row holding it.
+      const withheld = new Set(column.withheld ?? []);
+      for (const o of column.options) if (!withheld.has(o.key) || o.key === String(value ?? '')) el.append(new Option(o.text, o.key));
       el.value = value ?? '';
     } else if (column.editor === 'check') {
       el = document.createElement('input');
