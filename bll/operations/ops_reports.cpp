@@ -131,7 +131,7 @@ std::string priceListPrintSql() {
         sql += ", " + margin(largest({"MaxAvg", "MaxSuppl"}), i, "MarjMaxPrice");
     }
     sql +=
-        ", 0 AS SeqNo, 0 AS RowNo FROM c WHERE NOT ?17 OR IFNULL(Price1, Price2) <> IFNULL(Price2, "
+        ", 0 AS SeqNo, 0 AS RowNo FROM c WHERE ?17 = 0 OR IFNULL(Price1, Price2) <> IFNULL(Price2, "
         "Price1) OR IFNULL(Price2, Price3) <> IFNULL(Price3, Price2) OR IFNULL(Price1, Price3) <> "
         "IFNULL(Price3, Price1) ORDER BY DimValueName, ItmName, ItemCode";
     return sql;
