@@ -35,15 +35,16 @@ std::string discount(int i) {
 // order) in force on the day ?19 that prices the item comes first; the
 // schema's discount applies to it only when the promotion allows it.
 std::string price(int i) {
-    const std::string amount = "CASE WHEN ?10 THEN pr.BasePriceWithVat ELSE pr.BasePrice END / 1e8";
+    const std::string amount =
+        "CASE WHEN ?10 <> 0 THEN pr.BasePriceWithVat ELSE pr.BasePrice END / 1e8";
     const std::string ofItem =
         " AND pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID AND pr.Measure_ID = "
         "i.Measure_ID";
-    return "COALESCE((SELECT " + amount + " * (1 - CASE WHEN pm.IsDiscountActive THEN " +
+    return "COALESCE((SELECT " + amount + " * (1 - CASE WHEN pm.IsDiscountActive <> 0 THEN " +
            discount(i) +
            " ELSE 0 END) FROM nom_pricelistpromos pm JOIN nom_prices pr ON pr.PlType_ID = "
            "pm.PromoPlType_ID" +
-           ofItem + " WHERE ?18 AND pm.PriceListType_ID = ?" + n(i) +
+           ofItem + " WHERE ?18 <> 0 AND pm.PriceListType_ID = ?" + n(i) +
            " AND pm.IsActive = 1 AND (pm.FD IS NULL OR pm.FD <= ?19) AND (pm.TD IS NULL OR "
            "pm.TD >= ?19) ORDER BY pm.SeqNo, pm.ID LIMIT 1), (SELECT " +
            amount + " * (1 - " + discount(i) + ") FROM nom_prices pr WHERE pr.PlType_ID = ?" +

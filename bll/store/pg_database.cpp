@@ -217,6 +217,7 @@ private:
     bool writes_ = false;     // INSERT, UPDATE or DELETE
     bool savepoint_ = false;  // the operation's own SAVEPOINT, RELEASE, ROLLBACK TO
     bool early_ = false;      // run by columnCount, not yet stepped
+    std::vector<bool> used_;  // the parameters the text names
     std::vector<int> visible_;
 };
 
@@ -391,6 +392,8 @@ public:
         return q;
     }
 
+    bool onServer() const noexcept override { return true; }
+
     // The connection's settings, and the table of declared types, made
     // as it stands (it keeps no declared types of its own).
     void startSession() {
@@ -559,6 +562,7 @@ PgStatement::PgStatement(PgDatabase& db, std::string_view sql) : db_(db) {
     pg::Rewritten r = pg::rewrite(parts.front());
     sql_ = std::move(r.sql);
     params_.resize(static_cast<size_t>(r.parameters));
+    used_ = pg::parametersUsed(sql_, r.parameters);
     savepoint_ = pg::isSavepointCommand(parts.front());
     for (std::string& id : pg::identifiers(parts.front())) {
         std::string first = lower(id);
@@ -672,11 +676,15 @@ void PgStatement::run() {
 std::string PgStatement::prepareAs(const std::vector<Oid>& types) {
     PGconn* conn = db_.conn();
     std::string name = db_.nextName();
+    // One the text does not name is text: bound, but of no use.
+    std::vector<Oid> given = types;
+    for (size_t i = 0; i < given.size(); ++i)
+        if (!used_[i] && given[i] == 0) given[i] = kText;
     // A prepare that fails is undone, as a file database's failed prepare
     // leaves its transaction as it was.
     db_.markStatement();
     PGresult* r =
-        PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(types.size()), types.data());
+        PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(given.size()), given.data());
     if (PQresultStatus(r) == PGRES_COMMAND_OK) {
         PQclear(r);
         return name;
@@ -689,7 +697,7 @@ std::string PgStatement::prepareAs(const std::vector<Oid>& types) {
     // A parameter the server cannot type: one bound NULL, or text, only
     // tested for NULL before it is compared ("?1 IS NULL OR Made >= ?1").
     // It takes the type its other uses give it, and text where it has none.
-    std::vector<Oid> typed = types;
+    std::vector<Oid> typed = given;
     std::vector<Oid> inferred = typesOfUses();
     for (size_t i = 0; i < typed.size(); ++i)
         if (typed[i] == 0) typed[i] = i < inferred.size() && inferred[i] != 0 ? inferred[i] : kText;
@@ -710,8 +718,13 @@ std::vector<Oid> PgStatement::typesOfUses() {
     PGconn* conn = db_.conn();
     std::string name = db_.nextName();
     std::string probe = pg::withoutNullTests(sql_);
+    std::vector<bool> used = pg::parametersUsed(probe, static_cast<int>(params_.size()));
+    std::vector<Oid> unused(params_.size(), 0);
+    for (size_t i = 0; i < unused.size(); ++i)
+        if (!used[i]) unused[i] = kText;
     db_.markStatement();
-    PGresult* r = PQprepare(conn, name.c_str(), probe.c_str(), 0, nullptr);
+    PGresult* r = PQprepare(conn, name.c_str(), probe.c_str(), static_cast<int>(unused.size()),
+                            unused.data());
     bool made = PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!made) db_.undoStatement();
     PQclear(r);

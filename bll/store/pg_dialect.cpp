@@ -461,6 +461,19 @@ std::string withoutNullTests(std::string_view rewritten) {
     return apply(toks, std::move(edits));
 }
 
+std::vector<bool> parametersUsed(std::string_view rewritten, int count) {
+    std::vector<bool> used(static_cast<size_t>(std::max(count, 0)), false);
+    std::vector<Token> toks = tokenize(rewritten);
+    for (size_t i = 0; i + 1 < toks.size(); ++i) {
+        if (toks[i].text != "$" || toks[i + 1].kind != Tok::Number) continue;
+        int n = 0;
+        for (char c : toks[i + 1].text)
+            n = std::isdigit(static_cast<unsigned char>(c)) ? n * 10 + (c - '0') : -1;
+        if (n >= 1 && n <= count) used[static_cast<size_t>(n - 1)] = true;
+    }
+    return used;
+}
+
 std::vector<std::string> identifiers(std::string_view sql) {
     std::vector<std::string> out;
     for (const Token& t : tokenize(sql))

@@ -110,6 +110,8 @@ TEST(PgDialect, OnlyAParametersOwnTestsForNullAreTakenForTrueToTypeItsOtherUses)
                                    "NULL AND e = $2) AND f || $3 IS NULL AND g IS NULL"),
               "SELECT 1 FROM t WHERE (TRUE OR d >= $1) AND (TRUE AND e = $2) AND f || $3 IS "
               "NULL AND g IS NULL");
+    EXPECT_EQ(pg::parametersUsed("SELECT '$2' FROM t WHERE a = $3 AND b = $10", 4),
+              (std::vector<bool>{false, false, true, false}));
 }
 
 // A fresh database on the test server, dropped at the end.
@@ -299,6 +301,12 @@ TEST_F(PgEngine, AnOptionalParameterTakesTheTypeOfWhatItIsComparedWith) {
     EXPECT_EQ(run(none, Variant(pelta::Date{45010.0}), none, none), 2);
     EXPECT_EQ(run(none, none, Variant(int32_t{5}), Variant(std::string("b"))), 2);
     EXPECT_EQ(run(none, none, none, Variant(std::string("a"))), 1);
+    // A parameter bound but not named, as the file engine allows.
+    auto unused = db_->prepare("SELECT Name FROM nom_d WHERE ID = ?2");
+    unused->bindNull(1);
+    unused->bindInt64(2, 3);
+    ASSERT_TRUE(unused->step());
+    EXPECT_EQ(unused->text(0), "b");
     // The transaction went on through every shape of the statement.
     db_->execute("INSERT INTO nom_d VALUES (4, 45030, 1, 'c')");
     db_->commit();
