@@ -64,11 +64,12 @@ std::string store(int i) {
 }
 
 // The largest of values that may be Null (Null when all are).
+// Of two at a time, as both engines take max.
 std::string largest(const std::vector<std::string>& values) {
-    std::string s = "NULLIF(max(";
-    for (size_t k = 0; k < values.size(); ++k)
-        s += (k ? ", " : "") + ("IFNULL(" + values[k] + ", -1e300)");
-    return s + "), -1e300)";
+    std::string s = "IFNULL(" + values.back() + ", -1e300)";
+    for (size_t k = values.size() - 1; k-- > 0;)
+        s = "max(IFNULL(" + values[k] + ", -1e300), " + s + ")";
+    return "NULLIF(" + s + ", -1e300)";
 }
 
 // The margin of price n on a cost: its share of the price, in percent.
