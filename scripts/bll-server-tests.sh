@@ -11,6 +11,6 @@ if [ -z "${PELTA_TEST_PG:-}" ]; then
     echo "PELTA_TEST_PG is not set: no server to run the service's tests on"
     exit 77
 fi
-pending=$(grep -v '^#' tests/bll/server_pending.txt | grep . | paste -sd: -)
+pending=$(grep -v '^#' tests/bll/server_pending.txt | grep . | paste -sd: - || true)
 export PELTA_TEST_DATABASE=server
-exec "$build/bin/test_bll" --gtest_filter="-${pending}"
+exec "$build/bin/test_bll" --gtest_filter="*${pending:+-$pending}"

@@ -399,6 +399,9 @@ public:
     void startSession() {
         simple("SET client_encoding = 'UTF8'");
         simple("SET client_min_messages = warning");
+        // A writer waits for another's lock as long as a file database's
+        // writer does, then is refused as busy rather than waiting forever.
+        simple("SET lock_timeout = 5000");
         simple(
             "CREATE TABLE IF NOT EXISTS sys_columntypes (TableName TEXT NOT NULL, ColumnKey TEXT "
             "NOT NULL, ColumnName TEXT NOT NULL, Declared TEXT NOT NULL, PRIMARY KEY (TableName, "

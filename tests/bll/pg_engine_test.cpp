@@ -249,6 +249,18 @@ TEST_F(PgEngine, WritersTakeTurnsAndReadersKeepTheirSnapshot) {
     second.join();
     EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_n"), 2);
 
+    // A writer waits only so long for another's lock, then is told busy.
+    other->begin(true);
+    db_->execute("SET lock_timeout = 50");
+    try {
+        db_->begin(true);
+        ADD_FAILURE() << "two writers at once";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.failure(), DbFailure::Busy);
+    }
+    EXPECT_FALSE(db_->inTransaction());
+    other->rollback();
+
     db_->begin(false);
     EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_n"), 2);
     other->execute("INSERT INTO nom_n VALUES (3)");
