@@ -12,6 +12,8 @@ if [ -z "${PELTA_TEST_PG:-}" ]; then
     echo "PELTA_TEST_PG is not set: no server to run the service's tests on"
     exit 77
 fi
-pending=$(grep -v '^#' tests/bll/server_pending.txt | grep . | paste -sd: -)
+pending=$(grep -v '^#' tests/bll/server_pending.txt | grep . | paste -sd: - || true)
 export PELTA_TEST_DATABASE=server
-exec "$build/bin/test_bll" --gtest_filter="-${pending}:ConcurrentSavesTest.*"
+# The tests of two instances on one server run as their own ctest entries.
+exclude="ConcurrentSavesTest.*${pending:+:$pending}"
+exec "$build/bin/test_bll" --gtest_filter="*-${exclude}"

@@ -50,9 +50,11 @@ void answerMultiHead(OperationContext& ctx, const MultiEdit& edit,
     if (!keys.empty() && first->recordCount() == 1) {
         // How many values each field holds among the chosen records (Null one of them).
         std::string counts;
-        for (const auto& f : edit.fields)
-            counts += (counts.empty() ? "" : ", ") + std::string("COUNT(DISTINCT quote(") +
-                      columnOf(f) + "))";
+        for (const auto& f : edit.fields) {
+            const std::string c = columnOf(f);
+            counts += (counts.empty() ? "" : ", ") + std::string("COUNT(DISTINCT ") + c +
+                      ") + MAX(CASE WHEN " + c + " IS NULL THEN 1 ELSE 0 END)";
+        }
         auto st = ctx.db.prepare("SELECT " + counts + " FROM " + edit.table + " WHERE ID IN (" +
                                  placeholders(keys.size(), 1) + ")");
         for (size_t i = 0; i < keys.size(); ++i)

@@ -70,8 +70,8 @@ std::string minMaxSql() {
            "StoreName, MinQ AS MinQuantity, MaxQ AS MaxQuantity, Qty AS Quantity, Reserved AS "
            "QuantityReserved, Sold AS SellQuo, CASE WHEN Qty <= MinQ THEN 'Минимално' WHEN Qty >= "
            "MaxQ THEN 'Максимално' END AS Reached, CASE WHEN Qty <= MinQ THEN MaxQ - Qty END AS "
-           "OrderQuo, CASE WHEN Qty >= MaxQ THEN Qty - MaxQ END AS ExcessQuo FROM r WHERE (?4 AND "
-           "Qty <= MinQ) OR (?5 AND Qty >= MaxQ) OR (NOT ?4 AND NOT ?5) "
+           "OrderQuo, CASE WHEN Qty >= MaxQ THEN Qty - MaxQ END AS ExcessQuo FROM r WHERE (?4 <> 0 "
+           "AND Qty <= MinQ) OR (?5 <> 0 AND Qty >= MaxQ) OR (?4 = 0 AND ?5 = 0) "
            "ORDER BY DimValueName, ItmName, ItmCode, StoreName";
 }
 

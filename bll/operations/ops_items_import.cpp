@@ -304,10 +304,10 @@ void Importer::prepareStatements() {
         "WeightBruto, Note, IsActive, CU, CD, LU, LD) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11, ?12, ?11, ?12)");
     updItem_ = db_.prepare(
-        "UPDATE nom_items SET Name = ?2, Name2 = CASE WHEN ?13 THEN ?3 ELSE Name2 END, "
+        "UPDATE nom_items SET Name = ?2, Name2 = CASE WHEN ?13 <> 0 THEN ?3 ELSE Name2 END, "
         "ItmType_ID = COALESCE(?4, ItmType_ID), Measure_ID = COALESCE(?5, Measure_ID), "
         "Vat = COALESCE(?6, Vat), WeightNeto = COALESCE(?7, WeightNeto), "
-        "WeightBruto = COALESCE(?8, WeightBruto), Note = CASE WHEN ?14 THEN ?9 ELSE Note END, "
+        "WeightBruto = COALESCE(?8, WeightBruto), Note = CASE WHEN ?14 <> 0 THEN ?9 ELSE Note END, "
         "LU = ?10, LD = ?11 WHERE ID = ?1");
     barcodeOwner_ = db_.prepare(
         "SELECT b.Itm_ID, i.Code FROM nom_itemsbarcodes b JOIN nom_items i ON i.ID = b.Itm_ID "

@@ -35,15 +35,16 @@ std::string discount(int i) {
 // order) in force on the day ?19 that prices the item comes first; the
 // schema's discount applies to it only when the promotion allows it.
 std::string price(int i) {
-    const std::string amount = "CASE WHEN ?10 THEN pr.BasePriceWithVat ELSE pr.BasePrice END / 1e8";
+    const std::string amount =
+        "CASE WHEN ?10 <> 0 THEN pr.BasePriceWithVat ELSE pr.BasePrice END / 1e8";
     const std::string ofItem =
         " AND pr.Cg_ID IS NULL AND pr.Itm_ID = i.ID AND pr.Measure_ID = "
         "i.Measure_ID";
-    return "COALESCE((SELECT " + amount + " * (1 - CASE WHEN pm.IsDiscountActive THEN " +
+    return "COALESCE((SELECT " + amount + " * (1 - CASE WHEN pm.IsDiscountActive <> 0 THEN " +
            discount(i) +
            " ELSE 0 END) FROM nom_pricelistpromos pm JOIN nom_prices pr ON pr.PlType_ID = "
            "pm.PromoPlType_ID" +
-           ofItem + " WHERE ?18 AND pm.PriceListType_ID = ?" + n(i) +
+           ofItem + " WHERE ?18 <> 0 AND pm.PriceListType_ID = ?" + n(i) +
            " AND pm.IsActive = 1 AND (pm.FD IS NULL OR pm.FD <= ?19) AND (pm.TD IS NULL OR "
            "pm.TD >= ?19) ORDER BY pm.SeqNo, pm.ID LIMIT 1), (SELECT " +
            amount + " * (1 - " + discount(i) + ") FROM nom_prices pr WHERE pr.PlType_ID = ?" +
@@ -63,11 +64,12 @@ std::string store(int i) {
 }
 
 // The largest of values that may be Null (Null when all are).
+// Of two at a time, as both engines take max.
 std::string largest(const std::vector<std::string>& values) {
-    std::string s = "NULLIF(max(";
-    for (size_t k = 0; k < values.size(); ++k)
-        s += (k ? ", " : "") + ("IFNULL(" + values[k] + ", -1e300)");
-    return s + "), -1e300)";
+    std::string s = "IFNULL(" + values.back() + ", -1e300)";
+    for (size_t k = values.size() - 1; k-- > 0;)
+        s = "max(IFNULL(" + values[k] + ", -1e300), " + s + ")";
+    return "NULLIF(" + s + ", -1e300)";
 }
 
 // The margin of price n on a cost: its share of the price, in percent.
@@ -131,7 +133,7 @@ std::string priceListPrintSql() {
         sql += ", " + margin(largest({"MaxAvg", "MaxSuppl"}), i, "MarjMaxPrice");
     }
     sql +=
-        ", 0 AS SeqNo, 0 AS RowNo FROM c WHERE NOT ?17 OR IFNULL(Price1, Price2) <> IFNULL(Price2, "
+        ", 0 AS SeqNo, 0 AS RowNo FROM c WHERE ?17 = 0 OR IFNULL(Price1, Price2) <> IFNULL(Price2, "
         "Price1) OR IFNULL(Price2, Price3) <> IFNULL(Price3, Price2) OR IFNULL(Price1, Price3) <> "
         "IFNULL(Price3, Price1) ORDER BY DimValueName, ItmName, ItemCode";
     return sql;

@@ -14,7 +14,8 @@ namespace {
 // price list and those formed on it, at any depth; ?2 the day after which
 // requests are due), with the price they take.
 constexpr const char* kChanged =
-    "WITH RECURSIVE lists(ID) AS (SELECT ?1 UNION SELECT t.ID FROM nom_pricelisttypes t JOIN "
+    "WITH RECURSIVE lists(ID) AS (SELECT ID FROM nom_pricelisttypes WHERE ID = ?1 UNION SELECT "
+    "t.ID FROM nom_pricelisttypes t JOIN "
     "lists l ON t.ParentPlType_ID = l.ID), "
     "lines AS (SELECT l.ID, l.Request_ID, (SELECT p.ID FROM nom_prices p WHERE p.PlType_ID = "
     "c.PriceList_ID AND p.Cg_ID IS NULL AND p.Itm_ID = l.Itm_ID AND p.Measure_ID = l.Measure_ID "

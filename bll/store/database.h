@@ -174,6 +174,9 @@ public:
     // The identifier quoted for use in SQL text (names come from the schema,
     // never from a request).
     virtual std::string quote(std::string_view identifier) const = 0;
+    // A database of a server, shared by processes that may run on other
+    // machines, rather than a file of this one.
+    virtual bool onServer() const noexcept { return false; }
 };
 
 // A transaction that rolls back unless committed.

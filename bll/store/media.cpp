@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -94,6 +95,14 @@ std::string sniffContentType(std::span<const uint8_t> b) {
 }
 
 fs::path mediaFolder(Database& db) {
+    if (db.onServer()) {
+        // Every process of the server's database keeps its files in one
+        // folder they all reach, named where the processes are started.
+        const char* shared = std::getenv("PELTA_MEDIA_FOLDER");
+        if (shared && *shared) return fs::path(shared);
+        raise(errc::PathNotFound,
+              "No folder for the server database's media files (PELTA_MEDIA_FOLDER)", "MediaStore");
+    }
     auto st = db.prepare("PRAGMA database_list");
     while (st->step())
         if (st->text(1) == "main") {

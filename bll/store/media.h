@@ -40,7 +40,8 @@ struct MediaFile {
 // The kind of content the bytes begin with: PNG, JPEG, GIF and WebP images;
 // anything else is "application/octet-stream".
 std::string sniffContentType(std::span<const uint8_t> bytes);
-// The folder of the database's files: "media" beside its file.
+// The folder of the database's files: "media" beside its file; for a server
+// database the folder named by PELTA_MEDIA_FOLDER, shared by its processes.
 std::filesystem::path mediaFolder(Database& db);
 
 // Keeps the bytes as the file `displayName` (its last path component, made

@@ -26,7 +26,7 @@ namespace {
 
 // Type OIDs of the server's built-in types.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
-              kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+              kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kNumeric = 1700;
 
 std::string lower(std::string_view s) {
     std::string l(s);
@@ -109,9 +109,11 @@ public:
     bool step() override;
     void reset() override {
         clearResult();
+        early_ = false;
         row_ = -1;
     }
     void clearBindings() override {
+        rebound();
         for (auto& p : params_)
             p = Param{};
     }
@@ -149,6 +151,7 @@ private:
 
     void set(int index, std::string text, Oid type, int format = 0) {
         Param& p = param(index);
+        rebound();
         p.bound = true;
         p.null = false;
         p.text = std::move(text);
@@ -157,6 +160,7 @@ private:
     }
     void setNull(int index) {
         Param& p = param(index);
+        rebound();
         p = Param{};
         p.bound = true;
     }
@@ -191,7 +195,16 @@ private:
         if (res_) PQclear(res_);
         res_ = nullptr;
     }
+    // A result read early to tell its columns is let go when parameters
+    // are bound again before the first step.
+    void rebound() {
+        if (early_) clearResult();
+        early_ = false;
+    }
+    void start();
     void run();
+    std::string prepareAs(const std::vector<Oid>& types);
+    std::vector<Oid> typesOfUses();
 
     PgDatabase& db_;
     std::string sql_;
@@ -203,6 +216,8 @@ private:
     bool namesRowid_ = false;
     bool writes_ = false;     // INSERT, UPDATE or DELETE
     bool savepoint_ = false;  // the operation's own SAVEPOINT, RELEASE, ROLLBACK TO
+    bool early_ = false;      // run by columnCount, not yet stepped
+    std::vector<bool> used_;  // the parameters the text names
     std::vector<int> visible_;
 };
 
@@ -382,11 +397,16 @@ public:
         return q;
     }
 
+    bool onServer() const noexcept override { return true; }
+
     // The connection's settings, and the table of declared types, made
     // as it stands (it keeps no declared types of its own).
     void startSession() {
         simple("SET client_encoding = 'UTF8'");
         simple("SET client_min_messages = warning");
+        // A writer waits for another's lock as long as a file database's
+        // writer does, then is refused as busy rather than waiting forever.
+        simple("SET lock_timeout = 5000");
         simple(
             "CREATE TABLE IF NOT EXISTS sys_columntypes (TableName TEXT NOT NULL, ColumnKey TEXT "
             "NOT NULL, ColumnName TEXT NOT NULL, Declared TEXT NOT NULL, PRIMARY KEY (TableName, "
@@ -550,6 +570,7 @@ PgStatement::PgStatement(PgDatabase& db, std::string_view sql) : db_(db) {
     pg::Rewritten r = pg::rewrite(parts.front());
     sql_ = std::move(r.sql);
     params_.resize(static_cast<size_t>(r.parameters));
+    used_ = pg::parametersUsed(sql_, r.parameters);
     savepoint_ = pg::isSavepointCommand(parts.front());
     for (std::string& id : pg::identifiers(parts.front())) {
         std::string first = lower(id);
@@ -641,31 +662,10 @@ void PgStatement::run() {
     }
     PGconn* conn = db_.conn();
     auto it = prepared_.find(types);
-    if (it == prepared_.end()) {
-        std::string name = db_.nextName();
-        // A first try that fails must not end the transaction.
-        db_.markStatement();
-        PGresult* r = PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(types.size()),
-                                types.data());
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-            // A parameter whose type the text does not tell ("?1 IS NULL")
-            // is taken as text.
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            db_.undoStatement();
-            if (!state || (std::strcmp(state, "42P18") != 0 && std::strcmp(state, "42P08") != 0))
-                db_.fail(r);
-            PQclear(r);
-            std::vector<Oid> typed = types;
-            for (Oid& t : typed)
-                if (t == 0) t = kText;
-            r = PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(typed.size()),
-                          typed.data());
-            if (PQresultStatus(r) != PGRES_COMMAND_OK) db_.fail(r);
-        }
-        PQclear(r);
-        it = prepared_.emplace(types, std::move(name)).first;
-    }
-    if (writes_) db_.markStatement();
+    // A statement just prepared has its mark set already.
+    bool marked = it == prepared_.end();
+    if (marked) it = prepared_.emplace(types, prepareAs(types)).first;
+    if (writes_ && !marked) db_.markStatement();
     if (savepoint_) db_.forgetMark();
     res_ = PQexecPrepared(conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
                           lengths.data(), formats.data(), 0);
@@ -681,14 +681,82 @@ void PgStatement::run() {
     if (n && *n) db_.setChanges(parseInt(n));
 }
 
-bool PgStatement::step() {
-    if (!res_) {
-        for (size_t i = 0; i < params_.size(); ++i)
-            if (!params_[i].bound) params_[i] = Param{};
-        run();
-        findVisible();
-        row_ = -1;
+std::string PgStatement::prepareAs(const std::vector<Oid>& types) {
+    PGconn* conn = db_.conn();
+    std::string name = db_.nextName();
+    // One the text does not name is text: bound, but of no use.
+    std::vector<Oid> given = types;
+    for (size_t i = 0; i < given.size(); ++i)
+        if (!used_[i] && given[i] == 0) given[i] = kText;
+    // A prepare that fails is undone, as a file database's failed prepare
+    // leaves its transaction as it was.
+    db_.markStatement();
+    PGresult* r =
+        PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(given.size()), given.data());
+    if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+        PQclear(r);
+        return name;
     }
+    db_.undoStatement();
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (!state || (std::strcmp(state, "42P18") != 0 && std::strcmp(state, "42P08") != 0))
+        db_.fail(r);
+    PQclear(r);
+    // A parameter the server cannot type: one bound NULL, or text, only
+    // tested for NULL before it is compared ("?1 IS NULL OR Made >= ?1").
+    // It takes the type its other uses give it, and text where it has none.
+    std::vector<Oid> typed = given;
+    std::vector<Oid> inferred = typesOfUses();
+    for (size_t i = 0; i < typed.size(); ++i)
+        if (typed[i] == 0) typed[i] = i < inferred.size() && inferred[i] != 0 ? inferred[i] : kText;
+    db_.markStatement();
+    r = PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(typed.size()), typed.data());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        db_.undoStatement();
+        db_.fail(r);
+    }
+    PQclear(r);
+    return name;
+}
+
+// The types the server gives the parameters from their uses other than
+// tests for NULL; 0 for one it cannot tell.
+std::vector<Oid> PgStatement::typesOfUses() {
+    std::vector<Oid> out(params_.size(), 0);
+    PGconn* conn = db_.conn();
+    std::string name = db_.nextName();
+    std::string probe = pg::withoutNullTests(sql_);
+    std::vector<bool> used = pg::parametersUsed(probe, static_cast<int>(params_.size()));
+    std::vector<Oid> unused(params_.size(), 0);
+    for (size_t i = 0; i < unused.size(); ++i)
+        if (!used[i]) unused[i] = kText;
+    db_.markStatement();
+    PGresult* r = PQprepare(conn, name.c_str(), probe.c_str(), static_cast<int>(unused.size()),
+                            unused.data());
+    bool made = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!made) db_.undoStatement();
+    PQclear(r);
+    if (!made) return out;
+    PGresult* d = PQdescribePrepared(conn, name.c_str());
+    if (PQresultStatus(d) == PGRES_COMMAND_OK)
+        for (int i = 0; i < PQnparams(d) && i < static_cast<int>(out.size()); ++i)
+            if (Oid t = PQparamtype(d, i); t != kUnknown) out[static_cast<size_t>(i)] = t;
+    PQclear(d);
+    db_.release(name);
+    return out;
+}
+
+void PgStatement::start() {
+    for (size_t i = 0; i < params_.size(); ++i)
+        if (!params_[i].bound) params_[i] = Param{};
+    run();
+    findVisible();
+    row_ = -1;
+}
+
+bool PgStatement::step() {
+    if (!res_) start();
+    early_ = false;
     if (row_ + 1 < PQntuples(res_)) {
         ++row_;
         return true;
@@ -698,20 +766,14 @@ bool PgStatement::step() {
 }
 
 int PgStatement::columnCount() const {
-    if (res_) return visible_.empty() ? PQnfields(res_) : static_cast<int>(visible_.size());
-    // Not yet run: described without running it.
-    auto& self = const_cast<PgStatement&>(*this);
-    std::string name = self.db_.nextName();
-    PGresult* r = PQprepare(db_.conn(), name.c_str(), sql_.c_str(), 0, nullptr);
-    int n = 0;
-    if (PQresultStatus(r) == PGRES_COMMAND_OK) {
-        PGresult* d = PQdescribePrepared(db_.conn(), name.c_str());
-        n = PQnfields(d);
-        PQclear(d);
+    // Not yet run: run now, its rows kept for the first step, unless
+    // parameters are bound again before it.
+    if (!res_) {
+        auto& self = const_cast<PgStatement&>(*this);
+        self.start();
+        self.early_ = true;
     }
-    PQclear(r);
-    self.db_.release(name);
-    return n;
+    return visible_.empty() ? PQnfields(res_) : static_cast<int>(visible_.size());
 }
 
 std::string PgStatement::columnName(int c) const {

@@ -436,6 +436,44 @@ Rewritten rewrite(std::string_view statement) {
     return r;
 }
 
+std::string withoutNullTests(std::string_view rewritten) {
+    std::vector<Token> toks = tokenize(rewritten);
+    std::vector<size_t> sol = solid(toks);
+    std::vector<Edit> edits;
+    for (size_t k = 0; k + 3 < sol.size(); ++k) {
+        // "$" and its number are two tokens, written together.
+        if (toks[sol[k]].text != "$" || toks[sol[k + 1]].kind != Tok::Number ||
+            sol[k + 1] != sol[k] + 1 || !is(toks[sol[k + 2]], "IS"))
+            continue;
+        size_t last = is(toks[sol[k + 3]], "NOT") ? k + 4 : k + 3;
+        if (last >= sol.size() || !is(toks[sol[last]], "NULL")) continue;
+        // Only a test standing as a condition of its own.
+        if (k > 0) {
+            const Token& b = toks[sol[k - 1]];
+            if (!(b.text == "(" || b.text == "," || is(b, "AND") || is(b, "OR") || is(b, "WHERE") ||
+                  is(b, "WHEN") || is(b, "ON") || is(b, "NOT") || is(b, "SELECT") ||
+                  is(b, "HAVING")))
+                continue;
+        }
+        edits.push_back({sol[k], sol[last] + 1, "TRUE"});
+        k = last;
+    }
+    return apply(toks, std::move(edits));
+}
+
+std::vector<bool> parametersUsed(std::string_view rewritten, int count) {
+    std::vector<bool> used(static_cast<size_t>(std::max(count, 0)), false);
+    std::vector<Token> toks = tokenize(rewritten);
+    for (size_t i = 0; i + 1 < toks.size(); ++i) {
+        if (toks[i].text != "$" || toks[i + 1].kind != Tok::Number) continue;
+        int n = 0;
+        for (char c : toks[i + 1].text)
+            n = std::isdigit(static_cast<unsigned char>(c)) ? n * 10 + (c - '0') : -1;
+        if (n >= 1 && n <= count) used[static_cast<size_t>(n - 1)] = true;
+    }
+    return used;
+}
+
 std::vector<std::string> identifiers(std::string_view sql) {
     std::vector<std::string> out;
     for (const Token& t : tokenize(sql))

@@ -53,6 +53,15 @@ bool isSavepointCommand(std::string_view statement);
 // Rewrites one statement.
 Rewritten rewrite(std::string_view statement);
 
+// A rewritten statement with its parameters' tests for NULL ("$1 IS NULL",
+// "$1 IS NOT NULL") taken for TRUE, so that preparing it tells the types
+// the parameters' other uses give them. Not for running.
+std::string withoutNullTests(std::string_view rewritten);
+
+// Which of the parameters $1..$count a rewritten statement uses: the file
+// engine lets a statement leave one out, the server cannot type it.
+std::vector<bool> parametersUsed(std::string_view rewritten, int count);
+
 // Every identifier of the text as spelled (outside quotes and comments), so
 // that a result column the server reports folded to lower case ("cnt") gets
 // its spelling back ("Cnt").

@@ -101,6 +101,9 @@ inline std::string demoDatabase(const std::filesystem::path& dir, const pelta::b
         std::to_string(o.currenciesPerRate) + "|" + std::to_string(o.partners) + "|" +
         std::to_string(o.items) + "|" + std::to_string(o.generatedPrices) + "|" +
         std::to_string(o.priceLists) + "|" + std::to_string(o.seed);
+    // The server's processes keep their media files in the folder they are
+    // told: the test's own.
+    ::setenv("PELTA_MEDIA_FOLDER", (dir / "media").c_str(), 1);
     std::string tpl = "pelta_tpl_" + std::to_string(std::hash<std::string>{}(key));
     std::string name = serverDatabaseName();
     auto admin = pelta::bll::openPostgres(server);

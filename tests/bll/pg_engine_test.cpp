@@ -105,6 +105,15 @@ TEST(PgDialect, StatementsSplitOutsideQuotesAndTriggerBodies) {
               "\nCREATE TRIGGER tr AFTER DELETE ON b BEGIN DELETE FROM c; DELETE FROM d; END");
 }
 
+TEST(PgDialect, OnlyAParametersOwnTestsForNullAreTakenForTrueToTypeItsOtherUses) {
+    EXPECT_EQ(pg::withoutNullTests("SELECT 1 FROM t WHERE ($1 IS NULL OR d >= $1) AND ($2 IS NOT "
+                                   "NULL AND e = $2) AND f || $3 IS NULL AND g IS NULL"),
+              "SELECT 1 FROM t WHERE (TRUE OR d >= $1) AND (TRUE AND e = $2) AND f || $3 IS "
+              "NULL AND g IS NULL");
+    EXPECT_EQ(pg::parametersUsed("SELECT '$2' FROM t WHERE a = $3 AND b = $10", 4),
+              (std::vector<bool>{false, false, true, false}));
+}
+
 // A fresh database on the test server, dropped at the end.
 class PgEngine : public ::testing::Test {
 protected:
@@ -240,12 +249,80 @@ TEST_F(PgEngine, WritersTakeTurnsAndReadersKeepTheirSnapshot) {
     second.join();
     EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_n"), 2);
 
+    // A writer waits only so long for another's lock, then is told busy.
+    other->begin(true);
+    db_->execute("SET lock_timeout = 50");
+    try {
+        db_->begin(true);
+        ADD_FAILURE() << "two writers at once";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.failure(), DbFailure::Busy);
+    }
+    EXPECT_FALSE(db_->inTransaction());
+    other->rollback();
+
     db_->begin(false);
     EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_n"), 2);
     other->execute("INSERT INTO nom_n VALUES (3)");
     EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_n"), 2);
     db_->commit();
     EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_n"), 3);
+}
+
+TEST_F(PgEngine, AStatementThatCannotBePreparedLeavesTheTransactionUsable) {
+    db_->execute("CREATE TABLE nom_n (ID INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(10))");
+    db_->begin(true);
+    db_->execute("INSERT INTO nom_n VALUES (1, 'a')");
+    EXPECT_THROW(db_->prepare("SELECT Missing FROM nom_n")->step(), DbError);
+    auto bad = db_->prepare("UPDATE nom_n SET Missing = 1");
+    EXPECT_THROW(bad->columnCount(), DbError);
+    // Told its columns before its first step, as a recordset is read.
+    auto read = db_->prepare("SELECT ID FROM nom_n WHERE ?1 IS NULL OR Name = ?1");
+    read->bindNull(1);
+    EXPECT_EQ(read->columnCount(), 1);
+    EXPECT_TRUE(read->step());
+    EXPECT_FALSE(read->step());
+    db_->execute("INSERT INTO nom_n VALUES (2, 'b')");
+    db_->commit();
+    EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_n"), 2);
+}
+
+TEST_F(PgEngine, AnOptionalParameterTakesTheTypeOfWhatItIsComparedWith) {
+    db_->execute(
+        "CREATE TABLE nom_d (ID INTEGER NOT NULL PRIMARY KEY, Made DATE, Qty INTEGER, "
+        "Name VARCHAR(10));"
+        "INSERT INTO nom_d VALUES (1, 45000, 3, 'a'), (2, 45010, 7, 'b'), (3, 45020, 9, 'b')");
+    db_->begin(true);
+    auto st = db_->prepare(
+        "SELECT COUNT(*) FROM nom_d WHERE (? IS NULL OR Made >= ?1) AND (?2 IS NULL OR Made < ?2 "
+        "+ 1) AND (?3 IS NULL OR Qty > ?3) AND (?4 IS NULL OR Name = ?4)");
+    auto run = [&](const Variant& from, const Variant& to, const Variant& qty,
+                   const Variant& name) {
+        st->reset();
+        st->bind(1, from);
+        st->bind(2, to);
+        st->bind(3, qty);
+        st->bind(4, name);
+        EXPECT_EQ(st->columnCount(), 1);
+        EXPECT_TRUE(st->step());
+        return st->int64(0);
+    };
+    const Variant none = Variant::null();
+    EXPECT_EQ(run(none, none, none, none), 3);
+    EXPECT_EQ(run(Variant(pelta::Date{45005.5}), none, none, none), 2);
+    EXPECT_EQ(run(none, Variant(pelta::Date{45010.0}), none, none), 2);
+    EXPECT_EQ(run(none, none, Variant(int32_t{5}), Variant(std::string("b"))), 2);
+    EXPECT_EQ(run(none, none, none, Variant(std::string("a"))), 1);
+    // A parameter bound but not named, as the file engine allows.
+    auto unused = db_->prepare("SELECT Name FROM nom_d WHERE ID = ?2");
+    unused->bindNull(1);
+    unused->bindInt64(2, 3);
+    ASSERT_TRUE(unused->step());
+    EXPECT_EQ(unused->text(0), "b");
+    // The transaction went on through every shape of the statement.
+    db_->execute("INSERT INTO nom_d VALUES (4, 45030, 1, 'c')");
+    db_->commit();
+    EXPECT_EQ(count(*db_, "SELECT COUNT(*) FROM nom_d"), 4);
 }
 
 TEST_F(PgEngine, TheWholeSchemaIsBuiltByItsMigrations) {

@@ -368,11 +368,28 @@ TEST_F(PriceListsTest, SavingAParentRegeneratesItsAutomaticChildrenOnceInTheSame
     // Dealers are generated automatically; distributors are not.
     admin_->database().execute(
         "UPDATE nom_pricelisttypes SET IsAutoGener = 1 WHERE Name = 'Дилъри'");
-    admin_->database().execute(
-        "CREATE TABLE t_repriced (ID INTEGER PRIMARY KEY, n INTEGER); CREATE TRIGGER t_count AFTER "
-        "UPDATE OF BasePrice "
-        "ON nom_prices WHEN NEW.PlType_ID = (SELECT ID FROM nom_pricelisttypes WHERE Name = "
-        "'Дилъри') BEGIN INSERT INTO t_repriced (n) VALUES (1); END");
+    // Triggers of the dealers' rows: as each engine writes them.
+    auto trigger = [&](const char* name, const char* when, const char* action,
+                       const char* serverAction) {
+        const std::string dealers = "(SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дилъри')";
+        if (!admin_->database().onServer()) {
+            admin_->database().execute(std::string("CREATE TRIGGER ") + name + " " + when +
+                                       " UPDATE OF BasePrice ON nom_prices WHEN NEW.PlType_ID = " +
+                                       dealers + " BEGIN " + action + "; END");
+            return;
+        }
+        admin_->database().execute(
+            std::string("CREATE FUNCTION ") + name +
+            "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.PlType_ID = " + dealers +
+            " THEN " + serverAction + "; END IF; RETURN NEW; END $$; CREATE TRIGGER " + name + " " +
+            when + " UPDATE OF BasePrice ON nom_prices FOR EACH ROW EXECUTE FUNCTION " + name +
+            "()");
+    };
+    admin_->database().execute(std::string("CREATE TABLE t_repriced (ID ") +
+                               (admin_->database().onServer() ? "BIGSERIAL" : "INTEGER") +
+                               " PRIMARY KEY, n INTEGER)");
+    trigger("t_count", "AFTER", "INSERT INTO t_repriced (n) VALUES (1)",
+            "INSERT INTO t_repriced (n) VALUES (1)");
     const std::string parent = head("Доставни цени");
     auto saveFirstPrice = [&](const char* price) {
         Reply r = details(parent);
@@ -396,10 +413,7 @@ TEST_F(PriceListsTest, SavingAParentRegeneratesItsAutomaticChildrenOnceInTheSame
         << "each of the dealers' eight rows re-priced once";
 
     // A child that cannot be written: the parent's change is rolled back too.
-    admin_->database().execute(
-        "CREATE TRIGGER t_refuse BEFORE UPDATE OF BasePrice ON nom_prices WHEN NEW.PlType_ID = "
-        "(SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дилъри') BEGIN SELECT RAISE(ABORT, "
-        "'refused'); END");
+    trigger("t_refuse", "BEFORE", "SELECT RAISE(ABORT, 'refused')", "RAISE EXCEPTION 'refused'");
     const std::string before = dump(path_);
     Reply failed = saveFirstPrice("3.10");
     EXPECT_TRUE(!failed.success || failed.bllError() != 0);
@@ -422,12 +436,14 @@ TEST_F(PriceListsTest, GenerationFormsOnTheLandedCostOfTheChildsType) {
             "WHERE Code IN (?1, ?2)) ORDER BY Code LIMIT 1",
             {Variant(code(0)), Variant(code(1))})
             .toString();
-    auto facet = admin_->database().prepare(
-        "INSERT OR REPLACE INTO nom_itemsmeasures (ID, Itm_ID, Measure_ID, Ratio) VALUES "
-        "('{BBBBBBBB-0000-4000-8000-000000000004}', ?1, ?2, 1000000000)");
-    facet->bind(1, Variant(second));
-    facet->bind(2, Variant(container));
-    facet->step();
+    for (const char* sql : {"DELETE FROM nom_itemsmeasures WHERE Itm_ID = ?1 AND Measure_ID = ?2",
+                            "INSERT INTO nom_itemsmeasures (ID, Itm_ID, Measure_ID, Ratio) VALUES "
+                            "('{BBBBBBBB-0000-4000-8000-000000000004}', ?1, ?2, 1000000000)"}) {
+        auto facet = admin_->database().prepare(sql);
+        facet->bind(1, Variant(second));
+        facet->bind(2, Variant(container));
+        facet->step();
+    }
     admin_->database().execute("DELETE FROM nom_itemsmeasures WHERE Measure_ID = '" + container +
                                "' AND Itm_ID <> '" + second + "'");
     auto type = admin_->database().prepare(

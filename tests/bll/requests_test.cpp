@@ -77,8 +77,9 @@ protected:
         const std::string id = "{00000000-0000-4000-8000-00000000000" + std::to_string(n) + "}";
         exec(
             "INSERT INTO doc_requests (ID, DocNo, Cg_ID, DeliveryDate, IsCompleted) VALUES (?1, "
-            "?1, ?2, ?3, ?4)",
-            {Variant(id), Variant(partner), Variant(due), Variant(completed ? 1 : 0)});
+            "?5, ?2, ?3, ?4)",
+            {Variant(id), Variant(partner), Variant(due), Variant(completed ? 1 : 0),
+             Variant("З-" + std::to_string(n))});
         int k = 0;
         for (const std::string& item : {item_, other_})
             exec(

@@ -101,15 +101,30 @@ TEST_F(ServiceTest, MigrationsRunOnceAndANewerDatabaseIsRefused) {
 
 TEST_F(ServiceTest, DatabaseEnforcesForeignKeysAndUsesWal) {
     auto& db = admin_->database();
-    auto fk = db.prepare("PRAGMA foreign_keys");
-    ASSERT_TRUE(fk->step());
-    EXPECT_EQ(fk->int64(0), 1);
-    auto wal = db.prepare("PRAGMA journal_mode");
-    ASSERT_TRUE(wal->step());
-    EXPECT_EQ(wal->text(0), "wal");
-    EXPECT_THROW(
-        db.execute("INSERT INTO nom_currratios (ID, Date, Pr_ID) VALUES ('{X}', 1, '{Y}')"),
-        pelta::bll::DbError);
+    if (!db.onServer()) {
+        // A file is opened with its foreign keys on and the WAL journal; a
+        // server enforces its foreign keys always.
+        auto fk = db.prepare("PRAGMA foreign_keys");
+        ASSERT_TRUE(fk->step());
+        EXPECT_EQ(fk->int64(0), 1);
+        auto wal = db.prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(wal->step());
+        EXPECT_EQ(wal->text(0), "wal");
+    }
+    const char* orphan = "INSERT INTO nom_currratios (ID, Date, Pr_ID) VALUES ('{X}', 1, '{Y}')";
+    try {
+        db.execute(orphan);
+        ADD_FAILURE() << "a rate of no bank was written";
+    } catch (const pelta::bll::DbError& e) {
+        EXPECT_EQ(e.failure(), pelta::bll::DbFailure::ForeignKey);
+    }
+    // Deferred, the reference is still checked when the transaction ends.
+    db.begin(true);
+    db.deferForeignKeys();
+    db.execute(orphan);
+    EXPECT_THROW(db.commit(), pelta::bll::DbError);
+    db.rollback();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_currratios WHERE ID = '{X}'").toLong(), 0);
 }
 
 TEST_F(ServiceTest, DemoDataIsDeterministic) {
@@ -146,21 +161,27 @@ TEST_F(ServiceTest, ADatabaseThatCannotBeWrittenAnswersItsOwnRefusal) {
     del.writeProperty("ID", Variant(scalar("SELECT ID FROM nom_currratios LIMIT 1").toString()));
     const int64_t rates = scalar("SELECT COUNT(*) FROM nom_currratios").toLong();
 
+    // The engine's own settings for the wait and for reading only, and its
+    // own words for the refusals.
+    auto& db = admin_->database();
+    const bool server = db.onServer();
     auto other = pelta::bll::openDatabase(path_);
     other->begin(true);  // another process holds the write lock
-    admin_->database().execute("PRAGMA busy_timeout = 50");
+    db.execute(server ? "SET lock_timeout = 50" : "PRAGMA busy_timeout = 50");
     Reply locked = call(*admin_, "DelNomCurrRatios", &del);
     ASSERT_TRUE(locked.success);
     EXPECT_EQ(locked.bllError(), 9001);
-    EXPECT_NE(locked.get("BllSqlError").toString().find("locked"), std::string::npos);
+    EXPECT_NE(locked.get("BllSqlError").toString().find(server ? "lock timeout" : "locked"),
+              std::string::npos);
     other->rollback();
 
-    admin_->database().execute("PRAGMA query_only = 1");
+    db.execute(server ? "SET default_transaction_read_only = on" : "PRAGMA query_only = 1");
     Reply readOnly = call(*admin_, "DelNomCurrRatios", &del);
     ASSERT_TRUE(readOnly.success);
     EXPECT_EQ(readOnly.bllError(), 9002);
-    EXPECT_NE(readOnly.get("BllSqlError").toString().find("readonly"), std::string::npos);
-    admin_->database().execute("PRAGMA query_only = 0");
+    EXPECT_NE(readOnly.get("BllSqlError").toString().find(server ? "read-only" : "readonly"),
+              std::string::npos);
+    db.execute(server ? "SET default_transaction_read_only = off" : "PRAGMA query_only = 0");
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_currratios").toLong(), rates);
     EXPECT_EQ(call(*admin_, "DelNomCurrRatios", &del).bllError(), 0);
