@@ -116,12 +116,15 @@ describe('pelta serve: trade discount schemas', () => {
     await box('Търговци').waitFor();
     assert.equal(await box('Търговци').isChecked(), false);
     assert.equal(await box('Ключови').isChecked(), false);
-    // One with the mouse, one with the keyboard.
-    await box('Търговци').click();
+    // One with the mouse, one with the keyboard. The dialog is drawn anew as
+    // each tick reaches the server: the second box is ticked in the drawing
+    // that holds the first, and the last drawing holds both.
+    const ticked = () => page.waitForResponse((r) => r.url().includes('/cells'));
+    await Promise.all([ticked(), box('Търговци').click()]);
+    await dialog.locator('input[type=checkbox][aria-label="Търговци"]:checked').waitFor();
     await box('Ключови').focus();
-    await page.keyboard.press('Space');
-    // The dialog is drawn anew as each tick reaches the server; the last drawing holds both.
-    for (let i = 0; i < 50 && !(await box('Ключови').isChecked()); i++) await page.waitForTimeout(100);
+    await Promise.all([ticked(), page.keyboard.press('Space')]);
+    await dialog.locator('input[type=checkbox][aria-label="Ключови"]:checked').waitFor();
     assert.equal(await box('Ключови').isChecked(), true);
     assert.equal(await box('Търговци').isChecked(), true);
     await page.screenshot({ path: path.join(shotDir, 'pelta-discount-categories.png'), fullPage: true });

@@ -111,7 +111,7 @@ describe('pelta serve: the item\'s lists', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-barcodes.png'), fullPage: true });
     await choose('Фасети на мерки');
     await grid('geMeasures').locator('tbody tr').first().waitFor();
-    await rowWith('geMeasures', 'RatioCoeff', '12');
+    await rowWith('geMeasures', 'RatioCoeff', '12,000');
     await choose('Вендор кодове/имена');
     await grid('geItemsCodes').locator('tbody tr').first().waitFor();
     const code = await rowWith('geItemsCodes', 'Code', "АТ'100");
@@ -157,7 +157,7 @@ describe('pelta serve: the item\'s lists', () => {
     await openBill();
     await rows.nth(3).waitFor();
     const added = grid('geBomsDetails').locator('tbody tr', { has: page.locator('td', { hasText: /^0000001$/ }) });
-    assert.equal(await added.locator('input[name=Quantity]').inputValue(), '4');
-    assert.equal(await added.locator('input[name=Price]').inputValue(), '2,5');
+    assert.equal(await added.locator('input[name=Quantity]').inputValue(), '4,000');
+    assert.equal(await added.locator('input[name=Price]').inputValue(), '2,50');
   });
 });

@@ -78,8 +78,8 @@ TEST_F(ItemGridsScreenTest, TheSalePriceTypesOfferedLeaveOutTheSupplierAndTheGen
             << "a row of type " << k << " still shows its name";
     EXPECT_EQ(keys(sale, "withheld"), withheld);
     ok("POST", path(detail, "activate"), R"({"tree":"trvLists","key":"Доставни цени"})");
-    EXPECT_TRUE(keys(column(ok("GET", path(detail)), "geSupplPrice", "PriceList_ID"), "withheld")
-                    .empty())
+    EXPECT_TRUE(
+        keys(column(ok("GET", path(detail)), "geSupplPrice", "PriceList_ID"), "withheld").empty())
         << "the supplier prices offer every type";
     ok("POST", path(detail, "activate"), R"({"tree":"trvLists","key":"PriceList"})");
 
@@ -101,7 +101,8 @@ TEST_F(ItemGridsScreenTest, TheSalePriceTypesOfferedLeaveOutTheSupplierAndTheGen
                .dump());
     const int64_t before = count("SELECT COUNT(*) FROM nom_prices");
     uint64_t after = live().events().lastSequence();
-    auto saving = std::async(std::launch::async, [&] { return call("POST", path(detail, "save"), "{}"); });
+    auto saving =
+        std::async(std::launch::async, [&] { return call("POST", path(detail, "save"), "{}"); });
     json dialog = nextEvent(live().events(), "dialog", after);
     EXPECT_EQ(dialog["text"], "Моля изберете тип ценова листа");
     ok("POST", "/api/dialog/" + std::to_string(dialog["id"].get<uint64_t>()),
@@ -111,7 +112,9 @@ TEST_F(ItemGridsScreenTest, TheSalePriceTypesOfferedLeaveOutTheSupplierAndTheGen
 
     // The retail type, offered, is taken.
     ok("POST", path(detail, "cells"),
-       json{{"grid", "gePriceList"}, {"row", added["key"]}, {"column", "PriceList_ID"},
+       json{{"grid", "gePriceList"},
+            {"row", added["key"]},
+            {"column", "PriceList_ID"},
             {"value", retail}}
            .dump());
     EXPECT_EQ(ok("POST", path(detail, "save"), "{}")["saved"], true);
