@@ -91,6 +91,13 @@ describe('pelta serve: item reports', () => {
     await field('dtpFD').fill('01.01.2020');
     await field('dtpTD').fill('31.12.2030');
     await field('dtpTD').press('Tab');
+    // The stock is counted in both stores: two choices of one field.
+    const stores = field('cboCalcStores');
+    assert.equal(await stores.evaluate((el) => el.multiple), true);
+    await Promise.all([
+      page.waitForResponse((r) => r.url().includes('/values')),
+      stores.selectOption([{ label: 'Централен склад' }, { label: 'Магазин' }]),
+    ]);
     await run(10101);
     await rows().first().waitFor();
     const shown = await headers();
@@ -100,7 +107,7 @@ describe('pelta serve: item reports', () => {
     const text = await pdfText('item-reports-reserved-pdf');
     assert.match(text, /Справка върху запазените количества/);
     assert.match(text, /Период: 01\.01\.2020 - 31\.12\.2030/);
-    assert.match(text, /Тип: Само запазени/);
+    assert.match(text, /Тип: Само запазени; Наличност в: Магазин, Централен склад/);
     assert.match(text, /Продукт:/);
     assert.match(text, /Стр\. 1 от 1/);
   });

@@ -14,6 +14,12 @@ export function searchable(control) {
   return control.kind === 'combo' && Boolean(control.hint);
 }
 
+// A combo that takes several of its choices holds their keys joined by U+0001.
+const CHOICE_SEPARATOR = '\u0001';
+function several(control) {
+  return control.kind === 'combo' && control.format === 'several';
+}
+
 function optionText(control, key) {
   const o = control.options.find((x) => x.key === key);
   return o ? o.text : '';
@@ -42,6 +48,9 @@ export function showValue(el, control) {
   else if (control.kind === 'number') {
     el.dataset.raw = editableNumber(v);
     el.value = el === document.activeElement ? el.dataset.raw : formatNumber(v, control.format || '#,##0.########');
+  } else if (several(control)) {
+    const keys = String(v ?? '').split(CHOICE_SEPARATOR);
+    for (const o of el.options) o.selected = keys.includes(o.value);
   } else if (searchable(control)) el.value = optionText(control, v ?? '');
   else el.value = v === null || v === undefined ? '' : String(v);
   if ('setCustomValidity' in el) el.setCustomValidity('');
@@ -64,6 +73,16 @@ function inputFor(control) {
       el.classList.add('date');
       break;
     case 'combo': {
+      if (several(control)) {
+        // Each choice ticked or not with the mouse (Ctrl+click) or the
+        // keyboard (Shift/Ctrl with the arrows and Space).
+        el = document.createElement('select');
+        el.multiple = true;
+        el.size = Math.min(Math.max(control.options.length, 2), 5);
+        for (const o of control.options) el.append(new Option(o.text, o.key));
+        if (control.prompt) el.title = `${control.prompt}, когато нищо не е избрано`;
+        break;
+      }
       if (searchable(control)) {
         el = document.createElement('input');
         el.type = 'text';
@@ -235,6 +254,7 @@ export function valueOf(el, control) {
     return date;
   }
   if (control.kind === 'number') return typedNumber(el.value);
+  if (several(control)) return [...el.selectedOptions].map((o) => o.value).join(CHOICE_SEPARATOR);
   if (searchable(control)) {
     const key = pickOption(control, el.value);
     if (key === undefined) el.setCustomValidity('Няма такъв избор');
