@@ -45,19 +45,9 @@ const std::vector<LayoutColumn> kColumns = {
 }  // namespace
 
 report::Layout RepItemsReservedLayout() {
-    using report::Align;
     using report::ControlKind;
     using report::SectionKind;
-    report::Layout l;
-    l.Name = kObject;
-    l.Title = kCaption;
-    l.Landscape = true;
-    l.Styles = {{"Normal", 8},
-                {"Number", 8, false, false, Align::Right},
-                {"Heading", 14, true, false, Align::Center},
-                {"Caption", 7, true, false, Align::Center, true},
-                {"Group", 9, true},
-                {"Small", 7}};
+    report::Layout l = LayoutLandscapeTable(kObject, kCaption);
     std::vector<report::Control> captions, fields;
     double left = 0;
     LayoutColumns(kColumns, left, captions, fields);

@@ -52,6 +52,23 @@ void LayoutColumns(const std::vector<LayoutColumn>& Columns, double& Left,
     }
 }
 
+report::Layout LayoutLandscapeTable(const std::string& Name, const std::string& Title) {
+    using report::Align;
+    report::Layout l;
+    l.Name = Name;
+    l.Title = Title;
+    l.Landscape = true;
+    l.Styles = {{"Normal", 8},
+                {"Number", 8, false, false, Align::Right},
+                {"Bold", 8, true},
+                {"BoldNumber", 8, true, false, Align::Right},
+                {"Heading", 14, true, false, Align::Center},
+                {"Caption", 7, true, false, Align::Center, true},
+                {"Group", 9, true},
+                {"Small", 7}};
+    return l;
+}
+
 report::Section LayoutPageFooter(const std::string& Caption, double Width) {
     using report::ControlKind;
     return LayoutSection(

@@ -31,6 +31,10 @@ struct LayoutColumn {
 void LayoutColumns(const std::vector<LayoutColumn>& Columns, double& Left,
                    std::vector<report::Control>& Captions, std::vector<report::Control>& Fields,
                    double CaptionTop = 0);
+// A landscape table report named and titled so, with the styles its pieces
+// name: "Normal", "Number", "Bold", "BoldNumber", "Heading", "Caption",
+// "Group" and "Small".
+report::Layout LayoutLandscapeTable(const std::string& Name, const std::string& Title);
 // The foot of each page across the given width: a line, the date printed,
 // the report's caption and "page of pages" at the right.
 report::Section LayoutPageFooter(const std::string& Caption, double Width);
