@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "items_support.h"
+#include "partners_support.h"
 
 namespace bll_test {
 namespace {
@@ -183,6 +184,52 @@ TEST_F(ConcurrentSavesTest, EmptyCodesSavedAtOnceAreNumberedApart) {
     ASSERT_EQ(codes.size(), 2u * kSteps);
     EXPECT_EQ(*codes.begin(), highest + 1);
     EXPECT_EQ(*codes.rbegin(), highest + 2 * kSteps);
+}
+
+// A partner is kept by the same rules: the later of two saves over one read
+// is refused and the earlier kept, and new partners saved from both at once
+// take codes of their own.
+TEST_F(ConcurrentSavesTest, APartnersLaterSaveIsRefusedAndNewPartnersAreNumberedApart) {
+    const std::string id = scalar("SELECT ID FROM nom_contragents WHERE Code = '4'").toString();
+    Reply first = partnerDetails(*admin_, id);
+    Reply second = partnerDetails(*other_, id);
+    first.rs("Head")->setValue("Name", Variant("Промяна от първия ЕООД"));
+    first.rs("Head")->update();
+    second.rs("Head")->setValue("Note", Variant("бележка от втория"));
+    second.rs("Head")->update();
+    ASSERT_EQ(savePartner(*admin_, first).bllError(), 0);
+    const std::string before = dump(path_);
+    EXPECT_EQ(savePartner(*other_, second).bllError(), 18);
+    EXPECT_EQ(dump(path_), before);
+    EXPECT_EQ(scalar("SELECT Name FROM nom_contragents WHERE ID = ?1", {Variant(id)}).toString(),
+              "Промяна от първия ЕООД");
+
+    const int64_t partners = count("SELECT COUNT(*) FROM nom_contragents");
+    const std::string client = scalar("SELECT ID FROM nom_cgtypes WHERE Code = 'CL'").toString();
+    constexpr int kSteps = 10;
+    int answers[2] = {0, 0};
+    together(kSteps, [&](int n, int step) {
+        Reply r = partnerDetails(instance(n), "");
+        auto head = r.rs("Head");
+        head->addNew();
+        head->setValue("ID", Variant(pelta::newGuidString()));
+        head->setValue("Name", Variant(std::string(n == 0 ? "Първи" : "Втори") + " нов партньор " +
+                                       std::to_string(step)));
+        head->setValue("Address", Variant("гр. Враца"));
+        head->setValue("IsActive", Variant(true));
+        head->setValue("CgType_ID", Variant(client));
+        head->update();
+        answers[n] += savePartner(instance(n), r).bllError() == 0 ? 1 : 0;
+    });
+    EXPECT_EQ(answers[0], kSteps);
+    EXPECT_EQ(answers[1], kSteps);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents"), partners + 2 * kSteps);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT Code) FROM nom_contragents WHERE Name LIKE '% нов "
+                    "партньор %'"),
+              2 * kSteps);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE Name LIKE '% нов партньор %' AND "
+                    "(Code IS NULL OR Code = '')"),
+              0);
 }
 
 // The same name, then the same code, from both instances at once: one is

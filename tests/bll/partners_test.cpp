@@ -2,7 +2,7 @@
 // partner with its sub-lists, the save with its generated code and duplicate
 // checks, the refusals told by their owner, and the delete.
 #include "platform/automation/guid.h"
-#include "tests/bll/bll_support.h"
+#include "tests/bll/partners_support.h"
 
 namespace bll_test {
 namespace {
@@ -21,28 +21,12 @@ protected:
     }
     Reply details(const std::string& id, bool referentials = false,
                   PeltaNom15::IBllConnection* as = nullptr) {
-        PropertyBag req;
-        req.writeProperty("ID", Variant(id));
-        req.writeProperty("Referentials", Variant(referentials));
-        return call(as ? *as : *admin_, "GetNomContragentsDetails", &req);
+        return partnerDetails(as ? *as : *admin_, id, referentials);
     }
-    static constexpr const char* kSubLists[] = {
-        "PriceList",    "Person",        "BankAcc",    "Departments", "ItemsCodes",
-        "SupplCodes",   "CgBonuses",     "CgMinQuo",   "DealersDeps", "CgCodes",
-        "CgDimensions", "CgAttachments", "CgAddresses"};
+    static constexpr const auto& kSubLists = kPartnerSubLists;
     Reply save(const Reply& fetched, std::optional<bool> checkBulstat = std::nullopt,
                PeltaNom15::IBllConnection* as = nullptr) {
-        PropertyBag req;
-        req.writeProperty(
-            "ID", Variant(fetched.rs("Head")->recordCount() ? fetched.rs("Head")->value("ID")
-                                                            : Variant()));
-        req.writeProperty("Head", Variant(fetched.rs("Head")));
-        for (const char* s : kSubLists)
-            req.writeProperty(s, Variant(fetched.rs(s)));
-        req.writeProperty("NeedFetch", Variant(false));
-        req.writeProperty("NeedList", Variant("ctxPr|ctxContragents"));
-        if (checkBulstat) req.writeProperty("CheckBulstat", Variant(*checkBulstat));
-        return call(as ? *as : *admin_, "UpdNomContragentsDetails", &req);
+        return savePartner(as ? *as : *admin_, fetched, checkBulstat);
     }
     std::string typeId(const std::string& code) {
         return scalar("SELECT ID FROM nom_cgtypes WHERE Code = ?1", {Variant(code)}).toString();
