@@ -407,10 +407,13 @@ public:
         // A writer waits for another's lock as long as a file database's
         // writer does, then is refused as busy rather than waiting forever.
         simple("SET lock_timeout = 5000");
+        // Made by one connection only: two opening a new database at once
+        // would both make it and one would fail on the server's catalogue.
         simple(
-            "CREATE TABLE IF NOT EXISTS sys_columntypes (TableName TEXT NOT NULL, ColumnKey TEXT "
-            "NOT NULL, ColumnName TEXT NOT NULL, Declared TEXT NOT NULL, PRIMARY KEY (TableName, "
-            "ColumnKey))");
+            "DO $$ BEGIN IF to_regclass('sys_columntypes') IS NULL THEN PERFORM "
+            "pg_advisory_xact_lock(7150716); CREATE TABLE IF NOT EXISTS sys_columntypes (TableName "
+            "TEXT NOT NULL, ColumnKey TEXT NOT NULL, ColumnName TEXT NOT NULL, Declared TEXT NOT "
+            "NULL, PRIMARY KEY (TableName, ColumnKey)); END IF; END $$");
     }
 
     // --- for statements ---

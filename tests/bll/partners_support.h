@@ -10,8 +10,9 @@
 namespace bll_test {
 
 inline constexpr const char* kPartnerSubLists[] = {
-    "PriceList",  "Person",      "BankAcc",  "Departments", "ItemsCodes",   "SupplCodes",   "CgBonuses",
-    "CgMinQuo",   "DealersDeps", "CgCodes",  "CgDimensions", "CgAttachments", "CgAddresses"};
+    "PriceList",    "Person",        "BankAcc",    "Departments", "ItemsCodes",
+    "SupplCodes",   "CgBonuses",     "CgMinQuo",   "DealersDeps", "CgCodes",
+    "CgDimensions", "CgAttachments", "CgAddresses"};
 
 inline Reply partnerDetails(PeltaNom15::IBllConnection& conn, const std::string& id,
                             bool referentials = false) {

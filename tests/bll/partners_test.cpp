@@ -23,7 +23,6 @@ protected:
                   PeltaNom15::IBllConnection* as = nullptr) {
         return partnerDetails(as ? *as : *admin_, id, referentials);
     }
-    static constexpr const auto& kSubLists = kPartnerSubLists;
     Reply save(const Reply& fetched, std::optional<bool> checkBulstat = std::nullopt,
                PeltaNom15::IBllConnection* as = nullptr) {
         return savePartner(as ? *as : *admin_, fetched, checkBulstat);
@@ -135,7 +134,7 @@ TEST_F(PartnersTest, DetailsCarryTheRecordItsSubListsAndOnlyWhenAskedTheReferenc
     ASSERT_TRUE(r.success);
     ASSERT_EQ(r.rs("Head")->recordCount(), 1);
     EXPECT_EQ(r.rs("Head")->value("ID").toString(), id);
-    for (const char* s : kSubLists)
+    for (const char* s : kPartnerSubLists)
         ASSERT_TRUE(r.rs(s)) << s;
     EXPECT_EQ(r.rs("Person")->recordCount(), 1);
     EXPECT_EQ(r.rs("CgAddresses")->recordCount(), 1);

@@ -4,7 +4,7 @@
 import { DRAG_TYPE } from './rows.js';
 import { forPeople } from './captions.js';
 import { richField } from './richtext.js';
-import { bulgarianNumberText, editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
+import { CHOICE_SEPARATOR, bulgarianNumberText, editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
 
 // A combo with a hint for searching ("(префикс '/' за описание)") is a typed
 // field offering its rows: the text typed picks the row whose text it is,
@@ -14,8 +14,7 @@ export function searchable(control) {
   return control.kind === 'combo' && Boolean(control.hint);
 }
 
-// A combo that takes several of its choices holds their keys joined by U+0001.
-const CHOICE_SEPARATOR = '\u0001';
+// A combo that takes several of its choices holds their keys joined.
 function several(control) {
   return control.kind === 'combo' && control.format === 'several';
 }

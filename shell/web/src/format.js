@@ -127,3 +127,6 @@ export function typedDate(text) {
   if (date.getUTCFullYear() !== y || date.getUTCMonth() !== m - 1 || date.getUTCDate() !== d) return undefined;
   return `${String(y).padStart(4, '0')}-${String(m).padStart(2, '0')}-${String(d).padStart(2, '0')}`;
 }
+
+// The keys of a value that holds several choices are joined by U+0001.
+export const CHOICE_SEPARATOR = '\u0001';

@@ -8,7 +8,8 @@
 // grid stands on it); Enter or a double click then presses the confirming
 // button.
 import { forPeople as peopleCaption } from './captions.js';
-import { formatDate, formatNumber, isDate, typedDate } from './format.js';
+import { CHOICE_SEPARATOR, formatDate, formatNumber, isDate, typedDate } from './format.js';
+import { offeredOptions } from './rows.js';
 
 const CANCEL = -1;
 const CONFIRM = -2;
@@ -324,7 +325,7 @@ export class ModalForm {
     const caption = document.createElement('span');
     caption.textContent = c.caption;
     const initial = String(value ?? '');
-    const chosen = initial.split('\u0001').filter(Boolean);
+    const chosen = initial.split(CHOICE_SEPARATOR).filter(Boolean);
     const options = c.options ?? [];
     const offered = new Set(options.map((o) => o.key));
     // In the order of the choices; a key no longer offered is kept (and
@@ -376,7 +377,7 @@ export class ModalForm {
       // Drawn anew meanwhile: the new drawing holds what the form holds.
       if (!field.isConnected) return;
       if (focus) button.focus();
-      const now = keys().join('\u0001');
+      const now = keys().join(CHOICE_SEPARATOR);
       if (now === initial || !this.shown) return;
       // A button pressed next waits for it (see press).
       const write = this.send('values', { control: c.name, value: now });
@@ -508,9 +509,7 @@ export class ModalForm {
     select.setAttribute('aria-label', peopleCaption(column.caption, column.key));
     const current = row.cells[column.index] ?? '';
     select.append(new Option('', ''));
-    const withheld = new Set(column.withheld ?? []);
-    for (const { key, text } of column.options ?? [])
-      if (!withheld.has(key) || key === String(current)) select.append(new Option(text, key, false, key === String(current)));
+    for (const { key, text } of offeredOptions(column, current)) select.append(new Option(text, key, false, key === String(current)));
     select.addEventListener('change', () => this.send('cells', { grid: grid.name, row: row.key, column: column.key, value: select.value }));
     return select;
   }

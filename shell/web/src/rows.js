@@ -9,6 +9,14 @@ import { editableNumber, formatDate, formatNumber, isDate, parseFormat, typedDat
 const MAX_ROWS = 1000;
 // The format of a number cell the screen gave none.
 const NUMBER = '#,##0.########';
+// The choices of a combo column offered to a row holding `current`: a key
+// the list withholds is offered only to the row that holds it.
+export function offeredOptions(column, current) {
+  const withheld = new Set(column.withheld ?? []);
+  const held = String(current ?? '');
+  return (column.options ?? []).filter((o) => !withheld.has(o.key) || o.key === held);
+}
+
 // What rows dragged out of a grid carry: the screen, the grid and the rows' keys.
 export const DRAG_TYPE = 'application/x-pelta-rows';
 
@@ -250,9 +258,7 @@ export class RowsTable {
     if (column.editor === 'combo') {
       el = document.createElement('select');
       el.append(new Option('', ''));
-      // A key the list withholds is offered only to the row holding it.
-      const withheld = new Set(column.withheld ?? []);
-      for (const o of column.options) if (!withheld.has(o.key) || o.key === String(value ?? '')) el.append(new Option(o.text, o.key));
+      for (const o of offeredOptions(column, value)) el.append(new Option(o.text, o.key));
       el.value = value ?? '';
     } else if (column.editor === 'check') {
       el = document.createElement('input');
