@@ -1,6 +1,7 @@
 // The page orders what the person enters against what it reads back: a
 // description of the form read before a value was sent and acknowledged, but
-// answered after it, never puts the older value back into the field.
+// answered after it, never puts the older value back into the field; a form
+// drawn anew while the person types in a row's cell keeps the text and sends it.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { answerDialog, endShot, fieldText, openList, startPelta, valueOnceDrawn } from './fixture.mjs';
@@ -79,6 +80,62 @@ describe('the page keeps what the person entered', () => {
     await list.locator('.ag-row[row-index="0"]').dblclick();
     await form().locator('.form-tabs [role=tab]', { hasText: 'Допълнителни' }).click();
     assert.equal(await valueOnceDrawn(form().locator('[data-control=rchNoteRtf] .rich-text'), 'Бележка от браузъра'), 'Бележка от браузъра');
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+  });
+
+  test('a cell typed in while the form is drawn anew keeps its text, is sent and saved', async () => {
+    const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    const node = form().locator('[data-tree=tvLists] button[data-node="#1"]');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    const rows = form().locator('.grid[data-grid=geAddresses] tbody tr');
+    await rows.first().waitFor();
+    assert.equal(await rows.count(), 1);
+    const added = page.waitForResponse((r) => r.url().includes('/addrow'));
+    await form().locator('.grid[data-grid=geAddresses] button[data-action=addrow]').click();
+    const { key } = await (await added).json();
+    const cell = (k, name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${k}"] input[name=${name}]`);
+    await page.waitForFunction((k) => document.activeElement?.closest(`tr[data-row="${k}"]`), key);
+
+    // The form's descriptions now come in another shape (a column's caption
+    // changed), so that each draws the whole form anew; the first are held.
+    let hold = true;
+    let release;
+    const released = new Promise((r) => (release = r));
+    const pattern = /\/api\/screens\/\d+$/;
+    await page.route(pattern, async (route) => {
+      if (route.request().method() !== 'GET') return route.fallback();
+      const response = await route.fetch();
+      const d = await response.json();
+      d.grids.find((g) => g.name === 'geAddresses').columns[0].caption += ' ';
+      if (hold) await released;
+      await route.fulfill({ response, json: d });
+    });
+    // A cell sent asks for the form again; the person types in the next one meanwhile.
+    const postal = cell(key, 'PostalCode');
+    await postal.fill('1000');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), postal.press('Tab')]);
+    await cell(key, 'Name').click();
+    await cell(key, 'Name').fill('Склад при прерисуване');
+    const sent = page.waitForRequest((r) => r.url().includes('/cells') && r.postDataJSON().value === 'Склад при прерисуване');
+    hold = false;
+    release();
+    await sent;
+    await page.unroute(pattern);
+    assert.equal(await cell(key, 'Name').inputValue(), 'Склад при прерисуване');
+    assert.ok(await cell(key, 'Name').evaluate((el) => el === document.activeElement), 'the cell keeps the focus');
+    assert.match(await form().locator('.grid[data-grid=geAddresses] th').first().textContent(), / $/, 'the form was drawn anew');
+
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    await form().locator('.grid[data-grid=geAddresses] input[name=Name]').nth(1).waitFor();
+    const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
+    assert.ok(names.includes('Склад при прерисуване'), names.join(', '));
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });
   });

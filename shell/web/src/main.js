@@ -637,11 +637,13 @@ async function drawScreen(id, bringForward) {
   } else {
     const focus = isNew ? null : focusOf(screen);
     const typing = isNew ? null : typedField(screen);
+    const cell = isNew ? null : cellOf(screen);
     screen.description = description;
     screen.dirty = false;
     render(screen);
     if (focus) restoreFocus(screen, focus);
     if (typing) keepTyping(screen, typing);
+    if (cell) screen.grids.find((g) => g.name === cell.grid)?.resume?.(cell);
   }
   screen.drawn = true;
   if (bringForward || isNew) activate(id);
@@ -676,6 +678,18 @@ function focusOf(screen) {
     range = null; // fields without a caret
   }
   return { selector, range };
+}
+
+// The cell of a form's grid the person is in, with the text typed there and
+// not sent yet: the grid drawn anew reads its rows before it can take them.
+function cellOf(screen) {
+  const el = document.activeElement;
+  if (!(el instanceof HTMLInputElement || el instanceof HTMLSelectElement) || !screen.view.contains(el) || !el.name) return null;
+  const row = el.closest('tr[data-row]');
+  const grid = el.closest('.grid[data-grid]');
+  if (!row || !grid) return null;
+  const typed = el instanceof HTMLInputElement && el.type !== 'checkbox' && el.value !== el.dataset.held ? el.value : undefined;
+  return { grid: grid.dataset.grid, row: row.dataset.row, column: el.name, typed };
 }
 
 function restoreFocus(screen, focus) {

@@ -235,6 +235,10 @@ export class RowsTable {
     const focused = this.element.contains(document.activeElement) ? document.activeElement : null;
     const at = focused?.closest('tr[data-row]')?.dataset.row;
     this.element.replaceChildren(bar, table);
+    if (this.resumed) {
+      this.resumeCell(table);
+      return;
+    }
     if (!at || !focused.name) return;
     const el = table.querySelector(`tr[data-row="${CSS.escape(at)}"] [name="${CSS.escape(focused.name)}"]`);
     if (!el) return;
@@ -243,6 +247,24 @@ export class RowsTable {
       el.value = focused.value;
       el.dispatchEvent(new Event('change'));
     }
+  }
+
+  // The cell the person was in when the whole screen was drawn anew: the
+  // rows of this table arrive a moment later, and the cell then takes the
+  // focus back, with what was typed there and not sent yet.
+  resume(cell) {
+    this.resumed = cell;
+  }
+
+  resumeCell(table) {
+    const { row, column, typed } = this.resumed;
+    this.resumed = null;
+    const el = table.querySelector(`tr[data-row="${CSS.escape(row)}"] [name="${CSS.escape(column)}"]`);
+    if (!el) return;
+    el.focus();
+    if (typed === undefined || el.tagName !== 'INPUT' || el.type === 'checkbox') return;
+    el.value = typed;
+    el.dispatchEvent(new Event('change'));
   }
 
   cell(row, column) {
@@ -411,6 +433,8 @@ export class RowsTable {
     try {
       const reply = await this.connection.post(`/api/screens/${this.screenId}/addrow`, { grid: this.name });
       if (!reply.added) return; // the row being edited was refused; a message said why
+      // Rows asked for before the row was added lack it.
+      this.drawn = tick();
       this.current = reply.key;
       await this.load();
       this.element.querySelector(`tr[data-row="${reply.key}"] select, tr[data-row="${reply.key}"] input`)?.focus();
@@ -426,6 +450,7 @@ export class RowsTable {
     try {
       const reply = await this.connection.post(`/api/screens/${this.screenId}/deleterow`, { grid: this.name, row });
       if (!reply.deleted) return; // refused; a message said why
+      this.drawn = tick(); // rows asked for before still hold it
       this.current = '';
       this.callbacks.onWrite?.(Promise.resolve());
       await this.load();
