@@ -122,6 +122,16 @@ export async function answerDialog(page, expectedText, buttonText) {
   await dialog.waitFor({ state: 'hidden' });
 }
 
+// PELTA_PAGE_SLOWDOWN=N runs the page's scripts N times slower, as on a busy
+// machine: answers then overtake the page's work in the orders a slow
+// machine sees, which is where races between them show.
+export async function slowDown(page) {
+  const rate = Number(process.env.PELTA_PAGE_SLOWDOWN ?? 1);
+  if (!(rate > 1)) return;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+}
+
 // `pelta serve` over a demo database it makes in a fresh data folder, and a
 // page of Debian's Chromium on it, ready. `env` adds to the server's
 // environment. `stop()` ends both and removes the folder.
@@ -131,6 +141,7 @@ export async function startPelta(prefix = 'pelta-', { locale, env = {} } = {}) {
     { PELTA_REGISTRY: path.join(work, 'registry.ini'), XDG_DATA_HOME: work, PELTA_LOG_FOLDER: path.join(work, 'logs'), ...env });
   const browser = await launchBrowser(locale);
   const page = await browser.context.newPage();
+  await slowDown(page);
   await page.goto(server.url);
   await page.locator('body[data-ready=true]').waitFor();
   return {

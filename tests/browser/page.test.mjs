@@ -98,7 +98,7 @@ describe('the page keeps what the person entered', () => {
     const cell = (k, name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${k}"] input[name=${name}]`);
     await page.waitForFunction((k) => document.activeElement?.closest(`tr[data-row="${k}"]`), key);
 
-    // The form's descriptions now come in another shape (a column's caption
+    // The form's descriptions now come in another shape (a field's caption
     // changed), so that each draws the whole form anew; the first are held.
     let hold = true;
     let release;
@@ -108,7 +108,7 @@ describe('the page keeps what the person entered', () => {
       if (route.request().method() !== 'GET') return route.fallback();
       const response = await route.fetch();
       const d = await response.json();
-      d.grids.find((g) => g.name === 'geAddresses').columns[0].caption += ' ';
+      d.controls[0].caption += ' ';
       if (hold) await released;
       await route.fulfill({ response, json: d });
     });
@@ -118,16 +118,22 @@ describe('the page keeps what the person entered', () => {
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), postal.press('Tab')]);
     await cell(key, 'Name').click();
     await cell(key, 'Name').fill('Склад при прерисуване');
+    await form().locator('.grid[data-grid=geAddresses]').evaluate((el) => (el.dataset.before = 'yes'));
     const sent = page.waitForRequest((r) => r.url().includes('/cells') && r.postDataJSON().value === 'Склад при прерисуване');
     hold = false;
     release();
     await sent;
     await page.unroute(pattern);
     assert.equal(await cell(key, 'Name').inputValue(), 'Склад при прерисуване');
-    assert.ok(await cell(key, 'Name').evaluate((el) => el === document.activeElement), 'the cell keeps the focus');
-    assert.match(await form().locator('.grid[data-grid=geAddresses] th').first().textContent(), / $/, 'the form was drawn anew');
+    // The cell keeps the focus, through the rows drawn again after the text was taken.
+    await page.waitForFunction((k) => {
+      const el = document.activeElement;
+      return el?.name === 'Name' && el.closest('.grid[data-grid=geAddresses] tr')?.dataset.row === k;
+    }, key);
+    assert.equal(await form().locator('.grid[data-grid=geAddresses]').getAttribute('data-before'), null, 'the form was drawn anew');
 
-    await page.keyboard.press('Control+s');
+    // The status still tells of the last test's save until this one is answered.
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });

@@ -200,7 +200,8 @@ function shapeOf(d) {
   return JSON.stringify([
     d.kind,
     d.controls.map((c) => [c.name, c.kind, c.caption, c.group, c.readOnly, c.visible, c.options]),
-    d.grids.map((g) => [g.name, g.editable, g.columns.map((c) => [c.key, c.visible, c.options, c.withheld]), g.groups, g.filters.map((f) => f.id)]),
+    // A form's rows take new choices of their drop-downs in place.
+    d.grids.map((g) => [g.name, g.editable, g.columns.map((c) => (g.editable ? [c.key, c.visible] : [c.key, c.visible, c.options, c.withheld])), g.groups, g.filters.map((f) => f.id)]),
     (d.trees ?? []).map((t) => [t.name, t.nodes, t.selected]),
     (d.tabs ?? []).map((t) => [t.captions, t.current]),
     (d.attributeGrids ?? []).map((a) => a.name),
@@ -218,6 +219,11 @@ function updateScreen(screen, d, force = '') {
   for (const a of screen.attributes) {
     const info = d.attributeGrids.find((x) => x.name === a.name);
     if (info) a.update(onShownTabs(info, offTab), force);
+  }
+  // A name typed in one of the form's lists is offered in the drop-downs of another.
+  for (const g of screen.grids) {
+    const info = d.grids.find((x) => x.name === g.name);
+    if (info) g.takeColumns?.(info.columns);
   }
   setCaption(screen);
   const bar = screen.view.querySelector(':scope > .toolbar');

@@ -249,6 +249,15 @@ export class RowsTable {
     }
   }
 
+  // New choices of the drop-downs (a row of another list named or added):
+  // the rows are drawn with them in place, the cell being typed in kept.
+  takeColumns(columns) {
+    const choices = (list) => JSON.stringify(list.map((c) => [c.key, c.options, c.withheld]));
+    if (choices(columns) === choices(this.grid.columns)) return;
+    this.grid = { ...this.grid, columns };
+    this.update(this.rows);
+  }
+
   // The cell the person was in when the whole screen was drawn anew: the
   // rows of this table arrive a moment later, and the cell then takes the
   // focus back, with what was typed there and not sent yet.
