@@ -19,7 +19,17 @@ describe('pelta serve: item reports', () => {
   const detail = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
   const field = (control) => detail().locator(`[data-control=${control}]`);
   const rows = () => detail().locator('.grid[data-grid=grdReport] .ag-row');
-  const headers = () => detail().locator('.grid[data-grid=grdReport] .ag-header-cell-text').allTextContents();
+  // The report's column titles, once the grid has taken the columns of the
+  // rows fetched (the rows may be drawn a moment before their columns).
+  const headers = async (expected) => {
+    await page
+      .waitForFunction((titles) => {
+        const shown = [...document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=grdReport] .ag-header-cell-text')].map((e) => e.textContent);
+        return titles.every((t) => shown.includes(t));
+      }, expected, { timeout: 10000 })
+      .catch(() => {});
+    return detail().locator('.grid[data-grid=grdReport] .ag-header-cell-text').allTextContents();
+  };
   const run = async (id) => {
     const button = detail().locator(`.toolbar button[data-command="${id}"]`);
     if (!(await button.isVisible())) await detail().locator('.toolbar button[data-action=more]').click();
@@ -42,7 +52,7 @@ describe('pelta serve: item reports', () => {
     assert.equal(await field('cboStore').locator('option:checked').textContent(), '(Всички)');
     await run(10101);
     await rows().first().waitFor();
-    const shown = await headers();
+    const shown = await headers(['Склад', 'Мин. к-во', 'Наличност']);
     // The first columns (the grid draws those in view).
     for (const title of ['Склад', 'Мин. к-во', 'Наличност'])
       assert.ok(shown.includes(title), shown.join());
@@ -68,7 +78,7 @@ describe('pelta serve: item reports', () => {
     await field('cboPriceList').selectOption({ label: 'Дребно' });
     await run(10101);
     await detail().locator('.grid[data-grid=grdReport] .ag-cell', { hasText: /^Общо$/ }).first().waitFor();
-    const shown = await headers();
+    const shown = await headers(['Рецепта за', 'Рецепта', 'Количество', 'Доставна цена']);
     for (const title of ['Рецепта за', 'Рецепта', 'Количество', 'Доставна цена'])
       assert.ok(shown.includes(title), shown.join());
     await page.screenshot({ path: path.join(shotDir, 'item-reports-cost.png'), fullPage: true });
@@ -100,7 +110,7 @@ describe('pelta serve: item reports', () => {
     ]);
     await run(10101);
     await rows().first().waitFor();
-    const shown = await headers();
+    const shown = await headers(['Код', 'Продукт', 'Склад', 'Контрагент']);
     for (const title of ['Код', 'Продукт', 'Склад', 'Контрагент'])
       assert.ok(shown.includes(title), shown.join());
     await page.screenshot({ path: path.join(shotDir, 'item-reports-reserved.png'), fullPage: true });
