@@ -144,6 +144,9 @@ describe('the page keeps what the person entered', () => {
     assert.ok(names.includes('Склад при прерисуване'), names.join(', '));
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });
+    // The partners' list goes too: the next test finds its rows in the one list shown.
+    await list.locator('button.close').click();
+    await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
   });
 
   test('a new record\'s name typed after a refused save is the name saved', async () => {
