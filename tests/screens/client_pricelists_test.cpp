@@ -221,6 +221,9 @@ TEST_F(ClientPriceListsTest, AMarginTypedGivesItsMarkupAndAMarkupShowsItsMargin)
     // 10 %: 100 / 0.9 - 100, to eight decimals; a decimal comma is read as a point.
     ASSERT_TRUE(values()->editCell("CoefficientMarge", Variant(std::string("10"))));
     EXPECT_EQ(values()->CurrentValue("CoefficientA").toDecimal(), D("11.11111111"));
+    EXPECT_EQ(rows()->cellValue(rows()->view()->bookmark(), "CoefficientA").toDecimal(),
+              D("11.11111111"))
+        << "the rows follow the coefficients as they are typed";
     ASSERT_TRUE(values()->editCell("CoefficientMarge", Variant(std::string("37,5"))));
     EXPECT_EQ(values()->CurrentValue("CoefficientA").toDecimal(), D("60"));
     // A margin of 100 or more gives no mark-up.
