@@ -527,12 +527,15 @@ void answerClientPriceList(OperationContext& ctx, const ListKey& k) {
 }
 
 // Request "PriceList" (the type; empty for a new price list), "SupplCg_ID",
-// "Referentials".
+// "Referentials" (with it the reference lists and "CurrencyRatios").
 void getNomPriceListsClientDetails(OperationContext& ctx) {
     ctx.require(kScreen, rights::OpenDetails);
     const std::string type = ctx.text("PriceList");
     answerClientPriceList(ctx, ListKey{clientHeadId(ctx.db, type), type, ""});
-    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kReferentials);
+    if (!ctx.flag("Referentials")) return;
+    answerReferenceLists(ctx, kReferentials);
+    // The rate a row in another currency takes.
+    ctx.response.writeProperty("CurrencyRatios", Variant(currencyRatios(ctx.db)));
 }
 
 // Request "Head" (the type with its attributes; its code numbered when

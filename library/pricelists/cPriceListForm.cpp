@@ -163,7 +163,10 @@ bool cPriceListForm::pvInitLists() {
     g.FetchData = [this](const pelta::Variant& Bookmark, const std::string& Column,
                          pelta::Variant& Value) { m_oGridExt_FetchData(Bookmark, Column, Value); };
     g.BeforeUpdate = [this](bool& Cancel) { m_oGridExt_BeforeUpdate(Cancel); };
-    g.AfterColUpdate = [this](const std::string& Column) { pvPriceWithVat(Column); };
+    g.AfterColUpdate = [this](const std::string& Column) {
+        if (Column == "Currency_ID") pvTakeCurrencyRate();
+        pvPriceWithVat(Column);
+    };
     g.BeforeInitComboColumn = [this](const std::string& Column) {
         m_oGridExt_BeforeInitComboColumn(Column);
     };
