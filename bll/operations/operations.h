@@ -86,6 +86,10 @@ void registerReservedOperations(OperationRegistry& r);
 
 // The partners' list row of one partner, as "ListResult" carries it.
 Ref<Recordset> readPartnerListRow(Database& db, const std::string& id);
+// The latest rate of every currency (Currency_ID, CurrencyCode, Units, Rate,
+// Date), the national currency (the default one) at 1 per 1 unless it has
+// rates of its own.
+Ref<Recordset> currencyRatios(Database& db);
 // The lists the partner editor chooses from; with `wanted`, only those it wants.
 void answerPartnerReferenceLists(OperationContext& ctx,
                                  bool (*wanted)(const OperationContext& ctx,

@@ -104,8 +104,8 @@ void answerRows(OperationContext& ctx, const char* name, std::string_view sql,
                                Variant(ObjectRef(ColumnarRows::read(ctx.db, sql, params, fields))));
 }
 
-// The latest rate of every currency, national currency (the default one) at
-// 1 per 1 unless it has rates of its own.
+}  // namespace
+
 Ref<Recordset> currencyRatios(Database& db) {
     const FieldDef fields[] = {field("Currency_ID", FieldType::Guid)};
     auto rs =
@@ -132,6 +132,8 @@ Ref<Recordset> currencyRatios(Database& db) {
     rs->moveFirst();
     return rs;
 }
+
+namespace {
 
 void getNomItems(OperationContext& ctx) {
     if (ctx.rightsOf(kItemsScreen) == 0) throw Refusal(bllerr::NoRights);

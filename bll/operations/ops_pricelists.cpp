@@ -527,12 +527,15 @@ void answerClientPriceList(OperationContext& ctx, const ListKey& k) {
 }
 
 // Request "PriceList" (the type; empty for a new price list), "SupplCg_ID",
-// "Referentials".
+// "Referentials" (with it the reference lists and "CurrencyRatios").
 void getNomPriceListsClientDetails(OperationContext& ctx) {
     ctx.require(kScreen, rights::OpenDetails);
     const std::string type = ctx.text("PriceList");
     answerClientPriceList(ctx, ListKey{clientHeadId(ctx.db, type), type, ""});
-    if (ctx.flag("Referentials")) answerReferenceLists(ctx, kReferentials);
+    if (!ctx.flag("Referentials")) return;
+    answerReferenceLists(ctx, kReferentials);
+    // The rate a row in another currency takes.
+    ctx.response.writeProperty("CurrencyRatios", Variant(currencyRatios(ctx.db)));
 }
 
 // Request "Head" (the type with its attributes; its code numbered when
@@ -938,20 +941,46 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
 
 int regenerateAutomaticChildren(Database& db, const std::string& parentId,
                                 const std::string& userId, Date now) {
-    auto st = db.prepare(
+    auto head = db.prepare("SELECT PriceListType_ID, Cg_ID FROM nom_pricelists WHERE ID = ?1");
+    head->bindText(1, parentId);
+    if (!head->step()) return 0;
+    const std::string rootType = textAt(*head, 0);
+    const Variant cg = head->isNull(1) ? Variant::null() : Variant(textAt(*head, 1));
+    head.reset();
+    // A generated price list changed too: the lists formed on it follow, each
+    // once, parents before children; a type met again (a circle of parents)
+    // is not generated twice.
+    std::set<std::string> done{rootType};
+    std::vector<std::string> heads{parentId};
+    int regenerated = 0;
+    auto children = db.prepare(
         "SELECT t.ID FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ParentPlType_ID = "
         "h.PriceListType_ID WHERE h.ID = ?1 AND t.IsAutoGener = 1 AND t.PriceFormType = 3 AND "
         "t.ID <> h.PriceListType_ID ORDER BY t.Code");
-    st->bindText(1, parentId);
-    std::vector<std::string> children;
-    while (st->step())
-        children.push_back(textAt(*st, 0));
-    st.reset();
-    if (!children.empty())
+    auto childHead =
+        db.prepare("SELECT ID FROM nom_pricelists WHERE PriceListType_ID = ?1 AND Cg_ID IS ?2");
+    while (!heads.empty()) {
+        const std::string parent = heads.front();
+        heads.erase(heads.begin());
+        std::vector<std::string> types;
+        children->reset();
+        children->bindText(1, parent);
+        while (children->step())
+            if (std::string type = textAt(*children, 0); done.insert(type).second)
+                types.push_back(std::move(type));
+        if (types.empty()) continue;
         generateChildPriceLists(
-            db, parentId, children,
+            db, parent, types,
             generation::Reprice | generation::AddMissing | generation::RemoveLacking, userId, now);
-    return static_cast<int>(children.size());
+        regenerated += static_cast<int>(types.size());
+        for (const std::string& type : types) {
+            childHead->reset();
+            childHead->bindText(1, type);
+            childHead->bind(2, cg);
+            if (childHead->step()) heads.push_back(textAt(*childHead, 0));
+        }
+    }
+    return regenerated;
 }
 
 void registerPriceListOperations(OperationRegistry& r) {

@@ -32,8 +32,9 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
 
 // Regenerates, after the price list `parentId` changed, the price lists of
 // its partner whose types are formed on its type and marked for automatic
-// generation: re-priced, completed and cleared of products it lacks. Returns
-// how many types were regenerated.
+// generation: re-priced, completed and cleared of products it lacks; then
+// those formed on them, and so on, each once. Returns how many types were
+// regenerated.
 int regenerateAutomaticChildren(Database& db, const std::string& parentId,
                                 const std::string& userId, Date now);
 

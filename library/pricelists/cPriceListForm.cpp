@@ -163,7 +163,10 @@ bool cPriceListForm::pvInitLists() {
     g.FetchData = [this](const pelta::Variant& Bookmark, const std::string& Column,
                          pelta::Variant& Value) { m_oGridExt_FetchData(Bookmark, Column, Value); };
     g.BeforeUpdate = [this](bool& Cancel) { m_oGridExt_BeforeUpdate(Cancel); };
-    g.AfterColUpdate = [this](const std::string& Column) { pvPriceWithVat(Column); };
+    g.AfterColUpdate = [this](const std::string& Column) {
+        if (Column == "Currency_ID") pvTakeCurrencyRate();
+        pvPriceWithVat(Column);
+    };
     g.BeforeInitComboColumn = [this](const std::string& Column) {
         m_oGridExt_BeforeInitComboColumn(Column);
     };
@@ -179,13 +182,17 @@ bool cPriceListForm::pvInitLists() {
             ShowError("m_oGridExt_BeforeShowSelector", kObjectName, m_oDef.Caption);
         }
     };
-    // A changed coefficient changes the rows' coefficients in force.
+    // A changed coefficient changes the rows' coefficients in force, as soon
+    // as it is typed: the rows' forming prices follow the row being edited.
     for (IGridExtender* coefficients : {m_oItemsExt.get(), m_oDimValuesExt.get()}) {
         auto& e = coefficients->Events();
         e.AfterUpdate = [this] {
             if (pvApplyCoefficients()) m_oGridExt->Refresh();
         };
         e.AfterDelete = e.AfterUpdate;
+        e.AfterColUpdate = [this](const std::string&) {
+            if (pvApplyCoefficients()) m_oGridExt->Refresh();
+        };
         e.BeforeUpdate = [this, coefficients](bool& Cancel) {
             if (IsBlank(coefficients->CurrentValue("ID")))
                 coefficients->SetCurrentValue("ID", pelta::Variant(pelta::newGuidString()));
@@ -197,16 +204,20 @@ bool cPriceListForm::pvInitLists() {
             }
         };
     }
-    m_oItemsExt->Events().AfterColUpdate = [this](const std::string& Column) {
-        if (Column != "Itm_ID") return;
-        // The product's names and its base measure come from its price row.
-        auto row = m_rsRows ? m_rsRows->clone() : RecordsetRef();
-        if (!row || !row->find(FilterEquals("Itm_ID", C2Str(m_oItemsExt->CurrentValue("Itm_ID")))))
-            return;
-        for (const char* f : {"ItemCode", "ItemName", "DimValueName", "ItemCategories"})
-            m_oItemsExt->SetCurrentValue(f, row->value(f));
-        if (IsBlank(m_oItemsExt->CurrentValue("Measure_ID")))
-            m_oItemsExt->SetCurrentValue("Measure_ID", row->value("ItemMeasure_ID"));
+    auto follow = std::move(m_oItemsExt->Events().AfterColUpdate);
+    m_oItemsExt->Events().AfterColUpdate = [this, follow](const std::string& Column) {
+        if (Column == "Itm_ID") {
+            // The product's names and its base measure come from its price row.
+            auto row = m_rsRows ? m_rsRows->clone() : RecordsetRef();
+            if (row &&
+                row->find(FilterEquals("Itm_ID", C2Str(m_oItemsExt->CurrentValue("Itm_ID"))))) {
+                for (const char* f : {"ItemCode", "ItemName", "DimValueName", "ItemCategories"})
+                    m_oItemsExt->SetCurrentValue(f, row->value(f));
+                if (IsBlank(m_oItemsExt->CurrentValue("Measure_ID")))
+                    m_oItemsExt->SetCurrentValue("Measure_ID", row->value("ItemMeasure_ID"));
+            }
+        }
+        follow(Column);
     };
     m_oPromosExt->Events().BeforeUpdate = [this](bool& Cancel) {
         if (IsBlank(m_oPromosExt->CurrentValue("PromoPlType_ID"))) {

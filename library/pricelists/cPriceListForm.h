@@ -89,6 +89,9 @@ protected:
     // product has no such measure.
     std::optional<pelta::Decimal> pvRatio(const std::string& Item, const std::string& Measure);
     std::vector<pelta::Variant> pvChosenRows();
+    // The latest rate of a currency for one of its units, when the service
+    // gave the rates ("CurrencyRatios"); nothing otherwise.
+    std::optional<pelta::Decimal> pvCurrencyRate(const std::string& Currency);
     // Coefficients in force on every row; True when any row's pair changed.
     bool pvApplyCoefficients();
 
@@ -143,6 +146,8 @@ private:
     // ---- rows and commands (cPriceListFormRows.cpp) ----
     void m_oGridExt_BeforeUpdate(bool& Cancel);
     void m_oGridExt_BeforeInitComboColumn(const std::string& Column);
+    // A row's currency chosen: the row takes its rate.
+    void pvTakeCurrencyRate();
     void pvAddFromSelector();
     void pvChooseSupplier();
     void pvGenerate();

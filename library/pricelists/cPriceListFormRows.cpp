@@ -87,6 +87,27 @@ void cPriceListForm::m_oGridExt_BeforeUpdate(bool& Cancel) {
     }
 }
 
+std::optional<pelta::Decimal> cPriceListForm::pvCurrencyRate(const std::string& Currency) {
+    auto rates = Reference("CurrencyRatios");
+    if (Currency.empty() || !rates || rates->recordCount() == 0) return std::nullopt;
+    auto row = rates->clone();
+    if (!row->find(FilterEquals("Currency_ID", Currency))) return std::nullopt;
+    auto rate = OptDecimal(row->value("Rate"));
+    auto units = row->fieldIndex("Units") >= 0 ? OptDecimal(row->value("Units"))
+                                               : std::optional<pelta::Decimal>(1);
+    if (!rate || !units || rules::isNearZero(*units)) return std::nullopt;
+    return (*rate / *units).round(8);
+}
+
+void cPriceListForm::pvTakeCurrencyRate() {
+    try {
+        if (auto rate = pvCurrencyRate(C2Str(m_oGridExt->CurrentValue("Currency_ID"))))
+            m_oGridExt->SetCurrentValue("Rate", pelta::Variant(*rate));
+    } catch (...) {
+        PrintError("pvTakeCurrencyRate", kObjectName);
+    }
+}
+
 // A row's measure is one of its product's valid measures.
 void cPriceListForm::m_oGridExt_BeforeInitComboColumn(const std::string& Column) {
     try {
@@ -190,7 +211,9 @@ void cPriceListForm::AddItems(const RecordsetRef& Chosen) {
             set("IsVat", pelta::Variant(isVat));
             set("Currency_ID", pelta::Variant(currency));
             const pelta::Variant rate = get("Rate");
-            set("Rate", IsBlank(rate) ? pelta::Variant(pelta::Decimal(1)) : rate);
+            set("Rate", !IsBlank(rate)
+                            ? rate
+                            : pelta::Variant(pvCurrencyRate(currency).value_or(pelta::Decimal(1))));
             set("ItemCode", get("Code"));
             set("ItemName", get("Name"));
             set("ItemCategories", get("Categories"));

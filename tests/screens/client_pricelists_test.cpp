@@ -221,6 +221,9 @@ TEST_F(ClientPriceListsTest, AMarginTypedGivesItsMarkupAndAMarkupShowsItsMargin)
     // 10 %: 100 / 0.9 - 100, to eight decimals; a decimal comma is read as a point.
     ASSERT_TRUE(values()->editCell("CoefficientMarge", Variant(std::string("10"))));
     EXPECT_EQ(values()->CurrentValue("CoefficientA").toDecimal(), D("11.11111111"));
+    EXPECT_EQ(rows()->cellValue(rows()->view()->bookmark(), "CoefficientA").toDecimal(),
+              D("11.11111111"))
+        << "the rows follow the coefficients as they are typed";
     ASSERT_TRUE(values()->editCell("CoefficientMarge", Variant(std::string("37,5"))));
     EXPECT_EQ(values()->CurrentValue("CoefficientA").toDecimal(), D("60"));
     // A margin of 100 or more gives no mark-up.
@@ -544,6 +547,113 @@ TEST_F(ClientPriceListsTest, TheOpenRequestsTakeThePricesOfTheList) {
     EXPECT_NE(printed.find("Ценова листа: Дребно"), std::string::npos) << printed.substr(0, 300);
     EXPECT_NE(printed.find(scalar("SELECT Name FROM nom_items ORDER BY Name LIMIT 1").toString()),
               std::string::npos);
+}
+
+// Every attribute and the note, set by the person, saved and read again.
+TEST_F(ClientPriceListsTest, EveryAttributeAndTheNoteAreKeptWhenReadAgain) {
+    const std::string store = id("nom_stores", "Name", "Магазин");
+    const std::string dimension = id("nom_dimensions", "Name", "Групи продукти");
+    ASSERT_TRUE(create());
+    f()->userSetValue("txtName", Variant("Всички полета"));
+    f()->userSetValue("rchNoteRtf", Variant("Само за вносни стоки"));
+    ASSERT_TRUE(a()->UserSetValue("Name2", Variant(std::string("Import prices"))));
+    ASSERT_TRUE(a()->UserSetValue("Categories", Variant(std::string("Внос"))));
+    ASSERT_TRUE(a()->UserSetValue("IsRetail", Variant(true)));
+    ASSERT_TRUE(a()->UserSetValue("PriceFormType", Variant(2)));
+    ASSERT_TRUE(a()->UserSetValue("CgStore_ID", Variant(store)));
+    ASSERT_TRUE(a()->UserSetValue("Dimension_ID", Variant(dimension)));
+    ASSERT_TRUE(a()->UserSetValue("IsDefCurrency", Variant(true)));
+    ASSERT_TRUE(a()->UserSetValue("ContainerMeasure_ID", Variant(measure("м"))));
+    ASSERT_TRUE(a()->UserSetValue("ContainerInsurancePrc", Variant(std::string("1,25"))));
+    ASSERT_TRUE(a()->UserSetValue("ContainerOcean", Variant(std::string("2400"))));
+    ASSERT_TRUE(a()->UserSetValue("ContainerLand", Variant(std::string("350,5"))));
+    ASSERT_TRUE(a()->UserSetValue("ContainerApplyDutyTariff", Variant(true)));
+    ASSERT_TRUE(f()->SaveDocument()) << agent->last().text;
+    const std::string key = details->Key();
+
+    // Another record shown meanwhile, then this one again.
+    ASSERT_TRUE(details->ShowDetails(id("nom_pricelisttypes", "Name", "Едро")));
+    EXPECT_EQ(text("txtName"), "Едро");
+    ASSERT_TRUE(details->ShowDetails(key));
+    EXPECT_EQ(text("txtName"), "Всички полета");
+    EXPECT_EQ(text("rchNoteRtf"), "Само за вносни стоки");
+    EXPECT_EQ(scalar("SELECT Note FROM nom_pricelisttypes WHERE ID = ?1", Variant(key)).toString(),
+              "Само за вносни стоки");
+    EXPECT_EQ(a()->Value("Name2").toString(), "Import prices");
+    EXPECT_EQ(a()->Value("Categories").toString(), "Внос");
+    EXPECT_TRUE(a()->Value("IsRetail").toBool());
+    EXPECT_EQ(a()->Value("PriceFormType").toLong(), 2);
+    EXPECT_EQ(a()->Value("CgStore_ID").toString(), store);
+    EXPECT_EQ(a()->Value("Dimension_ID").toString(), dimension);
+    EXPECT_TRUE(a()->Value("IsDefCurrency").toBool());
+    EXPECT_EQ(a()->Value("ContainerMeasure_ID").toString(), measure("м"));
+    EXPECT_EQ(a()->Value("ContainerInsurancePrc").toDecimal(), D("1.25"));
+    EXPECT_EQ(a()->Value("ContainerOcean").toDecimal(), D("2400"));
+    EXPECT_EQ(a()->Value("ContainerLand").toDecimal(), D("350.5"));
+    EXPECT_TRUE(a()->Value("ContainerApplyDutyTariff").toBool());
+    EXPECT_FALSE(f()->isModified());
+
+    // Deleted by another user meanwhile: read again, it is not found.
+    execute("DELETE FROM nom_pricelisttypes WHERE ID = ?1", Variant(key));
+    EXPECT_FALSE(details->ShowDetails(key));
+    EXPECT_EQ(agent->last().text,
+              "Номенклатурата не е намерена или недостатъчни права върху данни");
+}
+
+// A row in another currency takes the latest rate of it, and is formed on
+// the parent's price in that currency: 19.5583 leva at 1.95583 is 10 euro.
+TEST_F(ClientPriceListsTest, ARowInAnotherCurrencyTakesItsRate) {
+    const std::string eur = id("nom_currencies", "Code", "EUR");
+    execute("UPDATE nom_currratiosdetails SET Rate = 1955830, Units = 1 WHERE Currency_ID = ?1",
+            Variant(eur));
+    const std::string retail = id("nom_pricelisttypes", "Name", "Дребно");
+    execute("UPDATE nom_prices SET BasePrice = 1955830000, Rate = NULL WHERE PlType_ID = '" +
+            retail + "' AND Itm_ID = '" + firstItem() + "'");
+    ASSERT_TRUE(create());
+    f()->userSetValue("txtName", Variant("Евро"));
+    ASSERT_TRUE(a()->UserSetValue("PriceFormType", Variant(3)));
+    ASSERT_TRUE(a()->UserSetValue("ParentPlType_ID", Variant(retail)));
+    ASSERT_TRUE(a()->UserSetValue("RoundType_ID",
+                                  Variant(id("nom_roundtypes", "Name", "Без закръгляване"))));
+    addFirstItem();
+    values()->addRow();
+    ASSERT_TRUE(values()->editCell("CoefficientA", Variant(0)));
+    ASSERT_TRUE(values()->commitRow());
+    ASSERT_TRUE(f()->SaveDocument()) << agent->last().text;
+    ASSERT_TRUE(details->ShowDetails(details->Key()));
+    const Variant row = rows()->view()->bookmark();
+    EXPECT_EQ(rows()->cellValue(row, "Rate").toDecimal(), D("1")) << "the national currency";
+    EXPECT_EQ(rows()->cellValue(row, "FinalPrice").toDecimal(), D("19.5583"));
+
+    ASSERT_TRUE(rows()->SetCurrentBookmark(row));
+    ASSERT_TRUE(rows()->editCell("Currency_ID", Variant(eur)));
+    EXPECT_EQ(rows()->CurrentValue("Rate").toDecimal(), D("1.95583"));
+    ASSERT_TRUE(rows()->commitRow());
+    EXPECT_EQ(rows()->cellValue(row, "FinalPrice").toDecimal(), D("10"));
+    ASSERT_TRUE(f()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices WHERE PlType_ID = ?1 AND Rate = 1955830",
+                    Variant(details->Key())),
+              1);
+}
+
+class ClientPriceListsViewerTest : public ClientPriceListsTest {};
+
+// A user who may open price lists but not create them.
+TEST_F(ClientPriceListsViewerTest, AUserWhoMayNotCreateIsToldSo) {
+    execute(
+        "INSERT INTO sec_grouprights (Group_ID, Screen, Rights) SELECT ID, 'ctxPriceLists', 4 "
+        "FROM sec_groups WHERE Name = 'Operators'");
+    connect("operator");
+    pelta::ObjectRef other = openList("PeltaNom15.ctxPriceLists");
+    pelta::Ref<ctxPriceLists> viewer(pelta::query<ctxPriceLists>(other.get()));
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(viewer->FormExtender()->Refresh());
+    viewer->FormExtender()->Execute(kCmdNew);
+    EXPECT_EQ(agent->last().text, "Недостатъчни права за създаване на Ценова листа");
+    EXPECT_EQ(connection->calls["UpdNomPriceListsClientDetails"], 0);
+    bool cancel = false;
+    viewer->QueryTerminate(cancel);
+    viewer->Terminate();
 }
 
 }  // namespace

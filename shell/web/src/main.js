@@ -249,6 +249,9 @@ function attributeActions(screen, grid) {
           .then((reply) => {
             if (!reply.ok) status(REFUSED);
             else if ($('status').textContent === REFUSED) status('');
+            // A value taken may change what the grids compute (the prices
+            // a price list forms on its landed cost).
+            if (reply.ok) for (const g of screen.grids) g.refresh();
             return refreshForm(screen, reply.ok ? '' : field);
           })
           .catch(reportError),
