@@ -71,6 +71,16 @@ std::string MediaPicture(const std::string& MediaFileID) {
     return MediaFileID.empty() ? std::string() : "media:" + MediaFileID;
 }
 
+std::string AttachmentThumb(const pelta::Recordset& Row) {
+    auto field = [&](const char* Name) {
+        return Row.fieldIndex(Name) >= 0 ? Row.value(Name) : pelta::Variant();
+    };
+    const std::string file = C2Str(field("MediaFile_ID"));
+    if (!file.empty() && IsPicture(field("MediaContentType"))) return MediaPicture(file);
+    if (!file.empty() || !C2Str(field("MediaFileUrl")).empty()) return "file";
+    return {};
+}
+
 void FillAttachments(IFormExtender* Form, const RecordsetRef& Rows, const std::string& Preview,
                      const std::string& Picture) {
     std::string first;

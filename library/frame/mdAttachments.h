@@ -49,6 +49,10 @@ void FillAttachments(IFormExtender* Form, const RecordsetRef& Rows, const std::s
                      const std::string& Picture = {});
 // What a picture control shows of the media file `MediaFileID` ("" none).
 std::string MediaPicture(const std::string& MediaFileID);
+// What the thumbnail column shows of the attachment row `Row` stands on:
+// its file for a picture ("media:" and the key), "file" (a plain file's
+// icon) for any other file or address, "" for a row without either.
+std::string AttachmentThumb(const pelta::Recordset& Row);
 // The picture of the default row among `Rows` (IsDef, a picture's kind);
 // "" when there is none.
 std::string DefaultPicture(const RecordsetRef& Rows);

@@ -163,6 +163,27 @@ std::string FormatPermissions(int32_t AllowPerm, int32_t DenyPerm, int32_t Mask)
     return formatter ? formatter->Format(AllowPerm, DenyPerm, Mask) : std::string();
 }
 
+void StartPermissions(IGridExtender& Grid, int32_t Mask, bool& Cancel) {
+    if (!Grid.HasCurrentRow()) {
+        Cancel = true;
+        return;
+    }
+    Grid.SetSelectorValue(pelta::Variant(std::vector<pelta::Variant>{
+        pelta::Variant(C2Lng(Grid.CurrentValue("AllowPerm"))),
+        pelta::Variant(C2Lng(Grid.CurrentValue("DenyPerm"))), pelta::Variant(Mask)}));
+}
+
+void TakePermissions(IGridExtender& Grid, const pelta::Variant& Selection, int32_t Mask) {
+    if (!Selection.isArray() || Selection.array().size() < 2 || !Grid.HasCurrentRow()) return;
+    const char* fields[] = {"AllowPerm", "DenyPerm"};
+    for (size_t i = 0; i < 2; ++i) {
+        const int32_t mask = C2Lng(Selection.array()[i]) & Mask;
+        const pelta::Variant now = Grid.CurrentValue(fields[i]);
+        if (now.isNull() || now.isEmpty() || C2Lng(now) != mask)
+            Grid.SetCurrentValue(fields[i], pelta::Variant(mask));
+    }
+}
+
 pelta::Ref<ISplitterExtender> CreateSplitterExtender(pelta::Object* Owner,
                                                      const std::string& SettingName,
                                                      double Default) {

@@ -49,6 +49,13 @@ pelta::Ref<IDateOffsetExtender> CreateDateOffsetExtender(IFormExtender* Form,
 // The framework's text of the masks of document operations; empty without
 // a framework.
 std::string FormatPermissions(int32_t AllowPerm, int32_t DenyPerm, int32_t Mask);
+// A grid's rights column edited through the framework's permission
+// selector: in BeforeShowSelector it starts from the current row's
+// "AllowPerm" and "DenyPerm" and the operations of `Mask` (Cancel without a
+// current row); in AddFromSelector each of the two masks handed back that
+// differs from the row's is written to it.
+void StartPermissions(IGridExtender& Grid, int32_t Mask, bool& Cancel);
+void TakePermissions(IGridExtender& Grid, const pelta::Variant& Selection, int32_t Mask);
 pelta::Ref<ISplitterExtender> CreateSplitterExtender(pelta::Object* Owner,
                                                      const std::string& SettingName,
                                                      double Default);

@@ -8,11 +8,13 @@
 #include "library/contracts/Constants.h"
 #include "library/contracts/Public.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/mdAttachments.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
+#include "library/frame/mdRowState.h"
 #include "library/items/frmItemsDetails.h"
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
@@ -118,9 +120,25 @@ constexpr EditorKind kCombo = EditorKind::Combo;
 constexpr EditorKind kCheck = EditorKind::CheckBox;
 constexpr EditorKind kPick = EditorKind::Selector;
 
+// The rights of a group are edited through the framework's permission
+// selector, over the 13 operations.
+ColumnDecl Rights() {
+    ColumnDecl c = Computed("Permissions", "Права");
+    c.Editor = EditorKind::Selector;
+    return c;
+}
+constexpr int32_t kEveryOperation = 8191;
+
+// An attachment's picture, or a plain file's icon.
+ColumnDecl Thumbnail() {
+    ColumnDecl c = Computed("MediaThumbPreview", "Миниатюра");
+    c.Format = "picture";
+    return c;
+}
+
 // The grids of the lists with their columns; every editable one carries the
 // row's key and the item's hidden.
-std::vector<cDetailFrame::GridDecl> ListGrids() {
+std::vector<cDetailFrame::GridDecl> ListGridColumns() {
     auto prices = [](bool Supplier) {
         return std::vector<ColumnDecl>{
             Edit("PriceList_ID", "Ценова листа", kCombo),
@@ -180,7 +198,7 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Edit("Note", "Забележка", kText), Hidden("ID"), Hidden("Itm_ID")}},
         {"geAttachments",
          2118,
-         {Edit("SeqNo", "No.", kNumber), Edit("MediaFileUrl", "Адрес на файл", kText),
+         {Thumbnail(), Edit("SeqNo", "No.", kNumber), Edit("MediaFileUrl", "Адрес на файл", kText),
           Shown("MediaFileName", "Файл"), Shown("MediaFileSize", "Размер (байта)"),
           Shown("CD", "Дата"), Edit("Note", "Забележка", kText), Shown("FolderName", "Папка"),
           Single(Edit("IsDef", "По подразбиране", kCheck)), Hidden("MediaFile_ID"), Hidden("ID"),
@@ -195,8 +213,8 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
           Shown("IsActive", "Активен"), Hidden("ItemCategories"), Hidden("ID"), Hidden("Itm_ID")}},
         {"gePermissions",
          2120,
-         {Edit("Group_ID", "Група", kCombo), Computed("Permissions", "Права"), Hidden("AllowPerm"),
-          Hidden("DenyPerm"), Hidden("ID"), Hidden("Itm_ID")}},
+         {Edit("Group_ID", "Група", kCombo), Rights(), Hidden("AllowPerm"), Hidden("DenyPerm"),
+          Hidden("ID"), Hidden("Itm_ID")}},
         {"geActivities",
          2121,
          {Edit("RowNo", "No.", kNumber), Edit("Process", "Процес", kText),
@@ -256,6 +274,63 @@ std::vector<cDetailFrame::GridDecl> ListGrids() {
                     kPrice),
           Shown("CurrencyCode", "Валута")}},
     };
+}
+
+// Each editable grid starts with the picture of its row's state ("Икона").
+std::vector<cDetailFrame::GridDecl> ListGrids() {
+    auto grids = ListGridColumns();
+    for (cDetailFrame::GridDecl& g : grids)
+        if (std::string_view(g.Control) != "geLotsSaldo")
+            g.Columns.insert(g.Columns.begin(), Computed("Icon", "Икона"));
+    return grids;
+}
+
+// Rows greyed by a flag of their own: generated prices are the service's
+// proposals; a link switched off and a bill no longer used stay listed as
+// inactive.
+struct GreyedRows {
+    const char* Grid;
+    const char* Set;
+    const char* Field;
+    bool GreyWhen;
+};
+constexpr GreyedRows kGreyed[] = {
+    {"gePriceList", "PriceList", "IsAutoGener", true},
+    {"geSimilar", "ItemsSimilar", "IsActive", false},
+    {"geMaterialBoms", "ItemMaterialBoms", "BomIsActive", false},
+};
+
+bool Greyed(const pelta::Recordset& Row, const char* Field, bool GreyWhen) {
+    if (Row.fieldIndex(Field) < 0) return false;
+    const pelta::Variant v = Row.value(Field);
+    return !v.isNull() && !v.isEmpty() && C2Bool(v) == GreyWhen;
+}
+
+// The cells of the lists' grids that have no field: the row's state, a
+// group's rights in words (those allowed, then those denied), an
+// attachment's picture, and "N/A" for a lot without a price.
+void ListCell(IGridExtender& Grid, const std::string& Control, const pelta::Variant& Bookmark,
+              const std::string& Column, pelta::Variant& Value) {
+    auto rows = Grid.Rows();
+    if (!rows || Bookmark.isEmpty()) return;
+    auto r = rows->clone();
+    r->setBookmark(Bookmark);
+    if (r->eof() || r->bof()) return;
+    if (Column == "Icon") {
+        std::string icon = RowStateIcon(Grid, Bookmark);
+        for (const GreyedRows& g : kGreyed)
+            if (icon.empty() && Control == g.Grid && Greyed(*r, g.Field, g.GreyWhen))
+                icon = "inactive";
+        Value = pelta::Variant(icon);
+    } else if (Column == "Permissions") {
+        Value = pelta::Variant(FormatPermissions(C2Lng(r->value("AllowPerm")),
+                                                 C2Lng(r->value("DenyPerm")), kEveryOperation));
+    } else if (Column == "MediaThumbPreview") {
+        Value = pelta::Variant(AttachmentThumb(*r));
+    } else if (Control == "geLotsSaldo" && r->fieldIndex(Column) >= 0) {
+        const pelta::Variant v = r->value(Column);
+        Value = v.isNull() || v.isEmpty() ? pelta::Variant("N/A") : v;
+    }
 }
 
 }  // namespace
@@ -343,20 +418,13 @@ bool frmItemsDetails::pvCreateLists() {
             ShowError("m_oGridPriceList_AfterUpdate", kObjectName, "Продукт/материал");
         }
     };
-    // Rows greyed by a flag of their own: generated prices are the
-    // service's proposals; a link switched off and a bill no longer used
-    // stay listed as inactive.
-    for (auto [grid, set, field, greyWhen] :
-         {std::tuple{"gePriceList", "PriceList", "IsAutoGener", true},
-          std::tuple{"geSimilar", "ItemsSimilar", "IsActive", false},
-          std::tuple{"geMaterialBoms", "ItemMaterialBoms", "BomIsActive", false}}) {
+    for (auto [grid, set, field, greyWhen] : kGreyed) {
         m_oGrids[grid]->Events().RowFormat = [this, set, field, greyWhen](RowFormatArgs& Args) {
             auto rows = Rows(set);
-            if (!rows || rows->fieldIndex(field) < 0 || Args.Bookmark.isEmpty()) return;
+            if (!rows || Args.Bookmark.isEmpty()) return;
             auto r = rows->clone();
             r->setBookmark(Args.Bookmark);
-            const pelta::Variant v = r->value(field);
-            if (!v.isNull() && !v.isEmpty() && C2Bool(v) == greyWhen) Args.RowStyle = "Inactive";
+            if (Greyed(*r, field, greyWhen)) Args.RowStyle = "Inactive";
         };
     }
     IGridExtender* bomRows = m_oGrids["geBomsDetails"].get();
@@ -371,27 +439,29 @@ bool frmItemsDetails::pvCreateLists() {
     bomRows->Events().AfterColUpdate = [totals](const std::string&) { totals(); };
     bomRows->Events().AfterUpdate = totals;
     bomRows->Events().AfterDelete = totals;
-    // A group's rights are told in words: those allowed, then those denied.
-    m_oGrids["gePermissions"]->Events().FetchData =
-        [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
-            auto rows = Rows("ItemsPermissions");
-            if (Column != "Permissions" || !rows || Bookmark.isEmpty()) return;
-            auto r = rows->clone();
-            r->setBookmark(Bookmark);
-            constexpr int32_t kEveryOperation = 8191;
-            Value = pelta::Variant(FormatPermissions(C2Lng(r->value("AllowPerm")),
-                                                     C2Lng(r->value("DenyPerm")), kEveryOperation));
+    for (const auto& [name, grid] : m_oGrids) {
+        IGridExtender* g = grid.get();
+        g->Events().FetchData = [g, name](const pelta::Variant& Bookmark, const std::string& Column,
+                                          pelta::Variant& Value) {
+            try {
+                ListCell(*g, name, Bookmark, Column, Value);
+            } catch (...) {
+                Value = pelta::Variant(std::string());
+            }
         };
-    // A lot without a price shows "N/A" in the price columns.
-    m_oGrids["geLotsSaldo"]->Events().FetchData =
-        [this](const pelta::Variant& Bookmark, const std::string& Column, pelta::Variant& Value) {
-            auto rows = Rows("ItemLotsSaldo");
-            if (!rows || rows->fieldIndex(Column) < 0 || Bookmark.isEmpty()) return;
-            auto r = rows->clone();
-            r->setBookmark(Bookmark);
-            const pelta::Variant v = r->value(Column);
-            Value = v.isNull() || v.isEmpty() ? pelta::Variant("N/A") : v;
-        };
+    }
+    // A group's rights are chosen in the framework's permission selector.
+    IGridExtender* rights = m_oGrids["gePermissions"].get();
+    rights->Events().BeforeShowSelector = [rights](const std::string& Column, bool& Cancel) {
+        if (Column == "Permissions") StartPermissions(*rights, kEveryOperation, Cancel);
+    };
+    rights->Events().AddFromSelector = [rights](const pelta::Variant& Selection) {
+        try {
+            TakePermissions(*rights, Selection, kEveryOperation);
+        } catch (...) {
+            ShowError("m_oGridPermissions_AddFromSelector", kObjectName, "Продукт/материал");
+        }
+    };
     m_oGrids["geLotsSaldo"]->Events().RowFormat = [this](RowFormatArgs& Args) {
         auto rows = Rows("ItemLotsSaldo");
         if (!rows) return;

@@ -296,27 +296,13 @@ void frmLocksDetails::m_oGridExt_BeforeInitComboColumn(const std::string& Column
 }
 
 void frmLocksDetails::m_oGridExt_BeforeShowSelector(const std::string& Column, bool& Cancel) {
-    if (Column != "Permissions") return;
-    if (!m_oGridExt->HasCurrentRow()) {
-        Cancel = true;
-        return;
-    }
-    m_oGridExt->SetSelectorValue(pelta::Variant(std::vector<pelta::Variant>{
-        pelta::Variant(C2Lng(m_oGridExt->CurrentValue("AllowPerm"))),
-        pelta::Variant(C2Lng(m_oGridExt->CurrentValue("DenyPerm"))), pelta::Variant(kFullMask)}));
+    if (Column == "Permissions") StartPermissions(*m_oGridExt, kFullMask, Cancel);
 }
 
 // The selector hands back the two masks; each one that changed is written.
 void frmLocksDetails::m_oGridExt_AddFromSelector(const pelta::Variant& Selection) {
     try {
-        if (!Selection.isArray() || Selection.array().size() < 2 || !m_oGridExt->HasCurrentRow())
-            return;
-        const char* fields[] = {"AllowPerm", "DenyPerm"};
-        for (size_t i = 0; i < 2; ++i) {
-            const pelta::Variant mask(C2Lng(Selection.array()[i]) & kFullMask);
-            if (!SameValue(mask, m_oGridExt->CurrentValue(fields[i])))
-                m_oGridExt->SetCurrentValue(fields[i], mask);
-        }
+        TakePermissions(*m_oGridExt, Selection, kFullMask);
     } catch (...) {
         ShowError("m_oGridExt_AddFromSelector", m_oDef.ObjectName, m_oDef.Caption);
     }

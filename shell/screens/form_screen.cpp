@@ -9,6 +9,7 @@
 #include "framework/form_extender.h"
 #include "framework/grid_extender.h"
 #include "framework/list_extenders.h"
+#include "framework/permissions_dialog.h"
 #include "framework/services.h"
 #include "library/contracts/Constants.h"
 #include "library/contracts/IZonTerminate.h"
@@ -515,7 +516,9 @@ bool FormScreen::cellButton(const std::string& grid, const std::string& row,
                             const std::string& column, const std::string& text) {
     pelta::Ref<fw::GridExtender> g(&gridNamed(grid));
     if (!chooseRow(grid, row)) return false;
-    g->showSelector(column, text);
+    // The screen picks the record itself, or starts a selector of the
+    // framework's (the permission selector) that is shown here.
+    fw::pressSelectorButton(*g, column, text);
     invalidate();
     return true;
 }

@@ -67,6 +67,16 @@ describe('pelta serve: attachments', () => {
           }),
       );
 
+  // The thumbnail of a row once its bytes came: its natural width.
+  const thumbWidth = (row) =>
+    row.locator('td[data-column=MediaThumbPreview] img.thumb').evaluate(
+      (img) =>
+        new Promise((resolve) => {
+          const done = () => (img.src && img.complete && img.naturalWidth ? resolve(img.naturalWidth) : setTimeout(done, 50));
+          done();
+        }),
+    );
+
   test('a picture dropped on the item\'s grid is previewed and is the item\'s picture', async () => {
     list = await openList(page, 'PeltaNom15.ctxItems', 40);
     await openItem();
@@ -88,6 +98,9 @@ describe('pelta serve: attachments', () => {
     assert.equal(await row.locator('input[name=IsDef]').isChecked(), true, 'the first file is the default');
     assert.equal(await shownWidth('attPreview'), 48);
     assert.equal(await shownWidth('imgPicture'), 48);
+    // Its thumbnail is the picture itself, drawn small; the row is new.
+    assert.equal(await thumbWidth(row), 48);
+    assert.equal(await row.locator('td[data-column=Icon] svg').getAttribute('data-icon'), 'new');
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-attachments.png'), fullPage: true });
     // The item's picture stands in its head, under "Преглед".
     const preview = form().locator('fieldset', { has: page.locator('legend', { hasText: 'Преглед' }) });
@@ -102,8 +115,25 @@ describe('pelta serve: attachments', () => {
     // The picture is the item's at once, before its list is shown.
     assert.equal(await shownWidth('imgPicture'), 48);
     await choose('trvLists', 'Прикачени файлове');
-    await grid('geAttachments').locator('tbody tr', { hasText: 'червена точка.png' }).waitFor();
+    const saved = grid('geAttachments').locator('tbody tr', { hasText: 'червена точка.png' });
+    await saved.waitFor();
+    assert.equal(await thumbWidth(saved), 48);
+    assert.equal(await saved.locator('td[data-column=Icon] svg').count(), 0, 'a saved row has no state to show');
+    // A file that is no picture is drawn as a plain file.
+    await grid('geAttachments').evaluate((el) => {
+      const data = new DataTransfer();
+      data.items.add(new File(['бележка'], 'бележка.txt', { type: 'text/plain' }));
+      for (const type of ['dragenter', 'dragover', 'drop'])
+        el.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+    const note = grid('geAttachments').locator('tbody tr', { hasText: 'бележка.txt' });
+    await note.locator('td[data-column=MediaThumbPreview] svg[data-icon=file]').waitFor();
+    assert.equal(await note.locator('td[data-column=MediaThumbPreview] svg title').textContent(), 'Файл');
+    await note.locator('td[data-column=Icon] svg[data-icon=new]').waitFor();
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-attachments-reopened.png'), fullPage: true });
+    // Saved, the row's state is gone.
+    await page.keyboard.press('Control+s');
+    await note.locator('td[data-column=Icon] svg').waitFor({ state: 'detached' });
     await page.keyboard.press('Escape');
     await form().waitFor({ state: 'hidden' });
   });

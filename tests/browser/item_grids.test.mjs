@@ -6,7 +6,7 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
+import { answerDialog, endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
 
 describe('pelta serve: the item editor\'s grids', () => {
   let pelta, page;
@@ -81,5 +81,68 @@ describe('pelta serve: the item editor\'s grids', () => {
     assert.ok(offered.includes('Дребно') && offered.includes('Едро'), `offered: ${offered}`);
     assert.ok(!offered.includes('Доставни цени'), 'the supplier prices\' type is theirs');
     await page.screenshot({ path: path.join(shotDir, 'pelta-item-sale-types.png'), fullPage: true });
+    await page.keyboard.press('Escape');
+    await answerDialog(page, 'Затваряне без запис', 'Да');
+    await form().waitFor({ state: 'detached' });
+  });
+
+  test('a group\'s rights are set operation by operation in a dialog opened from their cell', async () => {
+    await openItem('0000002');
+    await node('Права на групи').click();
+    const rights = grid('gePermissions');
+    await rights.locator('button[data-action=addrow]').click();
+    const row = rights.locator('tbody tr').last();
+    await row.locator('select[name=Group_ID]').selectOption({ index: 1 });
+    // The row is new until the item is saved; its icon says so.
+    await row.locator('td[data-column=Icon] svg[data-icon=new]').waitFor();
+    assert.equal(await row.locator('td[data-column=Icon] svg title').textContent(), 'Нов ред, още не е записан');
+
+    // From the keyboard: F4 in the cell opens the operations.
+    await row.locator('input[name=Permissions]').focus();
+    await page.keyboard.press('F4');
+    const dialog = page.locator('dialog[open]');
+    await dialog.locator('h3', { hasText: 'Права' }).waitFor();
+    const choice = (operation) => dialog.getByRole('combobox', { name: `${operation}: Право`, exact: true });
+    await choice('Създаване').waitFor();
+    assert.equal(await dialog.locator('tbody tr').count(), 13);
+    const chosen = (operation, text) =>
+      page.waitForFunction(
+        ([name, wanted]) => {
+          const select = document.querySelector(`dialog[open] select[aria-label="${name}: Право"]`);
+          return select && select.selectedOptions[0]?.textContent === wanted;
+        },
+        [operation, text],
+      );
+    // "Създаване" allowed with the mouse, "Изтриване" denied with the keyboard.
+    await choice('Създаване').selectOption({ label: 'Разрешено' });
+    await chosen('Създаване', 'Разрешено');
+    await choice('Изтриване').focus();
+    await page.keyboard.press('End');
+    await chosen('Изтриване', 'Забранено');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-item-rights-dialog.png'), fullPage: true });
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'hidden' });
+    const cell = row.locator('input[name=Permissions]');
+    assert.equal(await valueOnceDrawn(cell, 'Разрешени: Създаване; Забранени: Изтриване'), 'Разрешени: Създаване; Забранени: Изтриване');
+
+    // With the mouse: the cell's button; Escape leaves the rights as they were.
+    await row.locator('button[aria-label="Избор: Права"]').click();
+    await choice('Печат').waitFor();
+    await choice('Печат').selectOption({ label: 'Забранено' });
+    await chosen('Печат', 'Забранено');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    assert.equal(await valueOnceDrawn(cell, 'Разрешени: Създаване; Забранени: Изтриване'), 'Разрешени: Създаване; Забранени: Изтриване');
+
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await close();
+    await openItem('0000002');
+    await node('Права на групи').click();
+    const saved = grid('gePermissions').locator('tbody tr').last();
+    assert.equal(await valueOnceDrawn(saved.locator('input[name=Permissions]'), 'Разрешени: Създаване; Забранени: Изтриване'), 'Разрешени: Създаване; Забранени: Изтриване');
+    assert.equal(await saved.locator('td[data-column=Icon] svg').count(), 0, 'a saved row has no state to show');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-item-rights-saved.png'), fullPage: true });
+    await close();
   });
 });

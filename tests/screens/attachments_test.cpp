@@ -75,6 +75,14 @@ TEST_F(ItemAttachmentsTest, DroppedFilesBecomeRowsArePreviewedAndComeBackAfterTh
     EXPECT_EQ(C2Lng(rows->value("SeqNo")), 2);
     EXPECT_FALSE(C2Bool(rows->value("IsDef")));
     const std::string note = C2Str(rows->value("MediaFile_ID"));
+    // A picture's thumbnail is its file; a note is drawn as a plain file.
+    auto thumbs = [](pelta::fw::GridExtender* x) {
+        std::vector<std::string> out;
+        for (const pelta::Variant& bm : x->visibleBookmarks(0, 10))
+            out.push_back(C2Str(x->fetchData(bm, "MediaThumbPreview")));
+        return out;
+    };
+    EXPECT_EQ(thumbs(g), (std::vector<std::string>{"media:" + picture, "file"}));
     // The row stood on last is previewed; the default picture is the item's.
     EXPECT_EQ(value(d, "attPreview"), "media:" + note);
     EXPECT_EQ(value(d, "imgPicture"), "media:" + picture);
@@ -87,6 +95,8 @@ TEST_F(ItemAttachmentsTest, DroppedFilesBecomeRowsArePreviewedAndComeBackAfterTh
     EXPECT_EQ(value(again, "imgPicture"), "media:" + picture) << "the picture is shown at once";
     auto* back = attachments(again);
     ASSERT_EQ(back->rowCount(), 2);
+    EXPECT_EQ(thumbs(back), (std::vector<std::string>{"media:" + picture, "file"}))
+        << "the kind of each file is read back with its row";
     ASSERT_TRUE(back->MoveToRow("MediaFileName = 'лампа.png'"));
     EXPECT_EQ(C2Str(back->CurrentValue("MediaFile_ID")), picture);
     EXPECT_EQ(value(again, "attPreview"), "media:" + picture);

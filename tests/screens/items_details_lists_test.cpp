@@ -2,6 +2,7 @@
 // filled when the node is shown, bills of materials are added, renamed,
 // copied and deleted as nodes of their own, the lots are read when shown,
 // and the document nodes open the other libraries' lists filtered by the item.
+#include "framework/permissions_dialog.h"
 #include "framework/siblings.h"
 #include "items_details_support.h"
 #include "library/frame/Forms.h"
@@ -336,6 +337,13 @@ TEST_F(ItemListsTest, ALinkSwitchedOffIsGreyedAndAnActiveOneIsNot) {
                          links->formatRow(rows->bookmark()).RowStyle);
     std::sort(styles.begin(), styles.end());
     EXPECT_EQ(styles, (std::vector<std::string>{"False:Inactive", "True:"}));
+    // The link switched off shows it in its icon too.
+    std::vector<std::string> icons;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        icons.push_back(C2Str(rows->value("IsActive")) + ":" +
+                        C2Str(links->fetchData(rows->bookmark(), "Icon")));
+    std::sort(icons.begin(), icons.end());
+    EXPECT_EQ(icons, (std::vector<std::string>{"False:inactive", "True:"}));
 }
 
 TEST_F(ItemListsTest, AGroupsRightsAreToldInWords) {
@@ -351,6 +359,131 @@ TEST_F(ItemListsTest, AGroupsRightsAreToldInWords) {
     // Bits 0 and 1 allowed, bit 2 denied.
     EXPECT_EQ(C2Str(grid(d->Grid("gePermissions"))->fetchData(rows->bookmark(), "Permissions")),
               "Разрешени: Създаване, Редакция; Забранени: Изтриване");
+}
+
+// The rights are chosen in the framework's permission selector, opened from
+// the cell as the shell opens it: every operation allowed, denied or
+// neither; confirmed, they are the row's and are saved with the item.
+TEST_F(ItemListsTest, AGroupsRightsAreChosenOperationByOperationAndSavedWithTheItem) {
+    const std::string group = text("SELECT ID FROM sec_groups ORDER BY Name LIMIT 1");
+    const std::string item = text("SELECT ID FROM nom_items ORDER BY Code LIMIT 1");
+    exec("INSERT INTO nom_itemspermissions (ID, Itm_ID, Group_ID, AllowPerm, DenyPerm) VALUES ('" +
+         pelta::newGuidString() + "', '" + item + "', '" + group + "', 3, 4)");
+    auto* d = openItem(firstCode());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(tree(d)->SelectNode("Права на групи"));
+    auto* rights = grid(d->Grid("gePermissions"));
+    ASSERT_TRUE(rights->MoveToRow("Group_ID = '" + group + "'"));
+    auto shown = [&] { return C2Str(rights->fetchData(rights->CurrentBookmark(), "Permissions")); };
+
+    // The dialog lists the 13 operations with the row's choice of each; the
+    // person denies "Печат", leaves "Създаване" to neither and confirms.
+    std::vector<std::string> offered;
+    agent->answerModalForm(
+        [&](pelta::fw::FormExtender& dialog) {
+            auto* ops = pelta::fw::services()->gridsOfOwner(dialog.owner()).front();
+            for (int64_t i = 0; i < ops->rowCount(); ++i) {
+                ops->SetCurrentBookmark(ops->visibleBookmarks(i, 1).front());
+                offered.push_back(C2Str(ops->CurrentValue("Name")) + "=" +
+                                  C2Str(ops->CurrentValue("State")));
+            }
+            // As the page sends a choice: its key as text; an empty choice is neither.
+            ASSERT_TRUE(ops->MoveToRow("Name = 'Печат'"));
+            EXPECT_TRUE(ops->editCell("State", pelta::Variant("2")));
+            ASSERT_TRUE(ops->MoveToRow("Name = 'Създаване'"));
+            EXPECT_TRUE(ops->editCell("State", pelta::Variant::null()));
+            pelta::fw::services()
+                ->footersOfOwner(dialog.owner())
+                .front()
+                ->click(PeltaNom15::kFooterConfirm);
+        },
+        "Права");
+    EXPECT_TRUE(pelta::fw::pressSelectorButton(*rights, "Permissions", ""));
+    ASSERT_EQ(offered.size(), 13u);
+    EXPECT_EQ(offered[0], "Създаване=1");
+    EXPECT_EQ(offered[1], "Редакция=1");
+    EXPECT_EQ(offered[2], "Изтриване=2");
+    EXPECT_EQ(offered[6], "Печат=0");
+    EXPECT_EQ(offered[12], "Преглед=0");
+    EXPECT_EQ(shown(), "Разрешени: Редакция; Забранени: Изтриване, Печат");
+    ASSERT_TRUE(rights->commitRow());
+    EXPECT_EQ(C2Str(rights->fetchData(rights->CurrentBookmark(), "Icon")), "changed");
+    EXPECT_TRUE(f(d)->isModified());
+
+    // Cancelled, "Забрани всички" changes nothing.
+    agent->answerModalForm(
+        [&](pelta::fw::FormExtender& dialog) {
+            auto footer = pelta::fw::services()->footersOfOwner(dialog.owner()).front();
+            footer->click(pelta::fw::PermissionsDialog::kDenyAll);
+            footer->click(PeltaNom15::kFooterCancel);
+        },
+        "Права");
+    EXPECT_FALSE(pelta::fw::pressSelectorButton(*rights, "Permissions", ""));
+    EXPECT_EQ(shown(), "Разрешени: Редакция; Забранени: Изтриване, Печат");
+
+    ASSERT_TRUE(rights->commitRow());
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    // Редакция is bit 1 (2); Изтриване bit 2 (4) and Печат bit 6 (64).
+    EXPECT_EQ(text("SELECT AllowPerm || '/' || DenyPerm FROM nom_itemspermissions WHERE Itm_ID = "
+                   "?1",
+                   pelta::Variant(item)),
+              "2/68");
+    d->FormExtender()->CloseDocument();
+    d = openItem(firstCode());
+    ASSERT_TRUE(tree(d)->SelectNode("Права на групи"));
+    rights = grid(d->Grid("gePermissions"));
+    ASSERT_TRUE(rights->MoveToRow("Group_ID = '" + group + "'"));
+    EXPECT_EQ(shown(), "Разрешени: Редакция; Забранени: Изтриване, Печат");
+    EXPECT_EQ(C2Str(rights->fetchData(rights->CurrentBookmark(), "Icon")), "")
+        << "a saved row has no state to show";
+
+    // "Разреши всички" allows every operation.
+    agent->answerModalForm(
+        [&](pelta::fw::FormExtender& dialog) {
+            auto footer = pelta::fw::services()->footersOfOwner(dialog.owner()).front();
+            footer->click(pelta::fw::PermissionsDialog::kAllowAll);
+            footer->click(PeltaNom15::kFooterConfirm);
+        },
+        "Права");
+    EXPECT_TRUE(pelta::fw::pressSelectorButton(*rights, "Permissions", ""));
+    EXPECT_EQ(shown(), "Разрешени: всички");
+    EXPECT_EQ(C2Lng(rights->CurrentValue("DenyPerm")), 0);
+}
+
+// Each editable list starts with the picture of its row's state: a row
+// added, a row changed (once stored), a row greyed by its own flag; the
+// lots have none.
+TEST_F(ItemListsTest, ARowsStateIsShownInItsListsIcon) {
+    auto* d = openItem(firstCode());
+    ASSERT_NE(d, nullptr);
+    for (const char* name : {"gePriceList", "geMeasures", "geBarCodes", "geAttachments",
+                             "gePermissions", "geBomsDetails", "geMaterialBoms"}) {
+        auto columns = d->Grid(name)->Columns();
+        ASSERT_FALSE(columns.empty());
+        EXPECT_EQ(columns.front().Key + "|" + columns.front().Caption, "Icon|Икона") << name;
+    }
+    for (const auto& c : d->Grid("geLotsSaldo")->Columns())
+        EXPECT_NE(c.Key, "Icon");
+
+    ASSERT_TRUE(tree(d)->SelectNode("Баркодове"));
+    auto* codes = grid(d->Grid("geBarCodes"));
+    ASSERT_TRUE(codes->commitRow());
+    codes->addRow();
+    EXPECT_EQ(C2Str(codes->fetchData(codes->CurrentBookmark(), "Icon")), "new");
+    EXPECT_TRUE(codes->editCell("Code", pelta::Variant("5901234123457")));
+    EXPECT_TRUE(codes->editCell("Type", pelta::Variant(1)));
+    ASSERT_TRUE(codes->commitRow()) << agent->last().text;
+    EXPECT_EQ(C2Str(codes->fetchData(codes->CurrentBookmark(), "Icon")), "new")
+        << "still new until the item is saved";
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    ASSERT_TRUE(tree(d)->SelectNode("Баркодове"));
+    codes = grid(d->Grid("geBarCodes"));
+    ASSERT_TRUE(codes->MoveToRow("Code = '5901234123457'"));
+    EXPECT_EQ(C2Str(codes->fetchData(codes->CurrentBookmark(), "Icon")), "");
+    EXPECT_TRUE(codes->editCell("Note", pelta::Variant("на кашона")));
+    ASSERT_TRUE(codes->commitRow());
+    EXPECT_EQ(C2Str(codes->fetchData(codes->CurrentBookmark(), "Icon")), "changed")
+        << "changed once the person leaves the row";
 }
 
 TEST_F(ItemListsTest, TheLotsAreReadWhenTheirNodeIsShown) {

@@ -2,6 +2,7 @@
 // box, combo and note fields grouped as declared, and its grids below them.
 // A changed field is sent to the server at once; the framework holds the values.
 import { DRAG_TYPE } from './rows.js';
+import { mediaFetch } from './media.js';
 import { forPeople } from './captions.js';
 import { richField } from './richtext.js';
 import { CHOICE_SEPARATOR, bulgarianNumberText, editableNumber, formatDate, formatNumber, typedDate, typedNumber } from './format.js';
@@ -145,11 +146,7 @@ function inputFor(control) {
 }
 
 // How a file of the media store is fetched: with the page's own session.
-let fetchMedia = (id, download) =>
-  fetch(`/api/media/${encodeURIComponent(id)}${download ? '?download=1' : ''}`, { credentials: 'same-origin' });
-export function setMediaFetch(fetcher) {
-  fetchMedia = fetcher;
-}
+export { setMediaFetch } from './media.js';
 
 // The name a download was given ("attachment; filename*=UTF-8''…").
 function offeredName(response) {
@@ -175,7 +172,7 @@ async function showMedia(img, value) {
     delete img.dataset.url;
   };
   try {
-    const response = await fetchMedia(value.slice(6), false);
+    const response = await mediaFetch(value.slice(6), false);
     if (img.dataset.svg !== value) return; // another value came meanwhile
     if (!response.ok) throw new Error(String(response.status));
     const type = response.headers.get('Content-Type') ?? '';
@@ -200,7 +197,7 @@ async function showMedia(img, value) {
     a.textContent = `Изтегляне на ${name}`;
     a.onclick = async (e) => {
       e.preventDefault();
-      const file = await fetchMedia(value.slice(6), true);
+      const file = await mediaFetch(value.slice(6), true);
       if (!file.ok) return;
       const url = URL.createObjectURL(await file.blob());
       const save = document.createElement('a');

@@ -21,6 +21,21 @@ const DRAWINGS = {
     ['circle', { cx: 8, cy: 8, r: 6, fill: '#eceff3', stroke: '#8a94a3' }],
     ['path', { d: 'M4 12L12 4', stroke: '#8a94a3', 'stroke-width': 1.5 }],
   ],
+  // A row added and not yet saved: a green plus.
+  new: [
+    ['circle', { cx: 8, cy: 8, r: 6.5, fill: '#e3f3e1', stroke: '#2e7d32' }],
+    ['path', { d: 'M8 4.5v7M4.5 8h7', stroke: '#2e7d32', 'stroke-width': 1.8, 'stroke-linecap': 'round' }],
+  ],
+  // A row changed and not yet saved: a pencil.
+  changed: [
+    ['path', { d: 'M3 13l1-3.5 7-7 2.5 2.5-7 7z', fill: '#fbe9b7', stroke: '#a86b00', 'stroke-linejoin': 'round' }],
+    ['path', { d: 'M9.5 4l2.5 2.5M3 13l3.5-1', stroke: '#a86b00' }],
+  ],
+  // A file that is no picture: a sheet with a folded corner.
+  file: [
+    ['path', { d: 'M3.5 1.5h6l3 3v10h-9z', fill: '#f4f6f9', stroke: '#6b7785', 'stroke-linejoin': 'round' }],
+    ['path', { d: 'M9.5 1.5v3h3M5.5 8h5M5.5 10.5h5M5.5 13h3', stroke: '#6b7785' }],
+  ],
   critical: [
     ['circle', { cx: 8, cy: 8, r: 7.5, fill: '#c62828' }],
     ['path', { d: 'M5 5l6 6M11 5l-6 6', stroke: '#fff', 'stroke-width': 2, 'stroke-linecap': 'round' }],
@@ -47,6 +62,9 @@ const MEANINGS = {
   contragent: 'Контрагент',
   employee: 'Служител',
   inactive: 'Неактивен',
+  new: 'Нов ред, още не е записан',
+  changed: 'Променен ред, още не е записан',
+  file: 'Файл',
   critical: 'Грешка',
   question: 'Въпрос',
   exclamation: 'Внимание',

@@ -503,14 +503,23 @@ export class ModalForm {
     return box;
   }
 
-  // A list cell the person chooses in place.
+  // A list cell the person chooses in place, named by its row where a text
+  // column names the row ("Изтриване: Право"); its button waits for it.
   choice(grid, row, column) {
     const select = document.createElement('select');
-    select.setAttribute('aria-label', peopleCaption(column.caption, column.key));
+    const caption = peopleCaption(column.caption, column.key);
+    const naming = grid.columns.findIndex((c) => c.visible && !c.editor);
+    const name = naming >= 0 && naming !== column.index ? row.cells[naming] : null;
+    select.setAttribute('aria-label', name ? `${name}: ${caption}` : caption);
+    select.name = column.key;
     const current = row.cells[column.index] ?? '';
     select.append(new Option('', ''));
     for (const { key, text } of offeredOptions(column, current)) select.append(new Option(text, key, false, key === String(current)));
-    select.addEventListener('change', () => this.send('cells', { grid: grid.name, row: row.key, column: column.key, value: select.value }));
+    select.addEventListener('change', () => {
+      const write = this.send('cells', { grid: grid.name, row: row.key, column: column.key, value: select.value });
+      this.writes.add(write);
+      write.finally(() => this.writes.delete(write));
+    });
     return select;
   }
 

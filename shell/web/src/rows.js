@@ -4,6 +4,7 @@
 // table asks for them all in one page.
 import { forPeople } from './captions.js';
 import { Edits, tick } from './edits.js';
+import { cellPicture } from './media.js';
 import { editableNumber, formatDate, formatNumber, isDate, parseFormat, typedDate, typedNumber } from './format.js';
 
 const MAX_ROWS = 1000;
@@ -199,7 +200,14 @@ export class RowsTable {
     const columns = this.grid.columns.map((c, i) => ({ ...c, index: i })).filter((c) => c.visible);
     for (const c of columns) {
       const th = document.createElement('th');
+      th.dataset.column = c.key;
       th.textContent = forPeople(c.caption, c.key); // a column may be shown without a caption
+      // The row's state is a narrow column of pictures, named by its title.
+      if (c.key === 'Icon') {
+        th.title = th.textContent;
+        th.setAttribute('aria-label', th.textContent);
+        th.textContent = '';
+      }
       head.append(th);
     }
     const body = table.createTBody();
@@ -278,6 +286,8 @@ export class RowsTable {
 
   cell(row, column) {
     const value = row.cells[column.index];
+    // The row's state ("Икона") and a file's picture are drawn.
+    if (!column.editor && (column.key === 'Icon' || column.format === 'picture')) return cellPicture(value);
     if (!column.editor) {
       const span = document.createElement('span');
       span.textContent = display(value, column);
