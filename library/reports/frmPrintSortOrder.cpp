@@ -72,7 +72,7 @@ bool frmPrintSortOrder::pvInit(const std::string& GroupTitle) {
                              kCmdPrint, kCmdDeleteInactive, kCmdRefresh, kCmdExport, kCmdCopy,
                              kCmdProperties, kCmdFilter});
     m_oForm->DeclareControls({
-        Control("lblHeading", ControlKind::Label, "Групи при печат"),
+        Control("lblHeading", ControlKind::Note, "Групи при печат"),
         Control(kGrid, ControlKind::Grid, "Подредба групи", {}, "Подредба групи"),
         Control(kRowOrder, ControlKind::Combo, "Колона:", {}, "Подредба редове"),
     });
@@ -88,8 +88,30 @@ bool frmPrintSortOrder::pvInit(const std::string& GroupTitle) {
     // Only the order changes: the groups are the report's.
     m_oGridExt->Events().BeforeColUpdate = [](const std::string& Column, const pelta::Variant&,
                                               bool& Cancel) { Cancel = Column != "SeqNo"; };
+    m_oGridExt->Events().AfterUpdate = [this] {
+        try {
+            pvPlaceGroup();
+        } catch (...) {
+            PrintError("m_oGridExt_AfterUpdate", kObjectName);
+        }
+    };
     m_oFooterExt->Events().Click = [this](int32_t Button) { m_oFooterExt_Click(Button); };
     return true;
+}
+
+// A group given a place takes it; the others keep their order around it.
+void frmPrintSortOrder::pvPlaceGroup() {
+    if (!m_oGridExt || !m_oGridExt->HasCurrentRow()) return;
+    const std::string moved = C2Str(m_oGridExt->CurrentValue("DimValueName"));
+    std::vector<std::string> order;
+    for (const std::string& group : GroupOrder())
+        if (group != moved) order.push_back(group);
+    const auto place = std::clamp<int64_t>(C2Lng(m_oGridExt->CurrentValue("SeqNo")), 1,
+                                           static_cast<int64_t>(order.size()) + 1);
+    order.insert(order.begin() + (place - 1), moved);
+    for (size_t i = 0; i < order.size(); ++i)
+        SetGroupOrder(order[i], static_cast<int32_t>(i + 1));
+    m_oGridExt->Refresh();
 }
 
 void frmPrintSortOrder::Init(const RecordsetRef& Rows) {

@@ -50,6 +50,7 @@ public:
 private:
     bool pvInit(const std::string& GroupTitle);
     void m_oFooterExt_Click(int32_t Button);
+    void pvPlaceGroup();
 
     pelta::Ref<IFormExtender> m_oForm;
     pelta::Ref<IGridExtender> m_oGridExt;

@@ -493,15 +493,22 @@ TEST_F(PriceListPrintTest, TheGroupOrderChosenInItsDialogPrintsAndIsKept) {
             auto* grid = groupsOf(g, groups, title);
             ASSERT_NE(grid, nullptr);
             order = g.ControlValue("cboRowOrder").toString();
-            // "Група печат" first, the rows of a group by their code.
+            // "Група печат" put first: the other group moves after it. The
+            // rows of a group by their code.
             auto view = grid->view();
-            for (view->moveFirst(); !view->eof(); view->moveNext()) {
-                ASSERT_TRUE(grid->SetCurrentBookmark(view->bookmark()));
-                ASSERT_TRUE(grid->editCell(
-                    "SeqNo",
-                    Variant(view->value("DimValueName").toString() == "Група печат" ? 1 : 2)));
-            }
+            for (view->moveFirst(); !view->eof(); view->moveNext())
+                if (view->value("DimValueName").toString() == "Група печат") break;
+            ASSERT_FALSE(view->eof());
+            ASSERT_TRUE(grid->SetCurrentBookmark(view->bookmark()));
+            ASSERT_TRUE(grid->editCell("SeqNo", Variant(1)));
             ASSERT_TRUE(grid->commitRow());
+            std::string placed;
+            auto sorted = grid->Rows()->clone();
+            sorted->setSort("SeqNo");
+            for (sorted->moveFirst(); !sorted->eof(); sorted->moveNext())
+                placed += sorted->value("DimValueName").toString() + " " +
+                          sorted->value("SeqNo").toString() + ";";
+            EXPECT_EQ(placed, "Група печат 1;Аксесоари 2;");
             g.userSetValue("cboRowOrder", Variant(frmPrintSortOrder::kByItemCode));
             auto footers = pelta::fw::services()->footersOfOwner(g.owner());
             ASSERT_FALSE(footers.empty());
