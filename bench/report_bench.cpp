@@ -1,5 +1,8 @@
 // The report host writing a price list of 10,000 products in three price
-// columns to PDF; the reference is the same cells formatted as text only.
+// columns to PDF: a plain layout of six columns, and the printed price
+// lists' own client price list (view 1: code, name, currency, measures and
+// the three prices under their bands); the reference is the same cells
+// formatted as text only.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include "framework/attrib_grid.h"
 #include "framework/framework.h"
 #include "framework/report/report_extender.h"
+#include "library/reports/arPriceListPrint.h"
 #include "platform/data/recordset.h"
 
 namespace {
@@ -22,6 +26,7 @@ pelta::Ref<pelta::Recordset> priceRows() {
     rs->appendField("ItemCode", pelta::FieldType::Text);
     rs->appendField("ItmName", pelta::FieldType::Text);
     rs->appendField("MeasureCode", pelta::FieldType::Text);
+    rs->appendField("CurrencyCode", pelta::FieldType::Text);
     for (const char* p : {"Price1", "Price2", "Price3"})
         rs->appendField(p, pelta::FieldType::Double);
     rs->open();
@@ -32,6 +37,7 @@ pelta::Ref<pelta::Recordset> priceRows() {
         rs->setValue("ItemCode", pelta::Variant(std::to_string(1000000 + i)));
         rs->setValue("ItmName", pelta::Variant("Продукт номер " + std::to_string(i)));
         rs->setValue("MeasureCode", pelta::Variant("бр"));
+        rs->setValue("CurrencyCode", pelta::Variant("BGN"));
         rs->setValue("Price1", pelta::Variant(1.25 * i));
         rs->setValue("Price2", pelta::Variant(1.1 * i));
         rs->setValue("Price3", pelta::Variant(0.95 * i));
@@ -103,6 +109,30 @@ void BM_PriceListToPdf(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PriceListToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_ClientPriceListLayoutToPdf(benchmark::State& state) {
+    pelta::fw::registerFramework();
+    auto rows = priceRows();
+    auto host = pelta::makeRef<pelta::fw::ReportExtender>();
+    host->Init(nullptr, "Печат на ценови листи", "PeltaNom15", "cRepPriceListPrint");
+    report::Layout layout = PriceListPrintLayout(kViewClientPL);
+    // No product has a secondary measure: its columns are not printed.
+    for (const char* name :
+         {"lblSecMeasureBand", "lblSecMeasure", "txtSecMeasure", "lblRatio", "txtRatio"})
+        layout.Find(name)->Visible = false;
+    host->SetLayout(layout);
+    host->SetDataSource(rows);
+    const std::string file =
+        (std::filesystem::temp_directory_path() / "pelta_report_bench_view1.pdf").string();
+    int32_t pages = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pages = host->ExportPdf(file));
+    std::filesystem::remove(file);
+    state.counters["pages"] = pages;
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ClientPriceListLayoutToPdf)->Unit(benchmark::kMillisecond);
 
 // The reference: the same cells only formatted as text.
 void BM_ReferenceCellsFormatted(benchmark::State& state) {

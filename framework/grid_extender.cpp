@@ -133,6 +133,8 @@ void GridExtender::Bind(RecordsetRef Rows, const std::string& GroupColumn,
     groupValue_ = GroupValue;
     selected_.clear();
     view_ = rows_ ? rows_->clone() : nullptr;
+    // Shown in the order the rows are sorted in, as a grid over the rows would.
+    if (view_ && !rows_->sort().empty()) view_->setSort(rows_->sort());
     // One unfiltered, unsorted reader per binding: it stands on any live row
     // by bookmark, and its position map is built once, not for every cell.
     reader_ = rows_ ? rows_->clone() : nullptr;

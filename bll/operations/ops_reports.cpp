@@ -139,6 +139,20 @@ std::string priceListPrintSql() {
     return sql;
 }
 
+// "CustomFormats": the number format of each kind of field of a price report.
+void answerCustomFormats(OperationContext& ctx) {
+    auto formats = emptyList({field("Field", FieldType::Text), field("Format", FieldType::Text)});
+    for (auto [f, fmt] :
+         {std::pair{"Price", "#,##0.00"}, {"Quantity", "#,##0.###"}, {"Margin", "#,##0.00"}}) {
+        formats->addNew();
+        formats->setValue("Field", Variant(f));
+        formats->setValue("Format", Variant(fmt));
+        formats->update();
+    }
+    formats->updateBatch();
+    ctx.response.writeProperty("CustomFormats", Variant(formats));
+}
+
 // No request; response the value lists of the filter's selectors.
 void getNomRepPriceListPrintFilter(OperationContext& ctx) {
     ctx.require(kPriceListsScreen, rights::OpenDetails);
@@ -224,22 +238,13 @@ void repNomPriceListPrint(OperationContext& ctx) {
     rows->moveFirst();
     ctx.response.writeProperty("Report", Variant(rows));
     answerItemDimensionLists(ctx);
-    auto formats = emptyList({field("Field", FieldType::Text), field("Format", FieldType::Text)});
-    for (auto [f, fmt] :
-         {std::pair{"Price", "#,##0.00"}, {"Quantity", "#,##0.###"}, {"Margin", "#,##0.00"}}) {
-        formats->addNew();
-        formats->setValue("Field", Variant(f));
-        formats->setValue("Format", Variant(fmt));
-        formats->update();
-    }
-    formats->updateBatch();
-    ctx.response.writeProperty("CustomFormats", Variant(formats));
+    answerCustomFormats(ctx);
 }
 
 // Request "ID" (a price list's head, or a type: a client price list) and
 // "PriceList" (the type, when "ID" names no head); response "Report", the
-// list's prices by group and product name, with "CgName" and
-// "PriceListName", and "CustomFormats".
+// list's prices by group and product name, "Names" (its "CgName" and
+// "PriceListName") and "CustomFormats".
 void repNomPriceList(OperationContext& ctx) {
     ctx.require(kPriceListsScreen, rights::OpenDetails);
     std::string type = ctx.text("PriceList"), cg;
@@ -281,6 +286,7 @@ void repNomPriceList(OperationContext& ctx) {
                      "SELECT (SELECT Name FROM nom_contragents WHERE ID = ?2) AS CgName, "
                      "(SELECT Name FROM nom_pricelisttypes WHERE ID = ?1) AS PriceListName",
                      typeKey, std::span<const FieldDef>(fields + 2, 2))));
+    answerCustomFormats(ctx);
 }
 
 }  // namespace

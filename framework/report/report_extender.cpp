@@ -242,16 +242,21 @@ struct ReportExtender::Pager {
                     footers[g] = f;
         std::vector<size_t> details = sectionsOf(layout, SectionKind::Detail);
 
-        startPage(false);
-        for (size_t i : sectionsOf(layout, SectionKind::ReportHeader))
-            print(i, nullptr);
-        pageHeader();
-
         pelta::Ref<pelta::Recordset> rows, previous;
         if (host.rows_) {
+            // In the order the rows are sorted in, as the grid shows them.
             rows = host.rows_->clone();
+            if (!host.rows_->sort().empty()) rows->setSort(host.rows_->sort());
             previous = host.rows_->clone();
+            if (rows->recordCount() > 0) rows->moveFirst();
         }
+
+        // The report header's fields print the first row's values.
+        startPage(false);
+        for (size_t i : sectionsOf(layout, SectionKind::ReportHeader))
+            print(i, rows && !rows->eof() ? rows.get() : nullptr);
+        pageHeader();
+
         std::vector<std::string> values(headers.size());
         bool first = true;
         auto closeGroups = [&](size_t from) {

@@ -444,8 +444,10 @@ bool cPriceListForm::pvExecuteShared(int32_t CommandID) {
             pvCopyForming();
             return true;
         case kCmdPrintList:
-        case kCmdPreviewList:
             pvPrintList();
+            return true;
+        case kCmdPreviewList:
+            pvShowList();
             return true;
         default:
             return false;
@@ -464,6 +466,17 @@ void cPriceListForm::pvPrintList() {
     }
 }
 
+// The price list on screen, one at a time.
+void cPriceListForm::pvShowList() {
+    try {
+        if (!m_rsHead || m_rsHead->recordCount() == 0) return;
+        TerminateRefs(m_oListReport);
+        m_oListReport = ShowPriceList(m_oSite.get(), pvPriceListID(), pvType());
+    } catch (...) {
+        ShowError("pvShowList", kObjectName, m_oDef.Caption);
+    }
+}
+
 void cPriceListForm::Terminate() {
     for (IGridExtender* g :
          {m_oGridExt.get(), m_oItemsExt.get(), m_oDimValuesExt.get(), m_oPromosExt.get()})
@@ -479,7 +492,7 @@ void cPriceListForm::Terminate() {
     m_rsTypes.reset();
     m_rsRatios.reset();
     m_rsCursor.reset();
-    TerminateRefs(m_oItemsSelector, m_oSupplierSelector);
+    TerminateRefs(m_oItemsSelector, m_oSupplierSelector, m_oListReport);
     m_oCopy.reset();
     cDetailFrame::Terminate();
 }

@@ -27,8 +27,8 @@ public:
     static constexpr int32_t kCmdSupplier = 335;
     static constexpr int32_t kCmdAverages = 337;
     static constexpr int32_t kCmdCopyForming = 338;
-    // The printed price list (arPriceList): 106 to print, 107 to preview;
-    // either is a PDF file here.
+    // The printed price list (arPriceList): 106 prints it to a PDF file, 107
+    // shows it on screen, where a row opens its product.
     static constexpr int32_t kCmdPrintList = 106;
     static constexpr int32_t kCmdPreviewList = 107;
 
@@ -152,6 +152,7 @@ private:
     void pvChooseSupplier();
     void pvGenerate();
     void pvPrintList();
+    void pvShowList();
     void pvShowDuplicate(IGridExtender* Grid, const RecordsetRef& Rows, const RecordsetRef& Dup,
                          const std::string& Text, const std::string& Title);
 
@@ -165,6 +166,7 @@ private:
     std::unordered_map<std::string, std::pair<std::string, std::string>> m_oSupplCodes;
     bool m_bSupplCodes = false;
     pelta::ObjectRef m_oItemsSelector, m_oSupplierSelector;
+    pelta::ObjectRef m_oListReport;  // the price list on screen (107)
     bool m_bInVatEntry = false;
 };
 

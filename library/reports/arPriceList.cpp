@@ -94,6 +94,48 @@ report::Layout PriceListLayout() {
     return l;
 }
 
+namespace {
+
+// The criteria line, the group's caption and the prices' format of the
+// answer of "RepNomPriceList"; answers the price list's name.
+std::string FillPriceList(report::Layout& Layout, pelta::PropertyBag* Response,
+                          IBllConnection* Connection) {
+    std::string cg, list;
+    auto names = Response ? RecordsetProperty(Response, "Names") : RecordsetRef();
+    if (names && names->recordCount() > 0) {
+        names->moveFirst();
+        cg = C2Str(names->value("CgName"));
+        list = C2Str(names->value("PriceListName"));
+    }
+    Layout.Find("lblCriteria")->Text = Printf("Контрагент: %1 Ценова листа: %2", cg, list);
+    if (Connection)
+        if (auto params = Connection->AppParameters())
+            if (auto p = params->Item("DefItmDimensionName"))
+                Layout.Find("lblGroup")->Text = C2Str(p->Value());
+    auto formats = Response ? RecordsetProperty(Response, "CustomFormats") : RecordsetRef();
+    if (formats && formats->recordCount() > 0)
+        for (formats->moveFirst(); !formats->eof(); formats->moveNext())
+            if (C2Str(formats->value("Field")) == "Price" &&
+                !C2Str(formats->value("Format")).empty())
+                for (const char* name : {"txtPrice", "txtPriceVat"})
+                    Layout.Find(name)->Format = C2Str(formats->value("Format"));
+    return list;
+}
+
+constexpr const char* kObject = "arPriceList";
+constexpr const char* kCaption = "Ценови листи";
+
+// The parameters the price list form gives: the price list and its type.
+class cPriceListParams final : public cReportFilter {
+public:
+    cPriceListParams() : cReportFilter(kObject, "", {"ID", "PriceList"}) {}
+};
+
+const ClassCreator s_oRegistered =
+    RegisterFormClass(kObject, [] { return pelta::ObjectRef(pelta::makeRef<arPriceList>()); });
+
+}  // namespace
+
 int32_t PrintPriceList(IFormExtender* Form, IBllConnection* Connection, const std::string& ID,
                        const std::string& PriceList, const std::string& Path) {
     auto request = CreatePropertyBag(Form);
@@ -102,24 +144,73 @@ int32_t PrintPriceList(IFormExtender* Form, IBllConnection* Connection, const st
     auto response = CallBll(Form, Connection, "RepNomPriceList", request.get());
     if (!response) return 0;
     auto rows = RecordsetProperty(response.get(), "Report");
-    auto names = RecordsetProperty(response.get(), "Names");
-    auto report = CreateReportExtender(nullptr, "Ценови листи", "arPriceList");
+    auto report = CreateReportExtender(nullptr, kCaption, kObject);
     if (!report) return 0;
     report::Layout layout = PriceListLayout();
-    std::string cg, list;
-    if (names && names->recordCount() > 0) {
-        names->moveFirst();
-        cg = C2Str(names->value("CgName"));
-        list = C2Str(names->value("PriceListName"));
-    }
-    layout.Find("lblCriteria")->Text = Printf("Контрагент: %1 Ценова листа: %2", cg, list);
-    if (Connection)
-        if (auto params = Connection->AppParameters())
-            if (auto p = params->Item("DefItmDimensionName"))
-                layout.Find("lblGroup")->Text = C2Str(p->Value());
+    FillPriceList(layout, response.get(), Connection);
     report->SetLayout(layout);
     report->SetDataSource(rows);
     return report->ExportPdf(Path);
+}
+
+arPriceList::arPriceList()
+    : cReportScreen({.Object = kObject,
+                     .Caption = kCaption,
+                     .LayoutKey = "{4A7C2E95-1B3D-4F68-8E20-9C5D7B1A3F46}",
+                     .Operation = "RepNomPriceList",
+                     .Document = "PriceList",
+                     .PdfFile = "Ценова листа.pdf",
+                     .HelpID = 4400,
+                     .OpenItem = true,
+                     .Presets = false,
+                     .RunOnShow = true}) {}
+
+pelta::ObjectRef arPriceList::pvCreateFilter() {
+    return pelta::ObjectRef(pelta::makeRef<cPriceListParams>());
+}
+
+void arPriceList::pvFetched(pelta::PropertyBag& Response) {
+    m_oResponse = PropertyBagRef(&Response);
+}
+
+void arPriceList::m_oReport_FillControls() {
+    report::Layout layout = PriceListLayout();
+    const std::string list = FillPriceList(layout, m_oResponse.get(), m_oConnection.get());
+    // The screen is named by its price list, beside the price lists' own list.
+    if (m_oForm && !list.empty()) m_oForm->SetCaption(Printf("Ценова листа: %1", list));
+    m_oReport->SetLayout(layout);
+    m_oReport->SetDataSource(m_rsReport);
+}
+
+void arPriceList::m_oReport_BeforeBindGrid() {
+    auto grid = m_oReport->Grid();
+    if (!grid) return;
+    std::string group = pvAppParameter("DefItmDimensionName");
+    grid->DeclareColumns(
+        {ReportColumn("DimValueName", group.empty() ? "Група" : group),
+         ReportColumn("ItemCode", "Код продукт/материал"),
+         ReportColumn("ItemName", "Продукт/материал"), ReportColumn("CurrencyCode", "Валута"),
+         ReportColumn("MeasureCode", "Мярка"), ReportColumn("BasePrice", "Цена", "#,##0.00"),
+         ReportColumn("BasePriceWithVat", "Цена ДДС", "#,##0.00")});
+}
+
+void arPriceList::pvTerminate() {
+    m_oResponse.reset();
+}
+
+pelta::ObjectRef ShowPriceList(IClientSite* Site, const std::string& ID,
+                               const std::string& PriceList) {
+    auto made = CreateRegisteredClass(kObject);
+    auto screen = pelta::queryRef<IZonModalForm>(made);
+    if (!screen) return {};
+    auto params = pelta::makeRef<pelta::PropertyBag>();
+    params->writeProperty("ID", pelta::Variant(ID));
+    params->writeProperty("PriceList", pelta::Variant(PriceList));
+    if (!screen->Init(Site, nullptr, pelta::Variant(pelta::ObjectRef(params)))) {
+        TerminateRefs(made);
+        return {};
+    }
+    return made;
 }
 
 }  // namespace PeltaNom15

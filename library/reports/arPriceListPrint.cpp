@@ -115,7 +115,7 @@ View viewOf(int32_t v) {
                    false,
                    false,
                    false,
-                   {{"ItemName", "Продукт/Материал", "ItmName", 46},
+                   {{"ItemName", "Продукт/Материал", "ItmName", 40},
                     kCurrency,
                     {"Measure", "Мярка", "MeasureCode", 11},
                     price(1, 15),
@@ -124,7 +124,7 @@ View viewOf(int32_t v) {
                    {}};
             for (int i = 1; i <= 3; ++i) {
                 std::string n = std::to_string(i);
-                w.columns.push_back({"AvaQuo" + n, "Налично", "AvaQuo" + n, 13, kQuantityFormat});
+                w.columns.push_back({"AvaQuo" + n, "Налично", "AvaQuo" + n, 15, kQuantityFormat});
                 w.columns.push_back(
                     {"SupplPrice" + n, "Посл. дост.", "SupplPrice" + n, 13, kPriceFormat});
                 w.columns.push_back(
@@ -328,6 +328,9 @@ std::string PriceListPrintEnglish(const std::string& Bulgarian) {
         {"Единици", "Units"},
         {"Валута", "Currency"},
         {"Мярка", "Measure"},
+        {"М-ка", "Measure"},
+        {"Артикулен No.", "Item Code"},
+        {"Описание на артикула", "Item Description"},
         {"Цена", "Price"},
         {"Доставчик:", "Supplier:"},
         {"No. на доставчик:", "Supplier No."},

@@ -7,7 +7,9 @@
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdGlobals.h"
 #include "library/reports/arPriceListPrint.h"
+#include "library/reports/frmPrintSortOrder.h"
 #include "library/reports/frmRepPriceListPrint.h"
+#include "library/reports/mdReportLayout.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
@@ -48,6 +50,45 @@ void cRepPriceListPrint::pvCaption(const std::string& Control, const std::string
     c->Text = en.empty() ? Bulgarian : en;
 }
 
+// The rows read are numbered in the group order chosen, when one was.
+void cRepPriceListPrint::pvFetched(pelta::PropertyBag& Response) {
+    (void)Response;
+    if (m_lRowOrder != 0) NumberPrintRows(m_rsReport, m_oGroupOrder, m_lRowOrder);
+}
+
+void cRepPriceListPrint::pvAddCommands() {
+    m_oForm->AddCommand(kCmdSortOrder, "Подредба на групите...", "tools");
+}
+
+bool cRepPriceListPrint::pvExecute(int32_t CommandID) {
+    if (CommandID != kCmdSortOrder) return false;
+    pvSortOrder();
+    return true;
+}
+
+// The dialog over the rows shown (read first when none are); on OK its
+// order is kept and the rows are shown in it.
+void cRepPriceListPrint::pvSortOrder() {
+    if (!m_rsReport) {
+        pvUploadFilter();
+        if (!m_oReport->Run() || !m_rsReport) return;
+    }
+    auto made = CreateRegisteredClass("frmPrintSortOrder");
+    auto dialog = pelta::queryRef<frmPrintSortOrder>(made);
+    if (!dialog) return;
+    const bool chosen =
+        dialog->Choose(m_rsReport, pvAppParameter("DefItmDimensionName"),
+                       m_lRowOrder != 0 ? m_lRowOrder : frmPrintSortOrder::kByRowNo);
+    if (chosen) {
+        m_oGroupOrder = dialog->GroupOrder();
+        m_lRowOrder = dialog->RowOrder();
+    }
+    TerminateRefs(made);
+    if (!chosen) return;
+    pvUploadFilter();
+    m_oReport->Run();
+}
+
 void cRepPriceListPrint::m_oReport_FillControls() {
     try {
         const int32_t lView = C2Lng(pvParam("RepView"));
@@ -60,6 +101,29 @@ void cRepPriceListPrint::m_oReport_FillControls() {
                     std::string en = PriceListPrintEnglish(c.Text);
                     if (c.Kind == report::ControlKind::Label && !en.empty()) c.Text = en;
                 }
+        // Price columns print only when some row has a price in them; their
+        // titles are the ones typed.
+        for (int i = 1; i <= 3; ++i) {
+            std::string n = std::to_string(i);
+            bool shown = pvAnyRowHas("Price" + n);
+            std::string title = pvText(("PriceListName" + n).c_str());
+            if (auto* c = layout.Find("lblPrice" + n)) {
+                if (!title.empty() && lView != kViewChains)
+                    c->Text = title;
+                else if (english && lView != kViewChains)
+                    c->Text = "Price " + n;
+            }
+            // Left empty in its place: the band over the prices keeps room
+            // for its caption.
+            for (const std::string& name : {"lblPrice" + n, "txtPrice" + n})
+                if (auto* c = layout.Find(name); c && !shown) c->Visible = false;
+        }
+        // The secondary measure only when some product has one; the columns
+        // after it take its place.
+        if (!pvAnyRowHas("SecMeasureCode"))
+            for (const char* column : {"SecMeasure", "Ratio", "SecPrice1"})
+                LayoutCollapseColumn(layout, std::string("lbl") + column,
+                                     std::string("txt") + column);
         m_oReport->SetLayout(layout);
         if (m_rsReport) m_rsReport->setSort("SeqNo");
         m_oReport->SetDataSource(m_rsReport);
@@ -94,26 +158,6 @@ void cRepPriceListPrint::m_oReport_FillControls() {
         }
         if (!pvText("Contragents").empty()) pvCaption("lblItemCode", "Код контрагент", english);
 
-        // Price columns print only when some row has a price in them; their
-        // titles are the ones typed.
-        for (int i = 1; i <= 3; ++i) {
-            std::string n = std::to_string(i);
-            bool shown = pvAnyRowHas("Price" + n);
-            std::string title = pvText(("PriceListName" + n).c_str());
-            if (auto* c = m_oReport->Control("lblPrice" + n)) {
-                c->Visible = shown;
-                if (!title.empty() && lView != kViewChains)
-                    c->Text = title;
-                else if (english && lView != kViewChains)
-                    c->Text = "Price " + n;
-            }
-            if (auto* c = m_oReport->Control("txtPrice" + n)) c->Visible = shown;
-        }
-        // The secondary measure only when some product has one.
-        if (!pvAnyRowHas("SecMeasureCode"))
-            for (const char* name : {"lblSecMeasureBand", "lblSecMeasure", "txtSecMeasure",
-                                     "lblRatio", "txtRatio", "lblSecPrice1", "txtSecPrice1"})
-                if (auto* c = m_oReport->Control(name)) c->Visible = false;
         // With English captions the names printed are the additional names.
         if (english)
             if (auto* c = m_oReport->Control("txtItemName")) c->Field = "ItmName2";

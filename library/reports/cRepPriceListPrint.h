@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "library/reports/cReportScreen.h"
 
@@ -15,6 +16,9 @@ class frmRepPriceListPrint;
 
 class cRepPriceListPrint final : public cReportScreen {
 public:
+    // The group order dialog over the rows ("Подредба на групите...").
+    static constexpr int32_t kCmdSortOrder = 10106;
+
     cRepPriceListPrint();
     // The filter form, made when first asked.
     frmRepPriceListPrint* Filter();
@@ -29,6 +33,15 @@ private:
     void pvDownload(cReportFilter& Filter) override;
     std::string pvDescribe() override;
     void pvCaption(const std::string& Control, const std::string& Bulgarian, bool English);
+    void pvFetched(pelta::PropertyBag& Response) override;
+    void pvAddCommands() override;
+    bool pvExecute(int32_t CommandID) override;
+    void pvSortOrder();
+
+    // The order chosen in the group order dialog, given to the rows of every
+    // run; none until it is chosen.
+    std::vector<std::string> m_oGroupOrder;
+    int32_t m_lRowOrder = 0;
 };
 
 }  // namespace PeltaNom15

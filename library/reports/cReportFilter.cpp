@@ -10,6 +10,11 @@ namespace PeltaNom15 {
 bool cReportFilter::Init(IBllConnection* Connection) {
     try {
         Load();
+        // A report whose parameters come from its caller has no value lists.
+        if (m_sOperation.empty()) {
+            m_oLists = pelta::makeRef<pelta::PropertyBag>();
+            return true;
+        }
         m_oLists = CallBll(nullptr, Connection, m_sOperation);
         return static_cast<bool>(m_oLists);
     } catch (...) {

@@ -14,6 +14,7 @@
 #include "library/contracts/Extenders.h"
 #include "library/contracts/IZonTerminate.h"
 #include "library/frame/Forms.h"
+#include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
 namespace PeltaNom15 {

@@ -140,9 +140,13 @@ bool cReportScreen::ShowReport(const pelta::Variant& Params) {
     return false;
 }
 
+pelta::ObjectRef cReportScreen::pvCreateFilter() {
+    return CreateRegisteredClass(m_tDef.FilterClass);
+}
+
 cReportFilter* cReportScreen::BaseFilter() {
     if (!m_oFilter) {
-        m_oFilter = pelta::queryRef<cReportFilter>(CreateRegisteredClass(m_tDef.FilterClass));
+        m_oFilter = pelta::queryRef<cReportFilter>(pvCreateFilter());
         if (m_oFilter) m_oFilter->Init(m_oConnection.get());
     }
     return m_oFilter.get();
@@ -243,7 +247,7 @@ std::string cReportScreen::pvDescribe() {
 // ---- the screen -------------------------------------------------------------------------
 
 bool cReportScreen::Init(IClientSite* Site, pelta::Object* Owner, const pelta::Variant& Param) {
-    (void)Owner, (void)Param;
+    (void)Owner;
     try {
         if (!Site) return false;
         if (!m_oForm) {
@@ -263,9 +267,12 @@ bool cReportScreen::Init(IClientSite* Site, pelta::Object* Owner, const pelta::V
             m_oForm->AddCommand(kCmdShowRows, "Покажи", "tools");
             m_oForm->AddCommand(kCmdPrintPdf, "Печат в PDF", "tools");
             if (m_tDef.OpenItem) m_oForm->AddCommand(kCmdOpen, "Отваряне на продукт", "grid");
-            m_oForm->AddCommand(kCmdSavePreset, "Запис като готов", "tools");
-            m_oForm->AddCommand(kCmdRenamePreset, "Преименуване на готов", "tools");
-            m_oForm->AddCommand(kCmdDeletePreset, "Изтриване на готов", "tools");
+            if (m_tDef.Presets) {
+                m_oForm->AddCommand(kCmdSavePreset, "Запис като готов", "tools");
+                m_oForm->AddCommand(kCmdRenamePreset, "Преименуване на готов", "tools");
+                m_oForm->AddCommand(kCmdDeletePreset, "Изтриване на готов", "tools");
+            }
+            pvAddCommands();
             if (*m_tDef.ItemsControl) {
                 m_oItemsFieldExt = CreateFieldExtender(m_oForm.get(), m_tDef.ItemsControl);
                 if (!m_oItemsFieldExt) return false;
@@ -292,7 +299,8 @@ bool cReportScreen::Init(IClientSite* Site, pelta::Object* Owner, const pelta::V
             presets.Write = [this] { return pvPresetParams(); };
             presets.Read = [this](const pelta::Bytes& Params) { pvReadPreset(Params); };
             presets.Describe = [this] { return pvDescribe(); };
-            if (!m_oPresets.Init(this, m_oForm.get(), m_tDef.LayoutKey, m_tDef.Object,
+            if (m_tDef.Presets &&
+                !m_oPresets.Init(this, m_oForm.get(), m_tDef.LayoutKey, m_tDef.Object,
                                  m_tDef.Caption, std::move(presets)))
                 return false;
             auto& e = m_oForm->Events();
@@ -307,6 +315,8 @@ bool cReportScreen::Init(IClientSite* Site, pelta::Object* Owner, const pelta::V
             // The report's grid is the screen's.
             m_oReport->Grid();
         }
+        // A bag given to the screen holds the report's parameters.
+        if (Param.type() == pelta::VarType::Object) ShowReport(Param);
         return m_oForm->ShowDocument(m_tDef.Document);
     } catch (...) {
         ShowError("Init", m_tDef.Object, m_tDef.Caption);
@@ -316,7 +326,14 @@ bool cReportScreen::Init(IClientSite* Site, pelta::Object* Owner, const pelta::V
 
 void cReportScreen::m_oForm_FillControls() {
     try {
-        if (auto* filter = BaseFilter()) pvFillControls(*filter);
+        auto* filter = BaseFilter();
+        if (!filter) return;
+        pvFillControls(*filter);
+        // A report without a filter of its own shows its rows at once.
+        if (m_tDef.RunOnShow) {
+            pvUploadFilter();
+            m_oReport->Run();
+        }
     } catch (...) {
         ShowError("m_oForm_FillControls", m_tDef.Object, m_tDef.Caption);
     }
@@ -418,6 +435,7 @@ void cReportScreen::m_oForm_BeforeExecute(int32_t CommandID, bool& Handled) {
                 m_oPresets.Delete();
                 break;
             default:
+                Handled = pvExecute(CommandID);
                 break;
         }
     } catch (...) {

@@ -39,6 +39,10 @@ struct ReportScreenDefinition {
     const char* CgParam = "Contragents";
     // Command 102 opens the product (`Itm_ID`) of the grid's row.
     bool OpenItem = false;
+    // The person's presets of the filter ("Готов филтър:").
+    bool Presets = true;
+    // The rows are read and shown as soon as the screen is.
+    bool RunOnShow = false;
 };
 
 class cReportScreen : public LibObject,
@@ -78,6 +82,8 @@ protected:
     // The filter form, made when first asked.
     cReportFilter* BaseFilter();
 
+    // The filter form; by default the class named in the definition.
+    virtual pelta::ObjectRef pvCreateFilter();
     // What a report adds. The screen's fields (the preset combo and the
     // rows' grid "grdReport" are the frame's).
     virtual std::vector<ControlDecl> pvControls() = 0;
@@ -95,6 +101,15 @@ protected:
     virtual void m_oReport_SectionFormat(const std::string& Section) { (void)Section; }
     virtual void m_oReport_BeforeBindGrid() {}
     virtual void pvTerminate() {}
+    // A report's own commands of the screen: added after the frame's, and
+    // performed when the frame does not know them (True when handled).
+    virtual void pvAddCommands() {}
+    virtual bool pvExecute(int32_t CommandID) {
+        (void)CommandID;
+        return false;
+    }
+    // What the person chose, into the filter's parameters.
+    void pvUploadFilter();
     // The names a preset keeps beside the parameters for the screen's own
     // choices, and back.
     virtual void pvWritePresetTexts(pelta::PropertyBag& Params) { (void)Params; }
@@ -122,7 +137,6 @@ private:
     void m_oReport_BeforeExecute(int32_t CommandID, bool& Handled);
     void m_oForm_FillControls();
     void m_oForm_BeforeExecute(int32_t CommandID, bool& Handled);
-    void pvUploadFilter();
     pelta::Bytes pvPresetParams();
     void pvReadPreset(const pelta::Bytes& Params);
     void pvPrintPdf();

@@ -80,4 +80,28 @@ report::Section LayoutPageFooter(const std::string& Caption, double Width) {
                        2)});
 }
 
+void LayoutCollapseColumn(report::Layout& Layout, const std::string& Caption,
+                          const std::string& Field) {
+    report::Control* caption = Layout.Find(Caption);
+    if (!caption || !caption->Visible) return;
+    const double left = caption->Left, width = caption->Width, right = left + width;
+    constexpr double kSlack = 0.01;
+    caption->Visible = false;
+    if (report::Control* field = Layout.Find(Field)) field->Visible = false;
+    for (auto& s : Layout.Sections) {
+        if (s.Kind != report::SectionKind::PageHeader && s.Kind != report::SectionKind::Detail)
+            continue;
+        for (auto& c : s.Controls) {
+            if (&c == caption || c.Name == Field) continue;
+            if (c.Left >= right - kSlack) {
+                c.Left -= width;
+            } else if (s.Kind == report::SectionKind::PageHeader && c.Left <= left + kSlack &&
+                       c.Left + c.Width >= right - kSlack) {
+                c.Width -= width;  // a band over the column
+                if (c.Width < kSlack) c.Visible = false;
+            }
+        }
+    }
+}
+
 }  // namespace PeltaNom15

@@ -38,5 +38,10 @@ report::Layout LayoutLandscapeTable(const std::string& Name, const std::string& 
 // The foot of each page across the given width: a line, the date printed,
 // the report's caption and "page of pages" at the right.
 report::Section LayoutPageFooter(const std::string& Caption, double Width);
+// A column left out of the print: its caption `Caption` and its field `Field`
+// are hidden, the columns right of it move left by its width, and a band
+// over it narrows (and is hidden when nothing is left under it).
+void LayoutCollapseColumn(report::Layout& Layout, const std::string& Caption,
+                          const std::string& Field);
 
 }  // namespace PeltaNom15

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { endShot, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
+import { endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
 
 describe('pelta serve: price list printing', () => {
   let pelta, page;
@@ -145,5 +145,29 @@ describe('pelta serve: price list printing', () => {
     assert.equal(await field('cboView').locator('option:checked').textContent(), 'Клиентска оферта');
     assert.equal(await field('cboPriceList1').locator('option:checked').textContent(), 'Дребно');
     await page.screenshot({ path: path.join(shotDir, 'reports-preset-chosen.png'), fullPage: true });
+  });
+  test('a price list previewed from its form shows its rows, opens a product and prints', async () => {
+    const list = await openList(page, 'PeltaNom15.ctxPriceLists', 6);
+    await list.locator('[data-tree] button[data-node="#1"]').click();
+    await list.locator('.footer', { hasText: /Записи: 4$/ }).waitFor();
+    await list.locator('.ag-row', { hasText: 'Дилъри' }).first().click();
+    await page.keyboard.press('Control+o');
+    await detail().locator('[data-grid="geCtl"] tbody tr').first().waitFor();
+    await run(107);
+    await page.locator('.tab.active', { hasText: 'Ценова листа: Дилъри' }).waitFor();
+    await rows().first().waitFor();
+    const headers = await detail().locator('.grid[data-grid=grdReport] .ag-header-cell-text').allTextContents();
+    for (const caption of ['Продукт/материал', 'Валута', 'Мярка', 'Цена', 'Цена ДДС'])
+      assert.ok(headers.includes(caption), headers.join());
+    await page.screenshot({ path: path.join(shotDir, 'reports-pricelist-preview.png'), fullPage: true });
+    const product = (await rows().first().locator('[col-id=ItemName]').textContent()).trim();
+    await rows().first().locator('[col-id=ItemName]').dblclick();
+    await page.locator('.tab.active', { hasText: product }).waitFor();
+    await page.locator('.tab', { hasText: 'Ценова листа: Дилъри' }).click();
+    await rows().first().waitFor();
+    const [saved] = await Promise.all([page.waitForEvent('download'), run(10102)]);
+    const text = execFileSync('pdftotext', ['-raw', await saved.path(), '-']).toString();
+    assert.match(text, /Ценова листа: Дилъри/);
+    assert.ok(text.includes(product), text.slice(0, 400));
   });
 });

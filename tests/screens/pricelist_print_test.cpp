@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <tuple>
 
+#include "framework/extenders.h"
 #include "framework/form_extender.h"
 #include "framework/live_registry.h"
 #include "framework/report/report_extender.h"
 #include "library/contracts/Constants.h"
+#include "library/frame/mdGlobals.h"
 #include "library/frame/mdNomGlobals.h"
 #include "library/reports/arPriceList.h"
 #include "library/reports/cRepPriceListPrint.h"
@@ -164,6 +166,11 @@ TEST_F(PriceListPrintTest, TheClientPriceListPrintsOnlyTheChosenListsColumns) {
     EXPECT_FALSE(has(t, "8.00"));
     // The group's caption is the application's name of the dimension.
     EXPECT_TRUE(has(t, "Група Група печат")) << t;
+    // The prices after code 22, name 56, currency 14, measure 22, secondary
+    // measure 14 and units 14 mm.
+    report::Layout l = host()->layout();
+    EXPECT_DOUBLE_EQ(l.Find("lblPrice1")->Left, 142);
+    EXPECT_FALSE(l.Find("txtPrice2")->Visible);
 }
 
 TEST_F(PriceListPrintTest, WithoutSecondaryMeasuresTheirColumnsAreNotPrinted) {
@@ -175,6 +182,13 @@ TEST_F(PriceListPrintTest, WithoutSecondaryMeasuresTheirColumnsAreNotPrinted) {
     EXPECT_FALSE(has(t, "Единици"));
     EXPECT_FALSE(has(t, "Мярка ")) << t;
     EXPECT_TRUE(has(t, "Осн. мярка"));
+    // The prices move left into the place of the measure's columns.
+    report::Layout l = host()->layout();
+    EXPECT_DOUBLE_EQ(l.Find("lblPrice1")->Left, 114);
+    EXPECT_DOUBLE_EQ(l.Find("txtPrice1")->Left, 114.5);
+    EXPECT_DOUBLE_EQ(l.Find("lblPrices")->Left, 114);
+    EXPECT_DOUBLE_EQ(l.Find("lblPrices")->Width, 48) << "room for its caption";
+    EXPECT_FALSE(l.Find("lblSecMeasureBand")->Visible);
 }
 
 TEST_F(PriceListPrintTest, EnglishCaptionsReplaceTheBulgarianAndNamesComeFromTheAdditionalNames) {
@@ -190,6 +204,63 @@ TEST_F(PriceListPrintTest, EnglishCaptionsReplaceTheBulgarianAndNamesComeFromThe
     for (const char* gone :
          {"ЦЕНОВА ЛИСТА", "Продукт/Материал", "Валута", "Ампер", "Бобина", "Цена 1"})
         EXPECT_FALSE(has(t, gone)) << gone;
+}
+
+// The chains' view in English: every caption of its own in English, the
+// contragent's store and its phones too; a client list in English with a
+// contragent titles the codes as the customer's.
+TEST_F(PriceListPrintTest, TheChainsViewAndTheCustomersCodesInEnglish) {
+    execute(
+        "INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES "
+        "('{00000000-0000-4000-A000-00000000CC01}', 'ТК-1', 'Тест клиент', 'София', "
+        "(SELECT ID FROM nom_cgtypes LIMIT 1))");
+    auto* r = open();
+    r->Filter()->SetValue("Labels", Variant(true));
+    r->Filter()->SetValue("Pricelist2", Variant(kWholesale));
+    r->Filter()->SetOption("obRWBillaPL", true);
+    r->Filter()->SetValue("PersonAddress", Variant("0888123456"));
+    std::string t = print();
+    // Captions are wrapped in their boxes: compared without spaces.
+    auto words = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+        return text;
+    };
+    t = words(t);
+    for (const char* shown : {"PRICE LIST", "Supplier:", "Supplier No.", "Kind", "Caliber", "Class",
+                              "Origin", "Packing", "Barcode", "Units Pcs/Kg", "Delivery Unit /Cars",
+                              "Net Delivery Price For Pcs/Kg", "Current Price", "New Price",
+                              "Phone: 0888123456", "Amper", "Bobbin"})
+        EXPECT_TRUE(has(t, words(shown))) << shown << "\n" << t;
+    // The supplier is the own company, from the rows.
+    EXPECT_TRUE(has(t, "Supplier:АлфаТрейдЕООД")) << t;
+    for (const char* gone : {"Доставчик", "Сорт", "Калибър", "Баркод", "Текущацена",
+                             "Тел:", "Ампер", "Артикулен", "Описаниенаартикула"})
+        EXPECT_FALSE(has(t, gone)) << gone << "\n" << t;
+
+    r->Filter()->SetOption("obRWBillaPL", false);
+    r->Filter()->SetValue("Contragents", Variant("{00000000-0000-4000-A000-00000000CC01}"));
+    t = words(print());
+    EXPECT_TRUE(has(t, "CustomerCode")) << t;
+    EXPECT_FALSE(has(t, "ItemCode")) << t;
+}
+
+// A view that is none of the six (a preset of another version) prints the
+// client price list.
+TEST_F(PriceListPrintTest, AnUnknownViewPrintsTheClientPriceList) {
+    auto* r = open();
+    for (int32_t view : {9, 0}) {
+        auto preset = pelta::makeRef<pelta::PropertyBag>();
+        preset->writeProperty("RepView", Variant(view));
+        preset->writeProperty("Pricelist1", Variant(kRetail));
+        preset->writeProperty("ItmDimensions", Variant(kGroup));
+        ASSERT_TRUE(r->ShowReport(Variant(pelta::ObjectRef(preset))));
+        EXPECT_EQ(r->Filter()->RepView(), 1);
+        std::string t = print();
+        EXPECT_EQ(host()->layout().Name, "arPriceListPrint");
+        EXPECT_TRUE(has(t, "ЦЕНОВА ЛИСТА")) << t;
+        EXPECT_TRUE(has(t, "Цени в основна мярка")) << t;
+        EXPECT_TRUE(has(t, "Доп. мярка")) << t;
+    }
 }
 
 TEST_F(PriceListPrintTest, TheViewIsTheFirstOptionSetInTheOrderMarginOfferLogoAvailabilityChains) {
@@ -363,6 +434,120 @@ TEST_F(PriceListPrintTest, TheScreensFieldsChooseProductsClientPeriodStoreTextsA
     EXPECT_EQ(report->ReportExtender()->Control("imgLogo")->Dpi, 300);
 }
 
+// The group order dialog from the screen: the groups of the rows shown,
+// titled by the application's name of the dimension; the order given there
+// and the rows within a group by their code, on screen and in the PDF, and
+// kept for the next run; a cancelled dialog changes nothing.
+TEST_F(PriceListPrintTest, TheGroupOrderChosenInItsDialogPrintsAndIsKept) {
+    execute(
+        "INSERT INTO nom_dimvalues (ID, Dimension_ID, Name, FullName) VALUES "
+        "('{00000000-0000-4000-A000-00000000D002}', '{00000000-0000-4000-A000-00000000D000}', "
+        "'Аксесоари', 'Аксесоари')");
+    for (auto [id, code, name] :
+         {std::tuple{"A003", "Т-003", "Щипка"}, std::tuple{"A004", "Т-004", "Адаптер"}}) {
+        execute(std::string("INSERT INTO nom_items (ID, Code, Name, DimValue_ID, Measure_ID, "
+                            "DefCurrency_ID, Vat) VALUES ('{00000000-0000-4000-A000-00000000") +
+                id + "}', '" + code + "', '" + name +
+                "', '{00000000-0000-4000-A000-00000000D002}', "
+                "'{00000000-0000-4000-A000-00000000F001}', "
+                "'{00000000-0000-4000-A000-00000000F003}', 200000)");
+        price(id[3] == '3' ? "E106" : "E107", kRetail,
+              (std::string("{00000000-0000-4000-A000-00000000") + id + "}").c_str(), "300000000",
+              "360000000", "NULL");
+    }
+    auto made = pelta::createObject("PeltaNom15.cFormDispatcher");
+    auto dispatcher = pelta::queryRef<IZonFormDispatcher>(made);
+    std::string name = "cRepPriceListPrint";
+    report = pelta::queryRef<cRepPriceListPrint>(dispatcher->GetForm(name));
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(report->Init(site.get(), nullptr, Variant()));
+    auto* form = dynamic_cast<pelta::fw::FormExtender*>(report->FormExtender());
+    ASSERT_TRUE(form);
+    form->userSetValue("cboPriceList1", Variant(kRetail));
+    agent->answerSelectorRows(
+        {"Code = 'Т-001'", "Code = 'Т-002'", "Code = 'Т-003'", "Code = 'Т-004'"}, "Продукти");
+    form->userClick("selItems");
+    auto shown = [&] {
+        std::string names;
+        auto rows = report->ReportExtender()->Grid()->Rows()->clone();
+        rows->setSort("SeqNo");
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            names += rows->value("ItmName").toString() + ";";
+        return names;
+    };
+    // Not yet shown: the dialog reads the rows first. By group, then name.
+    std::string groups, title, order;
+    auto groupsOf = [](pelta::fw::FormExtender& g, std::string& names, std::string& caption) {
+        for (auto* grid : pelta::fw::services()->gridsOfOwner(g.owner())) {
+            if (grid->GridName() != "grdGroups") continue;
+            caption = grid->Columns().front().Caption;
+            auto view = grid->view();
+            for (view->moveFirst(); !view->eof(); view->moveNext())
+                names += view->value("DimValueName").toString() + ";";
+            return grid;
+        }
+        return static_cast<pelta::fw::GridExtender*>(nullptr);
+    };
+    agent->answerModalForm(
+        [&](pelta::fw::FormExtender& g) {
+            auto* grid = groupsOf(g, groups, title);
+            ASSERT_NE(grid, nullptr);
+            order = g.ControlValue("cboRowOrder").toString();
+            // "Група печат" put first: the other group moves after it. The
+            // rows of a group by their code.
+            auto view = grid->view();
+            for (view->moveFirst(); !view->eof(); view->moveNext())
+                if (view->value("DimValueName").toString() == "Група печат") break;
+            ASSERT_FALSE(view->eof());
+            ASSERT_TRUE(grid->SetCurrentBookmark(view->bookmark()));
+            ASSERT_TRUE(grid->editCell("SeqNo", Variant(1)));
+            ASSERT_TRUE(grid->commitRow());
+            std::string placed;
+            auto sorted = grid->Rows()->clone();
+            sorted->setSort("SeqNo");
+            for (sorted->moveFirst(); !sorted->eof(); sorted->moveNext())
+                placed += sorted->value("DimValueName").toString() + " " +
+                          sorted->value("SeqNo").toString() + ";";
+            EXPECT_EQ(placed, "Група печат 1;Аксесоари 2;");
+            g.userSetValue("cboRowOrder", Variant(frmPrintSortOrder::kByItemCode));
+            auto footers = pelta::fw::services()->footersOfOwner(g.owner());
+            ASSERT_FALSE(footers.empty());
+            footers.front()->click(kFooterConfirm);
+        },
+        "Подредба");
+    form->Execute(cRepPriceListPrint::kCmdSortOrder);
+    EXPECT_EQ(groups, "Аксесоари;Група печат;");
+    EXPECT_EQ(title, "Група");
+    EXPECT_EQ(order, "1") << "the rows' own order at first";
+    EXPECT_EQ(shown(), "Ампер;Бобина;Щипка;Адаптер;");
+    // Read again for the PDF: the order is kept.
+    agent->answerSaveFile(pdf);
+    form->Execute(cRepPriceListPrint::kCmdPrintPdf);
+    std::string t = pdftest::text(pdf.string());
+    ASSERT_NE(t.find("Аксесоари"), std::string::npos) << t;
+    EXPECT_LT(t.find("Група печат"), t.find("Аксесоари")) << t;
+    EXPECT_LT(t.find("Бобина"), t.find("Щипка")) << t;
+    EXPECT_LT(t.find("Щипка"), t.find("Адаптер")) << t;
+
+    // Cancelled: the order stays; the dialog offers the groups as they print.
+    groups.clear();
+    agent->answerModalForm(
+        [&](pelta::fw::FormExtender& g) {
+            groupsOf(g, groups, title);
+            order = g.ControlValue("cboRowOrder").toString();
+            g.userSetValue("cboRowOrder", Variant(frmPrintSortOrder::kByItemName));
+            auto footers = pelta::fw::services()->footersOfOwner(g.owner());
+            ASSERT_FALSE(footers.empty());
+            footers.front()->click(kFooterCancel);
+        },
+        "Подредба");
+    form->Execute(cRepPriceListPrint::kCmdSortOrder);
+    EXPECT_EQ(groups, "Група печат;Аксесоари;");
+    EXPECT_EQ(order, "2");
+    form->Execute(cRepPriceListPrint::kCmdShowRows);
+    EXPECT_EQ(shown(), "Ампер;Бобина;Щипка;Адаптер;");
+}
+
 TEST_F(PriceListPrintTest, ThePriceListPrintsItsPricesWithAndWithoutVatByGroup) {
     const std::string file = (dir_ / "list.pdf").string();
     // A client price list: its type is its key.
@@ -374,6 +559,46 @@ TEST_F(PriceListPrintTest, ThePriceListPrintsItsPricesWithAndWithoutVatByGroup) 
           "Ценови листи", "Стр. 1 от 1"})
         EXPECT_NE(t.find(shown), std::string::npos) << shown << "\n" << t;
     EXPECT_LT(t.find("Ампер"), t.find("Бобина"));
+}
+
+// The price list on screen, as 107 of the price list forms shows it: its
+// rows by group, 102 opening a row's product, and printed from there.
+TEST_F(PriceListPrintTest, ThePriceListShownOnScreenOpensAProductAndPrints) {
+    pelta::ObjectRef screen = ShowPriceList(site.get(), kRetail, "");
+    auto* shown = dynamic_cast<arPriceList*>(screen.get());
+    ASSERT_TRUE(shown);
+    auto* form = dynamic_cast<pelta::fw::FormExtender*>(shown->FormExtender());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->documentShown());
+    EXPECT_EQ(form->Caption(), "Ценова листа: Тест дребно");
+    EXPECT_FALSE(form->hasControl("cboPreset")) << "nothing of its own to keep";
+    auto grid = shown->ReportExtender()->Grid();
+    ASSERT_TRUE(grid && grid->Rows());
+    std::string rows;
+    auto r = grid->Rows()->clone();
+    for (r->moveFirst(); !r->eof(); r->moveNext())
+        rows += r->value("ItemName").toString() + " " + r->value("BasePrice").toString() + ";";
+    EXPECT_EQ(rows, "Ампер 10;Бобина 5;");
+    std::vector<std::string> captions;
+    for (const auto& c : grid->Columns())
+        captions.push_back(c.Caption);
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Група", "Код продукт/материал", "Продукт/материал",
+                                        "Валута", "Мярка", "Цена", "Цена ДДС"}));
+    ASSERT_TRUE(grid->MoveToRow("ItemCode = 'Т-001'"));
+    form->Execute(kCmdOpen);
+    bool opened = false;
+    for (auto* f : pelta::fw::LiveRegistry<pelta::fw::FormExtender>::shared().ofThread())
+        opened = opened || (f->ObjectName() == "frmItemsDetails" &&
+                            f->ControlValue("txtCode").toString() == "Т-001");
+    EXPECT_TRUE(opened);
+    agent->answerSaveFile(pdf);
+    form->Execute(cReportScreen::kCmdPrintPdf);
+    const std::string t = pdftest::text(pdf.string());
+    for (const char* printed : {"Контрагент: Ценова листа: Тест дребно", "Група Група печат",
+                                "Ампер TST ТБР 10.00 12.00", "Бобина TST ТБР 5.00 6.00"})
+        EXPECT_NE(t.find(printed), std::string::npos) << printed << "\n" << t;
+    TerminateRefs(screen);
 }
 
 }  // namespace
