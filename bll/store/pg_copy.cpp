@@ -114,7 +114,8 @@ public:
         if (s != PGRES_COPY_IN) fail(sql);
     }
     void send(std::string& chunk) {
-        if (!chunk.empty() && PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1)
+        if (!chunk.empty() &&
+            PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1)
             fail("COPY");
         chunk.clear();
     }
@@ -210,9 +211,9 @@ int64_t copyTable(Database& file, Target& server, const std::string& table) {
             for (size_t c = 0; c < columns.size(); ++c) {
                 const int at = static_cast<int>(c) + 1;
                 chunk += '\t';
-                std::optional<pg::Stored> v =
-                    types[c] ? pg::stored(st->value(at, *types[c]), *types[c])
-                             : storedByKind(st->value(at));
+                std::optional<pg::Stored> v = types[c]
+                                                  ? pg::stored(st->value(at, *types[c]), *types[c])
+                                                  : storedByKind(st->value(at));
                 if (!v)
                     chunk += "\\N";
                 else if (v->bytes)

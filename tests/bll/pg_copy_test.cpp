@@ -95,7 +95,8 @@ TEST_F(PgCopyTest, EveryTableArrivesWholeAndTheServiceReadsTheSameFromBoth) {
     auto prices = there.rs("PriceList");
     ASSERT_GT(prices->recordCount(), 0);
     EXPECT_EQ(prices->value("BasePrice").toDecimal(), D("12345.67890123"));
-    auto db = server().database().prepare("SELECT ServiceConfig FROM nom_contragents WHERE ID = ?1");
+    auto db =
+        server().database().prepare("SELECT ServiceConfig FROM nom_contragents WHERE ID = ?1");
     db->bindText(1, partner);
     ASSERT_TRUE(db->step());
     EXPECT_EQ(db->value(0), Variant(config));
