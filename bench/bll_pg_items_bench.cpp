@@ -7,14 +7,16 @@
 //
 // N is PELTA_PG_BENCH_ITEMS (20,000 unless given); the server is
 // PELTA_BENCH_PG, else PELTA_TEST_PG (a connection string as
-// scripts/pg-cluster.sh prints). The catalogues are generated once, into a
-// file of the temporary folder and a database of the server named after N,
-// and reused.
+// scripts/pg-cluster.sh prints). The catalogue is generated once into a file
+// of the temporary folder and copied from it into a database of the server
+// named after N (COPY: minutes for a million items, where the generator's
+// single statements over the network take days); both are reused.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/pg_copy.h"
 #include "bll/store/pg_dialect.h"
 #include "items_catalogue.h"
 #include "platform/automation/guid.h"
@@ -82,7 +85,12 @@ const std::string& serverUrl() {
             admin->execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
             admin->execute("CREATE DATABASE " + name);
             admin.reset();
-            benchitems::generate(u, itemCount());
+            std::fprintf(stderr, "copying %s into %s ...\n", filePath().c_str(), name.c_str());
+            const auto t0 = std::chrono::steady_clock::now();
+            pelta::bll::copyToServer(filePath(), u);
+            std::fprintf(
+                stderr, "copied in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
         return u;
     }();

@@ -3,6 +3,8 @@
 # own folder, trusts local connections, and is removed by "stop".
 #   scripts/pg-cluster.sh start DIR   -> prints the connection string
 #   scripts/pg-cluster.sh stop DIR
+# PELTA_PG_OPTIONS adds server settings ("-c shared_buffers=4GB" for a
+# benchmark of a million items).
 set -euo pipefail
 cmd=${1:?start|stop}
 dir=${2:?folder}
@@ -17,7 +19,7 @@ start)
     [ "$(id -u)" = 0 ] && chown postgres "$dir"
     as_owner "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log"
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-k $dir -c listen_addresses='' -c fsync=off -c full_page_writes=off -c max_connections=200" start >/dev/null
+        -o "-k $dir -c listen_addresses='' -c fsync=off -c full_page_writes=off -c max_connections=200 ${PELTA_PG_OPTIONS:-}" start >/dev/null
     echo "postgresql:///postgres?host=$dir&user=postgres"
     ;;
 stop)

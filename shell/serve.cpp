@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -137,6 +138,20 @@ std::string defaultDemoDatabase() {
     return (base / "pelta" / "demo.db").string();
 }
 
+// Where the screens' layouts are kept: beside a database file; for a server
+// database, which has no folder of its own, in this process's data folder
+// under a name drawn from the database's address (never the address itself,
+// which may hold a password).
+static std::string settingsFileOf(const std::string& database) {
+    if (!pelta::bll::isServerDatabase(database)) return database + ".settings";
+    const fs::path folder = fs::path(defaultDemoDatabase()).parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    char name[48];
+    std::snprintf(name, sizeof name, "server-%016zx.settings", std::hash<std::string>{}(database));
+    return (folder / name).string();
+}
+
 int serve(const ServeOptions& o) {
     ApiOptions apiOptions;
     apiOptions.version = "15.0";
@@ -199,7 +214,7 @@ int serve(const ServeOptions& o) {
     // The framework first: the library looks for its services once.
     FrameworkOptions frameworkOptions;
     frameworkOptions.database = database;
-    frameworkOptions.settingsFile = database + ".settings";
+    frameworkOptions.settingsFile = settingsFileOf(database);
     ListAdapterFactory adapter = frameworkListAdapter(frameworkOptions);
     LibraryHost library(o.library);
     logLine("library " + library.libraryFile());

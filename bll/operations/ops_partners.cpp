@@ -81,8 +81,10 @@ constexpr const char* kListSelect =
     "c.PostalCode, a.Name AS DeliveryAddress, c.CreditLimitation, c.InvDaysPostponePmt, "
     "c.SupDaysPostponePmt, c.Phone, c.Fax, c.Email, c.WebAddress, po.Name AS PrsOspName, "
     "pl.Name AS PriceListName, ds.Name AS DiscountName, bo.Name AS BonusName, "
-    "(SELECT group_concat(v.Name, '; ') FROM nom_cgdimlinks l "
-    "JOIN nom_cgdimvalues v ON v.ID = l.DimValue_ID WHERE l.Cg_ID = c.ID) AS FltCategories, "
+    // The values in the order they were linked, on either engine.
+    "(SELECT group_concat(Name, '; ') FROM (SELECT v.Name FROM nom_cgdimlinks l "
+    "JOIN nom_cgdimvalues v ON v.ID = l.DimValue_ID WHERE l.Cg_ID = c.ID ORDER BY l.rowid) "
+    "AS linked) AS FltCategories, "
     "io.Name AS InvCgOwnName, dm.Name AS DefMolName, dm.Egn AS DefMolEgn, "
     "(c.CgType_ID IS ?1) AS IsEmployee, c.WayOfPayment, ct.Name AS ContactName, "
     "ct.Email AS ContactEmail, ct.PhoneWork AS ContactPhoneWork, "

@@ -19,6 +19,7 @@
 
 #include "bll/store/database.h"
 #include "bll/store/pg_dialect.h"
+#include "bll/store/pg_values.h"
 
 namespace pelta::bll {
 
@@ -626,31 +627,9 @@ void PgStatement::bind(int index, const Variant& v) {
 }
 
 void PgStatement::bind(int index, const Variant& v, const ColumnType& as) {
-    if (v.isEmpty() || v.isNull() || v.isMissing()) return setNull(index);
-    switch (as.field) {
-        case FieldType::Boolean:
-            return bindInt64(index, v.toBool() ? 1 : 0);
-        case FieldType::Long:
-            return bindInt64(index, v.toLong());
-        case FieldType::Decimal: {
-            Decimal d = v.toDecimal().round(as.scale);
-            return bindInt64(index, (d * Decimal(pow10(as.scale))).toInt64());
-        }
-        case FieldType::Date: {
-            double oa = v.toDate().oa;
-            if (as.dateOnly) oa = std::floor(oa);
-            return set(index, realText(oa), kFloat8);
-        }
-        case FieldType::Double:
-            return set(index, realText(v.toDouble()), kFloat8);
-        case FieldType::Binary:
-            if (v.isBytes()) return bind(index, v);
-            return bindText(index, v.toString());
-        case FieldType::Currency:
-            return bindInt64(index, v.toCurrency().scaled);
-        default:
-            return bindText(index, v.toString());
-    }
+    std::optional<pg::Stored> s = pg::stored(v, as);
+    if (!s) return setNull(index);
+    set(index, std::move(s->text), s->type, s->bytes ? 1 : 0);
 }
 
 void PgStatement::run() {
@@ -860,6 +839,37 @@ Variant PgStatement::value(int c) const {
 }
 
 }  // namespace
+
+std::optional<pg::Stored> pg::stored(const Variant& v, const ColumnType& as) {
+    if (v.isEmpty() || v.isNull() || v.isMissing()) return std::nullopt;
+    switch (as.field) {
+        case FieldType::Boolean:
+            return Stored{v.toBool() ? "1" : "0", kInt8};
+        case FieldType::Long:
+            return Stored{std::to_string(v.toLong()), kInt8};
+        case FieldType::Decimal: {
+            Decimal d = v.toDecimal().round(as.scale);
+            return Stored{std::to_string((d * Decimal(pow10(as.scale))).toInt64()), kInt8};
+        }
+        case FieldType::Date: {
+            double oa = v.toDate().oa;
+            if (as.dateOnly) oa = std::floor(oa);
+            return Stored{realText(oa), kFloat8};
+        }
+        case FieldType::Double:
+            return Stored{realText(v.toDouble()), kFloat8};
+        case FieldType::Binary:
+            if (v.isBytes()) {
+                const Bytes& b = v.bytes();
+                return Stored{std::string(b.begin(), b.end()), kBytea, true};
+            }
+            return Stored{v.toString(), 0};
+        case FieldType::Currency:
+            return Stored{std::to_string(v.toCurrency().scaled), kInt8};
+        default:
+            return Stored{v.toString(), 0};
+    }
+}
 
 bool isServerDatabase(std::string_view location) noexcept {
     return location.starts_with("postgresql:") || location.starts_with("postgres:") ||
