@@ -17,6 +17,7 @@
 #include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "framework/form_extender.h"
 #include "framework/framework.h"
 #include "framework/grid_extender.h"
 #include "framework/services.h"
@@ -153,6 +154,9 @@ void BM_ReadIntoForm(benchmark::State& state) {
         }
         sum += askShown(*prices);
     });
+    // Opened and left as it was, the price list is not changed.
+    auto* form = dynamic_cast<pelta::fw::FormExtender*>(host.form->FormExtender());
+    if (!form || form->isModified()) state.SkipWithError("the price list opened changed");
     benchmark::DoNotOptimize(sum);
 }
 

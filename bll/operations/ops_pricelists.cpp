@@ -140,53 +140,59 @@ constexpr const char* kTypes =
     "Dimension_ID AS PriceListDimension_ID, IsRetail, IsAutoGener, IsActive, LU, LD "
     "FROM nom_pricelisttypes ORDER BY Name";
 
-// The rows of one price list (?1 type, ?2 partner) with what they are formed
-// on: the last delivery price of the supplier type (?3), the price of the
-// parent type (?4) of the same partner, and the product's group and value in
-// the price list's dimension (?5); the vendor codes of the supplier ?6. A
-// price list of no parent type, or read without a supplier, joins nothing
-// for them: their columns are Null. The first row of a product is found in
-// an index that holds them in the order wanted and joined by its row number.
-std::string rowsSql(bool parent, bool supplier) {
-    std::string sql =
-        "SELECT i.Code AS ItemCode, (SELECT b.BarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID = "
-        "p.Itm_ID ORDER BY b.IsDef DESC, b.BarCode LIMIT 1) AS ItemBarCode, ";
-    sql += supplier ? "sc.Code AS SupplItemCode, sc.Name AS SupplItemName, "
-                    : "NULL AS SupplItemCode, NULL AS SupplItemName, ";
-    sql +=
-        "p.Itm_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat, p.Currency_ID, p.Rate, p.IsVat, "
-        "p.Note, g.Name AS DimValueName, lv.Name AS PltDimValueName, s.BasePrice AS SupplPlPrice, "
-        "s.Rate AS SupplPlRate, s.Currency_ID AS SupplPlCurrency_ID, p.AvgPrice, ";
-    sql += parent ? "pp.BasePrice AS ParentPlPrice, pp.Rate AS ParentPlRate, pp.BasePriceWithVat "
-                    "AS ParentPlPriceWithVat, pp.Currency_ID AS ParentPlCurrency_ID, "
-                  : "NULL AS ParentPlPrice, NULL AS ParentPlRate, NULL AS ParentPlPriceWithVat, "
-                    "NULL AS ParentPlCurrency_ID, ";
-    sql +=
-        "NULL AS CoefficientA, NULL AS CoefficientB, i.Vat AS ItemVat, "
-        "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
-        "i.Measure_ID AS ItemMeasure_ID, lv.ID AS PltDimValue_ID, ?7 AS PriceList_ID, p.Cg_ID, "
-        "i.Name AS ItemName, g.Name AS ItemCategories, i.DutyTariffPrc "
-        "FROM nom_prices p JOIN nom_items i ON i.ID = p.Itm_ID "
-        "LEFT JOIN nom_dimvalues g ON g.ID = i.DimValue_ID "
-        "LEFT JOIN nom_dimvalues lv ON lv.ID = COALESCE((SELECT d.ListValue_ID FROM "
-        "nom_itemsdimvalues d WHERE d.Itm_ID = p.Itm_ID AND +d.Dimension_ID = ?5 LIMIT 1), "
-        "CASE WHEN g.Dimension_ID = ?5 THEN g.ID END) "
-        "LEFT JOIN nom_prices s ON s.rowid = (SELECT x.rowid FROM nom_prices x WHERE x.Itm_ID = "
-        "p.Itm_ID AND x.PlType_ID = ?3 AND x.Measure_ID = p.Measure_ID ORDER BY x.LD DESC, x.ID "
-        "LIMIT 1) ";
-    if (parent)
-        sql +=
-            "LEFT JOIN nom_prices pp ON pp.rowid = (SELECT x.rowid FROM nom_prices x WHERE "
-            "x.Itm_ID = "
-            "p.Itm_ID AND x.PlType_ID = ?4 AND x.Cg_ID IS ?2 AND x.Measure_ID = p.Measure_ID "
-            "ORDER BY x.ID LIMIT 1) ";
-    if (supplier)
-        sql +=
-            "LEFT JOIN nom_itemssupplcodes sc ON sc.rowid = (SELECT x.rowid FROM "
-            "nom_itemssupplcodes x "
-            "WHERE x.Itm_ID = p.Itm_ID AND x.Cg_ID = ?6 ORDER BY x.IsDef DESC, x.Code LIMIT 1) ";
-    return sql + "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
-}
+// The rows of one price list (?1 type, ?2 partner). What they are formed on
+// and the product's group are filled by the side reads below; their columns
+// are Null here.
+constexpr const char* kRows =
+    "SELECT i.Code AS ItemCode, NULL AS ItemBarCode, NULL AS SupplItemCode, NULL AS "
+    "SupplItemName, p.Itm_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat, p.Currency_ID, "
+    "p.Rate, p.IsVat, p.Note, NULL AS DimValueName, NULL AS PltDimValueName, NULL AS "
+    "SupplPlPrice, NULL AS SupplPlRate, NULL AS SupplPlCurrency_ID, p.AvgPrice, NULL AS "
+    "ParentPlPrice, NULL AS ParentPlRate, NULL AS ParentPlPriceWithVat, NULL AS "
+    "ParentPlCurrency_ID, NULL AS CoefficientA, NULL AS CoefficientB, i.Vat AS ItemVat, "
+    "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
+    "i.Measure_ID AS ItemMeasure_ID, NULL AS PltDimValue_ID, ?3 AS PriceList_ID, p.Cg_ID, i.Name "
+    "AS ItemName, NULL AS ItemCategories, i.DutyTariffPrc FROM nom_prices p JOIN nom_items i ON "
+    "i.ID = p.Itm_ID WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
+
+// What the rows are formed on, each read once for the whole price list and
+// ordered best first for each product (and measure): a side read's first
+// row of a key fills the rows of that key. Those of tables of every product
+// read only the products of the price list (?1 type, ?2 partner).
+#define PRICE_LIST_ITEMS "(SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)"
+// The product's group (a small table, read whole), its value in the price
+// list's dimension (?1) where it is of that dimension.
+constexpr const char* kRowGroups =
+    "SELECT g.ID, g.Name AS DimValueName, g.Name AS ItemCategories, CASE WHEN g.Dimension_ID = "
+    "?1 THEN g.Name END AS PltDimValueName, CASE WHEN g.Dimension_ID = ?1 THEN g.ID END AS "
+    "PltDimValue_ID FROM nom_dimvalues g";
+// The default barcode, else the first.
+constexpr const char* kRowBarcodes =
+    "SELECT b.Itm_ID, b.BarCode AS ItemBarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID "
+    "IN " PRICE_LIST_ITEMS " ORDER BY b.Itm_ID, b.IsDef DESC NULLS LAST, b.BarCode";
+// The product's own value in the price list's dimension (?3), which takes
+// the place of its group's.
+constexpr const char* kRowDimValues =
+    "SELECT d.Itm_ID, lv.Name AS PltDimValueName, lv.ID AS PltDimValue_ID FROM "
+    "nom_itemsdimvalues d JOIN nom_dimvalues lv ON lv.ID = d.ListValue_ID WHERE d.Dimension_ID "
+    "= ?3 AND d.Itm_ID IN " PRICE_LIST_ITEMS " ORDER BY d.Itm_ID, d.ListValue_ID";
+// The latest delivery price of the supplier type (?3) in the row's measure,
+// of any partner.
+constexpr const char* kRowDeliveries =
+    "SELECT x.Itm_ID, x.Measure_ID, x.BasePrice AS SupplPlPrice, x.Rate AS SupplPlRate, "
+    "x.Currency_ID AS SupplPlCurrency_ID FROM nom_prices x WHERE x.PlType_ID = ?3 AND x.Itm_ID "
+    "IN " PRICE_LIST_ITEMS " ORDER BY x.Itm_ID, x.Measure_ID, x.LD DESC NULLS LAST, x.ID";
+#undef PRICE_LIST_ITEMS
+// The price of the parent type (?1) of the same partner (?2) in the row's
+// measure: the first of its currencies.
+constexpr const char* kRowParentPrices =
+    "SELECT x.Itm_ID, x.Measure_ID, x.BasePrice AS ParentPlPrice, x.Rate AS ParentPlRate, "
+    "x.BasePriceWithVat AS ParentPlPriceWithVat, x.Currency_ID AS ParentPlCurrency_ID FROM "
+    "nom_prices x WHERE x.PlType_ID = ?1 AND x.Cg_ID IS ?2 ORDER BY x.Itm_ID, x.Measure_ID, x.ID";
+// The vendor codes of the supplier ?1: the default one, else the first.
+constexpr const char* kRowVendorCodes =
+    "SELECT x.Itm_ID, x.Code AS SupplItemCode, x.Name AS SupplItemName FROM nom_itemssupplcodes "
+    "x WHERE x.Cg_ID = ?1 ORDER BY x.Itm_ID, x.IsDef DESC, x.Code";
 
 const FieldDef kRowFields[] = {field("ItemBarCode", FieldType::Text),
                                field("SupplItemCode", FieldType::Text),
@@ -310,17 +316,23 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
     Variant headKey[] = {Variant(k.id)};
     ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kHead, headKey)));
     const std::string parent = parentType(ctx.db, k.type), supplier = ctx.text("SupplCg_ID");
-    const Variant params[] = {Variant(k.type),
-                              nullable(k.cg),
-                              nullable(setting(ctx.db, "SupplPriceList_ID")),
-                              nullable(parent),
-                              nullable(formingDimension(ctx.db, k.type)),
-                              nullable(supplier),
-                              nullable(k.id)};
+    const Variant list = Variant(k.type), cg = nullable(k.cg),
+                  dimension = nullable(formingDimension(ctx.db, k.type)),
+                  deliveries = nullable(setting(ctx.db, "SupplPriceList_ID"));
+    const Variant params[] = {list, cg, nullable(k.id)};
+    // A side of no type, dimension or supplier finds nothing: not read.
+    std::vector<SideColumns> sides{{kRowGroups, {dimension}, {"DimValue_ID"}},
+                                   {kRowBarcodes, {list, cg}, {"Itm_ID"}}};
+    if (!supplier.empty()) sides.push_back({kRowVendorCodes, {Variant(supplier)}, {"Itm_ID"}});
+    // After the groups: a product's own value takes the place of its group's.
+    if (!dimension.isNull()) sides.push_back({kRowDimValues, {list, cg, dimension}, {"Itm_ID"}});
+    if (!deliveries.isNull())
+        sides.push_back({kRowDeliveries, {list, cg, deliveries}, {"Itm_ID", "Measure_ID"}});
+    if (!parent.empty())
+        sides.push_back({kRowParentPrices, {Variant(parent), cg}, {"Itm_ID", "Measure_ID"}});
     // Straight into the byte form: no value object per cell on the way.
     ctx.response.writeProperty(
-        "Rows", Variant(ObjectRef(ColumnarRows::read(
-                    ctx.db, rowsSql(!parent.empty(), !supplier.empty()), params, kRowFields))));
+        "Rows", Variant(ObjectRef(ColumnarRows::read(ctx.db, kRows, params, kRowFields, sides))));
     Variant type[] = {Variant(k.type)};
     ctx.response.writeProperty("PriceListType", Variant(readRecordset(ctx.db, kTypes)));
     ctx.response.writeProperty("PriceListItem",

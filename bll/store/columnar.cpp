@@ -1,7 +1,10 @@
 #include "bll/store/columnar.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bll/store/reads.h"
@@ -18,6 +21,19 @@ struct LastKey {
     std::string text;
     std::array<uint8_t, 16> bytes{};
 };
+
+void appendKey(RecordsetWriter& out, size_t f, std::string_view text, LastKey& last) {
+    if (last.text.empty() || text != last.text) {
+        auto g = Guid::parse(text);
+        if (!g)
+            raise(errc::InvalidData,
+                  "The column " + out.field(f).name + " holds a key that is not a GUID",
+                  "Database");
+        last.text.assign(text);
+        last.bytes = g->bytes;
+    }
+    out.appendGuid(f, last.bytes);
+}
 
 // The value of column `c` of the current row into field `f` of `out`, of
 // the kind of the field's type.
@@ -46,20 +62,9 @@ void appendValue(RecordsetWriter& out, size_t f, const Statement& st, int c, con
         case FieldType::Decimal:
             out.appendDecimal(f, st.value(c, as).toDecimal());
             break;
-        case FieldType::Guid: {
-            const std::string_view text = st.text(c);
-            if (last.text.empty() || text != last.text) {
-                auto g = Guid::parse(text);
-                if (!g)
-                    raise(errc::InvalidData,
-                          "The column " + out.field(f).name + " holds a key that is not a GUID",
-                          "Database");
-                last.text.assign(text);
-                last.bytes = g->bytes;
-            }
-            out.appendGuid(f, last.bytes);
+        case FieldType::Guid:
+            appendKey(out, f, st.text(c), last);
             break;
-        }
         case FieldType::Text:
         case FieldType::LongText:
         case FieldType::Binary:
@@ -68,11 +73,121 @@ void appendValue(RecordsetWriter& out, size_t f, const Statement& st, int c, con
     }
 }
 
+// A value kept from a side query, as appendValue would write it.
+Variant keptValue(const Statement& st, int c, const ColumnType& as) {
+    if (st.isNull(c)) return Variant::null();
+    switch (as.field) {
+        case FieldType::Guid:
+        case FieldType::Text:
+        case FieldType::LongText:
+        case FieldType::Binary:
+            return Variant(std::string(st.text(c)));
+        default:
+            return st.value(c, as);
+    }
+}
+
+void appendKept(RecordsetWriter& out, size_t f, const Variant& v, const ColumnType& as,
+                LastKey& last) {
+    if (v.isNull()) {
+        out.appendNull(f);
+        return;
+    }
+    switch (as.field) {
+        case FieldType::Boolean:
+            out.appendBoolean(f, v.toBool());
+            break;
+        case FieldType::Long:
+            out.appendLong(f, v.toLong());
+            break;
+        case FieldType::Double:
+            out.appendDouble(f, v.toDouble());
+            break;
+        case FieldType::Date:
+            out.appendDouble(f, v.toDate().oa);
+            break;
+        case FieldType::Currency:
+            out.appendCurrency(f, v.toCurrency().scaled);
+            break;
+        case FieldType::Decimal:
+            out.appendDecimal(f, v.toDecimal());
+            break;
+        case FieldType::Guid:
+            appendKey(out, f, v.str(), last);
+            break;
+        case FieldType::Text:
+        case FieldType::LongText:
+        case FieldType::Binary:
+            out.appendText(f, v.str());
+            break;
+    }
+}
+
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept {
+        return std::hash<std::string_view>{}(s);
+    }
+};
+
+// The key of a row: its key columns' texts, each closed by a unit separator.
+// False when one of them is Null: such a row has no key.
+bool keyOf(const Statement& st, std::span<const int> columns, std::string& key) {
+    key.clear();
+    for (int c : columns) {
+        if (st.isNull(c)) return false;
+        key += st.text(c);
+        key += '\x1f';
+    }
+    return true;
+}
+
+int columnNamed(std::span<const FieldDef> defs, std::string_view name) {
+    for (size_t c = 0; c < defs.size(); ++c)
+        if (sameName(defs[c].name, name)) return static_cast<int>(c);
+    raise(errc::InvalidProcedureCall, "No column " + std::string(name) + " to fill", "Database");
+}
+
+// One side query read: the values of the first row of each key.
+struct SideValues {
+    std::vector<int> rowKeys;  // the key's columns in the rows
+    std::vector<int> fills;    // the rows' column of each value
+    std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> at;
+    std::vector<Variant> values;  // fills.size() per key
+    int hit = -1;                 // the current row's key, or -1
+
+    SideValues(Database& db, const SideColumns& side, std::span<const FieldDef> defs,
+               std::span<const ColumnType> types) {
+        for (std::string_view k : side.keys)
+            rowKeys.push_back(columnNamed(defs, k));
+        auto st = prepareBound(db, side.sql, side.params);
+        const int keyCount = static_cast<int>(side.keys.size());
+        bool hasRow = st->step();
+        for (int c = keyCount; c < st->columnCount(); ++c)
+            fills.push_back(columnNamed(defs, st->columnName(c)));
+        std::vector<int> ownKeys(side.keys.size());
+        for (int c = 0; c < keyCount; ++c)
+            ownKeys[static_cast<size_t>(c)] = c;
+        std::string key;
+        for (; hasRow; hasRow = st->step()) {
+            if (!keyOf(*st, ownKeys, key)) continue;
+            const auto next =
+                static_cast<uint32_t>(values.size() / std::max<size_t>(fills.size(), 1));
+            auto [it, added] = at.try_emplace(key, next);
+            if (!added) continue;
+            for (size_t v = 0; v < fills.size(); ++v)
+                values.push_back(keptValue(*st, keyCount + static_cast<int>(v),
+                                           types[static_cast<size_t>(fills[v])]));
+        }
+    }
+};
+
 }  // namespace
 
 Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
                                      std::span<const Variant> params,
-                                     std::span<const FieldDef> fields) {
+                                     std::span<const FieldDef> fields,
+                                     std::span<const SideColumns> sides) {
     auto st = prepareBound(db, sql, params);
     const int n = st->columnCount();
     bool hasRow = st->step();
@@ -88,12 +203,45 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
             types.emplace_back();
         }
     }
+    // The sides filling each column, the last first: which side, and the
+    // value's place there.
+    std::vector<SideValues> read;
+    read.reserve(sides.size());
+    std::vector<std::vector<std::pair<int, int>>> filledBy(static_cast<size_t>(n));
+    for (const SideColumns& side : sides) {
+        read.emplace_back(db, side, defs, types);
+        for (size_t v = 0; v < read.back().fills.size(); ++v) {
+            auto& by = filledBy[static_cast<size_t>(read.back().fills[v])];
+            by.insert(by.begin(), {static_cast<int>(read.size() - 1), static_cast<int>(v)});
+        }
+    }
     RecordsetWriter out(defs);
     std::vector<LastKey> keys(static_cast<size_t>(n));
+    std::string key;
     while (hasRow) {
+        // Sides of the same key columns one after another make the key once.
+        const std::vector<int>* made = nullptr;
+        bool keyed = false;
+        for (SideValues& side : read) {
+            if (!made || *made != side.rowKeys) keyed = keyOf(*st, side.rowKeys, key);
+            made = &side.rowKeys;
+            auto it = keyed ? side.at.find(key) : side.at.end();
+            side.hit = it == side.at.end() ? -1 : static_cast<int>(it->second);
+        }
         for (int c = 0; c < n; ++c) {
             const auto i = static_cast<size_t>(c);
-            appendValue(out, i, *st, c, types[i], keys[i]);
+            const Variant* kept = nullptr;
+            for (const auto& [s, v] : filledBy[i]) {
+                const SideValues& side = read[static_cast<size_t>(s)];
+                if (side.hit < 0) continue;
+                kept = &side.values[static_cast<size_t>(side.hit) * side.fills.size() +
+                                    static_cast<size_t>(v)];
+                break;
+            }
+            if (kept)
+                appendKept(out, i, *kept, types[i], keys[i]);
+            else
+                appendValue(out, i, *st, c, types[i], keys[i]);
         }
         out.endRow();
         hasRow = st->step();

@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "bll/store/database.h"
 #include "platform/data/bytes.h"
@@ -14,14 +15,27 @@
 
 namespace pelta::bll {
 
+// Columns of the rows that another query fills, read once for all the rows
+// instead of a lookup per row. The query's first columns are a key, its
+// others values: a row whose columns `keys` (by name) hold a key takes that
+// key's values in its columns of the same names; a row of no key keeps its
+// own, or an earlier side's that fills the same column. The first row of a
+// key counts, so the query orders a key's rows best first.
+struct SideColumns {
+    std::string_view sql;
+    std::vector<Variant> params;
+    std::vector<std::string_view> keys;
+};
+
 class ColumnarRows final : public Persistable {
 public:
     // Runs `sql` with `params` bound by position. Field types as readRecordset
     // gives them: the declared column types, `fields` for expressions, text
-    // for other expressions.
+    // for other expressions. `sides` fill columns of the rows (read first).
     static Ref<ColumnarRows> read(Database& db, std::string_view sql,
                                   std::span<const Variant> params = {},
-                                  std::span<const FieldDef> fields = {});
+                                  std::span<const FieldDef> fields = {},
+                                  std::span<const SideColumns> sides = {});
     explicit ColumnarRows(RecordsetWriter rows) : rows_(std::move(rows)) {}
 
     size_t rowCount() const noexcept { return rows_.rowCount(); }

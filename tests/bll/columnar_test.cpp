@@ -136,4 +136,61 @@ TEST_F(ColumnarTest, KeysRepeatedRowAfterRowAreEachTheirOwn) {
     }
 }
 
+// Columns filled by a side read: the first row of a key fills every row of
+// that key, a row of no key or a Null key keeps its own value, and the
+// values take the rows' column types.
+TEST_F(ColumnarTest, SideReadsFillTheColumnsOfTheRowsOfTheirKeys) {
+    const char* a = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
+    const char* b = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
+    const char* c = "{00000000-0000-0000-0000-000000000003}";
+    db_->execute(std::string("INSERT INTO t (ID, Code, Name, Qty) VALUES ('") + a +
+                 "', 'M', 'own 1', 1), ('" + b + "', 'M', 'own 2', 2), ('" + a +
+                 "', 'K', 'own 3', 3), ('" + c + "', 'M', 'own 4', 4), (NULL, 'M', 'own 5', 5)");
+    db_->execute(
+        "CREATE TABLE side (Key GUID, Unit VARCHAR(10), Label TEXT, Amount DECIMAL(18,4), "
+        "Rank INTEGER)");
+    // Amounts scaled by 10^4, as the engines keep decimals.
+    db_->execute(std::string("INSERT INTO side VALUES ('") + a + "', 'M', 'second', 25000, 2), ('" +
+                 a + "', 'M', 'first', 12500, 1), ('" + b + "', 'M', NULL, 70000, 1), ('" + a +
+                 "', 'K', 'other unit', 30000, 3), (NULL, 'M', 'no key', 90000, 1)");
+    const std::string sql = "SELECT ID, Code, Name, Qty, NULL AS Amount FROM t ORDER BY Qty";
+    const pelta::FieldDef fields[] = {pelta::bll::decimalField("Amount", 18, 4)};
+    // By the key alone: the first of a's rows by rank, its label and amount.
+    const pelta::bll::SideColumns byKey[] = {
+        {"SELECT Key, Label AS Name, Amount FROM side ORDER BY Key, Rank", {}, {"ID"}}};
+    auto rs = pelta::Recordset::load([&] {
+        pelta::Bytes bytes;
+        pelta::ByteWriter w(bytes);
+        pelta::bll::ColumnarRows::read(*db_, sql, {}, fields, byKey)->persist(w);
+        return bytes;
+    }());
+    std::string seen;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        seen += (rs->value("Name").isNull() ? "-" : rs->value("Name").str()) + "/" +
+                (rs->value("Amount").isNull() ? "-" : rs->value("Amount").toString()) + " ";
+    EXPECT_EQ(seen, "first/1.25 -/7 first/1.25 own 4/- own 5/- ");
+    EXPECT_EQ(rs->fieldDef(4).type, pelta::FieldType::Decimal);
+
+    // By key and unit, with a parameter: a's row in K has a side row of its
+    // own, and b's side row fills its name with Null.
+    const pelta::bll::SideColumns byUnit[] = {
+        {"SELECT Key, Unit, Label AS Name FROM side WHERE Rank <> ?1 ORDER BY Key",
+         {Variant(2)},
+         {"ID", "Code"}}};
+    auto units = pelta::bll::ColumnarRows::read(*db_, sql, {}, fields, byUnit);
+    pelta::Bytes bytes;
+    pelta::ByteWriter w(bytes);
+    units->persist(w);
+    rs = pelta::Recordset::load(bytes);
+    seen.clear();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        seen += (rs->value("Name").isNull() ? "-" : rs->value("Name").str()) + " ";
+    EXPECT_EQ(seen, "first - other unit own 4 own 5 ");
+
+    // A side naming a column the rows lack is refused.
+    const pelta::bll::SideColumns wrong[] = {
+        {"SELECT Key, Label AS Missing FROM side", {}, {"ID"}}};
+    EXPECT_THROW(pelta::bll::ColumnarRows::read(*db_, sql, {}, fields, wrong), pelta::Error);
+}
+
 }  // namespace

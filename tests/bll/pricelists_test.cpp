@@ -143,6 +143,127 @@ TEST_F(PriceListsTest, ARowComesWithWhatItIsFormedOn) {
         EXPECT_TRUE(r.rs(name)) << name;
 }
 
+// What a row is formed on when a product has several barcodes, vendor codes
+// and deliveries or no parent price: the default barcode (else the first),
+// the named supplier's default code, the latest delivery of any supplier in
+// the row's measure (one of no date counts last), the product's own value
+// in the forming dimension before its group's.
+TEST_F(PriceListsTest, ARowTakesTheBestOfSeveralBarcodesCodesAndDeliveries) {
+    const std::string
+        item0 = scalar("SELECT ID FROM nom_items WHERE Code = ?1", {Variant(code(0))}).toString(),
+        item1 = scalar("SELECT ID FROM nom_items WHERE Code = ?1", {Variant(code(1))}).toString();
+    const std::string first = scalar("SELECT Cg_ID FROM nom_pricelists WHERE ID = ?1",
+                                     {Variant(head("Доставни цени"))})
+                                  .toString(),
+                      second = scalar("SELECT Cg_ID FROM nom_pricelists WHERE ID = ?1",
+                                      {Variant(head("Доставни цени", 1))})
+                                   .toString();
+    const std::string type = setting("SupplPriceList_ID");
+    auto exec = [&](const std::string& sql) { admin_->database().execute(sql); };
+    exec("DELETE FROM nom_itemsbarcodes WHERE Itm_ID IN ('" + item0 + "', '" + item1 + "')");
+    exec(
+        "INSERT INTO nom_itemsbarcodes (ID, Itm_ID, BarCode, IsDef) VALUES "
+        "('{B0000000-0000-0000-0000-000000000001}', '" +
+        item0 +
+        "', '3800000000003', 0), "
+        "('{B0000000-0000-0000-0000-000000000002}', '" +
+        item0 +
+        "', '3800000000002', 1), "
+        "('{B0000000-0000-0000-0000-000000000003}', '" +
+        item0 +
+        "', '3800000000001', NULL), "
+        "('{B0000000-0000-0000-0000-000000000004}', '" +
+        item1 +
+        "', '2000000000009', 0), "
+        "('{B0000000-0000-0000-0000-000000000005}', '" +
+        item1 + "', '2000000000008', 0)");
+    exec(
+        "INSERT INTO nom_itemssupplcodes (ID, Itm_ID, Cg_ID, Code, Name, IsDef) VALUES "
+        "('{C0000000-0000-0000-0000-000000000001}', '" +
+        item0 + "', '" + first +
+        "', 'V-1', 'Първи', 0), ('{C0000000-0000-0000-0000-000000000002}', '" + item0 + "', '" +
+        first + "', 'V-2', 'Втори', 1), ('{C0000000-0000-0000-0000-000000000003}', '" + item0 +
+        "', '" + second + "', 'V-0', 'Чужд', 1), ('{C0000000-0000-0000-0000-000000000004}', '" +
+        item1 + "', '" + second + "', 'W-1', 'Само чужд', 1)");
+    // The first product: the first supplier's 1.20 on 1 May 2024 (45413),
+    // the second's 1.35 on 1 March; the second's 9.99 in euro undated and
+    // 5 in another measure on 1 December are not the latest in the measure.
+    // The second product: the second supplier's 1.72 on 1 June over the
+    // first's 1.57 on 1 May.
+    exec("UPDATE nom_prices SET LD = CASE WHEN Cg_ID = '" + first + "' THEN 45413 ELSE 45352 END " +
+         "WHERE PlType_ID = '" + type + "' AND Itm_ID = '" + item0 + "'");
+    exec("UPDATE nom_prices SET LD = CASE WHEN Cg_ID = '" + first + "' THEN 45413 ELSE 45444 END " +
+         "WHERE PlType_ID = '" + type + "' AND Itm_ID = '" + item1 + "'");
+    const std::string measure =
+        scalar("SELECT Measure_ID FROM nom_items WHERE ID = ?1", {Variant(item0)}).toString();
+    const std::string otherMeasure =
+        scalar("SELECT ID FROM nom_measures WHERE ID <> ?1 ORDER BY Code LIMIT 1",
+               {Variant(measure)})
+            .toString();
+    exec(
+        "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+        "BasePrice, BasePriceWithVat, Rate, IsVat, LD) VALUES "
+        "('{D0000000-0000-0000-0000-000000000001}', '" +
+        type + "', '" + second + "', '" + item0 + "', '" + currencyId("EUR") + "', '" + measure +
+        "', 999000000, 1198800000, 1000000, 0, "
+        "NULL), ('{D0000000-0000-0000-0000-000000000002}', '" +
+        type + "', '" + second + "', '" + item0 + "', '" + currencyId("BGN") + "', '" +
+        otherMeasure + "', 500000000, 600000000, 1000000, 0, 45627)");
+    // The second product's value in the forming dimension (the groups').
+    const std::string dimension = setting("DefItmDimension_ID");
+    const std::string value =
+        scalar(
+            "SELECT v.ID FROM nom_dimvalues v JOIN nom_items i ON i.ID = ?2 WHERE "
+            "v.Dimension_ID = ?1 AND v.ID <> i.DimValue_ID ORDER BY v.FullName LIMIT 1",
+            {Variant(dimension), Variant(item1)})
+            .toString();
+    ASSERT_FALSE(value.empty());
+    exec(
+        "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) VALUES "
+        "('{E0000000-0000-0000-0000-000000000001}', '" +
+        item1 + "', '" + dimension + "', '" + value + "')");
+    deleteParentRow(code(2));
+
+    auto req = pelta::makeRef<pelta::PropertyBag>();
+    req->writeProperty("ID", Variant(head("Дилъри")));
+    req->writeProperty("SupplCg_ID", Variant(first));
+    Reply r = call(*admin_, "GetNomPriceListsDetails", req.get());
+    ASSERT_TRUE(r.success);
+    auto rows = r.rs("Rows");
+    ASSERT_EQ(rows->recordCount(), 8);
+    auto dec = [&](const char* f) {
+        return rows->value(f).isNull() ? std::string("-") : rows->value(f).toDecimal().toString();
+    };
+    auto txt = [&](const char* f) {
+        return rows->value(f).isNull() ? std::string("-") : rows->value(f).toString();
+    };
+    rows->moveFirst();
+    EXPECT_EQ(txt("ItemBarCode"), "3800000000002");
+    EXPECT_EQ(txt("SupplItemCode") + " " + txt("SupplItemName"), "V-2 Втори");
+    EXPECT_EQ(dec("SupplPlPrice"), "1.2");
+    EXPECT_EQ(txt("SupplPlCurrency_ID"), currencyId("BGN"));
+    EXPECT_EQ(dec("ParentPlPrice"), "1.2");
+    EXPECT_EQ(
+        txt("PltDimValue_ID"),
+        scalar("SELECT DimValue_ID FROM nom_items WHERE ID = ?1", {Variant(item0)}).toString());
+    rows->moveNext();
+    EXPECT_EQ(txt("ItemBarCode"), "2000000000008");
+    EXPECT_EQ(txt("SupplItemCode") + " " + txt("SupplItemName"), "- -");
+    EXPECT_EQ(dec("SupplPlPrice"), "1.72");
+    EXPECT_EQ(dec("ParentPlPrice"), "1.57");
+    EXPECT_EQ(txt("PltDimValue_ID"), value);
+    EXPECT_EQ(txt("PltDimValueName"),
+              scalar("SELECT Name FROM nom_dimvalues WHERE ID = ?1", {Variant(value)}).toString());
+    // The third product lost its parent price; the second supplier's
+    // delivery (1.20 + 2 x 0.37 + 0.15) is left.
+    rows->moveNext();
+    EXPECT_EQ(dec("ParentPlPrice") + " " + dec("ParentPlRate") + " " + dec("ParentPlPriceWithVat") +
+                  " " + txt("ParentPlCurrency_ID"),
+              "- - - -");
+    EXPECT_EQ(dec("SupplPlPrice"), "2.09");
+    EXPECT_EQ(dec("BasePrice"), "2.4");
+}
+
 TEST_F(PriceListsTest, ASaveWritesEveryListAndARepeatedProductNamesItsRow) {
     const std::string id = head("Дилъри");
     Reply r = details(id);

@@ -259,6 +259,22 @@ TEST_F(PriceListsTest, TheFormingColumnsFollowTheCoefficientsAndAreSaved) {
     EXPECT_FALSE(f()->isModified());
 }
 
+// A price list opened and left as it was is not changed (it closes without
+// asking to save): the coefficients in force found for its rows are what it
+// holds, whatever it is formed on.
+TEST_F(PriceListsTest, APriceListOpenedUntouchedIsNotChanged) {
+    for (const auto& [type, markup] :
+         {std::pair{"Доставни цени", -1}, std::pair{"Дистрибутори", 10}, std::pair{"Дилъри", 20}}) {
+        ASSERT_TRUE(open(type)) << type;
+        ASSERT_EQ(rows()->rowCount(), 8) << type;
+        if (markup < 0)
+            EXPECT_TRUE(cell(1, "CoefficientA").isNull()) << type;
+        else
+            EXPECT_EQ(dec(1, "CoefficientA"), Decimal(markup)) << type;
+        EXPECT_FALSE(f()->isModified()) << type;
+    }
+}
+
 TEST_F(PriceListsTest, RatesNaAndThePriceWithVatEnteredEitherWay) {
     ASSERT_TRUE(open("Дилъри"));
     // Without a rate there is no cost base: the forming columns are empty.
