@@ -149,8 +149,8 @@ bool pressSelectorButton(GridExtender& grid, const std::string& column, const st
     std::string caption;
     for (const PeltaNom15::ColumnDecl& c : grid.Columns())
         if (c.Key == column) caption = c.Caption;
-    auto dialog = pelta::makeRef<PermissionsDialog>(caption.empty() ? "Права" : caption, allow,
-                                                    deny, mask);
+    auto dialog =
+        pelta::makeRef<PermissionsDialog>(caption.empty() ? "Права" : caption, allow, deny, mask);
     if (!dialog->show(allow, deny)) return false;
     grid.addFromSelector(
         pelta::Variant(std::vector<pelta::Variant>{pelta::Variant(allow), pelta::Variant(deny)}));

@@ -246,8 +246,7 @@ TEST_F(TwoProcesses, TheLaterSaveOfAnItemReadInBothIsRefusedAndTheEarlierKept) {
     // The second reads the item again and its save goes through.
     const int64_t again = b.openItem("0000004");
     b.post(Page::path(again, "values"), {{"control", "txtName"}, {"value", "Име от втория"}});
-    EXPECT_EQ(b.post(Page::path(again, "save"), json::object())["saved"], true)
-        << second.output();
+    EXPECT_EQ(b.post(Page::path(again, "save"), json::object())["saved"], true) << second.output();
     EXPECT_EQ(scalar("SELECT Name FROM nom_items WHERE Code = '0000004'"), "Име от втория");
 }
 
