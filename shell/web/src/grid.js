@@ -252,6 +252,12 @@ export class ListGrid {
     return this.api.getSelectedRows().map((r) => r.key);
   }
 
+  // The tab of the list is shown again: rows read while it was hidden had no
+  // room to be drawn in, and are read again when none stands on screen.
+  shown() {
+    if (this.total > 0 && this.api.getRenderedNodes().length === 0) this.api.refreshInfiniteCache();
+  }
+
   refresh() {
     this.current = undefined;
     this.api.deselectAll();

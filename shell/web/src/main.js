@@ -587,7 +587,9 @@ function activate(id) {
     const on = sid === id;
     s.tab.classList.toggle('active', on);
     s.tab.setAttribute('aria-selected', String(on));
+    const back = on && s.view.hidden && s.drawn;
     s.view.hidden = !on;
+    if (back) for (const g of s.grids) g.shown?.();
   }
 }
 

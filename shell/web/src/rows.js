@@ -452,6 +452,8 @@ export class RowsTable {
     try {
       const reply = await this.connection.post(`/api/screens/${this.screenId}/addrow`, { grid: this.name });
       if (!reply.added) return; // the row being edited was refused; a message said why
+      // The form was drawn anew meanwhile: its new rows read the row added.
+      if (!this.element.isConnected) return this.callbacks.onEdited?.();
       // Rows asked for before the row was added lack it.
       this.drawn = tick();
       this.current = reply.key;
@@ -469,6 +471,7 @@ export class RowsTable {
     try {
       const reply = await this.connection.post(`/api/screens/${this.screenId}/deleterow`, { grid: this.name, row });
       if (!reply.deleted) return; // refused; a message said why
+      if (!this.element.isConnected) return this.callbacks.onEdited?.();
       this.drawn = tick(); // rows asked for before still hold it
       this.current = '';
       this.callbacks.onWrite?.(Promise.resolve());
