@@ -160,7 +160,8 @@ describe('pelta serve: dimension values', () => {
     // Typed by the names, as the row shows it.
     const typed = rows().locator('tbody tr input[name=DefValueText]').first();
     await typed.fill('Канцелария; Храни');
-    await typed.press('Tab');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), typed.press('Tab')]);
+    await shownDefault('Канцелария; Храни');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/execute')), page.keyboard.press('Control+s')]);
     await page.waitForFunction(() => !document.querySelector('.tab.active')?.classList.contains('modified'));
     await close(list());

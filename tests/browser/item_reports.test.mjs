@@ -47,7 +47,8 @@ describe('pelta serve: item reports', () => {
   test('the minimums reached are shown by store and printed under the filter', async () => {
     await page.locator('#lists a[data-list="PeltaNom15.arItemsMinMaxQuantity:1"]').click();
     await field('cboStore').waitFor();
-    assert.equal(await page.locator('.tab.active').textContent(), 'Достигнати мин/макс количества по складове');
+    // The tab comes forward once the report is drawn.
+    await page.locator('.tab.active', { hasText: 'Достигнати мин/макс количества по складове' }).waitFor();
     assert.equal(await field('cboReached').locator('option:checked').textContent(), 'Минимални');
     assert.equal(await field('cboStore').locator('option:checked').textContent(), '(Всички)');
     await run(10101);
@@ -68,7 +69,8 @@ describe('pelta serve: item reports', () => {
   test('the cost asks for a price list, then prints every bill with its total', async () => {
     await page.locator('#lists a[data-list="PeltaNom15.arBomsCost:1"]').click();
     await field('cboPriceList').waitFor();
-    assert.equal(await page.locator('.tab.active').textContent(), 'Себестойност през рецепти');
+    // The tab comes forward once the report is drawn.
+    await page.locator('.tab.active', { hasText: 'Себестойност през рецепти' }).waitFor();
     await run(10101);
     const dialog = page.locator('dialog[open]');
     await dialog.getByText('Невалидна ценова листа').waitFor();
@@ -95,7 +97,8 @@ describe('pelta serve: item reports', () => {
   test('the reservations still held are shown by product and printed under the period', async () => {
     await page.locator('#lists a[data-list="PeltaNom15.arRepItemsReserved:1"]').click();
     await field('cboRepType').waitFor();
-    assert.equal(await page.locator('.tab.active').textContent(), 'Справка върху запазените количества');
+    // The tab comes forward once the report is drawn.
+    await page.locator('.tab.active', { hasText: 'Справка върху запазените количества' }).waitFor();
     assert.equal(await field('cboRepType').locator('option:checked').textContent(), 'Всички');
     await field('cboRepType').selectOption({ label: 'Само запазени' });
     await field('dtpFD').fill('01.01.2020');
