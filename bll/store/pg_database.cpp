@@ -204,21 +204,22 @@ private:
     }
     void start();
     void run();
-    std::string prepareAs(const std::vector<Oid>& types);
-    std::vector<Oid> typesOfUses();
+    std::string prepareAs(const std::vector<Oid>& types, const std::vector<bool>& nulls);
+    std::vector<Oid> typesOfUses(const std::string& text);
 
     PgDatabase& db_;
     std::string sql_;
     std::vector<Param> params_;
     std::unordered_map<std::string, std::string> spelling_;  // lower case -> as written
-    std::map<std::vector<Oid>, std::string> prepared_;       // parameter types -> name
+    // Parameter types, then which are NULL -> name of the prepared statement.
+    std::map<std::pair<std::vector<Oid>, std::vector<bool>>, std::string> prepared_;
     PGresult* res_ = nullptr;
     int row_ = -1;
     bool namesRowid_ = false;
-    bool writes_ = false;     // INSERT, UPDATE or DELETE
-    bool savepoint_ = false;  // the operation's own SAVEPOINT, RELEASE, ROLLBACK TO
-    bool early_ = false;      // run by columnCount, not yet stepped
-    std::vector<bool> used_;  // the parameters the text names
+    bool writes_ = false;       // INSERT, UPDATE or DELETE
+    bool savepoint_ = false;    // the operation's own SAVEPOINT, RELEASE, ROLLBACK TO
+    bool early_ = false;        // run by columnCount, not yet stepped
+    bool nullsMatter_ = false;  // the text compares with nulls equal to a parameter
     std::vector<int> visible_;
 };
 
@@ -574,7 +575,7 @@ PgStatement::PgStatement(PgDatabase& db, std::string_view sql) : db_(db) {
     pg::Rewritten r = pg::rewrite(parts.front());
     sql_ = std::move(r.sql);
     params_.resize(static_cast<size_t>(r.parameters));
-    used_ = pg::parametersUsed(sql_, r.parameters);
+    nullsMatter_ = sql_.find("IS NOT DISTINCT FROM $") != std::string::npos;
     savepoint_ = pg::isSavepointCommand(parts.front());
     for (std::string& id : pg::identifiers(parts.front())) {
         std::string first = lower(id);
@@ -634,19 +635,25 @@ void PgStatement::bind(int index, const Variant& v, const ColumnType& as) {
 
 void PgStatement::run() {
     std::vector<Oid> types;
+    std::vector<bool> nulls;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
     for (const Param& p : params_) {
         types.push_back(p.null ? 0 : p.type);
+        if (nullsMatter_) nulls.push_back(p.null);
         values.push_back(p.null ? nullptr : p.text.c_str());
         lengths.push_back(static_cast<int>(p.text.size()));
         formats.push_back(p.format);
     }
     PGconn* conn = db_.conn();
-    auto it = prepared_.find(types);
+    auto key = std::make_pair(std::move(types), std::move(nulls));
+    auto it = prepared_.find(key);
     // A statement just prepared has its mark set already.
     bool marked = it == prepared_.end();
-    if (marked) it = prepared_.emplace(types, prepareAs(types)).first;
+    if (marked) {
+        std::string name = prepareAs(key.first, key.second);
+        it = prepared_.emplace(std::move(key), std::move(name)).first;
+    }
     if (writes_ && !marked) db_.markStatement();
     if (savepoint_) db_.forgetMark();
     res_ = PQexecPrepared(conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
@@ -663,18 +670,22 @@ void PgStatement::run() {
     if (n && *n) db_.setChanges(parseInt(n));
 }
 
-std::string PgStatement::prepareAs(const std::vector<Oid>& types) {
+std::string PgStatement::prepareAs(const std::vector<Oid>& types, const std::vector<bool>& nulls) {
     PGconn* conn = db_.conn();
     std::string name = db_.nextName();
+    // Prepared once for each way its parameters are NULL or not, so that a
+    // comparison with one can use an index.
+    const std::string text = nulls.empty() ? sql_ : pg::withKnownNulls(sql_, nulls);
     // One the text does not name is text: bound, but of no use.
+    const std::vector<bool> used = pg::parametersUsed(text, static_cast<int>(types.size()));
     std::vector<Oid> given = types;
     for (size_t i = 0; i < given.size(); ++i)
-        if (!used_[i] && given[i] == 0) given[i] = kText;
+        if (!used[i] && given[i] == 0) given[i] = kText;
     // A prepare that fails is undone, as a file database's failed prepare
     // leaves its transaction as it was.
     db_.markStatement();
     PGresult* r =
-        PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(given.size()), given.data());
+        PQprepare(conn, name.c_str(), text.c_str(), static_cast<int>(given.size()), given.data());
     if (PQresultStatus(r) == PGRES_COMMAND_OK) {
         PQclear(r);
         return name;
@@ -688,11 +699,11 @@ std::string PgStatement::prepareAs(const std::vector<Oid>& types) {
     // tested for NULL before it is compared ("?1 IS NULL OR Made >= ?1").
     // It takes the type its other uses give it, and text where it has none.
     std::vector<Oid> typed = given;
-    std::vector<Oid> inferred = typesOfUses();
+    std::vector<Oid> inferred = typesOfUses(text);
     for (size_t i = 0; i < typed.size(); ++i)
         if (typed[i] == 0) typed[i] = i < inferred.size() && inferred[i] != 0 ? inferred[i] : kText;
     db_.markStatement();
-    r = PQprepare(conn, name.c_str(), sql_.c_str(), static_cast<int>(typed.size()), typed.data());
+    r = PQprepare(conn, name.c_str(), text.c_str(), static_cast<int>(typed.size()), typed.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         db_.undoStatement();
         db_.fail(r);
@@ -703,11 +714,11 @@ std::string PgStatement::prepareAs(const std::vector<Oid>& types) {
 
 // The types the server gives the parameters from their uses other than
 // tests for NULL; 0 for one it cannot tell.
-std::vector<Oid> PgStatement::typesOfUses() {
+std::vector<Oid> PgStatement::typesOfUses(const std::string& text) {
     std::vector<Oid> out(params_.size(), 0);
     PGconn* conn = db_.conn();
     std::string name = db_.nextName();
-    std::string probe = pg::withoutNullTests(sql_);
+    std::string probe = pg::withoutNullTests(text);
     std::vector<bool> used = pg::parametersUsed(probe, static_cast<int>(params_.size()));
     std::vector<Oid> unused(params_.size(), 0);
     for (size_t i = 0; i < unused.size(); ++i)

@@ -461,6 +461,71 @@ std::string withoutNullTests(std::string_view rewritten) {
     return apply(toks, std::move(edits));
 }
 
+namespace {
+
+// Whether the term ending before solid token k stands as a condition of a
+// WHERE, ON or HAVING joined only by AND and OR (not inside parentheses,
+// where a NOT or a CASE could tell an unknown from a false).
+bool plainCondition(const std::vector<Token>& toks, const std::vector<size_t>& sol, size_t k) {
+    int depth = 0;
+    for (size_t j = k; j-- > 0;) {
+        const Token& t = toks[sol[j]];
+        if (t.text == ")") {
+            ++depth;
+        } else if (t.text == "(") {
+            if (depth == 0) return false;
+            --depth;
+        } else if (depth == 0 && (is(t, "WHERE") || is(t, "ON") || is(t, "HAVING"))) {
+            return true;
+        } else if (depth == 0 && (is(t, "SELECT") || is(t, "WHEN") || is(t, "THEN") ||
+                                  is(t, "SET") || is(t, "CASE"))) {
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string withKnownNulls(std::string_view rewritten, const std::vector<bool>& nulls) {
+    std::vector<Token> toks = tokenize(rewritten);
+    std::vector<size_t> sol = solid(toks);
+    std::vector<Edit> edits;
+    for (size_t k = 2; k + 5 < sol.size(); ++k) {
+        // column IS NOT DISTINCT FROM $n, the column plain or named with
+        // its table, after WHERE, ON, AND or OR.
+        if (!is(toks[sol[k]], "IS") || !is(toks[sol[k + 1]], "NOT") ||
+            !is(toks[sol[k + 2]], "DISTINCT") || !is(toks[sol[k + 3]], "FROM") ||
+            toks[sol[k + 4]].text != "$" || toks[sol[k + 5]].kind != Tok::Number ||
+            sol[k + 5] != sol[k + 4] + 1)
+            continue;
+        size_t first = k - 1;
+        if (toks[sol[first]].kind != Tok::Word && toks[sol[first]].kind != Tok::Quoted) continue;
+        if (first >= 2 && toks[sol[first - 1]].text == ".") first -= 2;
+        if (first == 0) continue;
+        const Token& before = toks[sol[first - 1]];
+        if (!(is(before, "WHERE") || is(before, "ON") || is(before, "AND") || is(before, "OR")))
+            continue;
+        if (k + 6 < sol.size()) {
+            const Token& after = toks[sol[k + 6]];
+            if (!(is(after, "AND") || is(after, "OR") || is(after, "ORDER") || is(after, "GROUP") ||
+                  is(after, "LIMIT") || is(after, "UNION") || after.text == ")" ||
+                  after.text == ";"))
+                continue;
+        }
+        if (!plainCondition(toks, sol, first)) continue;
+        int n = 0;
+        for (char c : toks[sol[k + 5]].text)
+            n = std::isdigit(static_cast<unsigned char>(c)) ? n * 10 + (c - '0') : -1;
+        if (n < 1 || n > static_cast<int>(nulls.size())) continue;
+        if (nulls[static_cast<size_t>(n - 1)])
+            edits.push_back({sol[k], sol[k + 5] + 1, "IS NULL"});
+        else
+            edits.push_back({sol[k], sol[k + 3] + 1, "="});
+    }
+    return apply(toks, std::move(edits));
+}
+
 std::vector<bool> parametersUsed(std::string_view rewritten, int count) {
     std::vector<bool> used(static_cast<size_t>(std::max(count, 0)), false);
     std::vector<Token> toks = tokenize(rewritten);

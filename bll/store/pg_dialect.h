@@ -58,6 +58,13 @@ Rewritten rewrite(std::string_view statement);
 // the parameters' other uses give them. Not for running.
 std::string withoutNullTests(std::string_view rewritten);
 
+// A rewritten statement with each condition "column IS NOT DISTINCT FROM
+// $n" of its WHERE, ON or HAVING spelled for the value bound: "column IS
+// NULL" when $n is bound NULL (nulls[n - 1]), else "column = $n". Both let
+// the server use an index on the column, which the comparison with nulls
+// equal does not; a condition that joins only by AND and OR filters alike.
+std::string withKnownNulls(std::string_view rewritten, const std::vector<bool>& nulls);
+
 // Which of the parameters $1..$count a rewritten statement uses: the file
 // engine lets a statement leave one out, the server cannot type it.
 std::vector<bool> parametersUsed(std::string_view rewritten, int count);

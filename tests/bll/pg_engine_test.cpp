@@ -114,6 +114,28 @@ TEST(PgDialect, OnlyAParametersOwnTestsForNullAreTakenForTrueToTypeItsOtherUses)
               (std::vector<bool>{false, false, true, false}));
 }
 
+TEST(PgDialect, AConditionOnAParameterThatMayBeNullIsSpelledForTheValueBound) {
+    const std::string sql =
+        pg::rewrite(
+            "SELECT a FROM t WHERE t.p = ?1 AND t.c IS ?2 AND d IN (SELECT i FROM u WHERE c IS "
+            "?3) ORDER BY a")
+            .sql;
+    EXPECT_EQ(pg::withKnownNulls(sql, {false, true, false}),
+              "SELECT a FROM t WHERE t.p = $1 AND t.c IS NULL AND d IN (SELECT i FROM u WHERE c "
+              "= $3) ORDER BY a");
+    EXPECT_EQ(pg::withKnownNulls(sql, {false, false, true}),
+              "SELECT a FROM t WHERE t.p = $1 AND t.c = $2 AND d IN (SELECT i FROM u WHERE c IS "
+              "NULL) ORDER BY a");
+    // Where an unknown and a false differ (under NOT, in a CASE, as a
+    // value), the comparison with nulls equal stays.
+    const std::string kept = pg::rewrite(
+                                 "SELECT c IS ?1, CASE WHEN c IS ?1 THEN 1 END FROM t WHERE NOT "
+                                 "(a = 1 AND c IS ?1)")
+                                 .sql;
+    EXPECT_EQ(pg::withKnownNulls(kept, {false}), kept);
+    EXPECT_EQ(pg::withKnownNulls(kept, {true}), kept);
+}
+
 // A fresh database on the test server, dropped at the end.
 class PgEngine : public ::testing::Test {
 protected:
