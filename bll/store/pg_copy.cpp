@@ -301,8 +301,10 @@ std::vector<std::pair<std::string, int64_t>> copyToServer(const std::string& fil
         throw;
     }
     read.commit();
-    // The planner's figures of the new rows.
-    target.run("ANALYZE");
+    // The planner's figures of the new rows, and their pages marked as seen
+    // by every transaction, so that reads covered by an index need not
+    // visit the table.
+    target.run("VACUUM (ANALYZE)");
     return copied;
 }
 
