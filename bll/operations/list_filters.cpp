@@ -233,6 +233,12 @@ const ReferenceList kPartnersFilterLists[] = {
      .columns = "ID, Code, Name",
      .from = "nom_pricelisttypes",
      .orderBy = "Name"},
+    // The products some partner has a purchase price of.
+    {.property = "PriceListItem",
+     .columns = "ID, Code, Name",
+     .from = "nom_items",
+     .where = "IsActive = 1 AND ID IN (SELECT Itm_ID FROM nom_prices WHERE Cg_ID IS NOT NULL)",
+     .orderBy = "Name, Code"},
     {.property = "PersonPosition",
      .columns = "ID, Code, Name",
      .from = "nom_positions",

@@ -345,5 +345,16 @@ TEST_F(PartnersFilterTest, TheFilterFormsChoices) {
     EXPECT_TRUE(r.rs("CgDimValues")->find("FullName = 'Регион Ф: Север'"));
 }
 
+// The products offered are those some partner has a purchase price of: a
+// product priced only in the general lists is not among them.
+TEST_F(PartnersFilterTest, TheProductsOfferedHaveAPartnersPrice) {
+    run("DELETE FROM nom_prices WHERE Itm_ID = ?1 AND Cg_ID IS NOT NULL", {Variant(otherItem)});
+    Reply r = call(*admin_, "GetNomContragentsFilter");
+    ASSERT_TRUE(r.success);
+    ASSERT_TRUE(r.has("PriceListItem"));
+    EXPECT_TRUE(r.rs("PriceListItem")->find("ID = '" + priceItem + "'"));
+    EXPECT_FALSE(r.rs("PriceListItem")->find("ID = '" + otherItem + "'"));
+}
+
 }  // namespace
 }  // namespace bll_test
