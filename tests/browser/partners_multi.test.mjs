@@ -68,6 +68,10 @@ describe('several partners at once', () => {
     const limit = form().locator('input[name=CreditLimitation]');
     assert.equal(await limit.getAttribute('placeholder'), '(Различни)');
     assert.equal(await limit.inputValue(), '');
+    // Their types differ too: the list's "(Различни)" is greyed as the texts are.
+    const type = form().locator('select[name=CgType_ID]');
+    assert.equal(await type.locator('option:checked').textContent(), '(Различни)');
+    assert.equal(await type.evaluate((el) => getComputedStyle(el).fontStyle), 'italic');
     await page.screenshot({ path: path.join(shotDir, 'partners-multi-reopened.png'), fullPage: true });
   });
 
