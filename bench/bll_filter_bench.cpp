@@ -88,47 +88,55 @@ constexpr const char* kBareQuery =
     "nom_storesaldo s WHERE s.Itm_ID = i.ID AND s.Store_ID IN (?2)) ORDER BY i.Code";
 
 double g_serviceSeconds = 0, g_bareSeconds = 0;
+// The same in this process's processor time: fairer on a machine others load.
+double g_serviceCpu = 0, g_bareCpu = 0;
 
 void BM_BareSqliteSameCondition(benchmark::State& state) {
     Condition& c = condition();
     sqlite3* db = nullptr;
     sqlite3_open_v2(copyPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    bench::timed(state, g_bareSeconds, 0, {}, [&] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, kBareQuery, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, c.dimValue.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, c.store.c_str(), -1, SQLITE_STATIC);
-        int64_t sum = 0;
-        const int64_t rows = bench::readAllRows(st, sum);
-        sqlite3_finalize(st);
-        c.rows = rows;
-        state.counters["rows"] = static_cast<double>(rows);
-        benchmark::DoNotOptimize(sum);
-    });
+    bench::timed(
+        state, g_bareSeconds, 0, {},
+        [&] {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, kBareQuery, -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, c.dimValue.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, c.store.c_str(), -1, SQLITE_STATIC);
+            int64_t sum = 0;
+            const int64_t rows = bench::readAllRows(st, sum);
+            sqlite3_finalize(st);
+            c.rows = rows;
+            state.counters["rows"] = static_cast<double>(rows);
+            benchmark::DoNotOptimize(sum);
+        },
+        &g_bareCpu);
     sqlite3_close_v2(db);
 }
 
 void BM_ServiceFilteredItemsList(benchmark::State& state) {
     const Condition& c = condition();
     auto conn = pelta::bll::Connection::open(copyPath(), "admin");
-    bench::timed(state, g_serviceSeconds, 0, {}, [&] {
-        pelta::PropertyBag filter;
-        filter.writeProperty("Dimensions", pelta::Variant(c.dimValue));
-        filter.writeProperty("Store", pelta::Variant(c.store));
-        pelta::PropertyBag request;
-        request.writeProperty("Sets", pelta::Variant("List"));
-        request.writeProperty("Filter", pelta::Variant(filter.contents()));
-        pelta::Bytes response;
-        if (!conn->call("GetNomItems", request.contents(), response))
-            state.SkipWithError("call failed");
-        auto bag = pelta::PropertyBag::fromContents(response);
-        pelta::Variant list = bag->readProperty("List");
-        auto* rs = pelta::query<pelta::Recordset>(list.object());
-        if (!rs || (c.rows >= 0 && rs->recordCount() != c.rows))
-            state.SkipWithError("the service found other rows than the bare query");
-        if (rs) state.counters["rows"] = static_cast<double>(rs->recordCount());
-        benchmark::DoNotOptimize(rs);
-    });
+    bench::timed(
+        state, g_serviceSeconds, 0, {},
+        [&] {
+            pelta::PropertyBag filter;
+            filter.writeProperty("Dimensions", pelta::Variant(c.dimValue));
+            filter.writeProperty("Store", pelta::Variant(c.store));
+            pelta::PropertyBag request;
+            request.writeProperty("Sets", pelta::Variant("List"));
+            request.writeProperty("Filter", pelta::Variant(filter.contents()));
+            pelta::Bytes response;
+            if (!conn->call("GetNomItems", request.contents(), response))
+                state.SkipWithError("call failed");
+            auto bag = pelta::PropertyBag::fromContents(response);
+            pelta::Variant list = bag->readProperty("List");
+            auto* rs = pelta::query<pelta::Recordset>(list.object());
+            if (!rs || (c.rows >= 0 && rs->recordCount() != c.rows))
+                state.SkipWithError("the service found other rows than the bare query");
+            if (rs) state.counters["rows"] = static_cast<double>(rs->recordCount());
+            benchmark::DoNotOptimize(rs);
+        },
+        &g_serviceCpu);
 }
 
 BENCHMARK(BM_BareSqliteSameCondition)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -144,7 +152,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_bareSeconds > 0 && g_serviceSeconds > 0)
-        std::printf("filtered items list through the service / bare SQLite query: %.2fx\n",
-                    g_serviceSeconds / g_bareSeconds);
+        std::printf(
+            "filtered items list through the service / bare SQLite query: %.2fx by the "
+            "clock (%.3f s / %.3f s)\n",
+            g_serviceSeconds / g_bareSeconds, g_serviceSeconds, g_bareSeconds);
+    if (g_bareCpu > 0 && g_serviceCpu > 0)
+        std::printf("the same in processor time: %.2fx (%.3f s / %.3f s)\n",
+                    g_serviceCpu / g_bareCpu, g_serviceCpu, g_bareCpu);
     return 0;
 }

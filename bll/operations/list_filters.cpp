@@ -116,15 +116,23 @@ void itemsFilterConditions(Database& db, const PropertyBag& filter, const BindNe
         where.push_back(itemCarries(next, group));
     if (auto k = keysOf(filter, "NotDimensions"); !k.empty())
         where.push_back("NOT " + itemCarries(next, k));
-    // A supplier: its codes of the item, or it is among the item's suppliers.
-    if (auto k = keysOf(filter, "SupplCg_ID"); !k.empty())
-        where.push_back(
-            "(EXISTS (SELECT 1 FROM nom_itemssupplcodes sc WHERE sc.Itm_ID = i.ID AND sc.Cg_ID "
+    // A supplier: its codes of the item, it is among the item's suppliers,
+    // or it gives the item a delivery price.
+    if (auto k = keysOf(filter, "SupplCg_ID"); !k.empty()) {
+        std::string supplied =
+            "EXISTS (SELECT 1 FROM nom_itemssupplcodes sc WHERE sc.Itm_ID = i.ID AND sc.Cg_ID "
             "IN " +
             inList(next, k) +
             ") OR EXISTS (SELECT 1 FROM nom_itemsprefsuppl ps WHERE ps.Itm_ID = i.ID AND "
             "ps.Cg_ID IN " +
-            inList(next, k) + "))");
+            inList(next, k) + ")";
+        if (const std::string delivery = setting(db, "SupplPriceList_ID"); !delivery.empty())
+            supplied +=
+                " OR EXISTS (SELECT 1 FROM nom_prices sp WHERE sp.Itm_ID = i.ID AND "
+                "sp.PlType_ID = " +
+                next(Variant(delivery)) + " AND sp.Cg_ID IN " + inList(next, k) + ")";
+        where.push_back("(" + supplied + ")");
+    }
     if (auto k = keysOf(filter, "DimMedia"); !k.empty()) where.push_back(itemCarries(next, k));
 }
 
@@ -218,13 +226,16 @@ const ReferenceList kItemsFilterLists[] = {
      .from = "nom_dimvalues v JOIN nom_dimensions d ON d.ID = v.Dimension_ID",
      .where = "v.IsActive = 1 AND d.Type = 2",
      .orderBy = "v.FullName"},
-    // The partners the items are bought from.
+    // The partners the items are bought from: by their codes, as preferred
+    // suppliers, or by their delivery prices.
     {.property = "Suppliers",
      .columns = "ID, Code, Name",
      .from = "nom_contragents",
      .where = "IsActive = 1 AND (ID IN (SELECT Cg_ID FROM nom_itemssupplcodes) OR ID IN "
-              "(SELECT Cg_ID FROM nom_itemsprefsuppl))",
-     .orderBy = "Name"},
+              "(SELECT Cg_ID FROM nom_itemsprefsuppl) OR ID IN (SELECT Cg_ID FROM nom_prices "
+              "WHERE PlType_ID = ?1 AND Cg_ID IS NOT NULL))",
+     .orderBy = "Name",
+     .param = "SupplPriceList_ID"},
 };
 
 const ReferenceList kPartnersFilterLists[] = {
@@ -233,6 +244,12 @@ const ReferenceList kPartnersFilterLists[] = {
      .columns = "ID, Code, Name",
      .from = "nom_pricelisttypes",
      .orderBy = "Name"},
+    // The products some partner has a purchase price of.
+    {.property = "PriceListItem",
+     .columns = "ID, Code, Name",
+     .from = "nom_items",
+     .where = "IsActive = 1 AND ID IN (SELECT Itm_ID FROM nom_prices WHERE Cg_ID IS NOT NULL)",
+     .orderBy = "Name, Code"},
     {.property = "PersonPosition",
      .columns = "ID, Code, Name",
      .from = "nom_positions",

@@ -27,6 +27,13 @@ bool cMultiDetailFrame::pvInitForm() {
     e.AfterUpdate = [this](const std::string& Field) {
         try {
             m_oChanged.insert(Field);
+            // A plain text typed over a rich note replaces it: the RTF kept
+            // beside it would otherwise be shown again in the record's editor.
+            if (const std::string rich = Field + "Rtf";
+                m_rsHead && m_rsHead->recordCount() > 0 && m_rsHead->fieldIndex(rich) >= 0) {
+                m_rsHead->setValue(rich, pelta::Variant::null());
+                m_oChanged.insert(rich);
+            }
             pvFieldChanged(Field);
         } catch (...) {
             ShowError("m_oAttribExt_AfterUpdate", m_oDef.ObjectName, m_oDef.Caption);

@@ -39,6 +39,8 @@ FilterDefinition Definition() {
             {"cboOsp", "Дилър:", "Osp", "Дилър", "Osp", "Name", kPartner},
             {"cboPriceListType", "Тип на ценова листа:", "PriceListType", "Тип", "PriceListType",
              "Name", kPriceList},
+            {"cboPriceListItem", "Продукт на ценова листа:", "PriceListItem", "Продукт",
+             "PriceListItem", "Name", kPriceList},
             {"cboPriceListCurrency", "Валута на ценова листа:", "PriceListCurrency", "Валута",
              "Currency", "Code", kPriceList},
             {"txtPersonName", "Име на персона:", "PersonName", "Име", nullptr, "Name", kPerson},

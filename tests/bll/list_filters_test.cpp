@@ -196,6 +196,36 @@ TEST_F(ItemsFilterTest, DimensionValuesPresentAndAbsent) {
     EXPECT_EQ(items({}).size(), 45u);
 }
 
+// A partner giving a delivery price (of the delivery type) supplies the
+// item, and is offered among the suppliers; a price of another type is not
+// a delivery.
+TEST_F(ItemsFilterTest, ADeliveryPriceMakesThePartnerASupplier) {
+    const std::string delivery = key(), other = key();
+    run("INSERT INTO nom_pricelisttypes (ID, Code, Name) VALUES (?1, 'ФД', 'Доставни Ф'), "
+        "(?2, 'ФЛ', 'Листа Ф')",
+        {Variant(delivery), Variant(other)});
+    run("UPDATE sys_settings SET Value = ?1 WHERE Name = 'SupplPriceList_ID'", {Variant(delivery)});
+    const std::string cgType = scalar("SELECT ID FROM nom_cgtypes LIMIT 1").toString();
+    const std::string second = key();
+    run("INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) VALUES "
+        "(?1, 'ДФ2', 'Доставчик Ф2', 'Враца', ?2)",
+        {Variant(second), Variant(cgType)});
+    auto price = [&](const char* code, const std::string& plType) {
+        run("INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+            "BasePrice, BasePriceWithVat) SELECT ?1, ?2, ?3, ID, ?4, Measure_ID, 1, 1.2 FROM "
+            "nom_items WHERE Code = ?5",
+            {Variant(key()), Variant(plType), Variant(second), Variant(currencyId("BGN")),
+             Variant(code)});
+    };
+    price("ФИ5", delivery);
+    price("ФИ1", other);
+    EXPECT_EQ(items({{"SupplCg_ID", second}}), Codes{"ФИ5"});
+    EXPECT_EQ(items({{"SupplCg_ID", keys({second, supplier})}}), (Codes{"ФИ3", "ФИ4", "ФИ5"}));
+    Reply r = call(*admin_, "GetNomItemsFilter");
+    ASSERT_TRUE(r.success);
+    EXPECT_TRUE(r.rs("Suppliers")->find("Code = 'ДФ2'"));
+}
+
 TEST_F(ItemsFilterTest, TheFilterFormsChoicesComeWithTheNewRecords) {
     Reply r = call(*admin_, "GetNomItemsFilter");
     ASSERT_TRUE(r.success);
@@ -343,6 +373,17 @@ TEST_F(PartnersFilterTest, TheFilterFormsChoices) {
     EXPECT_TRUE(r.rs("Osp")->find("Name = 'Дилър Ф'"));
     EXPECT_TRUE(r.rs("PersonPosition")->find("Name = 'Управител Ф'"));
     EXPECT_TRUE(r.rs("CgDimValues")->find("FullName = 'Регион Ф: Север'"));
+}
+
+// The products offered are those some partner has a purchase price of: a
+// product priced only in the general lists is not among them.
+TEST_F(PartnersFilterTest, TheProductsOfferedHaveAPartnersPrice) {
+    run("DELETE FROM nom_prices WHERE Itm_ID = ?1 AND Cg_ID IS NOT NULL", {Variant(otherItem)});
+    Reply r = call(*admin_, "GetNomContragentsFilter");
+    ASSERT_TRUE(r.success);
+    ASSERT_TRUE(r.has("PriceListItem"));
+    EXPECT_TRUE(r.rs("PriceListItem")->find("ID = '" + priceItem + "'"));
+    EXPECT_FALSE(r.rs("PriceListItem")->find("ID = '" + otherItem + "'"));
 }
 
 }  // namespace

@@ -250,4 +250,74 @@ describe('filters', () => {
     await page.locator('dialog[open]').waitFor({ state: 'hidden' });
     await footer(10).waitFor();
   });
+
+  test('a product of a purchase price narrows the partners; its preset is renamed and deleted', async () => {
+    await openFilter();
+    // Back to every partner first: the types the last test ticked are cleared.
+    const types = picker('cboType');
+    await types.locator('button.several-shown').click();
+    await types.getByRole('checkbox', { name: 'Доставчици' }).uncheck();
+    await types.getByRole('checkbox', { name: 'Обекти' }).uncheck();
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
+    await types.locator('button.several-shown', { hasText: '(Всички)' }).waitFor();
+    // The demo's delivery prices: "Кафе био 1" from Алфа Трейд ЕООД and
+    // Весела Димитрова 10; only products some partner prices are offered.
+    const product = picker('cboPriceListItem');
+    await product.locator('button.several-shown').click();
+    await product.getByRole('checkbox', { name: 'Кафе био 1', exact: true }).check();
+    // "Олио лайт 9" has no partner's price.
+    await product.getByRole('checkbox', { name: 'Батерия класик 8', exact: true }).waitFor();
+    assert.equal(await product.getByRole('checkbox', { name: 'Олио лайт 9', exact: true }).count(), 0);
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
+    await product.locator('button.several-shown', { hasText: 'Кафе био 1' }).waitFor();
+    const preset = dialog().locator('label.modal-field[data-control="cboPreset"] select');
+    await dialog().getByRole('button', { name: 'Запис като готов', exact: true }).click();
+    await over().locator('input[name=value]').fill('Кафе');
+    await over().getByRole('button', { name: 'OK', exact: true }).click();
+    await preset.locator('option', { hasText: 'Кафе' }).waitFor({ state: 'attached' });
+    // Renamed: the old name is gone, the new one chosen.
+    await dialog().getByRole('button', { name: 'Преименуване на готов', exact: true }).click();
+    await over().locator('input[name=value]').fill('Доставчици на кафе');
+    await over().getByRole('button', { name: 'OK', exact: true }).click();
+    await preset.locator('option', { hasText: 'Доставчици на кафе' }).waitFor({ state: 'attached' });
+    assert.deepEqual((await preset.locator('option').allTextContents()).filter((t) => t === 'Кафе'), []);
+    await page.screenshot({ path: path.join(shotDir, 'filters-partners-product.png') });
+    await confirm();
+    await footer(2).waitFor();
+    await shown().locator('.ag-row[row-index="1"]').waitFor();
+    await until(async () => (await column('Name')).sort(), ['Алфа Трейд ЕООД', 'Весела Димитрова 10']);
+
+    // Opened again: the product is still there; the preset is deleted after the question.
+    await openFilter();
+    await picker('cboPriceListItem').locator('button.several-shown', { hasText: 'Кафе био 1' }).waitFor();
+    await preset.selectOption({ label: 'Доставчици на кафе' });
+    await dialog().getByRole('button', { name: 'Изтриване на готов', exact: true }).click();
+    await over().locator('text=Да се изтрие ли готовият филтър \'Доставчици на кафе\'?').waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'filters-partners-preset-delete.png') });
+    await over().getByRole('button', { name: 'Да', exact: true }).click();
+    await until(async () => (await preset.locator('option').allTextContents()).includes('Доставчици на кафе'), false);
+    await dialog().getByRole('button', { name: 'Отказ', exact: true }).click();
+    await page.locator('dialog[open]').waitFor({ state: 'hidden' });
+    await footer(2).waitFor();
+  });
+
+  test('a supplier picked in the items\' filter form narrows them to what it delivers', async () => {
+    // A list opened anew: no filter of its own yet.
+    await openList(page, 'PeltaNom15.ctxItems', 40);
+    await openFilter();
+    const groups = picker('cboDimensions');
+    // The demo's Алфа Трейд ЕООД gives delivery prices of the first eight products.
+    const supplier = picker('cboSupplier');
+    await supplier.locator('button.several-shown').click();
+    await supplier.getByRole('checkbox', { name: 'Алфа Трейд ЕООД', exact: true }).check();
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/values')), page.keyboard.press('Escape')]);
+    await supplier.locator('button.several-shown', { hasText: 'Алфа Трейд ЕООД' }).waitFor();
+    await groups.locator('button.several-shown', { hasText: '(Всички)' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'filters-items-supplier.png') });
+    await confirm();
+    await footer(8).waitFor();
+    await shown().locator('.ag-row[row-index="7"]').waitFor();
+    await until(async () => (await column('Code')).sort(),
+      ['0000001', '0000002', '0000003', '0000004', '0000005', '0000006', '0000007', '0000008']);
+  });
 });

@@ -1,7 +1,8 @@
 // Three partners marked in the list and opened together: the editor of
 // several partners is captioned with their number, greys what they do not
-// share, and a phone typed once is saved to all three; a settlement chosen
-// from its list offers only its own streets.
+// share, and a phone typed once is saved to all three and shown as theirs
+// when they are opened again; a settlement chosen from its list offers only
+// its own streets.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -41,6 +42,9 @@ describe('several partners at once', () => {
     await Promise.all([page.waitForResponse((r) => r.url().includes('/attributes')), phone.press('Enter')]);
     await page.keyboard.press('Control+s');
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    // Closed, so that opening them again reads them anew.
+    await form().locator('.toolbar button.close').click();
+    await page.locator('.tab', { hasText: 'Контрагенти (3)' }).waitFor({ state: 'detached' });
 
     await page.locator('.tab', { hasText: /^Контрагенти$/ }).click();
     const search = list().locator('.quick-filter input[name^=filter-]').first();
@@ -49,6 +53,26 @@ describe('several partners at once', () => {
     await list().locator('.footer', { hasText: /Записи: 3$/ }).waitFor();
     const found = (await list().locator('.ag-row .ag-cell[col-id="Name"]').allTextContents()).map((t) => t.trim());
     assert.deepEqual(found.sort(), names.sort());
+
+    // The three opened together again: the phone is theirs alike now, not greyed.
+    await row(0).click();
+    await row(1).click({ modifiers: ['Control'] });
+    await row(2).click({ modifiers: ['Control'] });
+    await page.keyboard.press('Control+o');
+    await page.locator('.tab', { hasText: 'Контрагенти (3)' }).waitFor();
+    await page.waitForFunction(
+      () => document.querySelector('section.screen[data-kind=detail]:not([hidden]) input[name=Phone]')?.value === '+359 2 5550000',
+    );
+    assert.equal(await form().locator('.attrib-grid tr[data-style=Inactive]', { hasText: 'Телефони' }).count(), 0);
+    // Their credit limits differ: a number's row says so greyed, as a text's does.
+    const limit = form().locator('input[name=CreditLimitation]');
+    assert.equal(await limit.getAttribute('placeholder'), '(Различни)');
+    assert.equal(await limit.inputValue(), '');
+    // Their types differ too: the list's "(Различни)" is greyed as the texts are.
+    const type = form().locator('select[name=CgType_ID]');
+    assert.equal(await type.locator('option:checked').textContent(), '(Различни)');
+    assert.equal(await type.evaluate((el) => getComputedStyle(el).fontStyle), 'italic');
+    await page.screenshot({ path: path.join(shotDir, 'partners-multi-reopened.png'), fullPage: true });
   });
 
   test('a settlement chosen from its list narrows the streets offered to its own', async () => {

@@ -331,5 +331,52 @@ TEST_F(PartnersFilterFormTest, TextsBesideTheListsAndSeveralTypes) {
     EXPECT_EQ(codesOf(list->ListRecordset()), (std::set<std::string>{"Ф1", "Ф2"}));
 }
 
+// A product of a purchase price is chosen among those some partner has a
+// price of, is described under the price list's heading, narrows the list to
+// the partners pricing it and comes back when the form is opened again.
+TEST_F(PartnersFilterFormTest, AProductOfAPurchasePriceNarrowsUnderThePriceListHeading) {
+    execute(
+        "INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) SELECT p.ID, p.Code, "
+        "p.Name, 'Враца', (SELECT ID FROM nom_cgtypes ORDER BY Code LIMIT 1) FROM (SELECT "
+        "'{F5000000-0000-0000-0000-0000000000C1}' AS ID, 'Ц1' AS Code, 'Ценоф едно' AS Name "
+        "UNION ALL SELECT '{F5000000-0000-0000-0000-0000000000C2}', 'Ц2', 'Ценоф две') p");
+    // The demo prices none of its last two products with a partner: Ц1 gives
+    // 0000040, Ц2 gives 0000039.
+    auto price = [&](const char* partner, const char* code) {
+        execute(std::string("INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, "
+                            "Measure_ID, BasePrice, BasePriceWithVat) SELECT "
+                            "lower(hex(randomblob(16))), (SELECT ID FROM nom_pricelisttypes "
+                            "ORDER BY Code LIMIT 1), '") +
+                    partner +
+                    "', ID, (SELECT ID FROM nom_currencies WHERE Code = 'BGN'), Measure_ID, 1, "
+                    "1.2 FROM nom_items WHERE Code = ?1",
+                Variant(code));
+    };
+    price("{F5000000-0000-0000-0000-0000000000C1}", "0000040");
+    price("{F5000000-0000-0000-0000-0000000000C2}", "0000039");
+    const std::string item = scalar("SELECT ID FROM nom_items WHERE Code = '0000040'").toString();
+    const std::string name = scalar("SELECT Name FROM nom_items WHERE Code = '0000040'").toString();
+    ASSERT_FALSE(item.empty());
+    std::string description;
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            f.userSetValue("cboPriceListItem", Variant(item));
+            description = pelta::query<cFilterForm>(f.owner())->Description();
+            footerOf(f)->click(kFooterConfirm);
+        },
+        "Филтър");
+    list->FormExtender()->Execute(kCmdFilter);
+    EXPECT_EQ(description, "Ценова листа — Продукт: " + name);
+    EXPECT_EQ(codesOf(list->ListRecordset()), std::set<std::string>{"Ц1"});
+
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            EXPECT_EQ(controlText(f, "cboPriceListItem"), item);
+            footerOf(f)->click(kFooterCancel);
+        },
+        "Филтър");
+    list->FormExtender()->Execute(kCmdFilter);
+}
+
 }  // namespace
 }  // namespace screentest

@@ -87,7 +87,10 @@ TEST_F(PartnersMultiTest, WhatDiffersReadsDifferentAndOnlyTheChangedFieldIsWritt
     EXPECT_EQ(text("SELECT Note FROM nom_contragents WHERE Code = '4'"), "друг");
 }
 
+// A note typed for all replaces a rich note one of them kept: the partner's
+// own editor shows the new note, not the old formatted one.
 TEST_F(PartnersMultiTest, ANoteTypedForAllIsWrittenToAll) {
+    exec("UPDATE nom_contragents SET NoteRtf = '{\\rtf1 {\\b стар}}' WHERE Code = '2'");
     auto* m = openThree();
     ASSERT_NE(m, nullptr);
     auto* a = attribs(m);
@@ -95,6 +98,12 @@ TEST_F(PartnersMultiTest, ANoteTypedForAllIsWrittenToAll) {
     EXPECT_EQ(a->shownRow("Note").text, "общ");
     ASSERT_TRUE(m->FormExtender()->SaveDocument()) << said();
     EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE Note = 'общ'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_contragents WHERE Code IN ('2', '3', '4') AND "
+                    "NoteRtf IS NULL"),
+              3);
+    auto* d = openPartner("2");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->FormExtender()->ControlValue("rchNoteRtf").toString(), "общ");
 }
 
 // The fields the partner editor picks in other lists: the streets offered

@@ -654,11 +654,13 @@ export class AttributeGrid {
   setEntry(input, r) {
     const raw =
       r.editor === 'date' ? formatDate(plain(r.value).slice(0, 10)) : r.editor === 'number' ? editableNumber(r.value) : plain(r.value);
+    // A row without a value may say why ("(Различни)" for records that
+    // differ): greyed in the empty field, a number's row as any other's.
+    const why = raw === '' && r.text && (r.editor !== 'number' || !/\d/.test(r.text)) ? r.text : '';
     input.dataset.raw = raw;
-    input.dataset.shown = r.editor === 'number' ? bulgarianNumberText(r.text) : raw;
+    input.dataset.shown = r.editor === 'number' && !why ? bulgarianNumberText(r.text) : raw;
     input.value = input.dataset.shown;
-    // A row without a value may say why ("(Различни)" for records that differ).
-    if (raw === '' && r.text && r.editor !== 'number') input.placeholder = r.text;
+    if (why) input.placeholder = why;
     else if (r.editor !== 'date') input.removeAttribute('placeholder');
   }
 
