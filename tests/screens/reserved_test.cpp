@@ -197,6 +197,10 @@ TEST_F(ReservedScreensTest, TheItemsListOpensTheItemsReservationsWithItsStoreAnd
     ASSERT_TRUE(reserved) << "command 334 opens the item's reservations";
     EXPECT_EQ(reserved->Key(), text("SELECT ID FROM nom_items WHERE Code = ?1", Variant(code)));
     EXPECT_EQ(reserved->Measure(), measure);
+    // The form names its item above the rows.
+    EXPECT_EQ(C2Str(reserved->FormExtender()->ControlValue("txtCode")), code);
+    EXPECT_EQ(C2Str(reserved->FormExtender()->ControlValue("txtName")),
+              text("SELECT Name FROM nom_items WHERE Code = ?1", Variant(code)));
     auto* rg = grid(reserved->GridExtender());
     EXPECT_EQ(rg->rowCount(), 0);
 
@@ -234,6 +238,12 @@ TEST_F(ReservedScreensTest, ADocumentsFormRefusesARowWithoutAStoreAndARepeatedOn
     auto* dg = grid(form->GridExtender());
     ASSERT_EQ(dg->rowCount(), 1);
     ASSERT_TRUE(form->Items());
+    EXPECT_EQ(C2Str(form->FormExtender()->ControlValue("txtCode")),
+              text("SELECT DocNo FROM trd_documents WHERE ID = ?1", Variant(doc)));
+    EXPECT_EQ(C2Str(form->FormExtender()->ControlValue("txtName")),
+              text("SELECT g.Name FROM trd_documents d JOIN nom_contragents g ON g.ID = d.Cg_ID "
+                   "WHERE d.ID = ?1",
+                   Variant(doc)));
     const std::string reservedCode = C2Str(dg->CurrentValue("ItemCode"));
 
     // The same item, lot and store again.
