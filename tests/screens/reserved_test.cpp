@@ -266,6 +266,15 @@ TEST_F(ReservedScreensTest, ADocumentsFormRefusesARowWithoutAStoreAndARepeatedOn
     ASSERT_TRUE(dg->editCell("CgStore_ID", Variant(defaultStore())));
     ASSERT_TRUE(dg->commitRow());
 
+    // The same item and lot in another store is another reservation.
+    const std::string other = text("SELECT ID FROM nom_stores WHERE ID <> ?1 ORDER BY Code LIMIT 1",
+                                   Variant(defaultStore()));
+    ASSERT_TRUE(fill(dg, *agent,
+                     {{"ItemName", Variant("Code = '" + reservedCode + "'")},
+                      {"CgStore_ID", Variant(other)},
+                      {"Quantity", Variant(pelta::Decimal(1))}}))
+        << agent->last().text;
+
     // A line of the document not reserved yet shows what it has not delivered.
     auto lines = form->Items()->clone();
     ASSERT_TRUE(lines->find("Code <> '" + reservedCode + "'"));
