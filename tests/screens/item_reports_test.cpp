@@ -302,6 +302,14 @@ protected:
         Variant v = f->ControlValue(control);
         return v.isNull() || v.isEmpty() ? std::string() : v.toString();
     }
+    // The names of the report's parameters in the order they were written.
+    static std::string order(const pelta::PropertyBag* params) {
+        std::string out;
+        if (params)
+            for (const std::string& n : params->names())
+                out += n + ";";
+        return out;
+    }
     void save(pelta::fw::FormExtender* f, const char* name) {
         agent->answerInput(Variant(name), "Име на готовия филтър");
         f->Execute(cReportScreen::kCmdSavePreset);
@@ -371,6 +379,9 @@ TEST_F(ItemReportPresetsTest, TheReservationsPresetKeepsEveryField) {
     f->Execute(cReportScreen::kCmdShowRows);
     auto params = report->Params();
     ASSERT_TRUE(params);
+    EXPECT_EQ(order(params),
+              "FD;TD;CgStore;RepType;StoreSaldoCgStore;Items;ItmDimensions;ItmTypes;Measures;"
+              "CgList;CgDeps;CgDimensions;CgTypes;");
     EXPECT_EQ(params->readProperty("StoreSaldoCgStore").toString(), stores);
     EXPECT_EQ(params->readProperty("Items").toString(),
               scalar("SELECT ID FROM nom_items WHERE Code = ?1", Variant(item)).toString());
@@ -412,6 +423,9 @@ TEST_F(ItemReportPresetsTest, TheCostAndTheMinimumsPresetsKeepEveryField) {
         f->userSetValue("cboPreset", Variant("Себестойност"));
         for (const auto& [control, v] : saved)
             EXPECT_EQ(value(f, control), v.toString()) << control;
+        f->Execute(cReportScreen::kCmdShowRows);
+        EXPECT_EQ(order(report->Params()),
+                  "TD;RepType;PriceList;PoolItmDim;Items;ItmDimensions;ItmTypes;");
         terminate();
         terminate = nullptr;
     }
@@ -437,6 +451,8 @@ TEST_F(ItemReportPresetsTest, TheCostAndTheMinimumsPresetsKeepEveryField) {
     for (const auto& [control, v] : saved)
         EXPECT_EQ(value(f, control), v.toString()) << control;
     f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_EQ(order(report->Params()),
+              "Store;FD;TD;ItmMinQuo;ItmMaxQuo;Items;ItmDimensions;ItmTypes;");
     EXPECT_EQ(report->Description().rfind("Склад: ", 0), 0u);
     EXPECT_NE(report->Description().find("Достигнати количества: Максимални; Продадено: "
                                          "01.02.2025 - 28.02.2025"),
