@@ -215,11 +215,28 @@ void updNomItemsReservedList(OperationContext& ctx) {
         ctx.response.writeProperty("ItemsReserved", Variant(readRows(ctx, nullptr)));
 }
 
+// What the form names its record by: the item's code and name, or the
+// document's number and its contragent's name.
+void answerHead(OperationContext& ctx, const Scope& scope) {
+    const bool document = std::string_view(scope.property) == "Doc_ID";
+    auto head = ctx.db.prepare(
+        document ? "SELECT d.DocNo, g.Name FROM trd_documents d LEFT JOIN nom_contragents g ON "
+                   "g.ID = d.Cg_ID WHERE d.ID = ?1"
+                 : "SELECT Code, Name FROM nom_items WHERE ID = ?1");
+    head->bindText(1, scope.key);
+    const bool found = head->step();
+    for (int i = 0; i < 2; ++i)
+        ctx.response.writeProperty(i == 0 ? "Code" : "Name",
+                                   found ? Variant(head->text(i)) : Variant(""));
+}
+
 // Request "Itm_ID" or "Doc_ID", "Referentials"; response "ItemsReserved",
-// "Store" and, for a document, its lines as "Items".
+// the record's "Code" and "Name", "Store" and, for a document, its lines
+// as "Items".
 void getNomItemsReservedDetails(OperationContext& ctx) {
     const Scope scope = formScope(ctx);
     ctx.response.writeProperty("ItemsReserved", Variant(readRows(ctx, &scope)));
+    answerHead(ctx, scope);
     if (ctx.flag("Referentials")) answerReferenceLists(ctx, kStores);
     if (std::string_view(scope.property) == "Doc_ID") {
         Variant key[] = {Variant(scope.key)};

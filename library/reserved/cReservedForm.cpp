@@ -17,8 +17,12 @@ namespace {
 constexpr const char* kCaption = "Редакция";
 }
 
-cReservedForm::cReservedForm(const char* ObjectName, const char* KeyProperty)
-    : m_sObjectName(ObjectName), m_sKeyProperty(KeyProperty) {
+cReservedForm::cReservedForm(const char* ObjectName, const char* KeyProperty,
+                             const char* CodeCaption, const char* NameCaption)
+    : m_sObjectName(ObjectName),
+      m_sKeyProperty(KeyProperty),
+      m_sCodeCaption(CodeCaption),
+      m_sNameCaption(NameCaption) {
     mdErrorHandling::DebugInstanceInit(m_sObjectName, m_lInstanceID, this);
 }
 
@@ -38,7 +42,12 @@ bool cReservedForm::pvStart(IClientSite* Site, const std::string& Key, const cha
         if (!m_oForm) return false;
         m_oForm->SetClientSite(Site);
         m_oForm->SetLayoutKey(LayoutKey);
-        m_oForm->DeclareControls({Control("geReserved", ControlKind::Grid, "Запазени количества")});
+        // The record the rows are of, read only, above them.
+        ControlDecl code = Control("txtCode", ControlKind::Text, m_sCodeCaption, "Code");
+        ControlDecl name = Control("txtName", ControlKind::Text, m_sNameCaption, "Name");
+        code.ReadOnly = name.ReadOnly = true;
+        m_oForm->DeclareControls(
+            {code, name, Control("geReserved", ControlKind::Grid, "Запазени количества")});
         m_oForm->RemoveCommands({kCmdNew, kCmdOpen, kCmdSaveAs, kCmdPrint, kCmdExport,
                                  kCmdCopyRecord, kCmdCopy, kCmdDelete, kCmdDeleteInactive,
                                  kCmdFilter, kCmdProperties});
@@ -68,6 +77,10 @@ bool cReservedForm::pvTake(pelta::PropertyBag& Response) {
     if (!rows) return false;
     m_rsRows = rows;
     if (auto stores = RecordsetProperty(&Response, "Store")) m_rsStores = stores;
+    for (const auto& [control, property] : {std::pair{"txtCode", "Code"}, {"txtName", "Name"}})
+        if (Response.hasProperty(property))
+            m_oForm->SetControlValue(control,
+                                     pelta::Variant(C2Str(Response.readProperty(property))));
     pvTakeResponse(Response);
     return true;
 }

@@ -27,8 +27,10 @@ public:
     const std::string& Key() const noexcept { return m_sKey; }
 
 protected:
-    // `KeyProperty` is "Itm_ID" or "Doc_ID".
-    cReservedForm(const char* ObjectName, const char* KeyProperty);
+    // `KeyProperty` is "Itm_ID" or "Doc_ID"; the record's code and name
+    // are shown above the rows under `CodeCaption` and `NameCaption`.
+    cReservedForm(const char* ObjectName, const char* KeyProperty, const char* CodeCaption,
+                  const char* NameCaption);
     ~cReservedForm() override;
 
     // Makes the form once and shows the reservations of `Key`.
@@ -47,6 +49,8 @@ protected:
 
     const char* m_sObjectName;
     const char* m_sKeyProperty;
+    const char* m_sCodeCaption;
+    const char* m_sNameCaption;
     pelta::Ref<IClientSite> m_oSite;
     pelta::Ref<IBllConnection> m_oConnection;
     pelta::Ref<IFormExtender> m_oForm;

@@ -20,7 +20,8 @@ const ClassCreator s_oRegistered = RegisterFormClass(
 
 }  // namespace
 
-frmDocItemsReserved::frmDocItemsReserved() : cReservedForm(kObjectName, "Doc_ID") {}
+frmDocItemsReserved::frmDocItemsReserved()
+    : cReservedForm(kObjectName, "Doc_ID", "Документ", "Контрагент") {}
 
 bool frmDocItemsReserved::Init(IClientSite* Site, pelta::Object* Owner,
                                const pelta::Variant& Param) {

@@ -28,7 +28,8 @@ std::vector<std::string> Parts(const std::string& Text) {
 
 }  // namespace
 
-frmItemsReserved::frmItemsReserved() : cReservedForm(kObjectName, "Itm_ID") {}
+frmItemsReserved::frmItemsReserved()
+    : cReservedForm(kObjectName, "Itm_ID", "Код", "Продукт/материал") {}
 
 bool frmItemsReserved::Init(IClientSite* Site, pelta::Object* Owner, const pelta::Variant& Param) {
     (void)Owner;

@@ -189,6 +189,11 @@ TEST_F(ReservedTest, AnItemsFormReachesOnlyThatItemsRows) {
     EXPECT_EQ(rs->recordCount(), 0);
     EXPECT_TRUE(r.rs("Store"));
     EXPECT_FALSE(r.has("Items"));
+    // The form names its item even without reservations.
+    EXPECT_EQ(r.get("Code").toString(),
+              scalar("SELECT Code FROM nom_items WHERE ID = ?1", {Variant(item_)}).toString());
+    EXPECT_EQ(r.get("Name").toString(),
+              scalar("SELECT Name FROM nom_items WHERE ID = ?1", {Variant(item_)}).toString());
 
     // A row added without an item takes the form's.
     rs->addNew();
@@ -229,6 +234,13 @@ TEST_F(ReservedTest, ADocumentsFormShowsItsLinesAndTheUndeliveredQuantity) {
     ASSERT_TRUE(r.success);
     auto rs = r.rs("ItemsReserved");
     ASSERT_EQ(rs->recordCount(), 1);
+    // The document's number and its partner name the form.
+    EXPECT_EQ(r.get("Code").toString(), rs->value("DocCode").toString());
+    EXPECT_EQ(r.get("Name").toString(),
+              scalar("SELECT g.Name FROM trd_documents d JOIN nom_contragents g ON g.ID = d.Cg_ID "
+                     "WHERE d.ID = ?1",
+                     {Variant(doc)})
+                  .toString());
     auto items = r.rs("Items");
     ASSERT_TRUE(items);
     const Variant lines =

@@ -96,15 +96,72 @@ describe('pelta serve: reserved quantities', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-reserved-reopened.png'), fullPage: true });
   });
 
+  test("a document's reservation becomes the partner's alone, its note kept, and stays so reopened", async () => {
+    const rows = table().locator('tbody tr');
+    const index = await rows.evaluateAll((trs) => trs.findIndex((tr) => tr.querySelector('td[data-column=DocCode]')?.textContent.trim()));
+    assert.ok(index >= 0, 'the demo ties one reservation to a document');
+    const row = rows.nth(index);
+    const doc = (await row.locator('td[data-column=DocCode]').textContent()).trim();
+    await row.locator('input[name=Note]').fill('Спешно');
+    await row.locator('input[name=Note]').press('Tab');
+    await page.waitForFunction((i) => {
+      const tr = document.querySelectorAll('section.screen[data-kind=list]:not([hidden]) .rows-table tbody tr')[i];
+      return tr?.querySelector('input[name=Note]')?.value === 'Спешно';
+    }, index);
+    await table().locator('tbody tr').nth(index).locator('td[data-column=ItemCode]').click();
+    await command(335);
+    const moved = `Спешно; Преди от ${doc}`;
+    await page.waitForFunction((note) => [...document.querySelectorAll('section.screen[data-kind=list]:not([hidden]) .rows-table tbody tr')]
+      .some((tr) => tr.querySelector('input[name=Note]')?.value === note && !tr.querySelector('td[data-column=DocCode]')?.textContent.trim()), moved);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-reserved-partner-only.png'), fullPage: true });
+    // The list saves through its command; it would not close over edits not saved.
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/execute')), page.keyboard.press('Control+s')]);
+    await list().locator('.toolbar button.close').click();
+    await list().waitFor({ state: 'detached' });
+    await openList(page, 'PeltaNom15.ctxItemsReserved', 5);
+    await table().waitFor();
+    const reopened = await noteRow(moved);
+    assert.ok(reopened, 'the note kept after saving and reopening');
+    assert.equal((await reopened.locator('td[data-column=DocCode]').textContent()).trim(), '');
+  });
+
   test('the items list opens the reservations of the item chosen', async () => {
     const items = await openList(page, 'PeltaNom15.ctxItems', 40);
     await items.locator('.ag-row[row-index="0"]').click();
+    const code = ((await items.locator('.ag-row[row-index="0"] .ag-cell[col-id="Code"]').textContent()) ?? '').trim();
+    const name = ((await items.locator('.ag-row[row-index="0"] .ag-cell[col-id="Name"]').textContent()) ?? '').trim();
     await command(334);
     const form = page.locator('section.screen:not([hidden])', { has: page.locator('.grid[data-grid=geReserved]') });
     await form.waitFor();
-    assert.equal(await page.locator('.tab.active').textContent(), 'Редакция');
+    // The form names its item: above the rows and on its tab.
+    await page.locator('.tab.active', { hasText: `${code} ${name}` }).waitFor();
+    assert.equal(await form.locator('[data-control=txtName]').inputValue(), name);
     // The first item's reservation made by the demo.
     await form.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    // A reservation added here is the item's, in the site's store.
+    const grid = form.locator('.grid[data-grid=geReserved]');
+    await grid.locator('button[data-action=addrow]').click();
+    await grid.locator('tbody tr').nth(1).waitFor();
+    await choose(grid.locator('tbody tr').nth(1), 'CgName', 'Контрагенти', 1);
+    const added = grid.locator('tbody tr').nth(1);
+    await added.locator('input[name=Quantity]').fill('2');
+    await added.locator('input[name=Quantity]').press('Tab');
+    await added.locator('input[name=Note]').fill('От продукта');
+    await added.locator('input[name=Note]').press('Tab');
     await page.screenshot({ path: path.join(shotDir, 'pelta-reserved-item.png'), fullPage: true });
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await form.locator('.footer', { hasText: /Записи: 2$/ }).waitFor();
+    await form.locator('.toolbar button.close').click();
+    await form.waitFor({ state: 'detached' });
+
+    // Opened again, the item's form holds the row saved.
+    await items.locator('.ag-row[row-index="0"]').click();
+    await command(334);
+    const again = page.locator('section.screen:not([hidden])', { has: page.locator('.grid[data-grid=geReserved]') });
+    await again.locator('.footer', { hasText: /Записи: 2$/ }).waitFor();
+    const notes = await again.locator('.grid[data-grid=geReserved] input[name=Note]').evaluateAll((inputs) => inputs.map((i) => i.value));
+    assert.ok(notes.includes('От продукта'), notes.join());
+    await page.screenshot({ path: path.join(shotDir, 'pelta-reserved-item-reopened.png'), fullPage: true });
   });
 });

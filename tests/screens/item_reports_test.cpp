@@ -290,5 +290,175 @@ TEST_F(ItemReportsTest, TheReservationsRefuseAWrongPeriodAndNoKindBeforeReading)
     EXPECT_FALSE(report->Rows());
 }
 
+// A preset of a report keeps every field of its filter: chosen again after
+// another preset, each field shows what was saved and the report reads
+// with it.
+class ItemReportPresetsTest : public ItemReportsTest {
+protected:
+    std::string id(const std::string& sql, int64_t offset = 0) {
+        return scalar(sql + " LIMIT 1 OFFSET " + std::to_string(offset)).toString();
+    }
+    static std::string value(pelta::fw::FormExtender* f, const char* control) {
+        Variant v = f->ControlValue(control);
+        return v.isNull() || v.isEmpty() ? std::string() : v.toString();
+    }
+    // The names of the report's parameters in the order they were written.
+    static std::string order(const pelta::PropertyBag* params) {
+        std::string out;
+        if (params)
+            for (const std::string& n : params->names())
+                out += n + ";";
+        return out;
+    }
+    void save(pelta::fw::FormExtender* f, const char* name) {
+        agent->answerInput(Variant(name), "Име на готовия филтър");
+        f->Execute(cReportScreen::kCmdSavePreset);
+        ASSERT_EQ(value(f, "cboPreset"), name);
+    }
+};
+
+TEST_F(ItemReportPresetsTest, TheReservationsPresetKeepsEveryField) {
+    pelta::Ref<arRepItemsReserved> report;
+    auto* f = open("arRepItemsReserved", report);
+    ASSERT_TRUE(f);
+    const std::string partner = id(
+        "SELECT c.Code FROM nom_itemsreserved r JOIN nom_contragents c ON c.ID = r.Cg_ID ORDER BY "
+        "c.Code");
+    ASSERT_FALSE(partner.empty());
+    scalar("INSERT INTO nom_cgdepartments (ID, Cg_ID, Code, Name) SELECT '" +
+               pelta::newGuidString() +
+               "', ID, 'ГФ-1', 'Поделение готов' FROM nom_contragents "
+               "WHERE Code = ?1",
+           Variant(partner));
+    const std::string item =
+        id("SELECT i.Code FROM nom_itemsreserved r JOIN nom_items i ON i.ID = r.Itm_ID ORDER BY "
+           "i.Code");
+    const std::string store = id("SELECT ID FROM nom_stores ORDER BY Name");
+    const std::string stores = store + "\x01" + id("SELECT ID FROM nom_stores ORDER BY Name", 1);
+    const std::vector<std::pair<const char*, Variant>> saved = {
+        {"dtpFD", Variant(pelta::makeDate(2025, 1, 1))},
+        {"dtpTD", Variant(pelta::makeDate(2030, 12, 31))},
+        {"cboStore", Variant(store)},
+        {"cboCalcStores", Variant(stores)},
+        {"cboRepType", Variant(3)},
+        {"cboDimValue", Variant(id("SELECT ID FROM nom_dimvalues ORDER BY FullName"))},
+        {"cboItmType", Variant(id("SELECT ID FROM nom_itemtypes ORDER BY Name"))},
+        {"cboMeasure", Variant(id("SELECT ID FROM nom_measures ORDER BY Code"))},
+        {"cboCgType", Variant(id("SELECT ID FROM nom_cgtypes ORDER BY Name"))},
+        {"cboCgDimValue", Variant(id("SELECT ID FROM nom_cgdimvalues ORDER BY Name"))},
+    };
+    for (const auto& [control, v] : saved)
+        f->userSetValue(control, v);
+    agent->answerSelector("Code = '" + item + "'", "Продукти");
+    f->userClick("selItems");
+    agent->answerSelector("Code = '" + partner + "'", "Контрагенти");
+    f->userClick("selCg");
+    agent->answerSelector("Code = 'ГФ-1'", "Поделения");
+    f->userClick("selCgDeps");
+    const std::string itemName = value(f, "selItems"), partnerName = value(f, "selCg");
+    ASSERT_FALSE(itemName.empty());
+    ASSERT_FALSE(partnerName.empty());
+    ASSERT_EQ(value(f, "selCgDeps"), "Поделение готов");
+    save(f, "Всичко");
+
+    // Another preset of nothing but the kind.
+    for (const auto& [control, v] : saved)
+        f->userSetValue(control, Variant());
+    f->userSetValue("cboRepType", Variant(1));
+    f->userSetValue("selItems", Variant(""));
+    f->userSetValue("selCg", Variant(""));
+    f->userSetValue("selCgDeps", Variant(""));
+    save(f, "Празен");
+
+    f->userSetValue("cboPreset", Variant("Всичко"));
+    for (const auto& [control, v] : saved)
+        EXPECT_EQ(value(f, control), v.toString()) << control;
+    EXPECT_EQ(value(f, "selItems"), itemName);
+    EXPECT_EQ(value(f, "selCg"), partnerName);
+    EXPECT_EQ(value(f, "selCgDeps"), "Поделение готов");
+    f->Execute(cReportScreen::kCmdShowRows);
+    auto params = report->Params();
+    ASSERT_TRUE(params);
+    EXPECT_EQ(order(params),
+              "FD;TD;CgStore;RepType;StoreSaldoCgStore;Items;ItmDimensions;ItmTypes;Measures;"
+              "CgList;CgDeps;CgDimensions;CgTypes;");
+    EXPECT_EQ(params->readProperty("StoreSaldoCgStore").toString(), stores);
+    EXPECT_EQ(params->readProperty("Items").toString(),
+              scalar("SELECT ID FROM nom_items WHERE Code = ?1", Variant(item)).toString());
+    EXPECT_EQ(
+        params->readProperty("CgList").toString(),
+        scalar("SELECT ID FROM nom_contragents WHERE Code = ?1", Variant(partner)).toString());
+    EXPECT_EQ(params->readProperty("CgDeps").toString(),
+              scalar("SELECT ID FROM nom_cgdepartments WHERE Code = 'ГФ-1'").toString());
+
+    f->userSetValue("cboPreset", Variant("Празен"));
+    for (const auto& [control, v] : saved)
+        if (std::string(control) != "cboRepType") {
+            EXPECT_EQ(value(f, control), "") << control;
+        }
+    EXPECT_EQ(value(f, "selCgDeps"), "");
+    EXPECT_EQ(value(f, "selItems"), "");
+}
+
+TEST_F(ItemReportPresetsTest, TheCostAndTheMinimumsPresetsKeepEveryField) {
+    {
+        pelta::Ref<arBomsCost> report;
+        auto* f = open("arBomsCost", report);
+        ASSERT_TRUE(f);
+        const std::vector<std::pair<const char*, Variant>> saved = {
+            {"dtpTD", Variant(pelta::makeDate(2025, 6, 30))},
+            {"cboPriceList", Variant(id("SELECT ID FROM nom_pricelisttypes ORDER BY Name"))},
+            {"cboRepType", Variant(2)},
+            {"cboPoolItmDim", Variant(id("SELECT ID FROM nom_dimensions ORDER BY Name"))},
+            {"cboDimValue", Variant(id("SELECT ID FROM nom_dimvalues ORDER BY FullName"))},
+            {"cboItmType", Variant(id("SELECT ID FROM nom_itemtypes ORDER BY Name"))},
+        };
+        for (const auto& [control, v] : saved)
+            f->userSetValue(control, v);
+        save(f, "Себестойност");
+        for (const auto& [control, v] : saved)
+            f->userSetValue(control, Variant());
+        f->userSetValue("cboRepType", Variant(1));
+        save(f, "Друга");
+        f->userSetValue("cboPreset", Variant("Себестойност"));
+        for (const auto& [control, v] : saved)
+            EXPECT_EQ(value(f, control), v.toString()) << control;
+        f->Execute(cReportScreen::kCmdShowRows);
+        EXPECT_EQ(order(report->Params()),
+                  "TD;RepType;PriceList;PoolItmDim;Items;ItmDimensions;ItmTypes;");
+        terminate();
+        terminate = nullptr;
+    }
+    pelta::Ref<arItemsMinMaxQuantity> report;
+    auto* f = open("arItemsMinMaxQuantity", report);
+    ASSERT_TRUE(f);
+    const std::vector<std::pair<const char*, Variant>> saved = {
+        {"cboStore", Variant(id("SELECT ID FROM nom_stores ORDER BY Name"))},
+        {"dtpFD", Variant(pelta::makeDate(2025, 2, 1))},
+        {"dtpTD", Variant(pelta::makeDate(2025, 2, 28))},
+        {"cboReached", Variant(2)},
+        {"cboDimValue", Variant(id("SELECT ID FROM nom_dimvalues ORDER BY FullName"))},
+        {"cboItmType", Variant(id("SELECT ID FROM nom_itemtypes ORDER BY Name"))},
+    };
+    for (const auto& [control, v] : saved)
+        f->userSetValue(control, v);
+    save(f, "Максимални");
+    for (const auto& [control, v] : saved)
+        f->userSetValue(control, Variant());
+    f->userSetValue("cboReached", Variant(1));
+    save(f, "Минимални");
+    f->userSetValue("cboPreset", Variant("Максимални"));
+    for (const auto& [control, v] : saved)
+        EXPECT_EQ(value(f, control), v.toString()) << control;
+    f->Execute(cReportScreen::kCmdShowRows);
+    EXPECT_EQ(order(report->Params()),
+              "Store;FD;TD;ItmMinQuo;ItmMaxQuo;Items;ItmDimensions;ItmTypes;");
+    EXPECT_EQ(report->Description().rfind("Склад: ", 0), 0u);
+    EXPECT_NE(report->Description().find("Достигнати количества: Максимални; Продадено: "
+                                         "01.02.2025 - 28.02.2025"),
+              std::string::npos)
+        << report->Description();
+}
+
 }  // namespace
 }  // namespace screentest

@@ -197,6 +197,10 @@ TEST_F(ReservedScreensTest, TheItemsListOpensTheItemsReservationsWithItsStoreAnd
     ASSERT_TRUE(reserved) << "command 334 opens the item's reservations";
     EXPECT_EQ(reserved->Key(), text("SELECT ID FROM nom_items WHERE Code = ?1", Variant(code)));
     EXPECT_EQ(reserved->Measure(), measure);
+    // The form names its item above the rows.
+    EXPECT_EQ(C2Str(reserved->FormExtender()->ControlValue("txtCode")), code);
+    EXPECT_EQ(C2Str(reserved->FormExtender()->ControlValue("txtName")),
+              text("SELECT Name FROM nom_items WHERE Code = ?1", Variant(code)));
     auto* rg = grid(reserved->GridExtender());
     EXPECT_EQ(rg->rowCount(), 0);
 
@@ -234,6 +238,12 @@ TEST_F(ReservedScreensTest, ADocumentsFormRefusesARowWithoutAStoreAndARepeatedOn
     auto* dg = grid(form->GridExtender());
     ASSERT_EQ(dg->rowCount(), 1);
     ASSERT_TRUE(form->Items());
+    EXPECT_EQ(C2Str(form->FormExtender()->ControlValue("txtCode")),
+              text("SELECT DocNo FROM trd_documents WHERE ID = ?1", Variant(doc)));
+    EXPECT_EQ(C2Str(form->FormExtender()->ControlValue("txtName")),
+              text("SELECT g.Name FROM trd_documents d JOIN nom_contragents g ON g.ID = d.Cg_ID "
+                   "WHERE d.ID = ?1",
+                   Variant(doc)));
     const std::string reservedCode = C2Str(dg->CurrentValue("ItemCode"));
 
     // The same item, lot and store again.
@@ -255,6 +265,15 @@ TEST_F(ReservedScreensTest, ADocumentsFormRefusesARowWithoutAStoreAndARepeatedOn
     EXPECT_EQ(agent->last().text, "Невалиден склад");
     ASSERT_TRUE(dg->editCell("CgStore_ID", Variant(defaultStore())));
     ASSERT_TRUE(dg->commitRow());
+
+    // The same item and lot in another store is another reservation.
+    const std::string other = text("SELECT ID FROM nom_stores WHERE ID <> ?1 ORDER BY Code LIMIT 1",
+                                   Variant(defaultStore()));
+    ASSERT_TRUE(fill(dg, *agent,
+                     {{"ItemName", Variant("Code = '" + reservedCode + "'")},
+                      {"CgStore_ID", Variant(other)},
+                      {"Quantity", Variant(pelta::Decimal(1))}}))
+        << agent->last().text;
 
     // A line of the document not reserved yet shows what it has not delivered.
     auto lines = form->Items()->clone();
