@@ -83,6 +83,13 @@ describe('pelta serve: reserved quantities', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-reserved-over.png'), fullPage: true });
     await filter('Състояние').selectOption({ label: '(Всички)' });
     await footer(5).waitFor();
+    // Every store's and partner's name is read whole in its cell, and the
+    // wide table scrolls within the screen instead of widening the page.
+    const cut = await list()
+      .locator('.rows-table td :is(select, input[type=text])')
+      .evaluateAll((els) => els.filter((e) => e.scrollWidth > e.clientWidth + 1 && e.value).map((e) => e.value));
+    assert.deepEqual(cut, []);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
   });
 
   test('reopened, the list holds the saved reservation', async () => {

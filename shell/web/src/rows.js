@@ -18,6 +18,18 @@ export function offeredOptions(column, current) {
   return (column.options ?? []).filter((o) => !withheld.has(o.key) || o.key === held);
 }
 
+// The length of the longest text a column shows in these rows.
+function widest(rows, column) {
+  const texts = new Map((column.options ?? []).map((o) => [o.key, o.text]));
+  const plain = { ...column, options: undefined };
+  let most = 0;
+  for (const row of rows) {
+    const value = row.cells[column.index];
+    most = Math.max(most, (texts.get(value) ?? display(value, plain)).length);
+  }
+  return most;
+}
+
 // What rows dragged out of a grid carry: the screen, the grid and the rows' keys.
 export const DRAG_TYPE = 'application/x-pelta-rows';
 
@@ -202,6 +214,12 @@ export class RowsTable {
       const th = document.createElement('th');
       th.dataset.column = c.key;
       th.textContent = forPeople(c.caption, c.key); // a column may be shown without a caption
+      // A cell edited in place does not grow with its text: its column is
+      // at least as wide as the longest text it holds (a store's or a
+      // contragent's name), within reason; the table scrolls sideways.
+      const room = c.editor && c.editor !== 'check' ? widest(this.rows, c) : 0;
+      const control = c.editor === 'selector' ? 4.4 : c.editor === 'combo' ? 3.4 : 1.6; // the "…" or the arrow
+      if (room > 0) th.style.minWidth = `${Math.min(room, 40) * 0.66 + control}em`;
       // The row's state is a narrow column of pictures, named by its title.
       if (c.key === 'Icon') {
         th.title = th.textContent;
