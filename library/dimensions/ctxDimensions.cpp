@@ -158,8 +158,8 @@ void ctxDimensions::pvInitList() {
         m_oTabExt->Events().BeforeClick = [this](int32_t Tab, bool& Cancel) {
             m_oTabExt_BeforeClick(Tab, Cancel);
         };
-    // A name or a code of a value or a dimension; a dimension's description
-    // after a "/".
+    // A name or a code of a value or a dimension; after a "/" a dimension's
+    // description or a value's text.
     m_oQuickFilterExt =
         CreateQuickFilterExtender(this, m_oGridExt.get(), "(префикс '/' за описание)");
     if (m_oQuickFilterExt) {
@@ -316,7 +316,8 @@ void ctxDimensions::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::
     Handled = true;
     if (Text.empty()) return;
     if (Text[0] == '/') {
-        if (Text.size() > 1 && m_lType) Clause = FilterLike("Description", Text.substr(1));
+        if (Text.size() > 1)
+            Clause = FilterLike(m_lType ? "Description" : "TextValue", Text.substr(1));
         return;
     }
     Clause = FilterLike("Name", Text) + " OR " + FilterLike("Code", Text);

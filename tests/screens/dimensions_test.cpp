@@ -387,6 +387,16 @@ TEST_F(DimensionsTest, TheTabsAndTheTreeChooseTheSameAndTheTabIsKept) {
     EXPECT_EQ(g()->rowCount(), 1);
     find->SetText(802, "");
     find->Apply();
+    // A value's text after a "/".
+    ASSERT_TRUE(standOn("Синьо"));
+    ASSERT_TRUE(g()->editCell("TextValue", pelta::Variant("морско синьо")));
+    ASSERT_TRUE(g()->commitRow());
+    find->SetText(802, "/морско");
+    find->Apply();
+    ASSERT_EQ(g()->rowCount(), 1);
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Синьо");
+    find->SetText(802, "");
+    find->Apply();
     ASSERT_TRUE(tabs->click(2));
     ASSERT_TRUE(save());
     close();
