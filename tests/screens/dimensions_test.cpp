@@ -561,6 +561,18 @@ TEST_F(DimensionsTest, TheValueEditorShowsTheProductsAndPartnersThatCarryIt) {
     EXPECT_EQ(links->SelectedKey(), frmDimValuesDetails::kPartnersNode);
     EXPECT_EQ(partners->rowCount(), 0);
     EXPECT_EQ(ef->ControlValue("txtNumCgs").toInt64(), 0);
+
+    // A new value of the dimension starts active, carried by nobody.
+    editor->SetDimension(
+        scalar("SELECT ID FROM nom_dimensions WHERE Name = 'Групи продукти'").toString());
+    ASSERT_TRUE(editor->ShowDetails({}));
+    EXPECT_TRUE(ef->ControlValue("chkIsActive").toBool());
+    EXPECT_EQ(items->rowCount(), 0);
+    ef->userSetValue("txtName", pelta::Variant("Подаръци"));
+    ASSERT_TRUE(ef->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_dimvalues WHERE Name = 'Подаръци' AND IsActive = 1 "
+                    "AND DimList_ID = (SELECT ID FROM nom_dimlists WHERE Name = 'Групи продукти')"),
+              1);
 }
 
 // The default value of a list dimension chosen in the selector of its
