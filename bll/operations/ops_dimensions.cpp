@@ -51,6 +51,10 @@ void answerAll(OperationContext& ctx) {
     ctx.response.writeProperty(
         "Measures",
         Variant(readRecordset(ctx.db, "SELECT ID, Code, Name FROM nom_measures ORDER BY Code")));
+    // Who made and last changed a list, by name.
+    ctx.response.writeProperty(
+        "Users", Variant(readRecordset(
+                     ctx.db, "SELECT ID, Name, FullName FROM sec_users ORDER BY Name, ID")));
     ctx.response.writeProperty("CustomFormats",
                                Variant(emptyList({FieldDef{"Name", FieldType::Text, 100},
                                                   FieldDef{"Format", FieldType::Text, 100}})));
@@ -549,8 +553,20 @@ std::string answerDimension(OperationContext& ctx) {
     return list;
 }
 
+// The products and the partners that carry the value, by name: the pages of
+// its links in the editor.
+constexpr const char* kValueItemsSql =
+    "SELECT i.ID, i.Code, i.Name FROM nom_items i WHERE i.DimValue_ID = ?1 OR i.ID IN "
+    "(SELECT d.Itm_ID FROM nom_itemsdimvalues d WHERE d.ListValue_ID = ?1) ORDER BY i.Name, i.ID";
+constexpr const char* kValuePartnersSql =
+    "SELECT c.ID, c.Code, c.Name FROM nom_contragents c WHERE c.ID IN "
+    "(SELECT l.Cg_ID FROM nom_cgdimlistvalues l WHERE l.ListValue_ID = ?1) ORDER BY c.Name, c.ID";
+
 void answerValue(OperationContext& ctx, const std::string& id, std::string list) {
     const Variant key[] = {Variant(id)};
+    ctx.response.writeProperty("Items", Variant(readRecordset(ctx.db, kValueItemsSql, key)));
+    ctx.response.writeProperty("Contragents",
+                               Variant(readRecordset(ctx.db, kValuePartnersSql, key)));
     Ref<Recordset> head = readRecordset(ctx.db, kValueHeadSql, key);
     if (head->recordCount() > 0) {
         head->moveFirst();
@@ -562,7 +578,8 @@ void answerValue(OperationContext& ctx, const std::string& id, std::string list)
 }
 
 // Request "ID" (empty for a new value) and "Dimensions" (the dimension's
-// key); answers the value, the dimension and the values of its list. A new
+// key); answers the value, the dimension, the values of its list and the
+// products ("Items") and partners ("Contragents") that carry it. A new
 // value's head is answered empty: the editor fills it.
 void getNomDimValuesDetails(OperationContext& ctx) {
     if (ctx.rightsOf(kDimensionsScreen) == 0) throw Refusal(bllerr::NoRights);

@@ -29,6 +29,7 @@ constexpr const char* kDimsRoot = "Dims";
 constexpr const char* kNewListName = "Нов списък";
 constexpr const char* kKinds[] = {"Контрагенти", "Продукти и материали", "Договори", "Поделения",
                                   "Машини"};
+constexpr int32_t kFilterFind = 802;
 constexpr const char* kCodeHint =
     "Използвайте текстовото поле, за да модифицирате кода или го оставете празно за "
     "автоматична генерация на пореден уникален номер.";
@@ -151,6 +152,23 @@ void ctxDimensions::pvInitList() {
     };
     m_oGridExt->DeclareColumns(ValueColumns());
     m_oSplitterExt = CreateSplitterExtender(this, "SplitterPos", 0.25);
+    m_oTabExt = CreateTabExtender(
+        this, {kListsCaption, kKinds[0], kKinds[1], kKinds[2], kKinds[3], kKinds[4]});
+    if (m_oTabExt)
+        m_oTabExt->Events().BeforeClick = [this](int32_t Tab, bool& Cancel) {
+            m_oTabExt_BeforeClick(Tab, Cancel);
+        };
+    // A name or a code of a value or a dimension; after a "/" a dimension's
+    // description or a value's text.
+    m_oQuickFilterExt =
+        CreateQuickFilterExtender(this, m_oGridExt.get(), "(префикс '/' за описание)");
+    if (m_oQuickFilterExt) {
+        m_oQuickFilterExt->AddField(kFilterFind, "Търсене", {"Name", "Code"});
+        m_oQuickFilterExt->Events().FilterClause = [this](int32_t FilterID, const std::string& Text,
+                                                          std::string& Clause, bool& Handled) {
+            m_oQuickFilterExt_FilterClause(FilterID, Text, Clause, Handled);
+        };
+    }
     m_oTreeExt = CreateTreeExtender(this, "tvLists");
     if (m_oTreeExt) {
         auto& t = m_oTreeExt->Events();
@@ -173,6 +191,7 @@ bool ctxDimensions::pvReadFetchResponse(pelta::PropertyBag& Response) {
     if (!lists || !dims || !cListFrame::pvReadFetchResponse(Response)) return false;
     m_rsLists = lists;
     m_rsDims = dims;
+    m_rsUsers = RecordsetProperty(&Response, "Users");
     m_bChanged = false;
     return true;
 }
@@ -212,6 +231,9 @@ void ctxDimensions::pvBuildTree(const std::string& Select) {
 // node's kind of record.
 void ctxDimensions::pvShowNode(const std::string& Key) {
     if (!m_rsList) return;
+    // The condition of the rows shown before names their fields: it goes
+    // before other rows are bound.
+    m_oGridExt->SetViewFilter({});
     if (Key.rfind("Type", 0) == 0 && Key.size() == 5) {
         m_lType = Key[4] - '0';
         m_sListID.clear();
@@ -254,8 +276,51 @@ void ctxDimensions::pvShowNode(const std::string& Key) {
             m_oGridExt_StartDrag(Data, Cancel);
         };
     m_oGridExt->SetAllowEdit(m_lType != 0 || !m_sListID.empty());
+    if (!m_sListID.empty()) m_sLastList = m_sListID;
+    if (m_oTabExt && m_oTabExt->CurrentTab() != m_lType) m_oTabExt->SetCurrentTab(m_lType);
+    if (m_oQuickFilterExt) m_oQuickFilterExt->Apply();
     m_oGridExt->Refresh();
     pvUpdateCommands();
+}
+
+// The node chosen as the person would choose it in the tree.
+void ctxDimensions::pvSelectNode(const std::string& Key) {
+    if (!(m_oTreeExt && m_oTreeExt->SelectNode(Key))) pvShowNode(Key);
+}
+
+// The lists' tab goes back to the list last shown (else the first by name);
+// another tab shows the dimensions of its kind of record.
+void ctxDimensions::m_oTabExt_BeforeClick(int32_t Tab, bool& Cancel) {
+    try {
+        if (Tab < 0 || Tab > 5 || !m_rsLists) {
+            Cancel = true;
+            return;
+        }
+        if (Tab == m_lType && (Tab != 0 || !m_sListID.empty())) return;
+        if (Tab) return pvSelectNode("Type" + std::to_string(Tab));
+        auto lists = m_rsLists->clone();
+        if (m_sLastList.empty() || !lists->find(KeyCriterion(m_sLastList))) {
+            lists->setSort("Name");
+            m_sLastList = lists->recordCount() ? C2Str(lists->value("ID")) : std::string();
+        }
+        pvSelectNode(m_sLastList.empty() ? std::string(kRootLists) : m_sLastList);
+    } catch (...) {
+        Cancel = true;
+        ShowError("m_oTabExt_BeforeClick", kObjectName, kCaption);
+    }
+}
+
+void ctxDimensions::m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::string& Text,
+                                                   std::string& Clause, bool& Handled) {
+    if (FilterID != kFilterFind) return;
+    Handled = true;
+    if (Text.empty()) return;
+    if (Text[0] == '/') {
+        if (Text.size() > 1)
+            Clause = FilterLike(m_lType ? "Description" : "TextValue", Text.substr(1));
+        return;
+    }
+    Clause = FilterLike("Name", Text) + " OR " + FilterLike("Code", Text);
 }
 
 void ctxDimensions::pvUpdateCommands() {
@@ -466,13 +531,29 @@ void ctxDimensions::pvDeleteList() {
 void ctxDimensions::pvListInfo() {
     auto lists = m_rsLists ? m_rsLists->clone() : RecordsetRef();
     if (!lists || m_sListID.empty() || !lists->find(KeyCriterion(m_sListID))) return;
+    // Dates as dd.mm.yyyy hh:nn; users by their full name, else their name.
     auto when = [&](const char* f) {
         const pelta::Variant v = lists->value(f);
-        return v.isNull() || v.isEmpty() ? std::string("-") : C2Str(v);
+        if (v.isNull() || v.isEmpty()) return std::string("-");
+        return pelta::formatDate(C2Date(v), "dd.mm.yyyy hh:nn");
+    };
+    auto who = [&](const char* f) {
+        const std::string key = C2Str(lists->value(f));
+        if (key.empty()) return std::string("-");
+        if (m_rsUsers) {
+            auto users = m_rsUsers->clone();
+            if (users->find(KeyCriterion(key))) {
+                const std::string full = C2Str(users->value("FullName"));
+                return full.empty() ? C2Str(users->value("Name")) : full;
+            }
+        }
+        if (m_oConnection && key == m_oConnection->CurrentUserID())
+            return m_oConnection->CurrentUserName();
+        return std::string("(неизвестен потребител)");
     };
     m_oForm->MsgBox(
         Printf("Създаден на: %1\r\nСъздаден от: %2\r\nПроменен на: %3\r\nПроменен от: %4",
-               when("CD"), when("CU"), when("LD"), when("LU")),
+               when("CD"), who("CU"), when("LD"), who("LU")),
         64, C2Str(lists->value("Name")));
 }
 
@@ -746,11 +827,16 @@ void ctxDimensions::Terminate() {
         if (m_oSplitterExt) m_oSplitterExt->SetPosition(m_oSplitterExt->Position());
         if (m_oForm) m_oForm->SaveSetting("FormCurrentTab", pelta::Variant(m_lType));
         if (m_oTreeExt) m_oTreeExt->Events() = {};
+        if (m_oTabExt) m_oTabExt->Events() = {};
+        if (m_oQuickFilterExt) m_oQuickFilterExt->Events() = {};
         TerminateRefs(m_oValueForm, m_oValueSelector);
+        m_oTabExt.reset();
+        m_oQuickFilterExt.reset();
         m_oTreeExt.reset();
         m_oSplitterExt.reset();
         m_rsLists.reset();
         m_rsDims.reset();
+        m_rsUsers.reset();
     } catch (...) {
         PrintError("IZonTerminate_Terminate", kObjectName);
     }

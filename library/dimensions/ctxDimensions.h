@@ -1,8 +1,9 @@
 // The user-defined dimensions: the lists of values with their values (a tree
 // per list) and the dimensions of each kind of record, edited in one screen
-// and saved together. The side tree chooses what the grid shows: a list's
-// values, or the dimensions of one kind. Values move into another list by
-// being dropped on its node, or by a command that asks for the list.
+// and saved together. The tab strip (the lists, then one tab per kind of
+// record) and the side tree choose what the grid shows, a list's values or
+// the dimensions of one kind, and follow each other. Values move into another
+// list by being dropped on its node, or by a command that asks for the list.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
 
     // What hosts drive and show.
     ITreeExtender* ListsTree() const noexcept { return m_oTreeExt.get(); }
+    ITabExtender* TabStrip() const noexcept { return m_oTabExt.get(); }
+    IQuickFilterExtender* QuickFilter() const noexcept { return m_oQuickFilterExt.get(); }
     RecordsetRef DimLists() const noexcept { return m_rsLists; }
     RecordsetRef DimValues() const noexcept { return m_rsList; }
     RecordsetRef Dimensions() const noexcept { return m_rsDims; }
@@ -71,6 +74,10 @@ private:
 
     void pvBuildTree(const std::string& Select);
     void pvShowNode(const std::string& Key);
+    void pvSelectNode(const std::string& Key);
+    void m_oTabExt_BeforeClick(int32_t Tab, bool& Cancel);
+    void m_oQuickFilterExt_FilterClause(int32_t FilterID, const std::string& Text,
+                                        std::string& Clause, bool& Handled);
     void pvUpdateCommands();
     void pvNewList();
     void pvDeleteList();
@@ -99,11 +106,15 @@ private:
 
     RecordsetRef m_rsLists;
     RecordsetRef m_rsDims;
+    RecordsetRef m_rsUsers;  // who made and changed the lists, by name
     pelta::Ref<ITreeExtender> m_oTreeExt;
     pelta::Ref<ISplitterExtender> m_oSplitterExt;
+    pelta::Ref<ITabExtender> m_oTabExt;
+    pelta::Ref<IQuickFilterExtender> m_oQuickFilterExt;
     pelta::Ref<IDetailForm> m_oValueForm;  // the value editor, made on first use
     pelta::ObjectRef m_oValueSelector;     // the values' selector, made on first use
     std::string m_sListID;                 // the list shown
+    std::string m_sLastList;               // the list last shown: the lists' tab goes back to it
     int32_t m_lType = 0;                   // the kind of record shown
     bool m_bChanged = false;
 };

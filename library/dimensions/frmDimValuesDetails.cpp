@@ -1,8 +1,11 @@
 #include "library/dimensions/frmDimValuesDetails.h"
 
+#include <tuple>
+
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"
+#include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/automation/guid.h"
@@ -15,6 +18,7 @@ namespace {
 
 constexpr const char* kObjectName = "frmDimValuesDetails";
 constexpr const char* kNoParent = "(Няма)";
+constexpr const char* kRoot = "#0";
 
 const ClassCreator s_oRegistered = RegisterFormClass(
     kObjectName, [] { return pelta::ObjectRef(pelta::makeRef<frmDimValuesDetails>()); });
@@ -39,16 +43,69 @@ DetailDefinition DimValuesDetails() {
         Control("chkIsDefault", ControlKind::CheckBox, "По подразбиране", "IsDefault"),
         Control("txtNote", ControlKind::Note, "Забележка", "Note"),
     };
-    ControlDecl uses =
-        Control("txtNumItems", ControlKind::Number, "Използвана в продукти", "NumItems");
-    uses.ReadOnly = true;
-    d.Controls.push_back(uses);
+    for (auto [name, caption, field] :
+         {std::tuple{"txtNumItems", "Използвана в продукти", "NumItems"},
+          std::tuple{"txtNumCgs", "Използвана в контрагенти", "NumCgs"}}) {
+        ControlDecl uses = Control(name, ControlKind::Number, caption, field);
+        uses.ReadOnly = true;
+        d.Controls.push_back(uses);
+    }
+    d.Controls.push_back(Control("trvLists", ControlKind::Tree, "Списъци", {}, "Списъци"));
+    d.Controls.push_back(Control("geItems", ControlKind::Grid, "Връзки от продукти", {},
+                                 frmDimValuesDetails::kItemsNode));
+    d.Controls.push_back(Control("geContragents", ControlKind::Grid, "Връзки от контрагенти", {},
+                                 frmDimValuesDetails::kPartnersNode));
     return d;
 }
 
 }  // namespace
 
 frmDimValuesDetails::frmDimValuesDetails() : cDetailFrame(DimValuesDetails()) {}
+
+// The products and the partners that carry the value, read only, each on a
+// node of the side tree.
+bool frmDimValuesDetails::pvInitForm() {
+    const GridDecl grids[] = {
+        {"geItems",
+         2654,
+         {Bound("Code", "Код"), Bound("Name", "Продукт/материал"), Bound("ID", "ID", false)}},
+        {"geContragents",
+         2655,
+         {Bound("Code", "Код"), Bound("Name", "Контрагент"), Bound("ID", "ID", false)}},
+    };
+    if (!pvCreateGrids(grids)) return false;
+    for (const GridDecl& g : grids)
+        m_oGrids[g.Control]->SetAllowEdit(false);
+    m_oTreeExt = CreateTreeExtender(this, "trvLists", 2656);
+    m_oSplitterExt = CreateSplitterExtender(this, "#1", 0.3);
+    if (!m_oTreeExt || !m_oSplitterExt) return false;
+    m_oTreeExt->AddNode({}, kRoot, "Списъци");
+    m_oTreeExt->AddNode(kRoot, kItemsNode, "Връзки от продукти");
+    m_oTreeExt->AddNode(kRoot, kPartnersNode, "Връзки от контрагенти");
+    m_oTreeExt->Events().NodeActivate = [this](const std::string& Key) { pvNodeActivate(Key); };
+    return true;
+}
+
+void frmDimValuesDetails::pvNodeActivate(const std::string& Key) {
+    try {
+        if (Key != kItemsNode && Key != kPartnersNode) return;
+        m_oForm->SaveSetting("TreeLists", pelta::Variant(Key));
+    } catch (...) {
+        PrintError("m_oTreeExt_NodeActivate", kObjectName);
+    }
+}
+
+void frmDimValuesDetails::Terminate() {
+    try {
+        if (m_oSplitterExt) m_oSplitterExt->SetPosition(m_oSplitterExt->Position());
+        if (m_oTreeExt) m_oTreeExt->Events() = {};
+    } catch (...) {
+        PrintError("IZonTerminate_Terminate", kObjectName);
+    }
+    m_oTreeExt.reset();
+    m_oSplitterExt.reset();
+    cDetailFrame::Terminate();
+}
 
 void frmDimValuesDetails::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     Request.writeProperty("Dimensions", pelta::Variant(m_sDimID));
@@ -65,6 +122,8 @@ void frmDimValuesDetails::pvTakeResponse(pelta::PropertyBag& Response, bool) {
         m_sListID = C2Str(dim->value("DimList_ID"));
     }
     m_rsValues = RecordsetProperty(&Response, "DimValues");
+    for (const char* links : {"Items", "Contragents"})
+        m_oRows[links] = RecordsetProperty(&Response, links);
 }
 
 void frmDimValuesDetails::pvNewRecord() {
@@ -96,6 +155,12 @@ void frmDimValuesDetails::pvFillControls() {
     }
     parents->updateBatch();
     m_oForm->SetControlList("cboParent", parents, "ID", {"FullName"});
+    for (auto [grid, links] :
+         {std::pair{"geItems", "Items"}, std::pair{"geContragents", "Contragents"}})
+        if (auto rows = Rows(links)) m_oGrids[grid]->Bind(rows);
+    std::string node = C2Str(m_oForm->GetSetting("TreeLists", pelta::Variant(kItemsNode)));
+    if (node != kPartnersNode) node = kItemsNode;
+    m_oTreeExt->SelectNode(node);
 }
 
 bool frmDimValuesDetails::pvIsCorrect() {

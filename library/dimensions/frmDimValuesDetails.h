@@ -1,8 +1,8 @@
 // One value of a dimension's list: its code and names, whether it is active
 // and the default of its list, its parent among the list's values, its place
-// and note, and how many products carry it. Opened by the dimensions screen
-// and by the selector of a dimension's values, which it refreshes after a
-// save.
+// and note, and how many products and partners carry it; its side tree shows
+// those products and those partners. Opened by the dimensions screen and by
+// the selector of a dimension's values, which it refreshes after a save.
 #pragma once
 
 #include <string>
@@ -20,8 +20,16 @@ public:
     // The dimension whose list a new value joins; set before showing.
     void SetDimension(const std::string& DimensionID) { m_sDimID = DimensionID; }
     const std::string& Dimension() const noexcept { return m_sDimID; }
+    ITreeExtender* ListsTree() const noexcept { return m_oTreeExt.get(); }
+
+    void Terminate() override;
+
+    static constexpr const char* kItemsNode = "#1";
+    static constexpr const char* kPartnersNode = "#2";
 
 private:
+    bool pvInitForm() override;
+    void pvNodeActivate(const std::string& Key);
     void pvWriteFetchRequest(pelta::PropertyBag& Request) override;
     void pvTakeResponse(pelta::PropertyBag& Response, bool Fetched) override;
     void pvNewRecord() override;
@@ -34,6 +42,8 @@ private:
     std::string m_sDimID;
     std::string m_sListID;    // the list of the dimension answered
     RecordsetRef m_rsValues;  // the values of the list: the parents offered
+    pelta::Ref<ITreeExtender> m_oTreeExt;
+    pelta::Ref<ISplitterExtender> m_oSplitterExt;
 };
 
 }  // namespace PeltaNom15

@@ -6,6 +6,7 @@
 #include "library/dimensions/frmDimValuesDetails.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/Forms.h"
+#include "library/frame/IDetailForm.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
@@ -151,11 +152,23 @@ void frmDimValuesSelector::m_oGridExt_RowFormat(RowFormatArgs& Args) {
     Args.CellStyles.emplace_back(kTickColumn, C2Bool(ticked) ? "Checked" : "Unchecked");
 }
 
-bool frmDimValuesSelector::Init(pelta::Object* Owner, const std::string&) {
+bool frmDimValuesSelector::Init(pelta::Object* Owner, const std::string& Param) {
     m_oOwner = Owner;
     std::string owner;
     if (auto* list = dynamic_cast<cListFrame*>(Owner)) owner = list->Definition().ObjectName;
+    if (auto* form = pelta::query<IDetailForm>(Owner); form && form->FormExtender())
+        owner = form->FormExtender()->ObjectName();
     m_sInstanceName = (owner.empty() ? std::string() : owner + ".") + kObjectName;
+    // Screens that know the selector only by name give the dimension in the
+    // parameter: "key|value type|the keys held, joined by "; "|name".
+    if (Param.empty()) return true;
+    const size_t a = Param.find('|');
+    const size_t b = a == std::string::npos ? a : Param.find('|', a + 1);
+    const size_t c = b == std::string::npos ? b : Param.find('|', b + 1);
+    if (c == std::string::npos || !IsGuid(Param.substr(0, a))) return false;
+    InitDimension(Param.substr(0, a), C2Lng(pelta::Variant(Param.substr(a + 1, b - a - 1))),
+                  Param.substr(c + 1));
+    Tick(Param.substr(b + 1, c - b - 1));
     return true;
 }
 

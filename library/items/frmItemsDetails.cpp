@@ -6,6 +6,7 @@
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/Forms.h"
 #include "library/frame/mdAttachments.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdClassFactory.h"
@@ -146,6 +147,9 @@ bool frmItemsDetails::pvInitForm() {
     m_oForm->AddCommand(kCmdImportBom, "Импорт от друг продукт...\tCtrl+I", "Рецепти");
     m_oForm->AddCommand(kCmdExportBom, "Експорт във файл...", "Рецепти");
     m_oForm->AddCommand(kCmdPrintLabel, "Етикет на продукт...", "tools");
+    m_oForm->AddCommand(kCmdPickGroup, "Избор на група...\tCtrl+G", "edit");
+    m_oForm->SetCommandTooltip(kCmdPickGroup,
+                               "Избор на група от стойностите на дименсията (Ctrl+G)");
     return true;
 }
 
@@ -491,6 +495,10 @@ bool frmItemsDetails::pvExecute(int32_t CommandID) {
         pvSaveBarCode();
         return true;
     }
+    if (CommandID == kCmdPickGroup) {
+        pvPickGroup();
+        return true;
+    }
     // The label of the product as saved (a new one has none yet).
     if (CommandID == kCmdPrintLabel) {
         if (m_rsHead && m_rsHead->recordCount() > 0) {
@@ -525,6 +533,39 @@ bool frmItemsDetails::pvCopy() {
     return true;
 }
 
+// The group picked in the selector of the group dimension's values, where
+// a value can be added or changed too; one made there joins the field's
+// choices.
+void frmItemsDetails::pvPickGroup() {
+    const std::string dimension = C2Str(pvParameter("DefItmDimension_ID"));
+    auto dims = Reference("Dimensions");
+    auto d = dims ? dims->clone() : RecordsetRef();
+    if (dimension.empty() || !d || !d->find(FilterEquals("ID", dimension))) {
+        m_oForm->MsgBox("Няма дименсия за група на продуктите.", vbExclamation);
+        return;
+    }
+    if (!MakeSelector(m_oSite.get(), m_oGroupSelector,
+                      [] { return CreateRegisteredClass("frmDimValuesSelector"); }))
+        return;
+    auto* init = pelta::query<IZonSelectorInit>(m_oGroupSelector.get());
+    const std::string param =
+        dimension + "|1|" + pvText("cboGroup") + "|" + C2Str(d->value("Name"));
+    if (!init || !init->Init(this, param)) return;
+    pelta::Variant id, name;
+    if (!ChooseInSelector(m_oGroupSelector.get(), {}, id, name)) return;
+    auto values = Reference("DimValues");
+    if (values && !values->clone()->find(FilterEquals("ID", C2Str(id)))) {
+        values->addNew();
+        values->setValue("ID", id);
+        values->setValue("Name", name);
+        if (values->fieldIndex("Dimension_ID") >= 0)
+            values->setValue("Dimension_ID", pelta::Variant(dimension));
+        values->update();
+        m_oForm->SetControlList("cboGroup", values, "ID", {"Name"});
+    }
+    m_oForm->SetControlValue("cboGroup", id);
+}
+
 void frmItemsDetails::Terminate() {
     m_oCopy.reset();
     if (m_oTreeExt) m_oTreeExt->Events() = {};
@@ -533,7 +574,8 @@ void frmItemsDetails::Terminate() {
     m_oBound.clear();
     m_oDocs.clear();
     m_oBarCodeFields.clear();
-    TerminateRefs(m_oItemsSelector, m_oPartnersSelector, m_oBomsSelector, m_oLotsSelector);
+    TerminateRefs(m_oItemsSelector, m_oPartnersSelector, m_oBomsSelector, m_oLotsSelector,
+                  m_oGroupSelector);
     cDetailFrame::Terminate();
 }
 

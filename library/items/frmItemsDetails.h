@@ -41,6 +41,8 @@ public:
     static constexpr int32_t kCmdExportBom = 328;
     // Sends the product's label to the label printer.
     static constexpr int32_t kCmdPrintLabel = 10120;
+    // The group chosen in the selector of the group dimension's values.
+    static constexpr int32_t kCmdPickGroup = 10007;
     // The list control of another library opened by a document node.
     pelta::ObjectRef DocumentList(const std::string& NodeKey) const;
 
@@ -65,6 +67,7 @@ private:
     bool pvGroupRequired();
     bool pvCheckLists();
     bool pvCopy();
+    void pvPickGroup();
     std::string pvAttribute(const char* Field);
     pelta::Variant pvDefault(const char* Reference, const char* Flag = "IsDef");
 
@@ -137,6 +140,7 @@ private:
     pelta::ObjectRef m_oPartnersSelector;                      // the partner attributes' selector
     pelta::ObjectRef m_oBomsSelector;                          // bills of other products
     pelta::ObjectRef m_oLotsSelector;                          // the item's lots
+    pelta::ObjectRef m_oGroupSelector;                         // the values of the group dimension
 };
 
 }  // namespace PeltaNom15

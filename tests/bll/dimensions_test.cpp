@@ -351,7 +351,11 @@ TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
         Sets s = read();
         addDim(*s.dims, kColourDim, 2, "Цвят", c.valueType,
                (c.valueType == 1 || c.valueType == 7) ? kColours : nullptr, c.value);
+        const std::string before = dump(path_);
         Reply r = save(s);
+        if (!c.accepted) {
+            EXPECT_EQ(dump(path_), before);
+        }
         EXPECT_EQ(r.bllError(), c.accepted ? 0 : 8004);
         if (!c.accepted) {
             EXPECT_EQ(r.get("BllName").toString(), "Цвят");
@@ -359,8 +363,19 @@ TEST_F(DimensionsTest, ADefaultValueMustBeInTheCanonicalFormOfItsType) {
         admin_->database().execute("DELETE FROM nom_dimensions WHERE ID = '" +
                                    std::string(kColourDim) + "'");
     }
-    // Several keys of the list joined by "; ".
+    // A value renamed in the same save as a default not of its type: the
+    // save is refused whole.
     Sets s = read();
+    ASSERT_TRUE(s.values->find(std::string("ID = '") + kBlue + "'"));
+    s.values->setValue("Name", Variant("Тъмносиньо"));
+    s.values->update();
+    addDim(*s.dims, kColourDim, 2, "Цвят", 4, nullptr, "31.12.2024");
+    EXPECT_EQ(save(s).bllError(), 8004);
+    EXPECT_EQ(valueRow(kBlue), "Цветове|-|0|Цветове\\Синьо");
+    EXPECT_TRUE(
+        scalar("SELECT ID FROM nom_dimensions WHERE ID = ?1", {Variant(kColourDim)}).isNull());
+    // Several keys of the list joined by "; ".
+    s = read();
     addDim(*s.dims, kColourDim, 2, "Цвят", 7, kColours, (std::string(kBlue) + "; " + kRed).c_str());
     EXPECT_EQ(save(s).bllError(), 0);
 }

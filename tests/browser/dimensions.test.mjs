@@ -1,6 +1,7 @@
 // The dimensions under `pelta serve`: a new list named by the screen, values
 // typed into it, dragged onto another list's node with the mouse and moved
-// back with Ctrl+M, saved, and found where they were left after a reopen.
+// back with Ctrl+M, saved, and found where they were left after a reopen;
+// the tab strip and the tree choosing the same, and the quick find.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -116,5 +117,46 @@ describe('pelta serve: dimensions', () => {
     // The dimensions of products: the demo's group of products.
     await waitNames(['Групи продукти']);
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimensions-reopened.png'), fullPage: true });
+  });
+
+  test('the tab strip and the tree choose the same, and the quick find looks in descriptions after a slash', async () => {
+    const tabs = list().locator('.form-tabs[role=tablist]');
+    const shownTab = () => tabs.locator('[role=tab][aria-selected=true]');
+    const search = () => list().locator('.quick-filter input[name^=filter-]');
+    assert.deepEqual(await tabs.locator('[role=tab]').allTextContents(),
+      ['Списъци', 'Контрагенти', 'Продукти и материали', 'Договори', 'Поделения', 'Машини']);
+    await shownTab().filter({ hasText: 'Продукти и материали' }).waitFor();
+    assert.equal(await list().locator('.quick-filter .hint').textContent(), "(префикс '/' за описание)");
+    // The lists' tab goes back to the list last shown.
+    await tabs.locator('[role=tab]', { hasText: 'Списъци' }).click();
+    await node('Нов списък [2]').and(list().locator('button.selected')).waitFor();
+    await waitNames(['Зелен', 'Син']);
+    // The tree's node turns the tab; the arrows move along the strip.
+    await node('Контрагенти').click();
+    await shownTab().filter({ hasText: 'Контрагенти' }).waitFor();
+    await shownTab().press('ArrowRight');
+    await node('Продукти и материали').and(list().locator('button.selected')).waitFor();
+    await waitNames(['Групи продукти']);
+    // A description typed into the dimension's row is found after a "/".
+    const description = rows().locator('tbody tr input[name=Description]').first();
+    await description.fill('Основна класификация');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), description.press('Tab')]);
+    await search().fill('/класиф');
+    await search().press('Enter');
+    await waitNames(['Групи продукти']);
+    await search().fill('класиф');
+    await search().press('Enter');
+    await waitNames([]);
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimensions-tabs.png'), fullPage: true });
+    await search().fill('');
+    await search().press('Enter');
+    await waitNames(['Групи продукти']);
+    await saveList();
+    await list().locator('.toolbar button.close').click();
+    await list().waitFor({ state: 'detached' });
+    await open();
+    await shownTab().filter({ hasText: 'Продукти и материали' }).waitFor();
+    await waitNames(['Групи продукти']);
+    assert.equal(await rows().locator('tbody tr input[name=Description]').first().inputValue(), 'Основна класификация');
   });
 });

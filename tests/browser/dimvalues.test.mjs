@@ -92,6 +92,26 @@ describe('pelta serve: dimension values', () => {
     await close(form());
   });
 
+  test('the value\'s editor shows the products and the partners that carry it', async () => {
+    await editValue('Храни');
+    const nav = form().locator('nav.form-tree button');
+    await form().locator('nav.form-tree button[data-node="#1"]').waitFor();
+    assert.deepEqual(await nav.allTextContents(), ['Списъци', 'Връзки от продукти', 'Връзки от контрагенти']);
+    // As many products as the value counts, the last of them drawn too.
+    const products = form().locator('.grid[data-grid=geItems]');
+    await products.locator('.ag-row[row-index="0"]').first().waitFor();
+    const shown = Number(await form().locator('[data-control=txtNumItems]').inputValue());
+    assert.ok(shown > 1, String(shown));
+    await products.locator(`.ag-row[row-index="${shown - 1}"]`).first().waitFor();
+    assert.equal(await products.locator(`.ag-row[row-index="${shown}"]`).count(), 0);
+    assert.equal(await form().locator('[data-control=txtNumCgs]').inputValue(), '0');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-dimvalue-links.png'), fullPage: true });
+    await form().locator('nav.form-tree button[data-node="#2"]').click();
+    await form().locator('.grid[data-grid=geContragents]').waitFor();
+    await form().locator('.grid[data-grid=geItems]').waitFor({ state: 'hidden' });
+    await close(form());
+  });
+
   test('the default value of a dimension is chosen in the selector of its values', async () => {
     await node('Продукти и материали').click();
     await waitNames(['Групи продукти']);

@@ -1,7 +1,7 @@
 // The item editor's choices in lists of their own under `pelta serve`: the
 // default lot among the item's lots in stock, a bill of materials of another
-// product copied in, and three items edited together; each saved and found
-// again on reopening.
+// product copied in, three items edited together, and the group picked in
+// the selector of the groups; each saved and found again on reopening.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -114,5 +114,31 @@ describe('pelta serve: lots, bills and several items', () => {
     await openItem(codes[1]);
     assert.equal(await form().locator('input[name=Name2]').inputValue(), 'Multi name');
     await page.screenshot({ path: path.join(shotDir, 'pelta-items-multi-reopened.png'), fullPage: true });
+  });
+
+  test('the group is picked in the selector of the groups with Ctrl+G', async () => {
+    const group = () => form().locator('[data-control=cboGroup]');
+    const shownGroup = () => group().evaluate((el) => el.selectedOptions[0]?.textContent ?? '');
+    await openItem('0000020');
+    const held = await shownGroup();
+    assert.notEqual(held, '');
+    await page.keyboard.press('Control+g');
+    await dialog().locator('h3', { hasText: 'Стойност на Групи продукти' }).waitFor();
+    await dialog().locator('.footer', { hasText: /Записи: 5$/ }).waitFor();
+    const other = held === 'Канцелария' ? 'Електроника' : 'Канцелария';
+    await dialog().locator('.ag-row', { hasText: other }).first().click();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-item-group-selector.png') });
+    await dialog().getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog().waitFor({ state: 'detached' });
+    await page.waitForFunction(
+      (want) => document.querySelector('section.screen[data-kind=detail]:not([hidden]) [data-control=cboGroup]')?.selectedOptions[0]?.textContent === want,
+      other,
+      { timeout: 10000 },
+    ).catch(async () => assert.equal(await shownGroup(), other));
+    await save();
+    await close();
+    await openItem('0000020');
+    assert.equal(await shownGroup(), other);
+    await close();
   });
 });

@@ -3,9 +3,12 @@
 // list deleted with its values, the checks of values and dimensions, values
 // moved by a drop on a list's node and by the keyboard's command, and the
 // refusals of a save shown on the value they name.
+#include <regex>
+
 #include "framework/extenders.h"
 #include "library/contracts/Constants.h"
 #include "library/dimensions/ctxDimensions.h"
+#include "library/dimensions/frmDimValuesDetails.h"
 #include "library/dimensions/frmDimValuesSelector.h"
 #include "screen_support.h"
 
@@ -140,6 +143,16 @@ TEST_F(DimensionsTest, ListsAreNamedInTurnAndSurviveAReopen) {
     EXPECT_EQ(nodesUnder(ctxDimensions::kRootLists),
               (std::vector<std::string>{"Групи продукти", "Нов списък", "Нов списък [2]",
                                         "Нов списък [3]"}));
+    // Who made the list and when, as a person reads them: no key.
+    ASSERT_TRUE(tree()->SelectNode(listKey("Нов списък [2]")));
+    agent->answer(vbOK);
+    f()->Execute(ctxDimensions::kCmdInfo);
+    const std::string info = agent->last().text;
+    EXPECT_EQ(agent->last().caption, "Нов списък [2]");
+    EXPECT_TRUE(std::regex_match(info, std::regex("Създаден на: \\d\\d\\.\\d\\d\\.\\d{4} "
+                                                  "\\d\\d:\\d\\d\r\nСъздаден от: Administrator\r\n"
+                                                  "Променен на: .*\r\nПроменен от: Administrator")))
+        << info;
 }
 
 TEST_F(DimensionsTest, ADeletedListTakesItsValuesAndTheNextNodeIsChosen) {
@@ -302,6 +315,97 @@ TEST_F(DimensionsTest, DroppedValuesMoveWithTheirTreeAndTheKeyboardMovesThemToo)
     EXPECT_EQ(stored("Червен"), "Цветове|-|0");
 }
 
+// Values moved with their descendants: the one whose parent stays behind is
+// a top-level value of the new list, each below it takes its depth under it,
+// not its old level.
+TEST_F(DimensionsTest, AMovedValueBecomingTopLevelTakesItsMovedDescendantsUpWithIt) {
+    seedColours();
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    ASSERT_TRUE(addRow(
+        {{"Name", pelta::Variant("Тъмночервен")}, {"P_ID", pelta::Variant(valueKey("Червен"))}}));
+    ASSERT_TRUE(addRow(
+        {{"Name", pelta::Variant("Бордо")}, {"P_ID", pelta::Variant(valueKey("Тъмночервен"))}}));
+    ASSERT_TRUE(standOn("Бордо"));
+    EXPECT_EQ(g()->CurrentValue("Level").toLong(), 3);
+    ASSERT_TRUE(drag({"Червен", "Тъмночервен", "Бордо"}, listKey("Размери")));
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Размери"));
+    const std::pair<const char*, int> kShown[] = {{"Червен", 0}, {"Тъмночервен", 1}, {"Бордо", 2}};
+    for (const auto& [name, level] : kShown) {
+        ASSERT_TRUE(standOn(name)) << name;
+        EXPECT_EQ(g()->CurrentValue("Level").toLong(), level) << name;
+    }
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored("Червен"), "Размери|-|0");
+    EXPECT_EQ(stored("Тъмночервен"), "Размери|Червен|1");
+    EXPECT_EQ(stored("Бордо"), "Размери|Тъмночервен|2");
+    EXPECT_EQ(stored("Топли"), "Цветове|-|0");
+}
+
+// The tab strip and the side tree choose the same: a tab shows the
+// dimensions of its kind and turns the tree to its node, the tree's node
+// turns the tab, and the lists' tab goes back to the list last shown. The
+// quick find looks for a name or a code, or a description after a "/".
+// Closed on a tab, the screen opens on it again.
+TEST_F(DimensionsTest, TheTabsAndTheTreeChooseTheSameAndTheTabIsKept) {
+    seedColours();
+    auto* tabs = dynamic_cast<pelta::fw::TabExtender*>(dims->TabStrip());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->captions(),
+              (std::vector<std::string>{"Списъци", "Контрагенти", "Продукти и материали",
+                                        "Договори", "Поделения", "Машини"}));
+    ASSERT_TRUE(tree()->SelectNode(listKey("Цветове")));
+    EXPECT_EQ(tabs->CurrentTab(), 0);
+    ASSERT_TRUE(tabs->click(2));
+    EXPECT_EQ(tree()->SelectedKey(), "Type2");
+    EXPECT_EQ(dims->CurrentType(), 2);
+    ASSERT_EQ(g()->rowCount(), 1);
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Групи продукти");
+    ASSERT_TRUE(tree()->SelectNode("Type4"));
+    EXPECT_EQ(tabs->CurrentTab(), 4);
+    EXPECT_EQ(g()->rowCount(), 0);
+    ASSERT_TRUE(tabs->click(0));
+    EXPECT_EQ(tree()->SelectedKey(), listKey("Цветове"));
+    EXPECT_EQ(g()->rowCount(), 3);
+
+    ASSERT_TRUE(tabs->click(2));
+    ASSERT_TRUE(g()->editCell("Description", pelta::Variant("Основна класификация")));
+    ASSERT_TRUE(g()->commitRow());
+    auto* find = dims->QuickFilter();
+    ASSERT_NE(find, nullptr);
+    const std::pair<const char*, int64_t> kFound[] = {
+        {"/класиф", 1}, {"класиф", 0}, {"/Групи", 0}, {"Групи", 1}, {"GRP", 1}};
+    for (const auto& [text, rows] : kFound) {
+        find->SetText(802, text);
+        find->Apply();
+        EXPECT_EQ(g()->rowCount(), rows) << text;
+    }
+    // Kept while another node is shown: a description is no value's.
+    ASSERT_TRUE(tabs->click(0));
+    EXPECT_EQ(g()->rowCount(), 0);
+    find->SetText(802, "Топ");
+    find->Apply();
+    EXPECT_EQ(g()->rowCount(), 1);
+    find->SetText(802, "");
+    find->Apply();
+    // A value's text after a "/".
+    ASSERT_TRUE(standOn("Синьо"));
+    ASSERT_TRUE(g()->editCell("TextValue", pelta::Variant("морско синьо")));
+    ASSERT_TRUE(g()->commitRow());
+    find->SetText(802, "/морско");
+    find->Apply();
+    ASSERT_EQ(g()->rowCount(), 1);
+    EXPECT_EQ(g()->CurrentValue("Name").toString(), "Синьо");
+    find->SetText(802, "");
+    find->Apply();
+    ASSERT_TRUE(tabs->click(2));
+    ASSERT_TRUE(save());
+    close();
+    open();
+    EXPECT_EQ(dims->TabStrip()->CurrentTab(), 2);
+    EXPECT_EQ(tree()->SelectedKey(), "Type2");
+    EXPECT_EQ(g()->CurrentValue("Description").toString(), "Основна класификация");
+}
+
 TEST_F(DimensionsTest, ARefusedSaveStandsOnTheValueItNamesAndKeepsTheEdits) {
     seedColours();
     // A code taken in the list: the service refuses, the new value is shown.
@@ -399,6 +503,76 @@ TEST_F(DimensionsTest, AValueIsEditedInItsOwnEditorAndTheScreenFollows) {
     EXPECT_EQ(scalar("SELECT FullName FROM nom_dimvalues WHERE Code = 'NAP'").toString(),
               "Групи продукти\\Напитки и сокове");
     EXPECT_EQ(g()->CurrentValue("Name").toString(), "Напитки и сокове");
+}
+
+// The value's editor shows, on the nodes of its tree, the products and the
+// partners that carry it, and opens again on the node last shown.
+TEST_F(DimensionsTest, TheValueEditorShowsTheProductsAndPartnersThatCarryIt) {
+    const std::string partner =
+        scalar("SELECT ID FROM nom_contragents ORDER BY Name, ID LIMIT 1").toString();
+    execute(
+        "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, ValueType, DimList_ID) SELECT "
+        "'{D3000000-0000-4000-8000-000000000009}', 'Група на клиента', 1, 1, 1, ID "
+        "FROM nom_dimlists WHERE Name = 'Групи продукти'");
+    execute(
+        "INSERT INTO nom_cgdimlistvalues (ID, Cg_ID, Dimension_ID, ListValue_ID) SELECT "
+        "'{D4000000-0000-4000-8000-000000000009}', ?1, "
+        "'{D3000000-0000-4000-8000-000000000009}', ID FROM nom_dimvalues WHERE Name = 'Напитки'",
+        pelta::Variant(partner));
+    ASSERT_TRUE(f()->Refresh());
+    ASSERT_TRUE(standOn("Напитки"));
+    f()->Execute(ctxDimensions::kCmdEditValue);
+    auto* editor = dynamic_cast<frmDimValuesDetails*>(dims->ValueEditor());
+    ASSERT_NE(editor, nullptr);
+    auto* ef = form(editor->FormExtender());
+    EXPECT_EQ(ef->ControlValue("txtNumCgs").toInt64(), 1);
+    auto* links = dynamic_cast<pelta::fw::TreeExtender*>(editor->ListsTree());
+    ASSERT_NE(links, nullptr);
+    std::vector<std::string> captions;
+    for (const auto& n : links->nodes())
+        captions.push_back(n.text);
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Списъци", "Връзки от продукти", "Връзки от контрагенти"}));
+    EXPECT_EQ(links->SelectedKey(), frmDimValuesDetails::kItemsNode);
+
+    // The products of the group, by name.
+    auto* items = grid(editor->Grid("geItems"));
+    ASSERT_NE(items, nullptr);
+    const int64_t drinks = count(
+        "SELECT COUNT(*) FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+        "WHERE v.Name = 'Напитки'");
+    ASSERT_GT(drinks, 1);
+    EXPECT_EQ(items->rowCount(), drinks);
+    auto first = items->view()->clone();
+    first->moveFirst();
+    EXPECT_EQ(first->value("Name").toString(),
+              scalar("SELECT i.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+                     "WHERE v.Name = 'Напитки' ORDER BY i.Name LIMIT 1")
+                  .toString());
+    auto* partners = grid(editor->Grid("geContragents"));
+    ASSERT_NE(partners, nullptr);
+    ASSERT_EQ(partners->rowCount(), 1);
+    auto row = partners->view()->clone();
+    row->moveFirst();
+    EXPECT_EQ(row->value("ID").toString(), partner);
+
+    ASSERT_TRUE(links->SelectNode(frmDimValuesDetails::kPartnersNode));
+    ASSERT_TRUE(editor->ShowDetails(valueKey("Храни")));
+    EXPECT_EQ(links->SelectedKey(), frmDimValuesDetails::kPartnersNode);
+    EXPECT_EQ(partners->rowCount(), 0);
+    EXPECT_EQ(ef->ControlValue("txtNumCgs").toInt64(), 0);
+
+    // A new value of the dimension starts active, carried by nobody.
+    editor->SetDimension(
+        scalar("SELECT ID FROM nom_dimensions WHERE Name = 'Групи продукти'").toString());
+    ASSERT_TRUE(editor->ShowDetails({}));
+    EXPECT_TRUE(ef->ControlValue("chkIsActive").toBool());
+    EXPECT_EQ(items->rowCount(), 0);
+    ef->userSetValue("txtName", pelta::Variant("Подаръци"));
+    ASSERT_TRUE(ef->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_dimvalues WHERE Name = 'Подаръци' AND IsActive = 1 "
+                    "AND DimList_ID = (SELECT ID FROM nom_dimlists WHERE Name = 'Групи продукти')"),
+              1);
 }
 
 // The default value of a list dimension chosen in the selector of its

@@ -133,5 +133,31 @@ TEST_F(ItemSelectorsTest, TheSelectorsLiveWithTheFormAndGoWithIt) {
     EXPECT_EQ(LibObject::liveObjects(), none);
 }
 
+// The group is picked in the selector of the group dimension's values: it
+// opens on the group held, and the value chosen is the item's group after
+// the save. A value made in the selector joins the field's choices.
+TEST_F(ItemSelectorsTest, TheGroupIsPickedInTheSelectorOfTheGroupsValues) {
+    const std::string code = text(
+        "SELECT i.Code FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+        "WHERE v.Name = 'Напитки' ORDER BY i.Code LIMIT 1");
+    ASSERT_FALSE(code.empty());
+    const std::string drinks = text("SELECT ID FROM nom_dimvalues WHERE Name = 'Напитки'");
+    const std::string stationery = text("SELECT ID FROM nom_dimvalues WHERE Name = 'Канцелария'");
+    auto* d = openItem(code);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(f(d)->ControlValue("cboGroup").toString(), drinks);
+    agent->answerSelectorBy(
+        [&](const pelta::fw::ListPick& pick) {
+            EXPECT_EQ(pick.grid->CurrentValue("ID").toString(), drinks);
+            ASSERT_TRUE(pick.grid->MoveToRow("Name = 'Канцелария'"));
+        },
+        "Стойност на Групи продукти");
+    d->FormExtender()->Execute(frmItemsDetails::kCmdPickGroup);
+    EXPECT_EQ(f(d)->ControlValue("cboGroup").toString(), stationery);
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(text("SELECT DimValue_ID FROM nom_items WHERE Code = ?1", pelta::Variant(code)),
+              stationery);
+}
+
 }  // namespace
 }  // namespace screentest
