@@ -82,6 +82,14 @@ bool FrameworkServices::ShowSelector(pelta::Object* Selector, const std::string&
     pick.selector = Selector;
     pick.form = form.get();
     pick.grid = grid.get();
+    // A footer of three buttons of its own: the first clears the choice,
+    // the others confirm or cancel as the dialog's own buttons do.
+    auto footers = footersOfOwner(Selector);
+    if (!footers.empty() && footers.front()->buttons().size() == 3) {
+        pelta::Ref<FooterExtender> footer(footers.front());
+        pick.clearCaption = footer->buttons().front();
+        pick.clear = [footer] { footer->click(1); };
+    }
     if (!agent->chooseFromList(pick)) return false;
     // What the person left in the grid is the choice; the selector answers it.
     pelta::Variant current, search;

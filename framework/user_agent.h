@@ -62,6 +62,11 @@ struct ListPick {
     pelta::Object* selector = nullptr;  // the list control
     FormExtender* form = nullptr;       // its form extender
     GridExtender* grid = nullptr;       // the grid the person chooses in
+    // A selector whose footer clears the choice (a person's or department's
+    // selector): the button's caption, and what pressing it does; the
+    // person who presses it chooses (True) with the choice cleared.
+    std::string clearCaption;
+    std::function<void()> clear;
 };
 
 class UserAgent : public virtual pelta::Object {

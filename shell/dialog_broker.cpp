@@ -67,6 +67,13 @@ std::vector<int32_t> dialogButtons(DialogKind kind, int32_t style) {
     return fw::buttonsOfStyle(style);
 }
 
+std::vector<int32_t> dialogButtons(const DialogRequest& request) {
+    auto buttons = dialogButtons(request.kind, request.style);
+    if (request.kind == DialogKind::Selector && !request.clear.empty())
+        buttons.push_back(kSelectorClear);
+    return buttons;
+}
+
 int32_t dismissButton(DialogKind kind, int32_t style) {
     auto buttons = dialogButtons(kind, style);
     if (std::find(buttons.begin(), buttons.end(), vbCancel) != buttons.end()) return vbCancel;
@@ -76,7 +83,7 @@ int32_t dismissButton(DialogKind kind, int32_t style) {
 }
 
 std::string dialogJson(uint64_t id, const DialogRequest& r) {
-    auto buttons = dialogButtons(r.kind, r.style);
+    auto buttons = dialogButtons(r);
     size_t defaultIndex = r.kind == DialogKind::Message ? ((r.style >> 8) & 3) : 0;
     if (defaultIndex >= buttons.size()) defaultIndex = 0;
     nlohmann::json j = {
@@ -96,6 +103,7 @@ std::string dialogJson(uint64_t id, const DialogRequest& r) {
         j["hint"] = r.hint;
     }
     if (r.kind == DialogKind::Selector || r.kind == DialogKind::Form) j["screen"] = r.screen;
+    if (r.kind == DialogKind::Selector && !r.clear.empty()) j["clear"] = r.clear;
     // Texts come from screens and the database: never let invalid UTF-8 stop the page.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -130,7 +138,7 @@ DialogBroker::AnswerResult DialogBroker::answer(uint64_t id, const DialogAnswer&
                                [&](const Waiting* w) { return w->id == id; });
         if (it == waiting_.end() || (*it)->answer) return AnswerResult::UnknownDialog;
         Waiting& w = **it;
-        auto buttons = dialogButtons(w.request.kind, w.request.style);
+        auto buttons = dialogButtons(w.request);
         if (std::find(buttons.begin(), buttons.end(), answer.button) == buttons.end())
             return AnswerResult::InvalidButton;
         w.answer = answer;
@@ -283,12 +291,19 @@ bool DialogBroker::showForm(int64_t screen, const std::string& caption,
     return ended();
 }
 
-std::optional<RowsChoice> DialogBroker::chooseRows(int64_t screen, const std::string& caption) {
+std::optional<RowsChoice> DialogBroker::chooseRows(int64_t screen, const std::string& caption,
+                                                   const std::string& clear) {
     DialogRequest r;
     r.kind = DialogKind::Selector;
     r.caption = caption;
     r.screen = screen;
+    r.clear = clear;
     DialogAnswer a = ask(r);
+    if (a.button == kSelectorClear) {
+        RowsChoice cleared;
+        cleared.cleared = true;
+        return cleared;
+    }
     if (a.button != vbOK) return std::nullopt;
     return a.rows;
 }

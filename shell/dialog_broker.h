@@ -37,13 +37,18 @@ struct DialogRequest {
     std::string control;  // notices: the control the message points at
     std::string hint;     // notices
     int64_t screen = 0;   // selectors and forms: the screen shown
+    std::string clear;    // selectors that clear the choice: the button's caption
 };
+
+// A selector's answer that clears the choice, beside OK and Cancel.
+inline constexpr int32_t kSelectorClear = 3;
 
 // The rows chosen in a list shown for choosing: the keys of the row the
 // person stood on and of the rows marked.
 struct RowsChoice {
     std::string current;
     std::vector<std::string> selected;
+    bool cleared = false;  // the person cleared the choice instead
 };
 
 struct DialogAnswer {
@@ -55,6 +60,7 @@ struct DialogAnswer {
 // Buttons a dialog offers, in order (vbOK, vbCancel ...); a message box's
 // follow its style.
 std::vector<int32_t> dialogButtons(DialogKind kind, int32_t style);
+std::vector<int32_t> dialogButtons(const DialogRequest& request);
 // What a dialog answers when nobody can answer it any more.
 int32_t dismissButton(DialogKind kind, int32_t style);
 // The dialog as the page receives it (JSON text); the server's host name in
@@ -103,8 +109,11 @@ public:
 
     // The list screen `screen` shown in a modal dialog for choosing rows. While
     // the person chooses, the calling thread keeps serving that screen's
-    // requests (its rows, its quick filter). Nothing when cancelled.
-    std::optional<RowsChoice> chooseRows(int64_t screen, const std::string& caption);
+    // requests (its rows, its quick filter). Nothing when cancelled. With a
+    // `clear` caption the dialog offers that button too, which answers a
+    // choice `cleared`.
+    std::optional<RowsChoice> chooseRows(int64_t screen, const std::string& caption,
+                                         const std::string& clear = {});
     // The form screen `screen` shown in a modal dialog until `ended` holds
     // (the form ended its showing; the dialog then closes) or the person
     // closes it (False). The calling thread serves that screen's requests

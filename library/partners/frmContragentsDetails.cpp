@@ -343,7 +343,7 @@ void frmContragentsDetails::pvCheckVatNumber() {
 }
 
 bool frmContragentsDetails::pvExecute(int32_t CommandID) {
-    if (pvListCommand(CommandID)) return true;
+    if (pvListCommand(CommandID) || pvDocumentCommand(CommandID)) return true;
     if (CommandID != kCmdCopy) return false;
     pvCaptureCopy();
     // A new document that takes over the captured partner.

@@ -74,6 +74,8 @@ private:
     void pvBindLists();
     void pvNodeActivate(const std::string& Key);
     void pvOpenDocuments(const std::string& NodeKey);
+    // The commands 801-899 are those of the document list shown.
+    bool pvDocumentCommand(int32_t CommandID);
     // The numbers of the partner's documents per module ("Count") by their nodes.
     void pvTakeDocumentCounts(const RecordsetRef& Counts);
 

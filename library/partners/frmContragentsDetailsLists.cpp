@@ -248,6 +248,15 @@ void frmContragentsDetails::pvBindLists() {
     pvEnableListCommands();
 }
 
+bool frmContragentsDetails::pvDocumentCommand(int32_t CommandID) {
+    if (CommandID < 801 || CommandID > 899 || !m_oTreeListsExt) return false;
+    pelta::ObjectRef list = DocumentList(m_oTreeListsExt->SelectedKey());
+    if (!list) return false;
+    pelta::Variant args[] = {pelta::Variant(CommandID)};
+    list->invoke("Execute", pelta::CallKind::Method, args);
+    return true;
+}
+
 pelta::ObjectRef frmContragentsDetails::DocumentList(const std::string& NodeKey) const {
     auto it = m_oDocs.find(NodeKey);
     return it == m_oDocs.end() ? pelta::ObjectRef() : it->second;

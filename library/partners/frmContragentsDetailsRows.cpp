@@ -249,10 +249,17 @@ void frmContragentsDetails::pvAddressLists() {
                     !usedCities.count(id))
                     continue;
                 const std::string prefix = Field(*c, "NamePrefix");
+                // Settlements of one name are told apart by their
+                // municipality and region.
+                std::string where;
+                if (const std::string m = Trim(Field(*c, "Municipality")); !m.empty())
+                    where = "общ. " + m;
+                if (const std::string r = Trim(Field(*c, "Region")); !r.empty())
+                    where += (where.empty() ? "" : ", ") + std::string("обл. ") + r;
                 AddChoice(
                     offered, id,
                     Trim(prefix + " " + Nz(Field(*c, "NameAndPostalCode"), Field(*c, "Name"))),
-                    Field(*c, "Municipality"));
+                    where);
             }
         }
         offered->updateBatch();

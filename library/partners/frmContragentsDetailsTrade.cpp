@@ -53,9 +53,9 @@ struct TradeList {
     const char* Title = "";
     const char* Text = "";
     const char* Hint = "";
-    // The single-choice flag is unique among the rows with the same value
-    // of this column.
-    const char* ChoiceScope = "";
+    // The single-choice flag is unique among the rows with the same values
+    // of these columns.
+    std::vector<const char*> ChoiceScope = {};
 };
 
 const std::vector<TradeList>& TradeLists() {
@@ -92,7 +92,9 @@ const std::vector<TradeList>& TradeLists() {
          "",
          "",
          "",
-         "Cg_ID"},
+         // One chosen code of the supplier per product: the partner is the
+         // supplier of every row here, and a product's choice is its own.
+         {"Cg_ID", "Itm_ID"}},
         {"geCgCodes",
          "CgCodes",
          "#7",
@@ -102,7 +104,7 @@ const std::vector<TradeList>& TradeLists() {
          "",
          "",
          "",
-         "OwnCg_ID"},
+         {"OwnCg_ID"}},
         {"geCgBonuses", "CgBonuses", "#8", "Бонус точки", {}, {}},
         {"geCgMinQuo",
          "CgMinQuo",
@@ -154,9 +156,9 @@ bool frmContragentsDetails::pvCreateTradeLists() {
         {"gePriceList",
          2216,
          {Column("PriceList_ID", "Тип ценова листа", kCombo), Column("ItemName", "Продукт", kPick),
-          Shown("Code", "Код"), Column("Measure_ID", "Мярка", kCombo),
-          Column("Currency_ID", "Валута", kCombo), Column("BasePrice", "Цена", kNumber),
-          Column("BasePriceWithVat", "Цена с ДДС", kNumber),
+          Shown("Code", "Код"), Shown("BarCode1", "Баркод"), Shown("DimValueName", "Група"),
+          Column("Measure_ID", "Мярка", kCombo), Column("Currency_ID", "Валута", kCombo),
+          Column("BasePrice", "Цена", kNumber), Column("BasePriceWithVat", "Цена с ДДС", kNumber),
           Column("IsVat", "ДДС вкл. в цената", kCheck), Shown("ItemVat", "ДДС %"),
           Column("Note", "Забележка", kText), Hidden("Itm_ID"), Hidden("ID"), Hidden("Cg_ID")}},
         {"geItemsCodes",
@@ -266,10 +268,12 @@ bool frmContragentsDetails::pvCreateTradeLists() {
                 ShowError("m_oGridExt_BeforeShowSelector", kObjectName, kCaption);
             }
         };
-        if (*l.ChoiceScope)
+        if (!l.ChoiceScope.empty())
             grid->Events().BeforeFixSingleCheck = [grid, list](const std::string&, bool&) {
-                grid->SetSingleCheckScope(
-                    " AND " + CellEquals(list->ChoiceScope, grid->CurrentValue(list->ChoiceScope)));
+                std::string scope;
+                for (const char* column : list->ChoiceScope)
+                    scope += " AND " + CellEquals(column, grid->CurrentValue(column));
+                grid->SetSingleCheckScope(scope);
             };
     }
     return true;
@@ -277,7 +281,8 @@ bool frmContragentsDetails::pvCreateTradeLists() {
 
 // The product of a price, code or quantity row, chosen in the items' list:
 // its key, name, code, base measure (unless one is chosen) and, for prices,
-// its VAT, group and categories; or the own company of a vendor code, chosen in the partners' list.
+// its barcode, VAT, group and categories; or the own company of a vendor code, chosen in the
+// partners' list.
 void frmContragentsDetails::pvPickForTradeRow(IGridExtender& Grid, const std::string& Column) {
     if (!Grid.HasCurrentRow()) return;
     if (Column == "DepName") {
@@ -318,6 +323,16 @@ void frmContragentsDetails::pvPickForTradeRow(IGridExtender& Grid, const std::st
         C2Str(Grid.CurrentValue("Measure_ID")).empty())
         Grid.SetCurrentValue("Measure_ID", field("Measure_ID"));
     if (!prices) return;
+    // The product's first barcode: the items' list keeps them all, each
+    // between two U+007F.
+    std::string barcode = C2Str(field("BarCode1"));
+    if (barcode.empty()) {
+        const std::string all = C2Str(field("BarCodes"));
+        const size_t from = all.find_first_not_of('\x7F');
+        if (from != std::string::npos) barcode = all.substr(from, all.find('\x7F', from) - from);
+    }
+    Grid.SetCurrentValue("BarCode1",
+                         barcode.empty() ? pelta::Variant::null() : pelta::Variant(barcode));
     Grid.SetCurrentValue("ItemVat", field("Vat"));
     Grid.SetCurrentValue("DimValueName", field("DimValueName"));
     Grid.SetCurrentValue("Categories", field("Categories"));

@@ -109,7 +109,12 @@ bool FrameworkSession::chooseFromList(const fw::ListPick& pick) {
             screen.release();
         }
     } forget{host_, *screen, id};
-    std::optional<RowsChoice> choice = host_.dialogs().chooseRows(id, pick.caption);
+    std::optional<RowsChoice> choice =
+        host_.dialogs().chooseRows(id, pick.caption, pick.clear ? pick.clearCaption : "");
+    if (choice && choice->cleared && pick.clear) {
+        pick.clear();
+        return true;
+    }
     return choice && screen->choose(*choice);
 }
 

@@ -1,5 +1,5 @@
 // The partner editor's own lists under `pelta serve`: a person adds a
-// delivery address, a bank account whose IBAN has wrong check digits (kept
+// delivery address made of its settlement, street and number, a bank account whose IBAN has wrong check digits (kept
 // after "Да"), a person and a department linked to them (the person chosen
 // in the persons' selector), is refused the delete of the linked address,
 // saves, and finds everything on reopening; a dealer's department is chosen
@@ -82,10 +82,24 @@ describe('pelta serve: the partner\'s own lists', () => {
     assert.equal(await grid('gePersons').count(), 0, 'one list at a time');
   });
 
+  // An option of a row's drop-down, once the row offers it; its whole text.
+  const offered = async (gridName, column, text) => {
+    const option = lastRow(gridName).locator(`select[name=${column}] option`, { hasText: text }).first();
+    await option.waitFor({ state: 'attached' });
+    return (await option.textContent()).trim();
+  };
+
   test('an address, an account kept after "Да", a person and a department linked to them', async () => {
+    // The address is made of its parts: the settlements of the country, the
+    // streets of the settlement; its name and postal code follow once it is left.
     await addRow('geAddresses');
-    await type('geAddresses', 'Name', 'Склад Браузър');
-    await type('geAddresses', 'PostalCode', '1404');
+    await pick('geAddresses', 'Country_ID', 'България');
+    const varna = await offered('geAddresses', 'City_ID', 'гр. Варна [9000]');
+    assert.equal(varna, 'гр. Варна [9000] – общ. Варна, обл. Варна');
+    await pick('geAddresses', 'City_ID', varna);
+    await pick('geAddresses', 'Street_ID', await offered('geAddresses', 'Street_ID', 'ул. Шипка'));
+    await type('geAddresses', 'StreetNo', '12');
+    await type('geAddresses', 'BlockNo', '3');
 
     await choose('#2');
     await addRow('geBankAcc');
@@ -102,7 +116,7 @@ describe('pelta serve: the partner\'s own lists', () => {
     await choose('#3');
     await addRow('geDepartments');
     await type('geDepartments', 'Name', 'Поделение Браузър');
-    await pick('geDepartments', 'DeliveryAddress_ID', 'Склад Браузър');
+    await pick('geDepartments', 'DeliveryAddress_ID', 'ул. Шипка 12, бл. 3');
     // The department's person is chosen among the partner's persons (the new
     // one, not saved yet, among them) through the cell's button "…".
     await lastRow('geDepartments').locator('[name=PrsMolName]').press('F4');
@@ -121,11 +135,12 @@ describe('pelta serve: the partner\'s own lists', () => {
 
   test('the address a department links to is not deleted', async () => {
     await choose('#1');
-    const row = await rowWith('geAddresses', 'Name', 'Склад Браузър');
+    const row = await rowWith('geAddresses', 'Name', 'ул. Шипка 12, бл. 3');
+    assert.equal(await row.locator('input[name=PostalCode]').inputValue(), '9000');
     await row.locator('input[name=Name]').click();
     await page.keyboard.press('Control+Delete');
     await answerDialog(page, "Невъзможно изтриване на адрес на доставка, защото е свързана с поделение 'Поделение Браузър'.", 'OK');
-    assert.equal(await row.locator('input[name=Name]').inputValue(), 'Склад Браузър');
+    assert.equal(await row.locator('input[name=Name]').inputValue(), 'ул. Шипка 12, бл. 3');
   });
 
   test('everything is saved together and there on reopening', async () => {
@@ -139,13 +154,23 @@ describe('pelta serve: the partner\'s own lists', () => {
     await grid('geDepartments').locator('tbody tr').first().waitFor();
     const dep = await rowWith('geDepartments', 'Name', 'Поделение Браузър');
     const shown = (column) => dep.locator(`select[name=${column}] option:checked`).textContent();
-    assert.equal(await shown('DeliveryAddress_ID'), 'Склад Браузър');
+    assert.equal(await shown('DeliveryAddress_ID'), 'ул. Шипка 12, бл. 3');
     assert.equal(await dep.locator('input[name=PrsMolName]').inputValue(), 'Пенка Браузърова');
     await choose('#2');
     await grid('geBankAcc').locator('tbody tr').first().waitFor();
     const account = await rowWith('geBankAcc', 'Name', 'Сметка Браузър');
     assert.equal(await account.locator('input[name=AccountCode]').inputValue(), 'BG81 BNBG 9661 1020 3456 78');
     await page.screenshot({ path: path.join(shotDir, 'pelta-partner-accounts.png'), fullPage: true });
+    // The address keeps its settlement, street and the parts it was named from.
+    await choose('#1');
+    await grid('geAddresses').locator('tbody tr').first().waitFor();
+    const address = await rowWith('geAddresses', 'Name', 'ул. Шипка 12, бл. 3');
+    const chosen = (column) => address.locator(`select[name=${column}] option:checked`).textContent();
+    assert.equal((await chosen('City_ID')).trim(), 'гр. Варна [9000] – общ. Варна, обл. Варна');
+    assert.equal((await chosen('Street_ID')).trim(), 'ул. Шипка');
+    assert.equal(await address.locator('input[name=StreetNo]').inputValue(), '12');
+    assert.equal(await address.locator('input[name=PostalCode]').inputValue(), '9000');
+    await page.screenshot({ path: path.join(shotDir, 'pelta-partner-addresses.png'), fullPage: true });
   });
 
   test('a dealer\'s department is chosen in the departments\' selector and kept', async () => {
@@ -176,5 +201,26 @@ describe('pelta serve: the partner\'s own lists', () => {
     const row = await rowWith('geDealersDeps', 'DepName', 'Поделение Браузър');
     assert.equal(await row.locator('select[name=Dealer_ID] option:checked').textContent(), first);
     await page.screenshot({ path: path.join(shotDir, 'pelta-partner-dealers.png'), fullPage: true });
+
+    // The selector's "Изчистване" leaves the dealer without a department.
+    await row.locator('button.cell-button').click();
+    await dialog.locator('h3', { hasText: 'Поделения' }).waitFor();
+    await dialog.locator('.ag-row', { hasText: 'Поделение Браузър' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'pelta-partner-departments-selector.png'), fullPage: true });
+    await dialog.getByRole('button', { name: 'Изчистване', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction(
+      () => ![...document.querySelectorAll('section.screen[data-kind=detail]:not([hidden]) .grid[data-grid=geDealersDeps] input[name=DepName]')].some((i) => i.value === 'Поделение Браузър'),
+    );
+    await page.keyboard.press('Control+s');
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await page.keyboard.press('Escape');
+    await form().waitFor({ state: 'hidden' });
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    await form().waitFor();
+    await choose('#10');
+    await grid('geDealersDeps').locator('tbody tr').nth(before).waitFor();
+    const names = await grid('geDealersDeps').locator('input[name=DepName]').evaluateAll((l) => l.map((i) => i.value));
+    assert.ok(!names.includes('Поделение Браузър'), names.join());
   });
 });

@@ -94,6 +94,21 @@ TEST_F(PartnerListsTest, TheSideTreeNumbersItsListsAndShowsOneGridPerNode) {
         if (call.progId == "PeltaTrade15.ctxCasDocuments" && call.member == "InitFilter")
             filtered = call.args.at(0).toString() == "Cg_ID='" + d->Key() + "'";
     EXPECT_TRUE(filtered);
+    // The commands 801-899 are the shown document list's; elsewhere they are not.
+    auto executed = [] {
+        std::vector<std::string> out;
+        for (const auto& call : pelta::fw::siblingCalls())
+            if (call.member == "Execute")
+                out.push_back(call.progId + " " + call.args.at(0).toString());
+        return out;
+    };
+    pelta::fw::clearSiblingCalls();
+    d->FormExtender()->Execute(805);
+    EXPECT_EQ(executed(), std::vector<std::string>{"PeltaTrade15.ctxCasDocuments 805"});
+    ASSERT_TRUE(tree->SelectNode("#0"));
+    pelta::fw::clearSiblingCalls();
+    d->FormExtender()->Execute(805);
+    EXPECT_TRUE(executed().empty());
     // The chosen node is kept for the next opening.
     ASSERT_TRUE(tree->SelectNode("#2"));
     d->FormExtender()->CloseDocument();
@@ -186,9 +201,16 @@ TEST_F(PartnerListsTest, SettlementsFollowTheCountryAndStreetsTheSettlement) {
     auto has = [](const std::vector<std::string>& v, const std::string& x) {
         return std::find(v.begin(), v.end(), x) != v.end();
     };
+    // A settlement is told by its municipality and region beside its name.
+    auto detail = [&](const std::string& name) {
+        auto rows = a->columnList("City_ID")->rows->clone();
+        return rows->find("Name = '" + name + "'") ? C2Str(rows->value("Detail")) : "<none>";
+    };
+    EXPECT_EQ(detail("гр. Провадия [9200]"), "общ. Провадия, обл. Варна");
     a->editCell("Country_ID", pelta::Variant(greece));
     auto cities = offered("City_ID");
     EXPECT_TRUE(has(cities, "гр. Солун [54]"));
+    EXPECT_EQ(detail("гр. Солун [54]"), "") << "neither municipality nor region";
     EXPECT_FALSE(has(cities, "гр. Габрово [5300]")) << "a Bulgarian town without any row";
     a->editCell("City_ID", pelta::Variant(cityId("Солун")));
     EXPECT_TRUE(offered("Street_ID").empty());
@@ -414,6 +436,13 @@ TEST_F(PartnerListsTest, WhatADepartmentLinksToIsNotDeletedEvenBeforeTheSave) {
     EXPECT_EQ(agent->last().text,
               "Невъзможно изтриване на адрес на доставка, защото е свързана с поделение "
               "'Магазин 2'.");
+    // Another department stood on: the new one that links, left already, still counts.
+    ASSERT_TRUE(addRow(d, "geDepartments", {{"Name", pelta::Variant("Магазин 3")}}));
+    ASSERT_TRUE(a->MoveToRow("ID = '" + added + "'"));
+    EXPECT_FALSE(a->DeleteRows());
+    EXPECT_EQ(agent->last().text,
+              "Невъзможно изтриване на адрес на доставка, защото е свързана с поделение "
+              "'Магазин 2'.");
     ASSERT_TRUE(g(d, "geDepartments")->MoveToRow("Name = 'Магазин 1'"));
     // A department being edited links to the account before it is left.
     auto* dep = g(d, "geDepartments");
@@ -585,6 +614,27 @@ TEST_F(PartnerTradeListsTest, OneChosenVendorCodePerOwnCompany) {
     EXPECT_TRUE(chosen["B-1"]) << "another company's choice stands";
 }
 
+TEST_F(PartnerTradeListsTest, OneChosenVendorCodePerProductWhateverTheOtherProducts) {
+    auto* d = firstPartner();
+    const std::string a = text("SELECT ID FROM nom_items WHERE Code = '0000003'"),
+                      b = text("SELECT ID FROM nom_items WHERE Code = '0000004'");
+    auto code = [&](const std::string& item, const char* text, bool chosen) {
+        return addRow(d, "geSupplCodes",
+                      {{"Itm_ID", pelta::Variant(item)},
+                       {"Code", pelta::Variant(text)},
+                       {"IsDef", pelta::Variant(chosen)}});
+    };
+    ASSERT_TRUE(code(a, "A-1", true)) << agent->last().text;
+    ASSERT_TRUE(code(b, "B-1", true));
+    ASSERT_TRUE(code(a, "A-2", true));
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(text("SELECT group_concat(Code, ',') FROM (SELECT Code FROM nom_itemssupplcodes "
+                   "WHERE Cg_ID = ?1 AND IsDef = 1 ORDER BY Code)",
+                   pelta::Variant(d->Key())),
+              "A-2,B-1")
+        << "the product's later choice took its own, another product's stands";
+}
+
 }  // namespace
 }  // namespace screentest
 
@@ -614,6 +664,25 @@ TEST_F(PartnerCellSelectorsTest, ADepartmentsPersonIsChosenAmongThePersonsHeldSa
     EXPECT_EQ(text("SELECT p.Name FROM nom_cgdepartments d JOIN nom_cgpersons p ON p.ID = "
                    "d.PrsMol_ID WHERE d.Name = 'Клон с МОЛ'"),
               "Нова Персона");
+
+    // The selector's "Изчистване" leaves the department without a person.
+    ASSERT_TRUE(deps->MoveToRow("Name = 'Клон с МОЛ'"));
+    std::string offeredClear;
+    agent->answerSelectorBy(
+        [&](const pelta::fw::ListPick& pick) {
+            offeredClear = pick.clearCaption;
+            if (pick.clear) pick.clear();
+        },
+        "Персони");
+    deps->showSelector("PrsMolName");
+    EXPECT_EQ(offeredClear, "Изчистване");
+    EXPECT_TRUE(deps->CurrentValue("PrsMol_ID").isNull());
+    EXPECT_EQ(C2Str(deps->CurrentValue("PrsMolName")), "");
+    ASSERT_TRUE(deps->commitRow()) << agent->last().text;
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cgdepartments WHERE Name = 'Клон с МОЛ' AND "
+                    "PrsMol_ID IS NULL"),
+              1);
 
     // A dealer's department is chosen among the partner's departments; the
     // choice cleared in the selector empties it.
@@ -654,6 +723,24 @@ TEST_F(PartnerCellSelectorsTest, AProductCellOfTheTradeListsFillsTheRowFromTheIt
               text("SELECT Measure_ID FROM nom_items WHERE Code = '0000003'"));
     ASSERT_TRUE(codes->editCell("Code", pelta::Variant("К-3")));
     ASSERT_TRUE(codes->commitRow()) << agent->last().text;
+    // A price's product brings its first barcode and its group as well.
+    auto* prices = g(d, "gePriceList");
+    prices->addRow();
+    agent->answerSelector("Code = '0000003'", "Продукти");
+    prices->showSelector("ItemName");
+    EXPECT_EQ(C2Str(prices->CurrentValue("Code")), "0000003");
+    EXPECT_EQ(C2Str(prices->CurrentValue("BarCode1")),
+              text("SELECT b.BarCode FROM nom_itemsbarcodes b JOIN nom_items i ON i.ID = b.Itm_ID "
+                   "WHERE i.Code = '0000003' ORDER BY b.rowid LIMIT 1"));
+    EXPECT_FALSE(C2Str(prices->CurrentValue("BarCode1")).empty());
+    EXPECT_EQ(C2Str(prices->CurrentValue("DimValueName")),
+              text("SELECT v.Name FROM nom_items i JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
+                   "WHERE i.Code = '0000003'"));
+    prices->editCell("PriceList_ID", pelta::Variant(text("SELECT ID FROM nom_pricelisttypes "
+                                                         "ORDER BY rowid LIMIT 1")));
+    prices->editCell("Currency_ID",
+                     pelta::Variant(text("SELECT ID FROM nom_currencies WHERE Code = 'BGN'")));
+    ASSERT_TRUE(prices->commitRow()) << agent->last().text;
     // Typed into the cell, a code finds its product at once.
     auto* quantities = g(d, "geCgMinQuo");
     quantities->addRow();

@@ -156,5 +156,31 @@ TEST(ModalWait, WithoutAModalWaitASelectorWaitsAsAMessageBoxDoes) {
     EXPECT_EQ(rows->current, "7");
 }
 
+TEST(ModalWait, ASelectorThatClearsItsChoiceOffersThatButtonAndAnswersItCleared) {
+    EventChannel events;
+    DialogBroker broker(events);
+    uint64_t seen = 0;
+    // Without a clear button there is no third answer.
+    auto plain = std::async(std::launch::async, [&] { return broker.chooseRows(9, "Продукт"); });
+    auto shown = nextEvent(events, "dialog", seen);
+    EXPECT_FALSE(shown.contains("clear"));
+    EXPECT_EQ(broker.answer(shown["id"], {kSelectorClear, {}, {}}),
+              DialogBroker::AnswerResult::InvalidButton);
+    broker.answer(shown["id"], {vbCancel, {}, {}});
+    EXPECT_FALSE(plain.get());
+
+    auto chosen = std::async(std::launch::async,
+                             [&] { return broker.chooseRows(9, "Персони", "Изчистване"); });
+    shown = nextEvent(events, "dialog", seen);
+    EXPECT_EQ(shown["clear"], "Изчистване");
+    EXPECT_EQ(shown["buttons"], (nlohmann::json{vbOK, vbCancel, kSelectorClear}));
+    EXPECT_EQ(broker.answer(shown["id"], {kSelectorClear, {}, {"7", {"7"}}}),
+              DialogBroker::AnswerResult::Accepted);
+    auto rows = chosen.get();
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->cleared);
+    EXPECT_EQ(rows->current, "") << "a cleared choice names no row";
+}
+
 }  // namespace
 }  // namespace pelta::shell

@@ -2,12 +2,14 @@
 // screen that asked waits on the server. The list is drawn as the page draws
 // any list (rows paged from the server, the quick filter above them); the
 // person stands on or marks rows and chooses ("Избор", a double click or
-// Enter), or cancels ("Отказ", Escape).
+// Enter), or cancels ("Отказ", Escape); a selector that clears its choice
+// offers that button too ("Изчистване" of a person's or department's).
 import { formatNumber } from './format.js';
 import { ListGrid } from './grid.js';
 
 const CHOOSE = 1;
 const CANCEL = 2;
+const CLEAR = 3;
 
 export class Selector {
   // `quickFilter(screen, grid)` draws a grid's quick filter as lists have it.
@@ -43,10 +45,12 @@ export class Selector {
       if (this.shown !== shown) return;
       answer(CHOOSE, { current: grid.currentKey(), selected: grid.selectedKeys() });
     };
-    for (const [id, text, action] of [
+    const offered = [
       [CHOOSE, 'Избор', choose],
       [CANCEL, 'Отказ', () => answer(CANCEL)],
-    ]) {
+    ];
+    if (d.clear) offered.unshift([CLEAR, d.clear, () => answer(CLEAR)]);
+    for (const [id, text, action] of offered) {
       const b = document.createElement('button');
       b.type = 'button';
       b.dataset.button = String(id);
@@ -97,7 +101,7 @@ export class Selector {
       e.stopPropagation();
       choose();
     });
-    (form.querySelector('.quick-filter input') ?? buttons.querySelector('button'))?.focus();
+    (form.querySelector('.quick-filter input') ?? buttons.querySelector(`button[data-button="${CHOOSE}"]`))?.focus();
   }
 
   // The dialog is over: the list lets go of its grid.
