@@ -131,9 +131,10 @@ void clearImported(sqlite3* db) {
                  nullptr, nullptr, nullptr);
 }
 
-double g_trial = 0, g_commit = 0, g_inserts = 0;
+// Wall and processor seconds of each, per iteration.
+bench::Timing g_trial, g_commit, g_inserts;
 
-void importWith(benchmark::State& state, double& into, const pelta::Bytes& req) {
+void importWith(benchmark::State& state, bench::Timing& into, const pelta::Bytes& req) {
     auto conn = pelta::bll::Connection::open(fixture().path, "admin");
     sqlite3* bare = bench::openSqlite(fixture().path);
     bench::timed(
@@ -211,9 +212,15 @@ void BM_BareInserts(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
-BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportTrial)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportCommit)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each is run PELTA_BENCH_ITERATIONS times (3 unless told).
+int64_t iterations() {
+    const char* e = std::getenv("PELTA_BENCH_ITERATIONS");
+    return e ? std::max<int64_t>(1, std::atoll(e)) : int64_t{3};
+}
+
+BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+BENCHMARK(BM_ImportTrial)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+BENCHMARK(BM_ImportCommit)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
 }  // namespace
 
@@ -223,11 +230,15 @@ int main(int argc, char** argv) {
     fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_inserts > 0 && g_trial > 0)
-        std::printf("import trial / bare SQLite inserts of the same rows: %.2fx\n",
-                    g_trial / g_inserts);
-    if (g_inserts > 0 && g_commit > 0)
-        std::printf("import commit / bare SQLite inserts of the same rows: %.2fx\n",
-                    g_commit / g_inserts);
+    const auto ratio = [](const char* what, const bench::Timing& t) {
+        if (g_inserts.cpu <= 0 || t.cpu <= 0) return;
+        std::printf(
+            "import %s / bare SQLite inserts of the same rows: %.2fx processor time (%.3f s / "
+            "%.3f s), %.2fx by the clock (%.3f s / %.3f s)\n",
+            what, t.cpu / g_inserts.cpu, t.cpu, g_inserts.cpu, t.wall / g_inserts.wall, t.wall,
+            g_inserts.wall);
+    };
+    ratio("trial", g_trial);
+    ratio("commit", g_commit);
     return 0;
 }

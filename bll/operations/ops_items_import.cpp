@@ -151,6 +151,15 @@ struct Mapped {
     std::string dimList;  // a dimension's list of values
 };
 
+// A file a row names: uploaded by the person (its bytes came with the
+// request) or found below the import folder (its path).
+struct SourceFile {
+    const Mapped* mapped = nullptr;
+    std::string name;
+    std::string path;
+    const Bytes* bytes = nullptr;
+};
+
 struct Counters {
     int32_t items = 0, measures = 0, barcodes = 0, vendorCodes = 0, attachments = 0, priceLists = 0,
             dimValues = 0, mediaFiles = 0;
@@ -214,6 +223,9 @@ private:
     void importRow(Recordset& data, std::vector<std::string>& errors);
     std::string resolveFile(const std::string& folder, const std::string& name,
                             std::vector<std::string>& errors);
+    // The pictures or files the person uploaded ("ImageFiles", "AttachFiles":
+    // "Name" and "Data"), by name.
+    void readUploads(const char* property, std::unordered_map<std::string, Bytes>& into);
     void audit(Statement& st, int first);
     // Keeps the files of the attachment rows written in the media store.
     void keepFiles();
@@ -227,16 +239,21 @@ private:
     Decimal defVat_;
     int64_t nextCode_ = 1;
     std::unordered_set<std::string> seenCodes_, seenNames_, seenBarcodes_;
+    std::unordered_map<std::string, Bytes> uploadedImages_, uploadedFiles_;
     // Files of the attachment rows written, kept in the media store once the
-    // import commits (a trial keeps none): row key and path; and the files
+    // import commits (a trial keeps none): row key and file; and the files
     // of the rows they replace.
-    std::vector<std::pair<std::string, std::string>> pendingFiles_;
+    std::vector<std::pair<std::string, SourceFile>> pendingFiles_;
     std::vector<std::string> replacedFiles_;
 
     std::unique_ptr<Statement> byCode_, byName_, insItem_, updItem_, barcodeOwner_, insBarcode_,
         delPrice_, insPrice_, delDim_, insDim_, setGroup_, delVendor_, insVendor_, delAttach_,
         insAttach_, replacedAttach_;
-    std::unique_ptr<Lookup> measure_, itemType_, dimValue_, priceType_;
+    std::unique_ptr<Lookup> measure_, itemType_, isService_, dimValue_, priceType_;
+    // What a new item takes when the row does not say: as the item's form
+    // fills a new one.
+    std::string defItemType_, defStore_;
+    int64_t defPriceScale_ = 2;
 };
 
 void Importer::audit(Statement& st, int first) {
@@ -301,8 +318,10 @@ void Importer::prepareStatements() {
     byName_ = db_.prepare("SELECT Code FROM nom_items WHERE Name = ?1 AND ID <> ?2 LIMIT 1");
     insItem_ = db_.prepare(
         "INSERT INTO nom_items (ID, Code, Name, Name2, ItmType_ID, Measure_ID, Vat, WeightNeto, "
-        "WeightBruto, Note, IsActive, CU, CD, LU, LD) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11, ?12, ?11, ?12)");
+        "WeightBruto, Note, IsActive, CU, CD, LU, LD, IsService, IsAccPr, IsAccQuo, CgStore_ID, "
+        "PriceScale) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11, ?12, ?11, ?12, ?13, 1, 1, ?14, "
+        "?15)");
     updItem_ = db_.prepare(
         "UPDATE nom_items SET Name = ?2, Name2 = CASE WHEN ?13 <> 0 THEN ?3 ELSE Name2 END, "
         "ItmType_ID = COALESCE(?4, ItmType_ID), Measure_ID = COALESCE(?5, Measure_ID), "
@@ -345,6 +364,9 @@ void Importer::prepareStatements() {
         "SELECT ID FROM nom_measures WHERE IsActive = 1 AND (Code = ?1 OR Name = ?1) "
         "ORDER BY Code = ?1 DESC LIMIT 1");
     itemType_ = std::make_unique<Lookup>(db_, "SELECT ID FROM nom_itemtypes WHERE Name = ?1");
+    isService_ = std::make_unique<Lookup>(
+        db_,
+        "SELECT CASE WHEN IsService <> 0 THEN '1' ELSE '0' END FROM nom_itemtypes WHERE ID = ?1");
     priceType_ = std::make_unique<Lookup>(db_, "SELECT ID FROM nom_pricelisttypes WHERE ID = ?1");
     // A value by its name or its full name; two of the same name are not told apart.
     dimValue_ = std::make_unique<Lookup>(
@@ -462,7 +484,7 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
     // The sub-lists, checked before anything of the row is written.
     std::vector<std::pair<const Mapped*, Decimal>> prices;
     std::vector<std::pair<const Mapped*, std::string>> dimValues;
-    std::vector<std::pair<const Mapped*, std::string>> files;
+    std::vector<SourceFile> files;
     std::string barcode;
     for (const Mapped& m : mapped_) {
         const std::string t = cellText(data.value(m.column));
@@ -509,18 +531,29 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
                 if (end == std::string::npos) end = t.size();
                 std::string one = trimmed(Variant(t.substr(start, end - start)));
                 if (!one.empty()) {
-                    std::string path = resolveFile(image ? imagePath_ : attachPath_, one, errors);
+                    const auto& uploaded = image ? uploadedImages_ : uploadedFiles_;
+                    SourceFile file{&m, fs::path(one).filename().string(), {}, nullptr};
                     std::error_code ec;
-                    if (!path.empty() &&
-                        static_cast<int64_t>(fs::file_size(path, ec)) > kMaxMediaSize && !ec) {
+                    int64_t size = -1;
+                    if (auto up = uploaded.find(file.name); up != uploaded.end()) {
+                        file.bytes = &up->second;
+                        size = static_cast<int64_t>(up->second.size());
+                    } else if (importRoot_.empty() && !uploaded.empty()) {
+                        errors.push_back("Файлът '" + one + "' не е сред качените файлове.");
+                    } else {
+                        file.path = resolveFile(image ? imagePath_ : attachPath_, one, errors);
+                        if (!file.path.empty()) {
+                            size = static_cast<int64_t>(fs::file_size(file.path, ec));
+                            if (ec) size = -1;
+                        }
+                    }
+                    if (size > kMaxMediaSize)
                         errors.push_back("Файлът '" + one + "' е по-голям от " +
                                          std::to_string(kMaxMediaSize >> 20) + " MB.");
-                        path.clear();
-                    } else if (!path.empty() && fs::file_size(path, ec) == 0 && !ec) {
+                    else if (size == 0)
                         errors.push_back("Файлът '" + one + "' е празен.");
-                        path.clear();
-                    }
-                    if (!path.empty()) files.emplace_back(&m, path);
+                    else if (file.bytes || !file.path.empty())
+                        files.push_back(std::move(file));
                 }
                 start = end + 1;
             }
@@ -555,7 +588,11 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
         insItem_->bindText(3, name);
         const std::string name2 = text(cell(Target::Name2));
         name2.empty() ? insItem_->bindNull(4) : insItem_->bindText(4, name2);
+        if (itemType.empty()) itemType = defItemType_;
         itemType.empty() ? insItem_->bindNull(5) : insItem_->bindText(5, itemType);
+        insItem_->bindInt64(13, !itemType.empty() && isService_->find(itemType) == "1" ? 1 : 0);
+        defStore_.empty() ? insItem_->bindNull(14) : insItem_->bindText(14, defStore_);
+        insItem_->bindInt64(15, defPriceScale_);
         insItem_->bindText(6, measure);
         static const ColumnType vatType = ColumnType::parse("DECIMAL(9,4)").value();
         static const ColumnType weight = ColumnType::parse("DECIMAL(18,6)").value();
@@ -667,9 +704,9 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
         ++n_.vendorCodes;
     }
     int32_t seq = 0;
-    for (const auto& [m, path] : files) {
-        const bool image = m->target == Target::Images;
-        const std::string fileName = fs::path(path).filename().string();
+    for (const SourceFile& file : files) {
+        const bool image = file.mapped->target == Target::Images;
+        const std::string& fileName = file.name;
         const std::string& folder = image ? imageFolder_ : attachFolder_;
         replacedAttach_->reset();
         replacedAttach_->bindText(1, id);
@@ -688,7 +725,7 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
         insAttach_->bindText(2, id);
         insAttach_->bindInt64(3, ++seq);
         insAttach_->bindNull(4);
-        pendingFiles_.emplace_back(row, path);
+        pendingFiles_.emplace_back(row, file);
         insAttach_->bindText(5, fileName);
         insAttach_->bindText(6, folder);
         insAttach_->bindInt64(7, image && seq == 1 ? 1 : 0);
@@ -701,19 +738,38 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
 
 void Importer::keepFiles() {
     auto link = db_.prepare("UPDATE nom_itemsattachments SET MediaFile_ID = ?2 WHERE ID = ?1");
-    for (const auto& [row, path] : pendingFiles_) {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
-            raise(errc::FileNotFound, "Файлът '" + path + "' не може да бъде прочетен.", "Bll");
-        const MediaFile file = storeMedia(ctx_, fs::path(path).filename().string(), bytes);
+    for (const auto& [row, source] : pendingFiles_) {
+        MediaFile file;
+        if (source.bytes) {
+            file = storeMedia(ctx_, source.name, *source.bytes);
+        } else {
+            std::ifstream in(source.path, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof())
+                raise(errc::FileNotFound, "Файлът '" + source.name + "' не може да бъде прочетен.",
+                      "Bll");
+            file = storeMedia(ctx_, source.name, bytes);
+        }
         link->reset();
         link->bindText(1, row);
         link->bindText(2, file.id);
         link->step();
     }
     releaseMedia(db_, replacedFiles_);
+}
+
+void Importer::readUploads(const char* property, std::unordered_map<std::string, Bytes>& into) {
+    Ref<Recordset> rows = ctx_.recordset(property);
+    if (!rows || rows->recordCount() == 0) return;
+    const int name = rows->fieldIndex("Name"), data = rows->fieldIndex("Data");
+    if (name < 0 || data < 0) return;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+        const std::string file =
+            fs::path(cellText(rows->value(static_cast<size_t>(name)))).filename().string();
+        const Variant bytes = rows->value(static_cast<size_t>(data));
+        if (!file.empty()) into[file] = bytes.isBytes() ? bytes.bytes() : Bytes();
+    }
 }
 
 // The name of a media folder given by its key or its name; "" when there is none.
@@ -744,6 +800,8 @@ void Importer::run() {
     imageFolder_ = folderName(db_, ctx_.text("ImageFolder"));
     attachFolder_ = folderName(db_, ctx_.text("AttachFolder"));
     importRoot_ = setting(db_, "ImportRoot");
+    readUploads("ImageFiles", uploadedImages_);
+    readUploads("AttachFiles", uploadedFiles_);
     defCurrency_ = setting(db_, "DefCurrency_ID");
     groupDimension_ = setting(db_, "DefItmDimension_ID");
     if (auto d = Decimal::parse(setting(db_, "Vat"))) defVat_ = *d;
@@ -752,6 +810,15 @@ void Importer::run() {
             "SELECT ID FROM nom_measures WHERE IsActive = 1 "
             "ORDER BY IsDef DESC, Code LIMIT 1");
         if (st->step()) defMeasure_ = std::string(st->text(0));
+        auto type = db_.prepare("SELECT ID FROM nom_itemtypes WHERE IsDef <> 0 LIMIT 1");
+        if (type->step()) defItemType_ = std::string(type->text(0));
+        auto store = db_.prepare("SELECT ID FROM nom_stores WHERE ID = ?1");
+        store->bindText(1, setting(db_, "DefCgStore_ID"));
+        if (store->step()) defStore_ = std::string(store->text(0));
+        const std::string scale = setting(db_, "DefPriceScale");
+        if (!scale.empty() && scale.find_first_not_of("0123456789") == std::string::npos &&
+            scale.size() < 3)
+            defPriceScale_ = std::stoll(scale);
     }
     nextCode_ = std::stoll(nextNumericCode(db_, "nom_items"));
     prepareStatements();

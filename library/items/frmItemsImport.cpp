@@ -1,10 +1,14 @@
 #include "library/items/frmItemsImport.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "library/contracts/Constants.h"
 #include "library/contracts/Workbook.h"
 #include "library/frame/Declarations.h"
+#include "library/frame/mdAttachments.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
@@ -50,7 +54,14 @@ constexpr const char* kImagesText =
 constexpr const char* kAttachText =
     "При импорт на прикачени файлове трябва да се укаже път до файловете и в коя папка на "
     "медия каталога да се създадат новите медии.";
+constexpr const char* kUploadNote =
+    "Файловете се качват от компютъра в таблицата по-долу (бутон \"Прикачи файлове…\" или "
+    "пускане върху нея) или се вземат от папка под папката за импорт, която е настроил "
+    "администраторът.";
 constexpr const char* kProgress = "Импорт на продукти...";
+// What the page's status line keeps once the wizard ends after an import ran.
+constexpr const char* kWritten = "Импортът е записан.";
+constexpr const char* kNotWritten = "Импортът е прекратен, нищо не е записано.";
 constexpr const char* kErrorColumn = "Грешки при импорт";
 
 constexpr int32_t kMediaContentType = 10;
@@ -121,7 +132,7 @@ bool frmItemsImport::pvInit() {
     file.Format = "upload";
     file.Hint = kFileFilter;
     file.Prompt = "Изберете файл";
-    m_oForm->DeclareControls({
+    std::vector<ControlDecl> controls = {
         note("lblHeading", "", 0),
         note("lblWelcome", kWelcomeTitle, kWelcome),
         on("chkSkipWelcome", ControlKind::CheckBox, "Не показвай тази стъпка повече", kWelcome),
@@ -136,18 +147,28 @@ bool frmItemsImport::pvInit() {
         note("lblImages", "", kImages),
         on("txtImagePath", ControlKind::Text, "Път до снимки:", kImages),
         on("cboImageFolder", ControlKind::Combo, "Папка:", kImages),
+        note("lblImagesUpload", "", kImages),
+        on("geImageFiles", ControlKind::Grid, "Качени снимки", kImages),
         note("lblAttach", "", kAttachments),
         on("txtAttachPath", ControlKind::Text, "Път до файлове:", kAttachments),
         on("cboAttachFolder", ControlKind::Combo, "Папка:", kAttachments),
+        note("lblAttachUpload", "", kAttachments),
+        on("geAttachFiles", ControlKind::Grid, "Качени файлове", kAttachments),
         note("lblSummary", "", kResult),
         on("chkCommit", ControlKind::CheckBox, "Запис на импортирани данни", kResult),
-    });
+    };
+    // Pictures and files are uploaded from the person's computer onto these.
+    TakeFiles(controls, "geImageFiles");
+    TakeFiles(controls, "geAttachFiles");
+    m_oForm->DeclareControls(controls);
     m_oForm->SetControlValue("lblWelcome", pelta::Variant(std::string(kWelcomeText)));
     m_oForm->SetControlValue("lblFile", pelta::Variant(std::string(kFileText)));
     m_oForm->SetControlValue("lblVendor", pelta::Variant(std::string(kVendorText)));
     m_oForm->SetControlValue("lblMedia", pelta::Variant(std::string(kMediaText)));
     m_oForm->SetControlValue("lblImages", pelta::Variant(std::string(kImagesText)));
     m_oForm->SetControlValue("lblAttach", pelta::Variant(std::string(kAttachText)));
+    m_oForm->SetControlValue("lblImagesUpload", pelta::Variant(std::string(kUploadNote)));
+    m_oForm->SetControlValue("lblAttachUpload", pelta::Variant(std::string(kUploadNote)));
     for (const char* combo : {"cboMediaFolder", "cboImageFolder", "cboAttachFolder"})
         m_oForm->SetControlList(combo, m_rsFolders, "ID", {"Name"});
     if (auto partners = CallBll(m_oForm.get(), m_oConnection.get(), "GetNomContragents",
@@ -196,6 +217,27 @@ bool frmItemsImport::pvInit() {
         pvColumnsAfterColUpdate(Column);
     };
     m_oDataGrid->SetAllowEdit(false);
+
+    // The uploads: the name shown, the path the host stored the file at kept.
+    m_oImagesGrid = CreateGridExtender(this, "geImageFiles", kLayoutKey, 2243);
+    m_oAttachGrid = CreateGridExtender(this, "geAttachFiles", kLayoutKey, 2244);
+    if (!m_oImagesGrid || !m_oAttachGrid) return false;
+    for (auto* rows : {&m_rsImageFiles, &m_rsAttachFiles}) {
+        *rows = pelta::makeRef<pelta::Recordset>();
+        (*rows)->appendField("Name", pelta::FieldType::Text, 255);
+        (*rows)->appendField("Size", pelta::FieldType::Long);
+        (*rows)->appendField("Path", pelta::FieldType::Text, 4000);
+        (*rows)->open();
+    }
+    for (auto [grid, rows] : {std::pair{m_oImagesGrid.get(), m_rsImageFiles},
+                              std::pair{m_oAttachGrid.get(), m_rsAttachFiles}}) {
+        grid->DeclareColumns({Column("Name", "Файл", EditorKind::None),
+                              Column("Size", "Размер (байта)", EditorKind::None)});
+        grid->Bind(rows);
+        grid->Events().AddFromSelector = [this, grid, rows](const pelta::Variant& Paths) {
+            pvTakeUploads(rows, grid, Paths);
+        };
+    }
     m_oFooter->Events().Click = [this](int32_t Button) { pvFooterClick(Button); };
     return true;
 }
@@ -229,9 +271,13 @@ void frmItemsImport::pvShowPage(int32_t Page) {
         {"lblImages", kImages},
         {"txtImagePath", kImages},
         {"cboImageFolder", kImages},
+        {"lblImagesUpload", kImages},
+        {"geImageFiles", kImages},
         {"lblAttach", kAttachments},
         {"txtAttachPath", kAttachments},
         {"cboAttachFolder", kAttachments},
+        {"lblAttachUpload", kAttachments},
+        {"geAttachFiles", kAttachments},
         {"lblSummary", kResult},
         {"chkCommit", kResult},
     };
@@ -259,6 +305,7 @@ void frmItemsImport::pvFooterClick(int32_t Button) {
                 break;
             case kFooterCancel:
                 pvSaveSettings();
+                if (m_bRan) m_oFooter->SetStatusText(kNotWritten);
                 m_oForm->EndModal(false);
                 break;
             default:
@@ -293,11 +340,13 @@ void frmItemsImport::pvFinish() {
     if (m_lPage != kResult) return;
     pvSaveSettings();
     if (!C2Bool(m_oForm->ControlValue("chkCommit"))) {
+        m_oFooter->SetStatusText(kNotWritten);
         m_oForm->EndModal(false);
         return;
     }
     if (!pvRunImport(true)) return;
     m_bCommitted = true;
+    m_oFooter->SetStatusText(kWritten);
     m_oForm->MsgBox(C2Str(m_oForm->ControlValue("lblSummary")), vbOKOnly | vbInformation, kCaption);
     m_oForm->EndModal(true);
 }
@@ -336,19 +385,21 @@ bool frmItemsImport::pvLeavePage() {
             m_oForm->ShowMessage("cboMediaFolder", "Невалидна папка", "Невалидна папка");
             return false;
         case kImages:
-            for (const char* c : {"txtImagePath", "cboImageFolder"})
-                if (pvText(c).empty()) {
-                    m_oForm->ShowMessage(c, "Невалидна папка", "Невалидна папка");
-                    return false;
-                }
-            return true;
-        case kAttachments:
-            for (const char* c : {"txtAttachPath", "cboAttachFolder"})
-                if (pvText(c).empty()) {
-                    m_oForm->ShowMessage(c, "Невалидна папка", "Невалидна папка");
-                    return false;
-                }
-            return true;
+        case kAttachments: {
+            // The files come uploaded or from a path; the media folder is needed.
+            const bool images = m_lPage == kImages;
+            const char* path = images ? "txtImagePath" : "txtAttachPath";
+            const char* folder = images ? "cboImageFolder" : "cboAttachFolder";
+            const RecordsetRef& uploads = images ? m_rsImageFiles : m_rsAttachFiles;
+            const char* missing = nullptr;
+            if (pvText(path).empty() && uploads->recordCount() == 0)
+                missing = path;
+            else if (pvText(folder).empty())
+                missing = folder;
+            if (!missing) return true;
+            m_oForm->ShowMessage(missing, "Невалидна папка", "Невалидна папка");
+            return false;
+        }
         default:
             return true;
     }
@@ -410,6 +461,54 @@ void frmItemsImport::pvColumnsAfterColUpdate(const std::string& Column) {
     }
 }
 
+void frmItemsImport::pvTakeUploads(const RecordsetRef& Rows, IGridExtender* Grid,
+                                   const pelta::Variant& Paths) {
+    pelta::Ref<frmItemsImport> keepAlive(this);
+    try {
+        if (!Paths.isArray()) return;
+        for (const pelta::Variant& p : Paths.array()) {
+            if (!p.isString() || p.toString().empty()) continue;
+            const std::filesystem::path path(p.toString());
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            if (ec) continue;
+            // A file of the same name uploaded again replaces the one before.
+            const std::string name = path.filename().string();
+            auto rows = Rows->clone();
+            if (!rows->find("Name = " + pelta::criteriaLiteral(name))) {
+                Rows->addNew();
+                Rows->setValue("Name", pelta::Variant(name));
+                rows = Rows;
+            }
+            rows->setValue(
+                "Size", pelta::Variant(static_cast<int32_t>(std::min<uintmax_t>(size, INT32_MAX))));
+            rows->setValue("Path", pelta::Variant(path.string()));
+            rows->update();
+        }
+        Grid->Refresh();
+    } catch (...) {
+        ShowError("geFiles_AddFromSelector", kObjectName, kCaption);
+    }
+}
+
+RecordsetRef frmItemsImport::pvUploadedBytes(const RecordsetRef& Rows) {
+    auto out = pelta::makeRef<pelta::Recordset>();
+    out->appendField("Name", pelta::FieldType::Text, 255);
+    out->appendField("Data", pelta::FieldType::Binary);
+    out->open();
+    auto rows = Rows->clone();
+    if (rows->recordCount() == 0) return out;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+        std::ifstream in(C2Str(rows->value("Path")), std::ios::binary);
+        pelta::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out->addNew();
+        out->setValue("Name", rows->value("Name"));
+        out->setValue("Data", pelta::Variant(std::move(bytes)));
+        out->update();
+    }
+    return out;
+}
+
 void frmItemsImport::pvDecidePages() {
     m_bNeeded.fill(false);
     if (!m_rsColumns) return;
@@ -458,6 +557,7 @@ bool frmItemsImport::pvCheckContent() {
 
 bool frmItemsImport::pvRunImport(bool Commit) {
     m_oFooter->SetStatusText(kProgress);
+    m_bRan = true;
     const int errField = m_rsData->fieldIndex("ZonErr");
     std::map<std::string, pelta::Variant> rowOf;
     for (m_rsData->moveFirst(); !m_rsData->eof(); m_rsData->moveNext()) {
@@ -474,6 +574,13 @@ bool frmItemsImport::pvRunImport(bool Commit) {
     request->writeProperty("ImageFolder", m_oForm->ControlValue("cboImageFolder"));
     request->writeProperty("AttachPath", pelta::Variant(pvText("txtAttachPath")));
     request->writeProperty("AttachFolder", m_oForm->ControlValue("cboAttachFolder"));
+    // Uploads are sent only when the mapping takes them.
+    if (PageNeeded(kImages))
+        request->writeProperty("ImageFiles",
+                               pelta::Variant(pelta::ObjectRef(pvUploadedBytes(m_rsImageFiles))));
+    if (PageNeeded(kAttachments))
+        request->writeProperty("AttachFiles",
+                               pelta::Variant(pelta::ObjectRef(pvUploadedBytes(m_rsAttachFiles))));
     request->writeProperty("Commit", pelta::Variant(Commit));
     auto response = CallBll(m_oForm.get(), m_oConnection.get(), "ImportNomItems", request.get());
     m_oFooter->SetStatusText("");
@@ -614,6 +721,10 @@ void frmItemsImport::Terminate() {
         if (m_oFooter) m_oFooter->Events() = {};
         if (m_oColumnsGrid) m_oColumnsGrid->Events() = {};
         if (m_oDataGrid) m_oDataGrid->Events() = {};
+        if (m_oImagesGrid) m_oImagesGrid->Events() = {};
+        if (m_oAttachGrid) m_oAttachGrid->Events() = {};
+        m_oImagesGrid.reset();
+        m_oAttachGrid.reset();
         m_oFooter.reset();
         m_oColumnsGrid.reset();
         m_oDataGrid.reset();

@@ -50,6 +50,9 @@ public:
     int32_t CurrentPage() const noexcept { return m_lPage; }
     RecordsetRef DataRows() const noexcept { return m_rsData; }
     RecordsetRef ColumnRows() const noexcept { return m_rsColumns; }
+    // The pictures and the files the person uploaded ("Name", "Path").
+    RecordsetRef UploadedImages() const noexcept { return m_rsImageFiles; }
+    RecordsetRef UploadedFiles() const noexcept { return m_rsAttachFiles; }
     // Whether the mapping needs a page (4 to 7).
     bool PageNeeded(int32_t Page) const;
 
@@ -73,22 +76,31 @@ private:
     std::string pvText(const std::string& Control);
     void pvFooterClick(int32_t Button);
     void pvColumnsAfterColUpdate(const std::string& Column);
+    // Keeps the files the host hands a grid of uploads (their paths).
+    void pvTakeUploads(const RecordsetRef& Rows, IGridExtender* Grid, const pelta::Variant& Paths);
+    // The uploaded files as the service takes them: "Name" and "Data".
+    RecordsetRef pvUploadedBytes(const RecordsetRef& Rows);
 
     pelta::Ref<IClientSite> m_oSite;
     pelta::Ref<IBllConnection> m_oConnection;
     pelta::Ref<IFormExtender> m_oForm;
     pelta::Ref<IGridExtender> m_oColumnsGrid;
     pelta::Ref<IGridExtender> m_oDataGrid;
+    pelta::Ref<IGridExtender> m_oImagesGrid;
+    pelta::Ref<IGridExtender> m_oAttachGrid;
     pelta::Ref<IFooterExtender> m_oFooter;
     RecordsetRef m_rsFields;   // "NomDocs"
     RecordsetRef m_rsFolders;  // "Folders"
     RecordsetRef m_rsFieldList;
     RecordsetRef m_rsData;
     RecordsetRef m_rsColumns;
+    RecordsetRef m_rsImageFiles;
+    RecordsetRef m_rsAttachFiles;
     pelta::Variant m_vOldField;  // the field of the column being changed, before the change
     int32_t m_lPage = kWelcome;
     std::array<bool, 9> m_bNeeded{};
     bool m_bCommitted = false;
+    bool m_bRan = false;  // an import (a trial) ran: its outcome is told at the end
     int32_t m_lInstanceID = 0;
 };
 

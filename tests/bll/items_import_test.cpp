@@ -343,5 +343,79 @@ TEST_F(ItemsImportTest, PicturesComeOnlyFromBelowTheImportFolder) {
     EXPECT_EQ(stored, 2u);
 }
 
+TEST_F(ItemsImportTest, ANewItemTakesWhatTheItemsFormGivesANewOne) {
+    Workbook w;
+    w.headings = {"Код", "Име", "Тип"};
+    w.targets = {"Code", "Name", "ItmType"};
+    w.rows = {{Variant("DEF-1"), Variant("Лепило"), Variant()},
+              {Variant("DEF-2"), Variant("Монтаж"), Variant("Услуга")}};
+    ASSERT_TRUE(rejected(import(w, true)).empty());
+    // The default type is the demo's "Стока"; a service type makes a service.
+    const std::string sql =
+        "SELECT COALESCE(t.Name, '-') || '/' || i.IsService || '/' || i.IsAccPr || '/' || "
+        "i.IsAccQuo || '/' || i.PriceScale || '/' || CASE WHEN i.CgStore_ID = (SELECT Value FROM "
+        "sys_settings WHERE Name = 'DefCgStore_ID') THEN 'склад' ELSE '-' END FROM nom_items i "
+        "LEFT JOIN nom_itemtypes t ON t.ID = i.ItmType_ID WHERE i.Code = ";
+    EXPECT_EQ(text(sql + "'DEF-1'"), "Стока/0/1/1/2/склад");
+    EXPECT_EQ(text(sql + "'DEF-2'"), "Услуга/1/1/1/2/склад");
+}
+
+// Files the person uploaded: "Name" and "Data".
+Variant uploads(const std::vector<std::pair<std::string, std::string>>& files) {
+    auto rs = pelta::makeRef<Recordset>();
+    rs->appendField("Name", FieldType::Text, 255);
+    rs->appendField("Data", FieldType::Binary);
+    rs->open();
+    for (const auto& [name, bytes] : files) {
+        rs->addNew();
+        rs->setValue("Name", Variant(name));
+        rs->setValue("Data", Variant(pelta::Bytes(bytes.begin(), bytes.end())));
+        rs->update();
+    }
+    return Variant(pelta::ObjectRef(rs));
+}
+
+TEST_F(ItemsImportTest, UploadedPicturesAndFilesNeedNoImportFolder) {
+    Workbook w;
+    w.headings = {"Код", "Име", "Снимка", "Файл"};
+    w.targets = {"Code", "Name", "AT:Images", "AT:Files"};
+    w.rows = {{Variant("UP-1"), Variant("Мед"), Variant("снимки/honey.jpg"), Variant("info.txt")},
+              {Variant("UP-2"), Variant("Кафе"), Variant("coffee.jpg"), Variant()},
+              {Variant("UP-3"), Variant("Чай"), Variant("empty.jpg"), Variant()}};
+    const std::vector<std::pair<std::string, Variant>> where = {
+        {"ImageFolder", Variant("Снимки на продукти")},
+        {"AttachFolder", Variant("Документи")},
+        {"ImageFiles", uploads({{"honey.jpg", "jpeg"}, {"empty.jpg", ""}})},
+        {"AttachFiles", uploads({{"info.txt", "Мед от Родопите"}})}};
+    // No import folder is set: a name not uploaded is told as such.
+    auto errors = rejected(import(w, true, where));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[w.keys[1]], "Файлът 'coffee.jpg' не е сред качените файлове.");
+    EXPECT_EQ(errors[w.keys[2]], "Файлът 'empty.jpg' е празен.");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_items WHERE Code LIKE 'UP-%'"), "0");
+
+    w.rows.resize(1);
+    Reply trial = import(w, false, where);
+    ASSERT_TRUE(rejected(trial).empty());
+    EXPECT_EQ(counter(trial, "AttachmentsNum"), 2);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_mediafiles"), "0") << "a trial keeps no file";
+    Reply r = import(w, true, where);
+    ASSERT_TRUE(rejected(r).empty());
+    EXPECT_EQ(text("SELECT group_concat(x, ' | ') FROM (SELECT a.MediaFileName || '/' || "
+                   "a.FolderName || '/' || a.IsDef || '/' || m.Size AS x FROM "
+                   "nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID JOIN "
+                   "nom_mediafiles m ON m.ID = a.MediaFile_ID WHERE i.Code = 'UP-1' "
+                   "ORDER BY a.MediaFileName)"),
+              "honey.jpg/Снимки на продукти/1/4 | info.txt/Документи/0/28");
+    const std::string file = text(
+        "SELECT a.MediaFile_ID FROM nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID "
+        "WHERE i.Code = 'UP-1' AND a.MediaFileName = 'info.txt'");
+    auto media = pelta::bll::findMedia(admin_->database(), file);
+    ASSERT_TRUE(media.has_value());
+    auto bytes = pelta::bll::readMedia(admin_->database(), *media);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "Мед от Родопите");
+}
+
 }  // namespace
 }  // namespace bll_test

@@ -5,34 +5,7 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import zlib from 'node:zlib';
-import { endShot, openList, shotDir, startPelta } from './fixture.mjs';
-
-// A 48×32 red PNG picture, made here: signature, header, pixels, end.
-function png() {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-    const size = Buffer.alloc(4);
-    size.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([size, body, crc]);
-  };
-  const head = Buffer.alloc(13);
-  head.writeUInt32BE(48, 0);
-  head.writeUInt32BE(32, 4);
-  head[8] = 8; // bits per sample
-  head[9] = 2; // RGB
-  const row = [0, ...Array.from({ length: 48 }, () => [200, 30, 30]).flat()];
-  const pixels = zlib.deflateSync(Buffer.from(Array.from({ length: 32 }, () => row).flat()));
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', head),
-    chunk('IDAT', pixels),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
-const PNG = png();
+import { PNG, endShot, openList, shotDir, startPelta } from './fixture.mjs';
 
 describe('pelta serve: attachments', () => {
   let pelta, page, list;

@@ -7,6 +7,7 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -161,3 +162,29 @@ export async function openList(page, id, count) {
   await list.locator('.footer', { hasText: new RegExp(`Записи: ${count}$`) }).waitFor();
   return list;
 }
+
+// A 48×32 red PNG picture, made here: signature, header, pixels, end.
+function png() {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const size = Buffer.alloc(4);
+    size.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(body));
+    return Buffer.concat([size, body, crc]);
+  };
+  const head = Buffer.alloc(13);
+  head.writeUInt32BE(48, 0);
+  head.writeUInt32BE(32, 4);
+  head[8] = 8; // bits per sample
+  head[9] = 2; // RGB
+  const row = [0, ...Array.from({ length: 48 }, () => [200, 30, 30]).flat()];
+  const pixels = zlib.deflateSync(Buffer.from(Array.from({ length: 32 }, () => row).flat()));
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', head),
+    chunk('IDAT', pixels),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+export const PNG = png();

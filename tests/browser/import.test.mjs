@@ -2,12 +2,13 @@
 // their own computer, maps its columns in place, sees the row the trial
 // rejects with its reason, mends the workbook, commits, opens the imported
 // item, and a second import of the same workbook updates the item instead
-// of adding another.
+// of adding another; pictures uploaded on the wizard's pictures page become
+// the imported item's picture.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
+import { PNG, endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
 
 // ---- a small .xlsx: a zip of stored parts, one sheet of inline strings ----
 
@@ -168,6 +169,8 @@ describe('the items import', () => {
     await answerMessage('Успешно са импортирани:');
     await wizard().waitFor({ state: 'hidden' });
     await list.locator('.footer', { hasText: /Записи: 42$/ }).waitFor();
+    // The page's status line tells the outcome, not the progress of the run.
+    await page.locator('#status', { hasText: 'Импортът е записан.' }).waitFor();
 
     // The imported item opens with its fields.
     const filter = list.locator('.quick-filter input[name=filter-802]');
@@ -208,5 +211,63 @@ describe('the items import', () => {
     await filter.fill('');
     await filter.press('Enter');
     await list.locator('.footer', { hasText: /Записи: 42$/ }).waitFor();
+  });
+
+  test('pictures uploaded from the computer become the imported item\'s picture', async () => {
+    const list = page.locator('section.screen[data-kind=list]:not([hidden])');
+    const pictures = save('pictures.xlsx', [
+      ['Код', 'Име', 'Снимка'],
+      ['IMP-P', 'Мед с восък', 'пчела.png'],
+    ]);
+    await openWizard(list);
+    await next();
+    await wizard().locator('input[type=file]').setInputFiles(pictures);
+    await wizard().getByText('pictures.xlsx').waitFor();
+    await next();
+    const columns = wizard().locator('table[data-grid=geColumns]');
+    const row = (heading) => columns.locator('tr').filter({ has: page.locator('td', { hasText: new RegExp(`^${heading}$`) }) });
+    await row('Снимка').locator('select').selectOption({ label: 'Снимки' });
+    await row('Снимка').locator('select option:checked', { hasText: 'Снимки' }).waitFor({ state: 'attached' });
+    await next();
+
+    // The pictures page: the picture comes from the person's computer.
+    await wizard().getByText('При импорт на снимки трябва да се укаже път до файловете', { exact: false }).waitFor();
+    await next();
+    await message().locator('p', { hasText: 'Невалидна папка' }).waitFor();
+    await message().getByRole('button', { name: 'OK', exact: true }).click();
+    await message().waitFor({ state: 'hidden' });
+    const uploads = wizard().locator('[data-files=geImageFiles]');
+    await uploads.getByRole('button', { name: 'Прикачи файлове…' }).waitFor();
+    await uploads.locator('input[type=file]').setInputFiles({ name: 'пчела.png', mimeType: 'image/png', buffer: PNG });
+    await uploads.locator('tr', { hasText: 'пчела.png' }).getByText(String(PNG.length)).waitFor();
+    await wizard().getByLabel('Папка:').selectOption({ label: 'Снимки на продукти' });
+    await wizard().getByLabel('Папка:').locator('option:checked', { hasText: 'Снимки на продукти' }).waitFor({ state: 'attached' });
+    await page.screenshot({ path: path.join(shotDir, 'import-pictures.png') });
+    await next();
+    const summary = wizard().locator('[data-control=lblSummary]');
+    await summary.getByText('1 ред(а) в списък прикачени файлове', { exact: false }).waitFor();
+    await wizard().getByLabel('Запис на импортирани данни').check();
+    await wizard().getByRole('button', { name: 'Потвърждаване', exact: true }).click();
+    await answerMessage('Успешно са импортирани:');
+    await wizard().waitFor({ state: 'hidden' });
+
+    // The item opens with the picture as its own.
+    const filter = list.locator('.quick-filter input[name=filter-802]');
+    await filter.fill('/IMP-P');
+    await filter.press('Enter');
+    await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await list.locator('.ag-row', { hasText: 'IMP-P' }).dblclick();
+    const form = page.locator('section.screen[data-kind=detail]:not([hidden])');
+    const width = await form.locator('[data-control=imgPicture]').evaluate(
+      (img) =>
+        new Promise((resolve) => {
+          const done = () => (img.src && img.complete && img.naturalWidth ? resolve(img.naturalWidth) : setTimeout(done, 50));
+          done();
+        }),
+    );
+    assert.equal(width, 48);
+    await page.screenshot({ path: path.join(shotDir, 'import-picture-item.png'), fullPage: true });
+    await page.keyboard.press('Escape');
+    await form.waitFor({ state: 'detached' });
   });
 });

@@ -2,6 +2,7 @@
 // pages and their messages, the pages the mapping skips, a trial that marks
 // the rejected row and writes nothing, the commit and its summary, and a
 // second import of the same workbook that updates the items it made.
+#include <filesystem>
 #include <fstream>
 
 #include "framework/extenders.h"
@@ -99,7 +100,12 @@ TEST_F(ItemsImportWizardTest, EveryPageChecksWhatItAsksForAndCancellingWritesNot
             press(f, frmItemsImport::kButtonNext);
             f.userSetValue("txtFile", pelta::Variant((dir_ / "none.xlsx").string()));
             press(f, frmItemsImport::kButtonNext);
+            // A damaged workbook is refused in words and read into nothing.
+            f.userSetValue("txtFile",
+                           pelta::Variant(workbook("broken.xlsx", "PK\x03\x04 no zip at all")));
+            press(f, frmItemsImport::kButtonNext);
             EXPECT_EQ(w.CurrentPage(), frmItemsImport::kFile);
+            EXPECT_FALSE(w.DataRows());
             f.userSetValue("txtFile", pelta::Variant(file));
             press(f, frmItemsImport::kButtonNext);
             ASSERT_EQ(w.CurrentPage(), frmItemsImport::kContent);
@@ -107,7 +113,9 @@ TEST_F(ItemsImportWizardTest, EveryPageChecksWhatItAsksForAndCancellingWritesNot
             EXPECT_EQ(w.DataRows()->recordCount(), 1);
             EXPECT_EQ(anchored(),
                       (std::vector<std::string>{"Невалиден файл: Не е попълнено име на файл.",
-                                                "Невалиден файл: Липсва посоченият файл."}));
+                                                "Невалиден файл: Липсва посоченият файл.",
+                                                "Невалиден файл: Файлът е повреден или не е "
+                                                "работна книга на Excel (.xlsx)."}));
 
             // Nothing mapped: the name is missing.
             press(f, frmItemsImport::kButtonNext);
@@ -200,6 +208,9 @@ TEST_F(ItemsImportWizardTest, ATrialMarksTheRejectedRowAndTheCommitWritesTheItem
             EXPECT_EQ(count("SELECT count(*) FROM nom_items"), before);
             f.userSetValue("chkCommit", pelta::Variant(true));
             press(f, kFooterConfirm);
+            // The status the page keeps tells the outcome, not the run.
+            EXPECT_EQ(pelta::fw::services()->footersOfOwner(f.owner()).front()->StatusText(),
+                      "Импортът е записан.");
         },
         "Импорт");
     f()->Execute(kCmdImport);
@@ -243,6 +254,82 @@ TEST_F(ItemsImportWizardTest, ATrialMarksTheRejectedRowAndTheCommitWritesTheItem
     EXPECT_EQ(count("SELECT count(*) FROM nom_prices p JOIN nom_items i ON i.ID = p.Itm_ID "
                     "WHERE i.Code = 'IMP-3'"),
               1);
+}
+
+TEST_F(ItemsImportWizardTest, PicturesUploadedFromTheComputerAreTheImportedItemsPictures) {
+    const std::string file = workbook("pictures.csv",
+                                      "Код;Име;Снимка\n"
+                                      "PIC-1;Мед с восък;honey.jpg\n");
+    std::filesystem::create_directories(dir_ / "uploaded");
+    const auto picture = dir_ / "uploaded" / "honey.jpg";
+    std::ofstream(picture, std::ios::binary) << "jpeg-bytes";
+    const std::string folder =
+        text("SELECT ID FROM nom_mediafolders WHERE Name = 'Снимки на продукти'");
+    std::string summary;
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            frmItemsImport& w = wizard(f);
+            press(f, frmItemsImport::kButtonNext);
+            f.userSetValue("txtFile", pelta::Variant(file));
+            press(f, frmItemsImport::kButtonNext);
+            ASSERT_EQ(w.CurrentPage(), frmItemsImport::kContent);
+            map(f, "Код", "Code");
+            map(f, "Име", "Name");
+            map(f, "Снимка", "AT:Images");
+            EXPECT_FALSE(w.PageNeeded(frmItemsImport::kVendor));
+            EXPECT_FALSE(w.PageNeeded(frmItemsImport::kAttachments));
+            press(f, frmItemsImport::kButtonNext);
+            ASSERT_EQ(w.CurrentPage(), frmItemsImport::kImages);
+            EXPECT_TRUE(f.controlVisible("geImageFiles"));
+            EXPECT_FALSE(f.controlVisible("geAttachFiles"));
+            // Neither a path nor an upload, then no media folder.
+            press(f, frmItemsImport::kButtonNext);
+            gridNamed(f, "geImageFiles")
+                ->addFromSelector(
+                    pelta::Variant(std::vector<pelta::Variant>{pelta::Variant(picture.string())}));
+            EXPECT_EQ(w.UploadedImages()->recordCount(), 1);
+            press(f, frmItemsImport::kButtonNext);
+            EXPECT_EQ(w.CurrentPage(), frmItemsImport::kImages);
+            EXPECT_EQ(anchored(), (std::vector<std::string>{"Невалидна папка: Невалидна папка",
+                                                            "Невалидна папка: Невалидна папка"}));
+            f.userSetValue("cboImageFolder", pelta::Variant(folder));
+            press(f, frmItemsImport::kButtonNext);
+            ASSERT_EQ(w.CurrentPage(), frmItemsImport::kResult);
+            summary = C2Str(f.ControlValue("lblSummary"));
+            EXPECT_EQ(count("SELECT count(*) FROM nom_mediafiles"), 0);
+            f.userSetValue("chkCommit", pelta::Variant(true));
+            press(f, kFooterConfirm);
+        },
+        "Импорт");
+    f()->Execute(kCmdImport);
+    EXPECT_EQ(agent->pending(), 0u);
+    EXPECT_EQ(summary,
+              "Готовност за запис на данни за:\r\n    Един продукт\r\n    1 ред(а) в списък "
+              "прикачени файлове\r\n\r\nМоля потвърдете записа на импортирани данни с "
+              "отметката по-долу.\r\n\r\nЗаписът на данни не може да бъде отменен след "
+              "приключване на помощника.");
+    EXPECT_EQ(text("SELECT a.MediaFileName || '/' || a.FolderName || '/' || a.IsDef || '/' || "
+                   "m.Size FROM nom_itemsattachments a JOIN nom_items i ON i.ID = a.Itm_ID "
+                   "JOIN nom_mediafiles m ON m.ID = a.MediaFile_ID WHERE i.Code = 'PIC-1'"),
+              "honey.jpg/Снимки на продукти/1/10");
+
+    // Opened again, the wizard offers the folder chosen last.
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            frmItemsImport& w = wizard(f);
+            press(f, frmItemsImport::kButtonNext);
+            press(f, frmItemsImport::kButtonNext);
+            press(f, frmItemsImport::kButtonNext);
+            ASSERT_EQ(w.CurrentPage(), frmItemsImport::kImages);
+            EXPECT_EQ(C2Str(f.ControlValue("cboImageFolder")), folder);
+            EXPECT_EQ(w.UploadedImages()->recordCount(), 0) << "uploads are not remembered";
+            press(f, kFooterCancel);
+            EXPECT_EQ(pelta::fw::services()->footersOfOwner(f.owner()).front()->StatusText(), "")
+                << "no import ran";
+        },
+        "Импорт");
+    f()->Execute(kCmdImport);
+    EXPECT_EQ(agent->pending(), 0u);
 }
 
 }  // namespace

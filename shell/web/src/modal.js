@@ -453,7 +453,49 @@ export class ModalForm {
         }
       });
     }
-    return table;
+    return grid.takesFiles === true ? this.takingFiles(grid, table) : table;
+  }
+
+  // A grid that takes files from the person's computer: chosen with its
+  // button or dropped on it, each goes up as its bytes and the form is drawn
+  // anew with the rows they became.
+  takingFiles(grid, table) {
+    const holder = document.createElement('div');
+    holder.className = 'modal-files';
+    holder.dataset.files = grid.name;
+    const chooser = document.createElement('input');
+    chooser.type = 'file';
+    chooser.multiple = true;
+    chooser.hidden = true;
+    const attach = document.createElement('button');
+    attach.type = 'button';
+    attach.textContent = 'Прикачи файлове…';
+    attach.title = 'Изберете файлове от компютъра или ги пуснете върху таблицата';
+    attach.addEventListener('click', () => chooser.click());
+    const send = async (files) => {
+      const s = this.shown;
+      if (!s) return;
+      for (const file of [...(files ?? [])]) {
+        const query = `grid=${encodeURIComponent(grid.name)}&name=${encodeURIComponent(file.name)}`;
+        try {
+          await this.connection.upload(`/api/screens/${s.dialog.screen}/upload?${query}`, file);
+        } catch (e) {
+          if (e.status !== 404) this.onError?.(e);
+        }
+      }
+      if (this.shown === s) await this.draw();
+    };
+    chooser.addEventListener('change', () => send(chooser.files));
+    holder.addEventListener('dragover', (e) => {
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+    });
+    holder.addEventListener('drop', (e) => {
+      e.preventDefault();
+      send(e.dataTransfer?.files);
+    });
+    holder.append(attach, chooser, table);
+    return holder;
   }
 
   // The person stands on row `tr` of grid `name`: the server's grid follows.
