@@ -83,6 +83,7 @@ private:
     static std::vector<ControlDecl> TradeControls();
     bool pvCreateTradeLists();
     void pvBindTradeLists();
+    RecordsetRef pvPriceListTypes();
     void pvPickForTradeRow(IGridExtender& Grid, const std::string& Column);
     // A department's person or a dealer's department, chosen among the
     // partner's own rows as the editor holds them (frmContragentsDetailsRows.cpp).
@@ -140,6 +141,7 @@ private:
     pelta::ObjectRef m_oVatChecker;    // made on first use
     pelta::ObjectRef m_oMinQuoFilter;  // made on first use
     RecordsetRef m_rsSellQuo;          // Itm_ID, Store_ID, SellQuo
+    std::string m_sOwnPriceListType;   // the type of the partner's one price list
     pelta::Variant m_vSellFD, m_vSellTD;
 
     // The partner a copy (318) is made of: its head values and sub-lists.

@@ -4,12 +4,15 @@
 // dealers per department and attachments. Each grid has its node in the side
 // tree; a row is checked when it is left: the values it needs, then a
 // duplicate among the other rows of its list.
+#include <set>
 #include <string_view>
 
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/cListFrame.h"
 #include "library/frame/mdAttachments.h"
+#include "library/frame/mdBllCall.h"
+#include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
@@ -17,6 +20,7 @@
 #include "library/partners/frmContragentsDetails.h"
 #include "library/partners/mdCgRows.h"
 #include "platform/automation/guid.h"
+#include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
 namespace PeltaNom15 {
@@ -225,6 +229,9 @@ bool frmContragentsDetails::pvCreateTradeLists() {
                     grid->SetCurrentValue("ID", pelta::Variant(pelta::newGuidString()));
                 if (C2Str(grid->CurrentValue("Cg_ID")).empty() && m_rsHead)
                     grid->SetCurrentValue("Cg_ID", m_rsHead->value("ID"));
+                if (std::string_view(list->Grid) == "gePriceList" && !m_sOwnPriceListType.empty() &&
+                    C2Str(grid->CurrentValue("PriceList_ID")).empty())
+                    grid->SetCurrentValue("PriceList_ID", pelta::Variant(m_sOwnPriceListType));
                 for (const Needed& n : list->Required) {
                     const pelta::Variant v = grid->CurrentValue(n.Column);
                     if (!C2Str(v).empty() && C2Str(v).find_first_not_of(' ') != std::string::npos)
@@ -345,7 +352,7 @@ void frmContragentsDetails::pvBindTradeLists() {
         if (rows && rows->fieldIndex("ID") >= 0 && rows->fieldIndex("Name") >= 0)
             m_oGrids[grid]->SetColumnList(column, rows, "ID", {"Name"});
     };
-    list("gePriceList", "PriceList_ID", Reference("PriceListType"));
+    list("gePriceList", "PriceList_ID", pvPriceListTypes());
     list("gePriceList", "Measure_ID", Reference("Measures"));
     list("gePriceList", "Currency_ID", Reference("Currency"));
     list("geItemsCodes", "Measure_ID", Reference("Measures"));
@@ -353,6 +360,45 @@ void frmContragentsDetails::pvBindTradeLists() {
     list("geCgBonuses", "Bonus_ID", Reference("Bonuses"));
     list("geCgMinQuo", "CgStore_ID", Reference("CgStore"));
     list("geDealersDeps", "Dealer_ID", Reference("Osp"));
+}
+
+// The price list types a purchase price is offered: those of the partner's
+// own price lists first, as the service names them, then the others. A
+// partner with one price list of its own gives its type to a new price left
+// without one.
+RecordsetRef frmContragentsDetails::pvPriceListTypes() {
+    m_sOwnPriceListType.clear();
+    RecordsetRef types = Reference("PriceListType");
+    if (!types || types->fieldIndex("ID") < 0 || types->fieldIndex("Name") < 0 || !IsGuid(Key()))
+        return types;
+    auto request = CreatePropertyBag(m_oForm.get());
+    request->writeProperty("ID", pelta::Variant(Key()));
+    auto response =
+        CallBll(m_oForm.get(), m_oConnection.get(), "GetNomCgPriceLists", request.get());
+    if (!response || ShowBllError(m_oForm.get(), response.get()) != 0) return types;
+    RecordsetRef own = RecordsetProperty(response.get(), "List");
+    if (!own || own->recordCount() == 0) return types;
+    auto offered = pelta::makeRef<pelta::Recordset>();
+    offered->appendField(pelta::FieldDef{"ID", pelta::FieldType::Text, 38});
+    offered->appendField(pelta::FieldDef{"Name", pelta::FieldType::Text, 255});
+    offered->open();
+    std::set<std::string> seen;
+    auto offer = [&](const pelta::Variant& ID, const pelta::Variant& Name) {
+        if (C2Str(ID).empty() || !seen.insert(C2Str(ID)).second) return;
+        offered->addNew();
+        offered->setValue("ID", ID);
+        offered->setValue("Name", Name);
+        offered->update();
+    };
+    auto o = own->clone();
+    for (o->moveFirst(); !o->eof(); o->moveNext())
+        offer(o->value("PriceListType_ID"), o->value("Name"));
+    if (seen.size() == 1) m_sOwnPriceListType = *seen.begin();
+    auto t = types->clone();
+    for (t->moveFirst(); !t->eof(); t->moveNext())
+        offer(t->value("ID"), t->value("Name"));
+    offered->updateBatch();
+    return offered;
 }
 
 }  // namespace PeltaNom15

@@ -564,6 +564,110 @@ TEST_F(PartnerTradeListsTest, APriceRepeatsByTypeProductAndMeasureWhateverTheCur
               2);
 }
 
+TEST_F(PartnerTradeListsTest, ASuppliersOwnPriceListComesFirstAndTypesItsNewPrices) {
+    // The second partner keeps one price list of its own, of the type named
+    // last; the types are offered by name otherwise.
+    const std::string code = "2";
+    const std::string own = text("SELECT ID FROM nom_pricelisttypes ORDER BY Name DESC LIMIT 1");
+    const std::string ownName =
+        text("SELECT Name FROM nom_pricelisttypes WHERE ID = ?1", pelta::Variant(own));
+    const std::string other =
+        text("SELECT ID FROM nom_pricelisttypes WHERE ID <> ?1 ORDER BY Name LIMIT 1",
+             pelta::Variant(own));
+    ASSERT_FALSE(own.empty() || other.empty());
+    exec(
+        "INSERT INTO nom_pricelists (ID, PriceListType_ID, Cg_ID, Note) VALUES "
+        "('{7A1C0000-0000-4000-8000-000000000001}', '" +
+        own + "', '" + partnerId(code) + "', 'Основна')");
+    auto* d = openPartner(code);
+    auto* p = g(d, "gePriceList");
+    const auto* offered = p->columnList("PriceList_ID");
+    ASSERT_NE(offered, nullptr);
+    auto rows = offered->rows->clone();
+    rows->moveFirst();
+    EXPECT_EQ(C2Str(rows->value("ID")), own);
+    EXPECT_EQ(C2Str(rows->value("Name")), ownName);
+    rows->moveNext();
+    EXPECT_EQ(C2Str(rows->value("ID")), other);
+    // Every other type is still offered, once.
+    EXPECT_EQ(rows->recordCount(), count("SELECT COUNT(*) FROM nom_pricelisttypes"));
+
+    // A new price left without a type takes the list's.
+    const std::string item = text(
+        "SELECT ID FROM nom_items WHERE ID NOT IN (SELECT Itm_ID FROM nom_prices WHERE Cg_ID = "
+        "?1) ORDER BY rowid LIMIT 1",
+        pelta::Variant(d->Key()));
+    ASSERT_TRUE(addRow(
+        d, "gePriceList",
+        {{"Itm_ID", pelta::Variant(item)},
+         {"Currency_ID", pelta::Variant(text("SELECT ID FROM nom_currencies WHERE Code = 'BGN'"))},
+         {"Measure_ID", pelta::Variant(firstOf("nom_measures"))},
+         {"BasePrice", pelta::Variant(3.4)}}))
+        << agent->last().text;
+    // One chosen by the person stays.
+    ASSERT_TRUE(addRow(
+        d, "gePriceList",
+        {{"PriceList_ID", pelta::Variant(other)},
+         {"Itm_ID", pelta::Variant(item)},
+         {"Currency_ID", pelta::Variant(text("SELECT ID FROM nom_currencies WHERE Code = 'BGN'"))},
+         {"Measure_ID", pelta::Variant(firstOf("nom_measures"))},
+         {"BasePrice", pelta::Variant(3.9)}}))
+        << agent->last().text;
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices WHERE Itm_ID = '" + item +
+                        "' AND PlType_ID = '" + own + "' AND Cg_ID = ?1",
+                    pelta::Variant(d->Key())),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices WHERE Itm_ID = '" + item +
+                        "' AND PlType_ID = '" + other + "' AND Cg_ID = ?1",
+                    pelta::Variant(d->Key())),
+              1);
+}
+
+TEST_F(PartnerTradeListsTest, BonusPointsPerProgrammeSaveWithThePartnerAndComeBack) {
+    auto* d = firstPartner();
+    auto* b = g(d, "geCgBonuses");
+    const auto* offered = b->columnList("Bonus_ID");
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->rows->recordCount(), 3);  // the demo's three programmes
+    const std::string catalogue =
+        text("SELECT ID FROM nom_bonuses WHERE Name = 'Точки за продукти по каталог'");
+    const std::string vouchers =
+        text("SELECT ID FROM nom_bonuses WHERE Name = 'Ваучери за отстъпка'");
+    const int64_t before =
+        count("SELECT COUNT(*) FROM nom_cgbonuses WHERE Cg_ID = ?1", pelta::Variant(d->Key()));
+    ASSERT_TRUE(addRow(d, "geCgBonuses",
+                       {{"Bonus_ID", pelta::Variant(catalogue)},
+                        {"Points", pelta::Variant(120)},
+                        {"Note", pelta::Variant("Коледна кампания")}}));
+    ASSERT_TRUE(addRow(d, "geCgBonuses",
+                       {{"Bonus_ID", pelta::Variant(vouchers)}, {"Points", pelta::Variant(7.5)}}));
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM nom_cgbonuses WHERE Cg_ID = ?1", pelta::Variant(d->Key())),
+        before + 2);
+    // Points are kept in ten-thousandths.
+    EXPECT_EQ(count("SELECT Points FROM nom_cgbonuses WHERE Note = 'Коледна кампания' AND "
+                    "Bonus_ID = ?1",
+                    pelta::Variant(catalogue)),
+              1200000);
+    EXPECT_EQ(count("SELECT Points FROM nom_cgbonuses WHERE Bonus_ID = ?1 AND Note IS NULL AND "
+                    "Cg_ID = (SELECT ID FROM nom_contragents WHERE Code = '1')",
+                    pelta::Variant(vouchers)),
+              75000);
+
+    // Opened again, the rows are there; one taken away is gone after the save.
+    closeAndReopen();
+    d = firstPartner();
+    b = g(d, "geCgBonuses");
+    ASSERT_TRUE(b->MoveToRow("Note = 'Коледна кампания'"));
+    EXPECT_EQ(C2Str(b->CurrentValue("Bonus_ID")), catalogue);
+    EXPECT_EQ(C2Dbl(b->CurrentValue("Points")), 120.0);
+    ASSERT_TRUE(b->DeleteRows());
+    ASSERT_TRUE(save(d)) << agent->last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_cgbonuses WHERE Note = 'Коледна кампания'"), 0);
+}
+
 TEST_F(PartnerTradeListsTest, ADealerTwiceWithoutADepartmentIsRefused) {
     const std::string own = text("SELECT Value FROM sys_settings WHERE Name = 'OwnCg_ID'");
     const std::string dealer =
