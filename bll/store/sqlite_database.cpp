@@ -507,6 +507,10 @@ std::unique_ptr<Database> openSqlite(const std::string& path, int busyTimeoutMs)
     // Large lists seek the same index pages row after row: 32 MB of pages
     // kept by the connection (2 MB by default) spare most reads of the file.
     out->execute("PRAGMA cache_size = -32768");
+    // Pages are read straight from the mapped file instead of a copy by a
+    // call to the kernel for each; sorts and temporary indexes stay in memory.
+    out->execute("PRAGMA mmap_size = 1073741824");
+    out->execute("PRAGMA temp_store = MEMORY");
     return out;
 }
 
