@@ -103,7 +103,12 @@ describe('pelta serve: dimensions', () => {
     // The rows read again after the refused save are the same rows: they take
     // their values in place and leave the cell being typed in alone.
     await rows().locator('tbody tr input[name=Name]').last().fill('Зелен');
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), rows().locator('tbody tr input[name=Name]').last().press('Tab')]);
+    await rows().locator('tbody tr input[name=Name]').last().press('Tab');
+    // The name is the row's once the screen holds it (sent on leaving the
+    // cell, or at once when the rows were drawn anew while it was typed).
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll('section.screen[data-kind=list]:not([hidden]) input[name=Name]')].some((i) => i.value === 'Зелен' && i.dataset.held === 'Зелен'),
+    );
     await saveList();
   });
 

@@ -414,6 +414,10 @@ export class RowsTable {
       this.callbacks.onError?.(e);
     }
     await this.load();
+    // The cell takes the focus back, unless the person has gone on to
+    // another field meanwhile.
+    const now = document.activeElement;
+    if (now && now !== document.body && now.matches('input, select, textarea') && now.name !== column) return;
     this.element.querySelector(`tr[data-row="${CSS.escape(row)}"] [name="${CSS.escape(column)}"]`)?.focus();
   }
 
