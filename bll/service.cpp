@@ -135,9 +135,15 @@ bool Connection::call(std::string_view operation, std::span<const uint8_t> reque
     try {
         auto req = PropertyBag::fromContents(request);
         PropertyBag resp;
-        OperationContext ctx{{*db_, userId_, now()}, *req, resp, [this](std::string_view screen) {
-                                 return userRights(screen);
-                             }};
+        OperationContext ctx{{*db_, userId_, now()},
+                             *req,
+                             resp,
+                             [this](std::string_view screen) { return userRights(screen); },
+                             {}};
+        if (progress_)
+            ctx.progress = [this, operation](int64_t done, int64_t total) {
+                progress_(operation, done, total);
+            };
         Transaction tx(*db_, op->writes);
         try {
             op->fn(ctx);

@@ -73,6 +73,11 @@ public:
     std::string CurrentUserID() override;
     std::string CurrentUserName() override;
 
+    // Told, on the calling thread, how far a long operation has come: its
+    // name, the rows done and their total.
+    using Progress = std::function<void(std::string_view operation, int64_t done, int64_t total)>;
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+
     // The rights flags of the current user on a screen ("ctxRatios").
     int32_t userRights(std::string_view screen);
 
@@ -87,6 +92,7 @@ private:
     std::string userId_;
     std::string userName_;
     std::shared_ptr<Logger> logger_;
+    Progress progress_;
 };
 
 }  // namespace pelta::bll

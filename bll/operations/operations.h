@@ -28,7 +28,13 @@ struct OperationContext : WriteContext {
     PropertyBag& response;
     // The rights flags of the current user on a screen.
     std::function<int32_t(std::string_view screen)> rightsOf;
+    // Told how far a long operation has come (rows done of the total);
+    // may be empty.
+    std::function<void(int64_t done, int64_t total)> progress;
 
+    void reportProgress(int64_t done, int64_t total) const {
+        if (progress) progress(done, total);
+    }
     // Raises Refusal 24 unless the user holds `flag` on `screen`.
     void require(std::string_view screen, int32_t flag) const;
     // A request property as text ("" when missing or Null).

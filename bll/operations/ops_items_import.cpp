@@ -26,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kScreen[] = "ctxItems";
+// How often a long import tells how far it has come, in rows.
+constexpr int64_t kProgressRows = 500;
 
 // --- The tree of target fields ------------------------------------------
 
@@ -834,7 +836,9 @@ void Importer::run() {
     try {
         if (data->recordCount() > 0) {
             const int idField = data->fieldIndex("ZonID");
+            const int64_t total = data->recordCount();
             for (data->moveFirst(); !data->eof(); data->moveNext()) {
+                if (row % kProgressRows == 0) ctx_.reportProgress(row, total);
                 ++row;
                 std::vector<std::string> errors;
                 try {
@@ -855,6 +859,7 @@ void Importer::run() {
                 results->update();
             }
         }
+        if (row > 0) ctx_.reportProgress(row, row);
     } catch (...) {
         db_.execute("ROLLBACK TO items_import");
         db_.execute("RELEASE items_import");

@@ -24,10 +24,33 @@
 
 namespace pelta::shell {
 
+namespace {
+
+// "12 000 от 100 000 реда": thousands apart by a space.
+std::string grouped(int64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string rowsOf(int64_t done, int64_t total) {
+    return grouped(done) + " от " + grouped(total) + (total == 1 ? " ред" : " реда");
+}
+
+}  // namespace
+
 FrameworkSession::FrameworkSession(ScreenHost& host, const FrameworkOptions& options)
     : host_(host) {
     user_ = host.userName().empty() ? options.defaultUser : host.userName();
     connection_ = bll::Connection::open(options.database, user_);
+    // A long operation (an import of many rows) tells the page how far it
+    // has come while the screen waits for it.
+    connection_->setProgress([this](std::string_view, int64_t done, int64_t total) {
+        host_.statusShown((status_.empty() ? std::string() : status_ + " ") + rowsOf(done, total));
+    });
     host.dialogs().setFormRequests(this);
     scope_ = std::make_unique<fw::UserAgentScope>(pelta::Ref<fw::UserAgent>(&host.dialogs()));
 }
@@ -129,8 +152,11 @@ void FrameworkSession::showModalForm(fw::FormExtender& form) {
     pelta::Ref<fw::FooterExtender> footer(footers.empty() ? nullptr : footers.front());
     auto last = std::make_shared<std::string>();
     if (footer)
-        footer->setStatusShown([last](const std::string& text) {
-            if (!text.empty()) *last = text;
+        footer->setStatusShown([this, last](const std::string& text) {
+            if (text.empty()) return;
+            *last = text;
+            status_ = text;
+            host_.statusShown(text);
         });
     struct Forget {
         ScreenHost& host;
@@ -138,13 +164,15 @@ void FrameworkSession::showModalForm(fw::FormExtender& form) {
         pelta::Ref<fw::FooterExtender> footer;
         std::shared_ptr<std::string> last;
         int64_t id;
+        std::string& status;
         ~Forget() {
             if (footer) footer->setStatusShown({});
+            status.clear();
             host.closeModalScreen(id);
             screen.release();
             if (!last->empty()) host.statusShown(*last);
         }
-    } forget{host_, *screen, footer, last, id};
+    } forget{host_, *screen, footer, last, id, status_};
     pelta::Ref<fw::FormExtender> keep(&form);
     host_.dialogs().showForm(id, form.Caption(), [keep] { return keep->modalEnded(); });
 }

@@ -62,6 +62,9 @@ private:
     void prune();
 
     ScreenHost& host_;
+    // What the form's status line said last while its work ran: a long
+    // operation's progress is told after it.
+    std::string status_;
     std::string user_;
     pelta::Ref<bll::Connection> connection_;
     std::unique_ptr<fw::UserAgentScope> scope_;

@@ -3,6 +3,7 @@
 // or nothing, re-importing that updates instead of duplicating, and files
 // read only from below the import folder.
 #include <fstream>
+#include <tuple>
 
 #include "bll/store/media.h"
 #include "bll_support.h"
@@ -157,6 +158,39 @@ TEST_F(ItemsImportTest, ATrialChecksEveryRowAndWritesNothing) {
               "файла.; Баркодът '3800000000017' се повтаря във файла.");
     EXPECT_EQ(errors[w.keys[4]], "Липсва име на продукта.");
     EXPECT_EQ(errors.count(w.keys[0]), 0u);
+}
+
+// A long import tells how far it has come: at its start, every 500 rows
+// and at its end, the trial as the commit.
+TEST_F(ItemsImportTest, ALongImportTellsHowFarItHasCome) {
+    std::vector<std::tuple<std::string, int64_t, int64_t>> told;
+    admin_->setProgress([&](std::string_view operation, int64_t done, int64_t total) {
+        told.emplace_back(std::string(operation), done, total);
+    });
+    Workbook w;
+    w.headings = {"Артикул"};
+    w.targets = {"Name"};
+    for (int i = 1; i <= 1201; ++i)
+        w.rows.push_back({Variant("Стока " + std::to_string(i))});
+    for (bool commit : {false, true}) {
+        told.clear();
+        Reply r = import(w, commit);
+        ASSERT_TRUE(r.success);
+        ASSERT_EQ(r.bllError(), 0);
+        const std::vector<std::tuple<std::string, int64_t, int64_t>> expected = {
+            {"ImportNomItems", 0, 1201},
+            {"ImportNomItems", 500, 1201},
+            {"ImportNomItems", 1000, 1201},
+            {"ImportNomItems", 1201, 1201}};
+        EXPECT_EQ(told, expected) << (commit ? "commit" : "trial");
+    }
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_items WHERE Name LIKE 'Стока %'"), "1201");
+    // Other operations tell nothing.
+    told.clear();
+    PropertyBag none;
+    ASSERT_TRUE(call(*admin_, "GetNomItemsImport", &none).success);
+    EXPECT_TRUE(told.empty());
+    admin_->setProgress({});
 }
 
 TEST_F(ItemsImportTest, ACommitWritesTheItemsWithTheirListsAndReimportingUpdatesThem) {

@@ -165,12 +165,24 @@ describe('the items import', () => {
     await commit.focus();
     await page.keyboard.press('Space');
     await wizard().locator('[data-control=chkCommit] input:checked').waitFor();
+    // Every text the status line shows while the import runs is kept.
+    await page.evaluate(() => {
+      window.statusSeen = [];
+      new MutationObserver((records) => {
+        for (const r of records) for (const n of r.addedNodes) window.statusSeen.push(n.textContent);
+      }).observe(document.getElementById('status'), { childList: true });
+    });
     await wizard().getByRole('button', { name: 'Потвърждаване', exact: true }).click();
     await answerMessage('Успешно са импортирани:');
     await wizard().waitFor({ state: 'hidden' });
     await list.locator('.footer', { hasText: /Записи: 42$/ }).waitFor();
-    // The page's status line tells the outcome, not the progress of the run.
+    // The page's status line tells how far the run has come while it runs,
+    // then its outcome.
     await page.locator('#status', { hasText: 'Импортът е записан.' }).waitFor();
+    const seen = await page.evaluate(() => window.statusSeen);
+    assert.ok(seen.includes('Импорт на продукти... 0 от 2 реда'), seen.join(' | '));
+    assert.ok(seen.includes('Импорт на продукти... 2 от 2 реда'), seen.join(' | '));
+    assert.ok(seen.indexOf('Импорт на продукти... 2 от 2 реда') < seen.lastIndexOf('Импортът е записан.'), seen.join(' | '));
 
     // The imported item opens with its fields.
     const filter = list.locator('.quick-filter input[name=filter-802]');
