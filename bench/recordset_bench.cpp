@@ -356,6 +356,53 @@ void BM_MemcpyFresh(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * d.saved.size()));
 }
 
+// A grid's cell read: a reader cloned once per bind stands on each of 100
+// bookmarks of a sorted and filtered million-row view and reads a field, as
+// a grid fills the computed cells of its first page. The reference is the
+// same field read while walking the view itself.
+struct CellRead {
+    Ref<Recordset> view, reader;
+    std::vector<Variant> bookmarks;
+};
+
+CellRead& cellRead() {
+    static CellRead c = [] {
+        CellRead c;
+        c.view = data().rs->clone();
+        c.view->setFilter("IsActive = True");
+        c.view->setSort("Name ASC");
+        c.reader = c.view->clone();
+        // Rows spread over the whole view, read out of its order.
+        const int64_t count = c.view->recordCount();
+        for (int64_t i = 0; i < 100; ++i) {
+            c.view->setAbsolutePosition(1 + (i * 7919 * 101) % count);
+            c.bookmarks.push_back(c.view->bookmark());
+        }
+        return c;
+    }();
+    return c;
+}
+
+void BM_CellReadByBookmark(benchmark::State& st) {
+    CellRead& c = cellRead();
+    for (auto _ : st)
+        for (const Variant& bm : c.bookmarks) {
+            c.reader->setBookmark(bm);
+            benchmark::DoNotOptimize(c.reader->value(size_t{3}));
+        }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(c.bookmarks.size()));
+}
+
+void BM_CellReadWalkingTheView(benchmark::State& st) {
+    CellRead& c = cellRead();
+    for (auto _ : st) {
+        c.view->setAbsolutePosition(1);
+        for (size_t i = 0; i < c.bookmarks.size(); ++i, c.view->moveNext())
+            benchmark::DoNotOptimize(c.view->value(size_t{3}));
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(c.bookmarks.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_FilterLikeAnd)->Unit(benchmark::kMillisecond);
@@ -371,6 +418,8 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellReadByBookmark)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellReadWalkingTheView)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -209,6 +209,9 @@ public:
     static Ref<Recordset> load(std::span<const uint8_t> bytes);
     std::string_view persistTag() const override { return "Recordset"; }
     void persist(ByteWriter& w) const override;
+    // At least the bytes persist() writes, so that a bag holding the
+    // recordset is written into a buffer made once.
+    size_t persistSize() const override;
     static Ref<Recordset> loadFrom(ByteReader& r);
 
     std::string typeName() const override { return "Recordset"; }

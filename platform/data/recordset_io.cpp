@@ -183,6 +183,40 @@ Variant getCell(ByteReader& r, FieldType type) {
 
 namespace {
 
+// At least the bytes the byte form of `n` rows of `t` takes (header, every
+// field's column, the original values of changed rows, `view`'s edit in
+// progress among them), and little more.
+size_t byteBound(const Table& t, size_t n, const View* view) {
+    size_t bound = 64 + n;
+    for (size_t f = 0; f < t.defs.size(); ++f) {
+        bound += t.defs[f].name.size() + 16 + (n + 63) / 64 * 8;
+        const Column& c = t.cols[f];
+        // Texts: the arena whole, or its live bytes once mostly garbage.
+        const size_t texts = c.arena.size() - (c.garbage * 4 > c.arena.size() ? c.garbage : 0);
+        bound += isTextType(c.type) ? n * sizeof(TextSpan) + texts + 10 : n * fixedSize(c.type);
+    }
+    // A changed row's originals: its index and a cell per field, a text one
+    // no longer than the longer of its kept and its current value.
+    for (const auto& [row, kept] : t.originals) {
+        bound += 10;
+        for (size_t f = 0; f < t.defs.size(); ++f) {
+            const Column& c = t.cols[f];
+            if (!isTextType(c.type)) {
+                bound += 1 + 16;
+                continue;
+            }
+            size_t longest = row < c.spans.size() ? c.spans[row].length : 0;
+            for (const auto& [field, value] : kept)
+                if (field == f) longest = std::max(longest, variantSize(value));
+            if (const KeptValues* pending = view ? pendingEdit(*view, row) : nullptr)
+                for (const auto& [field, value] : *pending)
+                    if (field == f) longest = std::max(longest, variantSize(value));
+            bound += 1 + 10 + longest;
+        }
+    }
+    return bound;
+}
+
 // The one writer of the byte form: the rows `rows` of a table (every slot
 // when `all`) in the order of the form, the header first, then each field's
 // column, then the original values. Recordset::save and RecordsetWriter both
@@ -200,15 +234,15 @@ public:
           all_(all),
           n_(all ? t.slots() : rows_.size()) {}
 
-    // Room for the whole recordset at once.
+    // Room for the whole recordset at once. A buffer that must grow for it
+    // grows by half again at least, so that a bag holding many recordsets
+    // whose sizes were not told ahead moves its bytes a few times, not once
+    // per recordset.
     void reserve() {
-        size_t estimate = 64 + n_;
-        for (size_t f = 0; f < t_.defs.size(); ++f) {
-            estimate += t_.defs[f].name.size() + 16 + (n_ + 63) / 64 * 8;
-            const Column& c = t_.cols[f];
-            estimate += isTextType(c.type) ? n_ * 8 + c.arena.size() + 10 : n_ * fixedSize(c.type);
-        }
-        w_.buffer().reserve(w_.size() + estimate);
+        Bytes& buffer = w_.buffer();
+        const size_t need = w_.size() + byteBound(t_, n_, view_);
+        if (need > buffer.capacity())
+            buffer.reserve(std::max(need, buffer.capacity() + buffer.capacity() / 2));
     }
 
     // The signature, the version, the fields, the row count and the rows'
@@ -374,6 +408,14 @@ void Recordset::persist(ByteWriter& w) const {
     for (size_t f = 0; f < t.defs.size(); ++f)
         out.column(f);
     out.originals();
+}
+
+size_t Recordset::persistSize() const {
+    const Table& t = *table_;
+    if (!t.open) return 0;
+    // persist() writes every slot without a filter, else at most the view's rows.
+    const View& v = *view_;
+    return byteBound(t, v.kind == FilterKind::None ? t.slots() : v.ids.size(), &v);
 }
 
 // --- Rows written without a recordset ----------------------------------------

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/automation/error.h"
+#include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
 
 using namespace pelta;
@@ -249,4 +250,61 @@ TEST(RecordsetBytes, NestsThroughThePersistHook) {
     auto* back = query<Recordset>(o.get());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(snapshot(*back), snapshot(*rs));
+}
+
+// A recordset tells ahead at least the bytes it writes, so that a bag holding
+// it (a service's answer of a million rows and a few small sets) is written
+// into one buffer instead of moving everything written so far for each set.
+TEST(RecordsetBytes, TellsAheadAtLeastTheBytesItWrites) {
+    auto within = [](const Recordset& rs, const char* what) {
+        const size_t told = rs.persistSize(), written = rs.save().size();
+        EXPECT_GE(told, written) << what;
+        EXPECT_LE(told, written + 1024) << what << ": told far more than written";
+    };
+    // New, modified (a text grown and one shrunk), deleted rows; nulls.
+    auto rs = sample();
+    within(*rs, "pending changes");
+    rs->setFilter("Code LIKE 'C*' AND IsActive = True");
+    within(*rs, "a filter");
+    rs->clearFilter();
+    rs->updateBatch();
+    within(*rs, "changes accepted");
+    // A modified row in the middle of another edit: its note's original is
+    // the long text the edit keeps aside, no longer in the column.
+    rs->setAbsolutePosition(2);
+    rs->setValue("Note", std::string(3000, 'n'));
+    rs->update();
+    rs->updateBatch();
+    rs->setValue("Code", "Y");
+    rs->update();
+    rs->setValue("Note", "");
+    ASSERT_EQ(rs->editMode(), EditMode::InProgress);
+    ASSERT_EQ(rs->originalValue("Note").str().size(), 3000u);
+    within(*rs, "an edit in progress");
+    rs->cancelUpdate();
+
+    // A bag of a big set followed by small ones tells its whole size.
+    auto big = makeRef<Recordset>();
+    big->appendField("Name", FieldType::Text, 100);
+    big->appendField("N", FieldType::Long);
+    big->open();
+    for (int i = 0; i < 5000; ++i) {
+        big->addNew();
+        big->setValue("Name", "Продукт с дълго име " + std::to_string(i));
+        big->setValue("N", i);
+    }
+    big->update();
+    big->updateBatch();
+    PropertyBag bag;
+    bag.writeProperty("List", Variant(ObjectRef(big)));
+    for (const char* name : {"A", "B", "C"})
+        bag.writeProperty(name, Variant(ObjectRef(sample())));
+    const Bytes bytes = bag.contents();
+    EXPECT_GE(bag.persistSize(), bytes.size());
+    const ObjectRef list = PropertyBag::fromContents(bytes)->readProperty("List").object();
+    auto* back = query<Recordset>(list.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->recordCount(), 5000);
+    back->setAbsolutePosition(4321);
+    EXPECT_EQ(back->value("Name").str(), "Продукт с дълго име 4320");
 }
