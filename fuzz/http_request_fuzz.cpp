@@ -24,16 +24,25 @@ void check(bool promise) {
     if (!promise) __builtin_trap();
 }
 
+// The files served, made once and gone when the run ends.
+struct WebRoot {
+    std::string dir =
+        (std::filesystem::temp_directory_path() / ("pelta_fuzz_web_" + std::to_string(::getpid())))
+            .string();
+    WebRoot() {
+        std::filesystem::create_directories(std::filesystem::path(dir) / "assets");
+        std::ofstream(std::filesystem::path(dir) / "index.html") << "<!doctype html>";
+        std::ofstream(std::filesystem::path(dir) / "assets" / "app.js") << "export {}";
+    }
+    ~WebRoot() {
+        std::error_code gone;
+        std::filesystem::remove_all(dir, gone);
+    }
+};
+
 const std::string& webRoot() {
-    static const std::string root = [] {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("pelta_fuzz_web_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "assets");
-        std::ofstream(dir / "index.html") << "<!doctype html>";
-        std::ofstream(dir / "assets" / "app.js") << "export {}";
-        return dir.string();
-    }();
-    return root;
+    static const WebRoot root;
+    return root.dir;
 }
 
 void frame(std::string_view text) {

@@ -36,5 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const Error&) {
     }
+    // The file and its lock go with the input, so that no run leaves them behind.
+    std::error_code gone;
+    std::filesystem::remove(file, gone);
+    std::filesystem::remove(file.string() + ".lock", gone);
     return 0;
 }

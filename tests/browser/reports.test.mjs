@@ -4,7 +4,7 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { endShot, openList, shotDir, startPelta, valueOnceDrawn } from './fixture.mjs';
@@ -93,6 +93,7 @@ describe('pelta serve: price list printing', () => {
     assert.equal(await logo.getAttribute('accept'), '.png');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/upload') && r.ok()), logo.setInputFiles(png)]);
     await detail().locator('.field-upload .field-file', { hasText: path.basename(png) }).waitFor();
+    rmSync(png, { force: true });
     await detail().locator('[data-control=txtLogoDPI]').fill('300');
     await detail().locator('[data-control=txtLogoDPI]').press('Tab');
     await detail().locator('[data-control=dtpValidFrom]').fill('01.03.2026');
