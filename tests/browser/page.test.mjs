@@ -149,6 +149,65 @@ describe('the page keeps what the person entered', () => {
     await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
   });
 
+  test('a cell whose text was selected when the form was drawn anew takes what is typed next in its place', async () => {
+    const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    const node = form().locator('[data-tree=tvLists] button[data-node="#1"]');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    const first = form().locator('.grid[data-grid=geAddresses] tbody tr').first();
+    await first.waitFor();
+    const key = await first.getAttribute('data-row');
+    const cell = (name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${key}"] input[name=${name}]`);
+    const before = await cell('Name').inputValue();
+    assert.notEqual(before, '');
+
+    // The form's descriptions come in another shape, each drawing the whole
+    // form anew; the first is held until the person has selected the name.
+    let release;
+    const released = new Promise((r) => (release = r));
+    const pattern = /\/api\/screens\/\d+$/;
+    await page.route(pattern, async (route) => {
+      if (route.request().method() !== 'GET') return route.fallback();
+      const response = await route.fetch();
+      const d = await response.json();
+      d.controls[0].caption += ' ';
+      await released;
+      await route.fulfill({ response, json: d });
+    });
+    await cell('PostalCode').fill('9000');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('PostalCode').press('Tab')]);
+    await cell('Name').click();
+    await cell('Name').evaluate((el) => el.select());
+    await form().locator('.grid[data-grid=geAddresses]').evaluate((el) => (el.dataset.before = 'yes'));
+    release();
+    // Drawn anew, the cell has the focus back with its text still selected.
+    await page.waitForFunction(
+      (k) => {
+        const el = document.activeElement;
+        return el?.name === 'Name' && el.closest('.grid[data-grid=geAddresses]:not([data-before]) tr')?.dataset.row === k;
+      },
+      key,
+    );
+    await page.unroute(pattern);
+    await page.keyboard.type('Склад Изток');
+    assert.equal(await cell('Name').inputValue(), 'Склад Изток');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('Name').press('Tab')]);
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    await form().locator('.grid[data-grid=geAddresses] input[name=Name]').first().waitFor();
+    const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
+    assert.ok(names.includes('Склад Изток'), names.join(', '));
+    assert.ok(!names.some((n) => n.includes(before + 'Склад')), names.join(', '));
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await list.locator('button.close').click();
+    await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
+  });
+
   test('a new record\'s name typed after a refused save is the name saved', async () => {
     const list = await openList(page, 'PeltaNom15.ctxItems', 40);
     await list.locator('.ag-row').first().click();

@@ -700,7 +700,7 @@ function cellOf(screen) {
   const grid = el.closest('.grid[data-grid]');
   if (!row || !grid) return null;
   const typed = el instanceof HTMLInputElement && el.type !== 'checkbox' && el.value !== el.dataset.held ? el.value : undefined;
-  return { grid: grid.dataset.grid, row: row.dataset.row, column: el.name, typed };
+  return { grid: grid.dataset.grid, row: row.dataset.row, column: el.name, typed, from: el };
 }
 
 function restoreFocus(screen, focus) {

@@ -55,6 +55,21 @@ function shown(value, column) {
   return String(value);
 }
 
+
+// The cell drawn anew takes the focus of the one it replaces, with its caret
+// and selection: text typed a moment later replaces what was selected
+// instead of joining the end of it.
+function refocus(from, to) {
+  if (!to) return;
+  to.focus();
+  if (typeof from.selectionStart !== 'number' || typeof to.setSelectionRange !== 'function') return;
+  try {
+    to.setSelectionRange(from.selectionStart, from.selectionEnd, from.selectionDirection ?? 'none');
+  } catch {
+    // an input without a caret (a check box)
+  }
+}
+
 export class RowsTable {
   constructor(element, connection, screen, grid, callbacks = {}) {
     this.element = element;
@@ -162,7 +177,7 @@ export class RowsTable {
         if (row.cellStyles?.[c.key]) td.dataset.style = row.cellStyles[c.key];
         else delete td.dataset.style;
         td.replaceChildren(this.cell(row, c));
-        if (focused?.name) td.querySelector(`[name="${CSS.escape(focused.name)}"]`)?.focus();
+        if (focused?.name) refocus(focused, td.querySelector(`[name="${CSS.escape(focused.name)}"]`));
       }
     }
     return true;
@@ -268,11 +283,10 @@ export class RowsTable {
     if (!at || !focused.name) return;
     const el = table.querySelector(`tr[data-row="${CSS.escape(at)}"] [name="${CSS.escape(focused.name)}"]`);
     if (!el) return;
-    el.focus();
-    if (focused.tagName === 'INPUT' && focused.type !== 'checkbox' && focused.value !== focused.dataset.held) {
-      el.value = focused.value;
-      el.dispatchEvent(new Event('change'));
-    }
+    const typed = focused.tagName === 'INPUT' && focused.type !== 'checkbox' && focused.value !== focused.dataset.held;
+    if (typed) el.value = focused.value;
+    refocus(focused, el);
+    if (typed) el.dispatchEvent(new Event('change'));
   }
 
   // New choices of the drop-downs (a row of another list named or added):
@@ -292,14 +306,15 @@ export class RowsTable {
   }
 
   resumeCell(table) {
-    const { row, column, typed } = this.resumed;
+    const { row, column, typed, from } = this.resumed;
     this.resumed = null;
     const el = table.querySelector(`tr[data-row="${CSS.escape(row)}"] [name="${CSS.escape(column)}"]`);
     if (!el) return;
-    el.focus();
-    if (typed === undefined || el.tagName !== 'INPUT' || el.type === 'checkbox') return;
-    el.value = typed;
-    el.dispatchEvent(new Event('change'));
+    const takes = typed !== undefined && el.tagName === 'INPUT' && el.type !== 'checkbox';
+    if (takes) el.value = typed;
+    if (from) refocus(from, el);
+    else el.focus();
+    if (takes) el.dispatchEvent(new Event('change'));
   }
 
   cell(row, column) {
