@@ -11,6 +11,7 @@
 #include "library/frame/Declarations.h"
 #include "library/frame/cListFrame.h"
 #include "library/frame/mdAttachments.h"
+#include "library/frame/mdBarCodes.h"
 #include "library/frame/mdBllCall.h"
 #include "library/frame/mdBllErrors.h"
 #include "library/frame/mdClassFactory.h"
@@ -330,14 +331,9 @@ void frmContragentsDetails::pvPickForTradeRow(IGridExtender& Grid, const std::st
         C2Str(Grid.CurrentValue("Measure_ID")).empty())
         Grid.SetCurrentValue("Measure_ID", field("Measure_ID"));
     if (!prices) return;
-    // The product's first barcode: the items' list keeps them all, each
-    // between two U+007F.
+    // The product's first barcode, of those the items' list keeps.
     std::string barcode = C2Str(field("BarCode1"));
-    if (barcode.empty()) {
-        const std::string all = C2Str(field("BarCodes"));
-        const size_t from = all.find_first_not_of('\x7F');
-        if (from != std::string::npos) barcode = all.substr(from, all.find('\x7F', from) - from);
-    }
+    if (barcode.empty()) barcode = FirstBarCode(C2Str(field("BarCodes")));
     Grid.SetCurrentValue("BarCode1",
                          barcode.empty() ? pelta::Variant::null() : pelta::Variant(barcode));
     Grid.SetCurrentValue("ItemVat", field("Vat"));

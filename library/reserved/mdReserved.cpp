@@ -3,6 +3,7 @@
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/cListFrame.h"
+#include "library/frame/mdBarCodes.h"
 #include "library/frame/mdClassFactory.h"
 #include "library/frame/mdGlobals.h"
 #include "platform/data/recordset.h"
@@ -90,14 +91,7 @@ bool PickReservedCell(pelta::Object* Owner, IClientSite* Site, IFormExtender& Fo
     Grid.SetCurrentValue("Itm_ID", c.ID);
     Grid.SetCurrentValue("ItemName", c.Name);
     Grid.SetCurrentValue("ItemCode", field("Code"));
-    // The item's first barcode of those the list keeps joined by U+007F.
-    const std::string barcodes = C2Str(field("BarCodes"));
-    const size_t first = barcodes.find_first_not_of('\x7F');
-    Grid.SetCurrentValue(
-        "ItemBarCode",
-        pelta::Variant(first == std::string::npos
-                           ? std::string()
-                           : barcodes.substr(first, barcodes.find('\x7F', first) - first)));
+    Grid.SetCurrentValue("ItemBarCode", pelta::Variant(FirstBarCode(C2Str(field("BarCodes")))));
     Grid.SetCurrentValue("ItemCategories", field("Categories"));
     Grid.SetCurrentValue("DimValueName", field("DimValueName"));
     Grid.SetCurrentValue("MeasureCode", field("DefMeasureCode"));
