@@ -51,13 +51,28 @@ struct Fixture {
 const Fixture& fixture() {
     static const Fixture* f = [] {
         auto* x = new Fixture;
-        x->path = (std::filesystem::temp_directory_path() /
-                   ("pelta_pricelists_form_bench_" + std::to_string(::getpid()) + ".db"))
-                      .string();
-        pelta::bll::DemoOptions o;
-        o.items = static_cast<int>(rows());
-        o.priceLists = true;
-        pelta::bll::createDemoDatabase(x->path, o);
+        // A database kept between runs (PELTA_PRICELISTS_FORM_BENCH_DB) is
+        // made once and reused while it holds as many items as rows.
+        const char* kept = std::getenv("PELTA_PRICELISTS_FORM_BENCH_DB");
+        x->path = kept ? std::string(kept)
+                       : (std::filesystem::temp_directory_path() /
+                          ("pelta_pricelists_form_bench_" + std::to_string(::getpid()) + ".db"))
+                             .string();
+        bool ready = false;
+        if (kept && std::filesystem::exists(x->path)) {
+            auto db = pelta::bll::openDatabase(x->path);
+            ready = text(*db, "SELECT COUNT(*) FROM nom_items") == std::to_string(rows());
+            db.reset();
+            if (!ready)
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::filesystem::remove(x->path + suffix);
+        }
+        if (!ready) {
+            pelta::bll::DemoOptions o;
+            o.items = static_cast<int>(rows());
+            o.priceLists = true;
+            pelta::bll::createDemoDatabase(x->path, o);
+        }
         std::string parent, parentType, currency;
         {
             auto db = pelta::bll::openDatabase(x->path);
@@ -87,20 +102,23 @@ const Fixture& fixture() {
             st.reset();
             tx.commit();
         }
-        auto conn = pelta::bll::Connection::open(x->path, "admin");
-        pelta::PropertyBag request;
-        request.writeProperty("ID", pelta::Variant(parent));
-        request.writeProperty("PriceListType", pelta::Variant(x->type));
-        request.writeProperty("Type", pelta::Variant(2));
-        pelta::Bytes response;
-        conn->call("GenerNomPriceListsChildren", request.contents(), response);
+        if (!ready) {
+            auto conn = pelta::bll::Connection::open(x->path, "admin");
+            pelta::PropertyBag request;
+            request.writeProperty("ID", pelta::Variant(parent));
+            request.writeProperty("PriceListType", pelta::Variant(x->type));
+            request.writeProperty("Type", pelta::Variant(2));
+            pelta::Bytes response;
+            conn->call("GenerNomPriceListsChildren", request.contents(), response);
+        }
         auto db = pelta::bll::openDatabase(x->path);
         x->head = text(*db, "SELECT ID FROM nom_pricelists WHERE PriceListType_ID = '" + x->type +
                                 "' AND Cg_ID = '" + x->cg + "'");
-        std::atexit([] {
-            for (const char* suffix : {"", "-wal", "-shm"})
-                std::filesystem::remove(fixture().path + suffix);
-        });
+        if (!kept)
+            std::atexit([] {
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::filesystem::remove(fixture().path + suffix);
+            });
         return x;
     }();
     return *f;
@@ -121,7 +139,7 @@ struct Host {
     pelta::Ref<PeltaNom15::frmPriceListsDetails> form;
 };
 
-bench::Timing g_read, g_recompute, g_bareRead;
+bench::Timing g_read, g_recompute, g_bareRead, g_service;
 
 // The computed columns of the rows a screen shows; counts the non-empty.
 int64_t askShown(pelta::fw::GridExtender& prices) {
@@ -186,6 +204,21 @@ void BM_RecomputeAfterGroupChange(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The service's answer alone: the price list read and written into bytes,
+// as the form asks for it when it opens a price list again.
+void BM_ServiceRead(benchmark::State& state) {
+    auto conn = pelta::bll::Connection::open(fixture().path, "admin");
+    pelta::PropertyBag request;
+    request.writeProperty("ID", pelta::Variant(fixture().head));
+    int64_t size = 0;
+    bench::timed(state, g_service, rows(), {}, [&] {
+        pelta::Bytes response;
+        conn->call("GetNomPriceListsDetails", request.contents(), response);
+        size += static_cast<int64_t>(response.size());
+    });
+    benchmark::DoNotOptimize(size);
+}
+
 // The price list's rows through the SQLite library, every column read.
 void BM_BareReadRows(benchmark::State& state) {
     const Fixture& f = fixture();
@@ -205,6 +238,7 @@ void BM_BareReadRows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareReadRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ServiceRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadIntoForm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RecomputeAfterGroupChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -224,6 +258,10 @@ int main(int argc, char** argv) {
             "read into the form: %.3f s (cpu %.3f s): %.2fx wall, %.2fx cpu of the bare read "
             "(goal: at most 3x and under 1 s)\n",
             g_read.wall, g_read.cpu, g_read.wall / ref.wall, g_read.cpu / ref.cpu);
+    if (ref.cpu > 0 && g_service.cpu > 0)
+        std::printf(
+            "of which the service's answer: %.3f s (cpu %.3f s): %.2fx cpu of the bare read\n",
+            g_service.wall, g_service.cpu, g_service.cpu / ref.cpu);
     if (ref.cpu > 0 && g_recompute.cpu > 0)
         std::printf(
             "recompute after a group coefficient change: %.1f ms (cpu %.1f ms): %.2fx cpu of the "

@@ -140,9 +140,10 @@ constexpr const char* kTypes =
     "Dimension_ID AS PriceListDimension_ID, IsRetail, IsAutoGener, IsActive, LU, LD "
     "FROM nom_pricelisttypes ORDER BY Name";
 
-// The rows of one price list (?1 type, ?2 partner). What they are formed on
-// and the product's group are filled by the side reads below; their columns
-// are Null here.
+// The rows of one price list (?1 type, ?2 partner), read in the order of
+// their products and measures, as the price list's index keeps them, and
+// shown by product code. What they are formed on and the product's group
+// are filled by the side reads below; their columns are Null here.
 constexpr const char* kRows =
     "SELECT i.Code AS ItemCode, NULL AS ItemBarCode, NULL AS SupplItemCode, NULL AS "
     "SupplItemName, p.Itm_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat, p.Currency_ID, "
@@ -153,12 +154,13 @@ constexpr const char* kRows =
     "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
     "i.Measure_ID AS ItemMeasure_ID, NULL AS PltDimValue_ID, ?3 AS PriceList_ID, p.Cg_ID, i.Name "
     "AS ItemName, NULL AS ItemCategories, i.DutyTariffPrc FROM nom_prices p JOIN nom_items i ON "
-    "i.ID = p.Itm_ID WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID";
+    "i.ID = p.Itm_ID WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY p.Itm_ID, p.Measure_ID";
+const std::string_view kRowsShownBy[] = {"ItemCode", "ID"};
 
-// What the rows are formed on, each read once for the whole price list and
-// ordered best first for each product (and measure): a side read's first
-// row of a key fills the rows of that key. Those of tables of every product
-// read only the products of the price list (?1 type, ?2 partner).
+// What the rows are formed on, each read once for the whole price list, in
+// the order of the products (and measures) as the rows are, and best first
+// for each: a side read's first row of a key fills the rows of that key. Those of tables of every
+// product read only the products of the price list (?1 type, ?2 partner).
 #define PRICE_LIST_ITEMS "(SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)"
 // The product's group (a small table, read whole), its value in the price
 // list's dimension (?1) where it is of that dimension.
@@ -322,17 +324,20 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
     const Variant params[] = {list, cg, nullable(k.id)};
     // A side of no type, dimension or supplier finds nothing: not read.
     std::vector<SideColumns> sides{{kRowGroups, {dimension}, {"DimValue_ID"}},
-                                   {kRowBarcodes, {list, cg}, {"Itm_ID"}}};
-    if (!supplier.empty()) sides.push_back({kRowVendorCodes, {Variant(supplier)}, {"Itm_ID"}});
+                                   {kRowBarcodes, {list, cg}, {"Itm_ID"}, true}};
+    if (!supplier.empty())
+        sides.push_back({kRowVendorCodes, {Variant(supplier)}, {"Itm_ID"}, true});
     // After the groups: a product's own value takes the place of its group's.
-    if (!dimension.isNull()) sides.push_back({kRowDimValues, {list, cg, dimension}, {"Itm_ID"}});
+    if (!dimension.isNull())
+        sides.push_back({kRowDimValues, {list, cg, dimension}, {"Itm_ID"}, true});
     if (!deliveries.isNull())
-        sides.push_back({kRowDeliveries, {list, cg, deliveries}, {"Itm_ID", "Measure_ID"}});
+        sides.push_back({kRowDeliveries, {list, cg, deliveries}, {"Itm_ID", "Measure_ID"}, true});
     if (!parent.empty())
-        sides.push_back({kRowParentPrices, {Variant(parent), cg}, {"Itm_ID", "Measure_ID"}});
+        sides.push_back({kRowParentPrices, {Variant(parent), cg}, {"Itm_ID", "Measure_ID"}, true});
     // Straight into the byte form: no value object per cell on the way.
     ctx.response.writeProperty(
-        "Rows", Variant(ObjectRef(ColumnarRows::read(ctx.db, kRows, params, kRowFields, sides))));
+        "Rows", Variant(ObjectRef(
+                    ColumnarRows::read(ctx.db, kRows, params, kRowFields, sides, kRowsShownBy))));
     Variant type[] = {Variant(k.type)};
     ctx.response.writeProperty("PriceListType", Variant(readRecordset(ctx.db, kTypes)));
     ctx.response.writeProperty("PriceListItem",

@@ -148,29 +148,45 @@ int columnNamed(std::span<const FieldDef> defs, std::string_view name) {
     raise(errc::InvalidProcedureCall, "No column " + std::string(name) + " to fill", "Database");
 }
 
-// One side query read: the values of the first row of each key.
+// Rows or a side's rows that do not come in the order of their keys (a
+// database whose text order is not that of the bytes): the read is made
+// again with every side kept whole.
+struct OutOfOrder {};
+
+// One side query. Not ordered: read whole, the values of the first row of
+// each key kept. Ordered: read along with the rows, standing on the first
+// row of the key last looked for, or on the first after it.
 struct SideValues {
     std::vector<int> rowKeys;  // the key's columns in the rows
     std::vector<int> fills;    // the rows' column of each value
     std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> at;
     std::vector<Variant> values;  // fills.size() per key
     int hit = -1;                 // the current row's key, or -1
+    // Ordered only.
+    std::unique_ptr<Statement> st;
+    int keyCount = 0;
+    std::vector<int> own;  // the key's columns in the side
+    bool hasRow = false;
+    std::string ownKey, before, lastKey;
 
-    SideValues(Database& db, const SideColumns& side, std::span<const FieldDef> defs,
+    SideValues(Database& db, const SideColumns& side, bool merge, std::span<const FieldDef> defs,
                std::span<const ColumnType> types) {
         for (std::string_view k : side.keys)
             rowKeys.push_back(columnNamed(defs, k));
-        auto st = prepareBound(db, side.sql, side.params);
-        const int keyCount = static_cast<int>(side.keys.size());
-        bool hasRow = st->step();
+        st = prepareBound(db, side.sql, side.params);
+        keyCount = static_cast<int>(side.keys.size());
+        for (int c = 0; c < keyCount; ++c)
+            own.push_back(c);
+        hasRow = st->step();
         for (int c = keyCount; c < st->columnCount(); ++c)
             fills.push_back(columnNamed(defs, st->columnName(c)));
-        std::vector<int> ownKeys(side.keys.size());
-        for (int c = 0; c < keyCount; ++c)
-            ownKeys[static_cast<size_t>(c)] = c;
+        if (side.ordered && merge) {
+            settle();
+            return;
+        }
         std::string key;
         for (; hasRow; hasRow = st->step()) {
-            if (!keyOf(*st, ownKeys, key)) continue;
+            if (!keyOf(*st, own, key)) continue;
             const auto next =
                 static_cast<uint32_t>(values.size() / std::max<size_t>(fills.size(), 1));
             auto [it, added] = at.try_emplace(key, next);
@@ -179,15 +195,45 @@ struct SideValues {
                 values.push_back(keptValue(*st, keyCount + static_cast<int>(v),
                                            types[static_cast<size_t>(fills[v])]));
         }
+        st.reset();
+    }
+
+    bool ordered() const noexcept { return st != nullptr; }
+
+    // Past side rows of no key, taking the key of the row it stands on.
+    void settle() {
+        while (hasRow && !keyOf(*st, own, ownKey))
+            hasRow = st->step();
+    }
+
+    // Ordered: stands on the rows of `key`, a row's key no smaller than the
+    // last one's.
+    void seek(const std::string& key) {
+        if (key < lastKey) throw OutOfOrder{};
+        lastKey.assign(key);
+        while (hasRow && ownKey < key)
+            next();
+        hit = hasRow && ownKey == key ? 0 : -1;
+    }
+
+    // Ordered: the rest of the side, read to the end so that a row before
+    // its place is found, whose values were then missed.
+    void drain() {
+        while (hasRow)
+            next();
+    }
+
+    void next() {
+        before.swap(ownKey);
+        hasRow = st->step();
+        settle();
+        if (hasRow && ownKey < before) throw OutOfOrder{};
     }
 };
 
-}  // namespace
-
-Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
-                                     std::span<const Variant> params,
-                                     std::span<const FieldDef> fields,
-                                     std::span<const SideColumns> sides) {
+Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const Variant> params,
+                           std::span<const FieldDef> fields, std::span<const SideColumns> sides,
+                           std::span<const std::string_view> orderBy, bool merge) {
     auto st = prepareBound(db, sql, params);
     const int n = st->columnCount();
     bool hasRow = st->step();
@@ -209,7 +255,7 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
     read.reserve(sides.size());
     std::vector<std::vector<std::pair<int, int>>> filledBy(static_cast<size_t>(n));
     for (const SideColumns& side : sides) {
-        read.emplace_back(db, side, defs, types);
+        read.emplace_back(db, side, merge, defs, types);
         for (size_t v = 0; v < read.back().fills.size(); ++v) {
             auto& by = filledBy[static_cast<size_t>(read.back().fills[v])];
             by.insert(by.begin(), {static_cast<int>(read.size() - 1), static_cast<int>(v)});
@@ -225,28 +271,62 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
         for (SideValues& side : read) {
             if (!made || *made != side.rowKeys) keyed = keyOf(*st, side.rowKeys, key);
             made = &side.rowKeys;
-            auto it = keyed ? side.at.find(key) : side.at.end();
-            side.hit = it == side.at.end() ? -1 : static_cast<int>(it->second);
+            if (!keyed) {
+                side.hit = -1;
+            } else if (side.ordered()) {
+                side.seek(key);
+            } else {
+                auto it = side.at.find(key);
+                side.hit = it == side.at.end() ? -1 : static_cast<int>(it->second);
+            }
         }
         for (int c = 0; c < n; ++c) {
             const auto i = static_cast<size_t>(c);
-            const Variant* kept = nullptr;
+            const SideValues* from = nullptr;
+            int value = 0;
             for (const auto& [s, v] : filledBy[i]) {
                 const SideValues& side = read[static_cast<size_t>(s)];
                 if (side.hit < 0) continue;
-                kept = &side.values[static_cast<size_t>(side.hit) * side.fills.size() +
-                                    static_cast<size_t>(v)];
+                from = &side;
+                value = v;
                 break;
             }
-            if (kept)
-                appendKept(out, i, *kept, types[i], keys[i]);
-            else
+            if (!from)
                 appendValue(out, i, *st, c, types[i], keys[i]);
+            else if (from->ordered())
+                appendValue(out, i, *from->st, from->keyCount + value, types[i], keys[i]);
+            else
+                appendKept(out, i,
+                           from->values[static_cast<size_t>(from->hit) * from->fills.size() +
+                                        static_cast<size_t>(value)],
+                           types[i], keys[i]);
         }
         out.endRow();
         hasRow = st->step();
     }
+    for (SideValues& side : read)
+        if (side.ordered()) side.drain();
+    if (!orderBy.empty()) {
+        std::vector<size_t> by;
+        for (std::string_view name : orderBy)
+            by.push_back(static_cast<size_t>(columnNamed(defs, name)));
+        out.sortBy(by);
+    }
     return makeRef<ColumnarRows>(std::move(out));
+}
+
+}  // namespace
+
+Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
+                                     std::span<const Variant> params,
+                                     std::span<const FieldDef> fields,
+                                     std::span<const SideColumns> sides,
+                                     std::span<const std::string_view> orderBy) {
+    try {
+        return readRows(db, sql, params, fields, sides, orderBy, true);
+    } catch (const OutOfOrder&) {
+        return readRows(db, sql, params, fields, sides, orderBy, false);
+    }
 }
 
 }  // namespace pelta::bll

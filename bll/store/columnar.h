@@ -21,21 +21,30 @@ namespace pelta::bll {
 // key's values in its columns of the same names; a row of no key keeps its
 // own, or an earlier side's that fills the same column. The first row of a
 // key counts, so the query orders a key's rows best first.
+//
+// A side `ordered` comes in the order of its keys, and so do the rows (by
+// their bytes, ascending): it is then read along with the rows, a key at a
+// time, and none of its values is kept. Rows or side rows out of that order
+// raise InvalidData rather than lose their values.
 struct SideColumns {
     std::string_view sql;
     std::vector<Variant> params;
     std::vector<std::string_view> keys;
+    bool ordered = false;
 };
 
 class ColumnarRows final : public Persistable {
 public:
     // Runs `sql` with `params` bound by position. Field types as readRecordset
     // gives them: the declared column types, `fields` for expressions, text
-    // for other expressions. `sides` fill columns of the rows (read first).
+    // for other expressions. `sides` fill columns of the rows. The rows are
+    // written in the order of the columns `orderBy` (RecordsetWriter::sortBy),
+    // when given, else as the query gives them.
     static Ref<ColumnarRows> read(Database& db, std::string_view sql,
                                   std::span<const Variant> params = {},
                                   std::span<const FieldDef> fields = {},
-                                  std::span<const SideColumns> sides = {});
+                                  std::span<const SideColumns> sides = {},
+                                  std::span<const std::string_view> orderBy = {});
     explicit ColumnarRows(RecordsetWriter rows) : rows_(std::move(rows)) {}
 
     size_t rowCount() const noexcept { return rows_.rowCount(); }

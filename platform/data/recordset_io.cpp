@@ -526,6 +526,53 @@ void RecordsetWriter::endRow() {
     table_->status.push_back(static_cast<uint8_t>(RowStatus::Unmodified));
 }
 
+namespace {
+
+// Rows `a` and `b` of a column: below zero when a comes first.
+int compareRows(const Column& c, uint32_t a, uint32_t b) {
+    const bool na = c.isNull(a), nb = c.isNull(b);
+    if (na || nb) return na == nb ? 0 : na ? -1 : 1;
+    auto order = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+    switch (c.type) {
+        case FieldType::Boolean:
+            return order(c.b[a], c.b[b]);
+        case FieldType::Long:
+            return order(c.i32[a], c.i32[b]);
+        case FieldType::Double:
+        case FieldType::Date:
+            return order(c.f64[a], c.f64[b]);
+        case FieldType::Currency:
+            return order(c.i64[a], c.i64[b]);
+        case FieldType::Decimal:
+            return order(c.dec[a], c.dec[b]);
+        case FieldType::Guid:
+            return std::memcmp(c.guid[a].data(), c.guid[b].data(), 16);
+        default:
+            return c.text(a).compare(c.text(b));
+    }
+}
+
+}  // namespace
+
+void RecordsetWriter::sortBy(std::span<const size_t> fields) {
+    Table& t = *table_;
+    std::vector<const Column*> by;
+    for (size_t f : fields)
+        by.push_back(&t.cols.at(f));
+    for (const Column* c : by)
+        if (valueCount(*c) != t.slots())
+            raise(errc::InvalidProcedureCall, "The rows are not whole", "RecordsetWriter");
+    std::vector<uint32_t> order(t.slots());
+    for (uint32_t r = 0; r < order.size(); ++r)
+        order[r] = r;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        for (const Column* c : by)
+            if (int d = compareRows(*c, a, b)) return d < 0;
+        return false;
+    });
+    order_ = std::move(order);
+}
+
 size_t RecordsetWriter::byteSize() const {
     const Table& t = *table_;
     const size_t n = t.slots();
@@ -553,7 +600,8 @@ void RecordsetWriter::write(ByteWriter& w) {
                   "RecordsetWriter");
     written_ = true;
     // The bag that holds the rows sized its buffer by byteSize().
-    FormatWriter out(w, t, {}, true);
+    const bool all = order_.empty();
+    FormatWriter out(w, t, std::move(order_), all);
     out.header();
     for (size_t f = 0; f < t.defs.size(); ++f) {
         out.column(f);

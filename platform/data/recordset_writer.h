@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/automation/decimal.h"
 #include "platform/data/bytes.h"
@@ -56,6 +57,12 @@ public:
     void appendText(size_t f, std::string_view v);
     void endRow();
 
+    // Writes the rows in the order of the values of `fields`, ascending:
+    // Null first, text and bytes by their bytes, keys by theirs, numbers by
+    // value; rows of equal values in the order they came. For rows read in
+    // another order than they are to be shown in.
+    void sortBy(std::span<const size_t> fields);
+
     // Writes the rows as unmodified rows of a recordset. Once: each column is
     // released as soon as it is written, and a second write raises
     // InvalidProcedureCall, as does a field whose values do not match the
@@ -66,6 +73,7 @@ public:
 
 private:
     std::unique_ptr<rsimpl::Table> table_;
+    std::vector<uint32_t> order_;  // empty: as they came
     bool written_ = false;
 };
 

@@ -193,4 +193,74 @@ TEST_F(ColumnarTest, SideReadsFillTheColumnsOfTheRowsOfTheirKeys) {
     EXPECT_THROW(pelta::bll::ColumnarRows::read(*db_, sql, {}, fields, wrong), pelta::Error);
 }
 
+// Sides read along with rows that come in the order of their keys, the
+// rows then shown in another order: the same values as sides read whole.
+// Rows that do not come in that order are read again with the sides whole.
+TEST_F(ColumnarTest, SidesInTheOrderOfTheRowsFillTheSameValues) {
+    const char* a = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
+    const char* b = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
+    const char* c = "{00000000-0000-0000-0000-000000000003}";
+    db_->execute(std::string("INSERT INTO t (ID, Code, Name, Qty) VALUES ('") + a +
+                 "', 'M', 'own 1', 1), ('" + b + "', 'M', 'own 2', 2), ('" + a +
+                 "', 'K', 'own 3', 3), ('" + c + "', 'M', 'own 4', 4), (NULL, 'M', 'own 5', 5)");
+    db_->execute(
+        "CREATE TABLE side (Key GUID, Unit VARCHAR(10), Label TEXT, Amount DECIMAL(18,4), "
+        "Rank INTEGER)");
+    db_->execute(std::string("INSERT INTO side VALUES ('") + a + "', 'M', 'second', 25000, 2), ('" +
+                 a + "', 'M', 'first', 12500, 1), ('" + b + "', 'M', NULL, 70000, 1), ('" + a +
+                 "', 'K', 'other unit', 30000, 3), (NULL, 'M', 'no key', 90000, 1)");
+    const pelta::FieldDef fields[] = {pelta::bll::decimalField("Amount", 18, 4)};
+    const std::string_view byQty[] = {"Qty"};
+    auto names = [&](std::string_view sql, std::span<const pelta::bll::SideColumns> sides) {
+        pelta::Bytes bytes;
+        pelta::ByteWriter w(bytes);
+        pelta::bll::ColumnarRows::read(*db_, sql, {}, fields, sides, byQty)->persist(w);
+        auto rs = pelta::Recordset::load(bytes);
+        std::string seen;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            seen += (rs->value("Name").isNull() ? "-" : rs->value("Name").str()) + "/" +
+                    (rs->value("Amount").isNull() ? "-" : rs->value("Amount").toString()) + " ";
+        return seen;
+    };
+    const pelta::bll::SideColumns sides[] = {
+        {"SELECT Key, Label AS Name, Amount FROM side ORDER BY Key, Rank", {}, {"ID"}, true},
+        {"SELECT Key, Unit, Label AS Name FROM side WHERE Rank = 3 ORDER BY Key, Unit",
+         {},
+         {"ID", "Code"},
+         true}};
+    // The key alone: a's first row by rank fills both of a's rows; then a's
+    // row in K takes the label of its own unit from the second side.
+    const char* expected = "first/1.25 -/7 other unit/1.25 own 4/- own 5/- ";
+    constexpr const char* kInKeyOrder =
+        "SELECT ID, Code, Name, Qty, NULL AS Amount FROM t ORDER BY ID, Code";
+    EXPECT_EQ(names(kInKeyOrder, sides), expected);
+    // Rows by quantity are not in the order of their keys.
+    EXPECT_EQ(names("SELECT ID, Code, Name, Qty, NULL AS Amount FROM t ORDER BY Qty", sides),
+              expected);
+    // A side whose rows are not in the order of their keys is read whole,
+    // also when its first key comes after the keys of the rows.
+    const pelta::bll::SideColumns unordered[] = {
+        {"SELECT Key, Label AS Name, Amount FROM side ORDER BY Rank DESC, Key", {}, {"ID"}, true}};
+    EXPECT_EQ(names(kInKeyOrder, unordered), "other unit/3 -/7 other unit/3 own 4/- own 5/- ");
+}
+
+// Rows written in the order of their values: Null first, texts by their
+// bytes, numbers by value, rows of equal values as they came.
+TEST_F(ColumnarTest, RowsAreWrittenInTheOrderAsked) {
+    db_->execute(
+        "INSERT INTO t (Code, Name, Price) VALUES ('B', 'one', 100000), ('a', 'two', 20000), "
+        "(NULL, 'three', 30000), ('B', 'four', -10000), ('Б', 'five', 0), ('B', 'six', "
+        "100000), ('A', 'seven', NULL)");
+    const std::string_view by[] = {"Code", "Price"};
+    pelta::Bytes bytes;
+    pelta::ByteWriter w(bytes);
+    pelta::bll::ColumnarRows::read(*db_, "SELECT Code, Name, Price FROM t", {}, {}, {}, by)
+        ->persist(w);
+    auto rs = pelta::Recordset::load(bytes);
+    std::string seen;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        seen += rs->value("Name").str() + " ";
+    EXPECT_EQ(seen, "three seven four one six two five ");
+}
+
 }  // namespace

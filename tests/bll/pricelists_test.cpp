@@ -9,6 +9,8 @@
 #include "bll/demo/demo_pricelists.h"
 #include "bll_support.h"
 
+#include <algorithm>
+
 namespace bll_test {
 namespace {
 
@@ -127,6 +129,11 @@ TEST_F(PriceListsTest, ARowComesWithWhatItIsFormedOn) {
     EXPECT_EQ(r.rs("Head")->recordCount(), 1);
     auto rows = r.rs("Rows");
     ASSERT_EQ(rows->recordCount(), 8);
+    // Shown by product code, whatever the order the rows are read in.
+    std::vector<std::string> codes;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        codes.push_back(rows->value("ItemCode").toString());
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << codes.front() << " " << codes.back();
     rows->moveFirst();
     EXPECT_EQ(rows->value("ItemCode").toString(), code(0));
     EXPECT_EQ(rows->value("BasePrice").toDecimal(), pelta::Decimal::parse("1.5").value());
