@@ -519,6 +519,15 @@ TEST_F(ItemsImportMediaTest, OffersTheActiveMediaDimensionsOfItemsWithTheirValue
     for (const std::string& hidden : {old, partners}) {
         tree->moveFirst();
         EXPECT_FALSE(tree->find("OwnField = 'DV:" + hidden + "'")) << hidden;
+        // Nor is it a target when a request names it.
+        Workbook w;
+        w.headings = {"Име", "Описание"};
+        w.targets = {"Name", "DV:" + hidden};
+        w.rows = {{Variant("Мед"), Variant("<p>Мед</p>")}};
+        Reply imported = import(w, false, {{"Folders", Variant("Продукти")}});
+        ASSERT_TRUE(rejected(imported).empty());
+        EXPECT_EQ(counter(imported, "ItemsNum"), 1);
+        EXPECT_EQ(counter(imported, "MediaFilesNum"), 0) << hidden;
     }
 }
 
