@@ -1,7 +1,9 @@
 // The items import in the service on a generated workbook of 100,000 rows
 // (PELTA_BENCH_ROWS): the trial and the commit, each against the bare SQLite
 // inserts of the same rows (the item, its price and its barcode) measured in
-// the same run.
+// the same run; and the commit of the same rows with a column of a
+// dimension's media content (a file of the media store per row) against the
+// commit without it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -30,8 +32,8 @@ int64_t rows() {
 }
 
 struct Fixture {
-    std::string path, priceType, measure, currency;
-    pelta::Bytes trial, commit;  // the requests
+    std::string path, priceType, measure, currency, mediaDimension;
+    pelta::Bytes trial, commit, mediaCommit;  // the requests
 };
 
 std::string text(pelta::bll::Database& db, const std::string& sql) {
@@ -48,8 +50,10 @@ std::string barcode(int64_t n) {
     return buf;
 }
 
-// The workbook as the host reads it: code, name, measure, VAT, price, barcode.
-pelta::Bytes request(const std::string& priceType, bool commit) {
+// The workbook as the host reads it: code, name, measure, VAT, price,
+// barcode, and with `mediaDimension` a text of HTML per row for it.
+pelta::Bytes request(const std::string& priceType, bool commit,
+                     const std::string& mediaDimension = {}) {
     auto columns = pelta::makeRef<pelta::Recordset>();
     columns->appendField("SeqNo", pelta::FieldType::Long);
     columns->appendField("XlsField", pelta::FieldType::Text, 1000);
@@ -69,6 +73,13 @@ pelta::Bytes request(const std::string& priceType, bool commit) {
         columns->setValue("OwnField", pelta::Variant(own));
         columns->update();
     }
+    if (!mediaDimension.empty()) {
+        columns->addNew();
+        columns->setValue("SeqNo", pelta::Variant(++seq));
+        columns->setValue("XlsField", pelta::Variant("Описание"));
+        columns->setValue("OwnField", pelta::Variant("DV:" + mediaDimension));
+        columns->update();
+    }
     auto data = pelta::makeRef<pelta::Recordset>();
     data->appendField("ZonID", pelta::FieldType::Guid);
     data->appendField("Код", pelta::FieldType::Text, 255);
@@ -77,6 +88,7 @@ pelta::Bytes request(const std::string& priceType, bool commit) {
     data->appendField("ДДС", pelta::FieldType::Double);
     data->appendField("Цена", pelta::FieldType::Double);
     data->appendField("Баркод", pelta::FieldType::Text, 255);
+    if (!mediaDimension.empty()) data->appendField("Описание", pelta::FieldType::LongText);
     data->appendField("ZonErr", pelta::FieldType::LongText);
     data->open();
     for (int64_t n = 1; n <= rows(); ++n) {
@@ -88,51 +100,62 @@ pelta::Bytes request(const std::string& priceType, bool commit) {
         data->setValue(4, pelta::Variant(20.0));
         data->setValue(5, pelta::Variant(1.0 + static_cast<double>(n % 997) / 100));
         data->setValue(6, pelta::Variant(barcode(n)));
+        if (!mediaDimension.empty())
+            data->setValue(7, pelta::Variant("<p>Внос <b>" + std::to_string(n) + "</b></p>"));
         data->update();
     }
     pelta::PropertyBag bag;
     bag.writeProperty("Columns", pelta::Variant(pelta::ObjectRef(columns)));
     bag.writeProperty("Database", pelta::Variant(pelta::ObjectRef(data)));
     bag.writeProperty("Commit", pelta::Variant(commit));
+    if (!mediaDimension.empty()) bag.writeProperty("Folders", pelta::Variant("Продукти"));
     return bag.contents();
 }
 
 const Fixture& fixture() {
     static const Fixture* f = [] {
         auto* x = new Fixture;
-        x->path = (std::filesystem::temp_directory_path() /
-                   ("pelta_import_bench_" + std::to_string(::getpid()) + ".db"))
-                      .string();
-        pelta::bll::createDemoDatabase(x->path, pelta::bll::DemoOptions{});
+        // A folder of its own: the media store keeps its files beside the database.
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("pelta_import_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        x->path = (dir / "import.db").string();
+        pelta::bll::createDemoDatabase(x->path, pelta::bll::DemoOptions{.mediaDimension = true});
         auto db = pelta::bll::openDatabase(x->path);
         x->priceType = text(*db, "SELECT ID FROM nom_pricelisttypes WHERE Name = 'Дребно'");
         x->measure = text(*db, "SELECT ID FROM nom_measures WHERE Code = 'бр'");
         x->currency = text(*db, "SELECT Value FROM sys_settings WHERE Name = 'DefCurrency_ID'");
         x->trial = request(x->priceType, false);
         x->commit = request(x->priceType, true);
+        x->mediaDimension = text(*db, "SELECT ID FROM nom_dimensions WHERE ValueType = 10");
+        x->mediaCommit = request(x->priceType, true, x->mediaDimension);
         std::atexit([] {
-            for (const char* suffix : {"", "-wal", "-shm"})
-                std::filesystem::remove(fixture().path + suffix);
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::path(fixture().path).parent_path(), ec);
         });
         return x;
     }();
     return *f;
 }
 
-// Removes the imported items and what they brought.
+// Removes the imported items and what they brought, files of the media
+// store included (the demo keeps none).
 void clearImported(sqlite3* db) {
     sqlite3_exec(db,
                  "BEGIN IMMEDIATE;"
+                 "DELETE FROM nom_itemsdimmedia; DELETE FROM nom_mediafiles;"
                  "DELETE FROM nom_prices WHERE Itm_ID IN (SELECT ID FROM nom_items WHERE Code "
                  "GLOB 'B*');"
                  "DELETE FROM nom_itemsbarcodes WHERE Itm_ID IN (SELECT ID FROM nom_items WHERE "
                  "Code GLOB 'B*');"
                  "DELETE FROM nom_items WHERE Code GLOB 'B*'; COMMIT;",
                  nullptr, nullptr, nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(fixture().path).parent_path() / "media", ec);
 }
 
 // Wall and processor seconds of each, per iteration.
-bench::Timing g_trial, g_commit, g_inserts;
+bench::Timing g_trial, g_commit, g_inserts, g_mediaCommit;
 
 void importWith(benchmark::State& state, bench::Timing& into, const pelta::Bytes& req) {
     auto conn = pelta::bll::Connection::open(fixture().path, "admin");
@@ -154,6 +177,9 @@ void BM_ImportTrial(benchmark::State& state) {
 }
 void BM_ImportCommit(benchmark::State& state) {
     importWith(state, g_commit, fixture().commit);
+}
+void BM_ImportCommitMediaContent(benchmark::State& state) {
+    importWith(state, g_mediaCommit, fixture().mediaCommit);
 }
 
 // The same items, prices and barcodes by three prepared statements in one
@@ -221,6 +247,7 @@ int64_t iterations() {
 BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 BENCHMARK(BM_ImportTrial)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 BENCHMARK(BM_ImportCommit)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+BENCHMARK(BM_ImportCommitMediaContent)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
 }  // namespace
 
@@ -240,5 +267,11 @@ int main(int argc, char** argv) {
     };
     ratio("trial", g_trial);
     ratio("commit", g_commit);
+    if (g_commit.cpu > 0 && g_mediaCommit.cpu > 0)
+        std::printf(
+            "import commit with a media content column / without it: %.2fx processor time "
+            "(%.3f s / %.3f s), %.2fx by the clock (%.3f s / %.3f s)\n",
+            g_mediaCommit.cpu / g_commit.cpu, g_mediaCommit.cpu, g_commit.cpu,
+            g_mediaCommit.wall / g_commit.wall, g_mediaCommit.wall, g_commit.wall);
     return 0;
 }

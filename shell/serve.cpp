@@ -167,6 +167,7 @@ int serve(const ServeOptions& o) {
             logLine("creating the demo database " + database);
             pelta::bll::DemoOptions demo;
             demo.priceLists = true;
+            demo.mediaDimension = true;
             pelta::bll::createDemoDatabase(database, demo);
         }
         auto db = pelta::bll::openDatabase(database);  // brings its schema up to date

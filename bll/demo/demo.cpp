@@ -182,6 +182,13 @@ void generateDemo(Database& db, const DemoOptions& o) {
     generatePartnerReferencesDemo(db, o);
     generateReferenceDemo(db, o);
     generateLocksDemo(db);
+    if (o.mediaDimension) {
+        // Of a key of its own, so that the keys drawn after it stay the same.
+        db.execute(
+            "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, Code, ValueType, Description) "
+            "VALUES ('{7E3B5A10-2C4D-4F61-8A9B-0D1E2F3A4B5C}', 'Описание за уеб магазин', 1, 2, "
+            "'WEB', 10, 'Текст или HTML на продукта в уеб магазина')");
+    }
     if (o.priceLists) {
         generatePriceListsDemo(db, o.seed);
         generateRequestsDemo(db, o.seed);

@@ -24,6 +24,9 @@ struct DemoOptions {
     // them (demo_pricelists.h), and open requests at old prices
     // (demo_requests.h).
     bool priceLists = false;
+    // A dimension of items whose values are media content ("Описание за
+    // уеб магазин", value type 10), which the items import may fill.
+    bool mediaDimension = false;
     uint64_t seed = 20240101;
 };
 // Fills an empty, migrated database: users `admin` (administrators) and

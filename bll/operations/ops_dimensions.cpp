@@ -9,6 +9,7 @@
 
 #include "bll/operations/operations.h"
 #include "bll/service.h"
+#include "bll/store/media.h"
 #include "platform/automation/guid.h"
 
 namespace pelta::bll {
@@ -480,7 +481,18 @@ void updNomDimensions(OperationContext& ctx) {
         listSpec.updates = listSpec.inserts = false;
         writeRows(ctx, *lists, listSpec);
     }
+    // The files of the items' media content of a deleted dimension go with
+    // it, unless another record refers to them.
+    std::vector<std::string> media;
     if (dims) {
+        auto rs = dims->clone();
+        rs->setFilter(FilterGroup::Pending);
+        if (rs->recordCount() > 0)
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+                if (rs->status() == RowStatus::Deleted)
+                    for (std::string& file : mediaOfRows(ctx.db, "nom_itemsdimmedia",
+                                                         "Dimension_ID", trimmed(rs->value("ID"))))
+                        media.push_back(std::move(file));
         TableWrite spec;
         spec.table = "nom_dimensions";
         spec.audit = true;
@@ -488,6 +500,7 @@ void updNomDimensions(OperationContext& ctx) {
         writtenDims = writeRows(ctx, *dims, spec).keys;
     }
     settleTree(ctx);
+    releaseMedia(ctx.db, media);
     checkValueNames(ctx, writtenValues);
     checkDefaults(ctx, writtenDims);
     // The item screens find a list's values through the dimension of items

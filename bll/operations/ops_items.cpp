@@ -45,6 +45,9 @@ constexpr const char* kDimensionFields =
     "ID, Name, CASE WHEN ID IS ?1 THEN 'DimValueName' ELSE 'Dim' || "
     "row_number() OVER (PARTITION BY ID IS ?1 ORDER BY Name, ID) END AS FieldName";
 
+// The value type of a dimension whose values are media content.
+constexpr int64_t kMediaContentType = 10;
+
 // Whether the request asks for `set`: "Sets" lists the wanted result
 // properties separated by ";"; without it every set is sent.
 bool wants(const OperationContext& ctx, std::string_view set) {
@@ -169,23 +172,31 @@ void getNomItems(OperationContext& ctx) {
     if (ctx.flag("FetchDimensions") || filter) {
         // A column per dimension other than the group (which is
         // DimValueName), named as "Dimensions" names it, with the names of
-        // the item's values of that dimension.
+        // the item's values of that dimension; of a dimension of media
+        // content, the name of the item's file of it.
         std::vector<FieldDef> shapes;
         std::string columns;
         auto st = ctx.db.prepare(
             std::string("SELECT ") + kDimensionFields +
-            " FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 ORDER BY Name, ID");
+            ", ValueType FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 ORDER BY Name, ID");
         const bool columnsWanted = ctx.flag("FetchDimensions");
         st->bindText(1, setting(ctx.db, "DefItmDimension_ID"));
         while (columnsWanted && st->step()) {
             if (std::string_view(st->text(2)) == "DimValueName") continue;
             dims.emplace_back(std::string(st->text(0)));
             const std::string name(st->text(2));
-            columns +=
-                ", (SELECT group_concat(v.Name, '; ') FROM nom_itemsdimvalues d "
-                "JOIN nom_dimvalues v ON v.ID = d.ListValue_ID WHERE d.Itm_ID = i.ID AND "
-                "d.Dimension_ID = ?" +
-                std::to_string(dims.size()) + ") AS " + name;
+            const std::string param = "?" + std::to_string(dims.size());
+            if (st->int64(3) == kMediaContentType)
+                columns +=
+                    ", (SELECT f.Name FROM nom_itemsdimmedia d JOIN nom_mediafiles f ON f.ID = "
+                    "d.MediaFile_ID WHERE d.Itm_ID = i.ID AND d.Dimension_ID = " +
+                    param + ") AS " + name;
+            else
+                columns +=
+                    ", (SELECT group_concat(v.Name, '; ') FROM nom_itemsdimvalues d "
+                    "JOIN nom_dimvalues v ON v.ID = d.ListValue_ID WHERE d.Itm_ID = i.ID AND "
+                    "d.Dimension_ID = " +
+                    param + ") AS " + name;
             shapes.push_back(field(name.c_str(), FieldType::Text));
         }
         std::string sql = kItemsList.select;
@@ -258,11 +269,13 @@ void getNomItems(OperationContext& ctx) {
 
 void delNomItems(OperationContext& ctx) {
     ctx.require(kItemsScreen, rights::Delete);
-    // The files of the items' attachments go with the last record using them.
+    // The files of the items' attachments and media dimensions go with the
+    // last record using them.
     std::vector<std::string> media;
     for (const std::string& id : splitKeys(ctx.text("ID")))
-        for (std::string& file : mediaOfRows(ctx.db, "nom_itemsattachments", "Itm_ID", id))
-            media.push_back(std::move(file));
+        for (const char* table : {"nom_itemsattachments", "nom_itemsdimmedia"})
+            for (std::string& file : mediaOfRows(ctx.db, table, "Itm_ID", id))
+                media.push_back(std::move(file));
     deleteByKeys(ctx, "nom_items", "ID");
     releaseMedia(ctx.db, media);
 }

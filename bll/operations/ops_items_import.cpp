@@ -2,7 +2,9 @@
 // onto, and the import of the workbook's rows. A trial checks every row as
 // the commit does and writes nothing; the commit writes every row or, when
 // one is rejected, nothing. A row whose code names an item already there
-// updates that item.
+// updates that item. The text of a column mapped onto a dimension of media
+// content becomes a file of the media store, filed under the folder chosen,
+// and the item's value of that dimension.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,8 @@ namespace fs = std::filesystem;
 constexpr char kScreen[] = "ctxItems";
 // How often a long import tells how far it has come, in rows.
 constexpr int64_t kProgressRows = 500;
+// The value type of a dimension whose values are media content (text or HTML).
+constexpr int64_t kMediaContent = 10;
 
 // --- The tree of target fields ------------------------------------------
 
@@ -97,7 +101,8 @@ void getNomItemsImport(OperationContext& ctx) {
     const int32_t dims = t.group("Дименсии");
     auto dm = ctx.db.prepare(
         "SELECT ID, Name, ValueType FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 "
-        "AND DimList_ID IS NOT NULL ORDER BY Name");
+        "AND (DimList_ID IS NOT NULL OR ValueType = ?1) ORDER BY Name");
+    dm->bindInt64(1, kMediaContent);
     while (dm->step())
         t.field(dims, "DV:" + std::string(dm->text(0)), std::string(dm->text(1)),
                 "Стойност на дименсия '" + std::string(dm->text(1)) + "'",
@@ -138,6 +143,7 @@ enum class Target : uint8_t {
     Barcode,
     Price,
     DimValue,
+    DimMedia,
     VendorCode,
     VendorName,
     Images,
@@ -160,6 +166,12 @@ struct SourceFile {
     std::string name;
     std::string path;
     const Bytes* bytes = nullptr;
+};
+
+// A dimension's media content of an item, kept in the media store once the
+// import commits.
+struct PendingContent {
+    std::string item, dimension, name, content;
 };
 
 struct Counters {
@@ -237,6 +249,10 @@ private:
     std::vector<Mapped> mapped_;
     Counters n_;
     std::string vendor_, imageFolder_, attachFolder_, imagePath_, attachPath_;
+    // The folder of the media content of dimensions: as the request names
+    // it, and the name of the folder of the catalogue that is ("": none).
+    std::string mediaFolderAsked_, mediaFolder_;
+    std::vector<PendingContent> pendingContent_;
     std::string defMeasure_, defCurrency_, groupDimension_, importRoot_;
     Decimal defVat_;
     int64_t nextCode_ = 1;
@@ -247,6 +263,8 @@ private:
     // of the rows they replace.
     std::vector<std::pair<std::string, SourceFile>> pendingFiles_;
     std::vector<std::string> replacedFiles_;
+    // The media files written, answered as "Files".
+    Ref<Recordset> created_;
 
     std::unique_ptr<Statement> byCode_, byName_, insItem_, updItem_, barcodeOwner_, insBarcode_,
         delPrice_, insPrice_, delDim_, insDim_, setGroup_, delVendor_, insVendor_, delAttach_,
@@ -301,11 +319,18 @@ void Importer::readMapping(Recordset& columns, Recordset& data) {
         } else if (!known && own.starts_with("DV:")) {
             m.target = Target::DimValue;
             m.key = own.substr(3);
-            auto st = db_.prepare("SELECT Name, DimList_ID FROM nom_dimensions WHERE ID = ?1");
+            // Only a dimension of items that is offered.
+            auto st = db_.prepare(
+                "SELECT Name, DimList_ID, ValueType FROM nom_dimensions WHERE ID = ?1 AND "
+                "IsActive = 1 AND Type = 2");
             st->bindText(1, m.key);
             if (!st->step()) continue;
             m.dimName = std::string(st->text(0));
             m.dimList = std::string(st->text(1));
+            if (st->int64(2) == kMediaContent)
+                m.target = Target::DimMedia;
+            else if (m.dimList.empty())
+                continue;
             known = true;
         } else if (!known && own.starts_with("AT:")) {
             m.target = Target::Files;
@@ -486,6 +511,7 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
     // The sub-lists, checked before anything of the row is written.
     std::vector<std::pair<const Mapped*, Decimal>> prices;
     std::vector<std::pair<const Mapped*, std::string>> dimValues;
+    std::vector<std::pair<const Mapped*, std::string>> contents;
     std::vector<SourceFile> files;
     std::string barcode;
     for (const Mapped& m : mapped_) {
@@ -505,6 +531,17 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
                 errors.push_back("Няма стойност '" + t + "' в дименсия '" + m.dimName + "'.");
             else
                 dimValues.emplace_back(&m, value);
+        } else if (m.target == Target::DimMedia) {
+            if (mediaFolder_.empty())
+                errors.push_back((mediaFolderAsked_.empty()
+                                      ? "Не е посочена папка на медия каталога"
+                                      : "Няма такава папка в медия каталога") +
+                                 std::string(" за колона '") + m.heading + "'.");
+            else if (static_cast<int64_t>(t.size()) > kMaxMediaSize)
+                errors.push_back("Съдържанието в колона '" + m.heading + "' е по-голямо от " +
+                                 std::to_string(kMaxMediaSize >> 20) + " MB.");
+            else
+                contents.emplace_back(&m, t);
         } else if (m.target == Target::Barcode) {
             barcode = t;
             if (t.size() > 50) bad(m, t, "Твърде дълъг баркод");
@@ -705,6 +742,13 @@ void Importer::importRow(Recordset& data, std::vector<std::string>& errors) {
         insVendor_->step();
         ++n_.vendorCodes;
     }
+    for (const auto& [m, content] : contents) {
+        // Text beginning with a tag is HTML; any other is plain text.
+        const bool html = content.front() == '<' && content.find('>') != std::string::npos;
+        pendingContent_.push_back(
+            {id, m->key, code + " " + m->dimName + (html ? ".html" : ".txt"), content});
+        ++n_.mediaFiles;
+    }
     int32_t seq = 0;
     for (const SourceFile& file : files) {
         const bool image = file.mapped->target == Target::Images;
@@ -758,6 +802,46 @@ void Importer::keepFiles() {
         link->bindText(2, file.id);
         link->step();
     }
+    // A dimension's content replaces the item's earlier one of that dimension.
+    auto before = db_.prepare(
+        "SELECT ID, MediaFile_ID FROM nom_itemsdimmedia WHERE Itm_ID = ?1 AND Dimension_ID = ?2");
+    auto update = db_.prepare(
+        "UPDATE nom_itemsdimmedia SET MediaFile_ID = ?2, FolderName = ?3, LU = ?4, LD = ?5 "
+        "WHERE ID = ?1");
+    auto insert = db_.prepare(
+        "INSERT INTO nom_itemsdimmedia (ID, Itm_ID, Dimension_ID, MediaFile_ID, FolderName, CU, "
+        "CD, LU, LD) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?6, ?7)");
+    for (const PendingContent& c : pendingContent_) {
+        const MediaFile file = storeMedia(
+            ctx_, c.name,
+            std::span(reinterpret_cast<const uint8_t*>(c.content.data()), c.content.size()));
+        created_->addNew();
+        created_->setValue("ID", Variant(file.id));
+        created_->setValue("FileName", Variant(file.name));
+        created_->update();
+        before->reset();
+        before->bindText(1, c.item);
+        before->bindText(2, c.dimension);
+        if (before->step()) {
+            const std::string row(before->text(0));
+            replacedFiles_.emplace_back(before->text(1));
+            update->reset();
+            update->bindText(1, row);
+            update->bindText(2, file.id);
+            update->bindText(3, mediaFolder_);
+            audit(*update, 4);
+            update->step();
+        } else {
+            insert->reset();
+            insert->bindText(1, newGuidString());
+            insert->bindText(2, c.item);
+            insert->bindText(3, c.dimension);
+            insert->bindText(4, file.id);
+            insert->bindText(5, mediaFolder_);
+            audit(*insert, 6);
+            insert->step();
+        }
+    }
     releaseMedia(db_, replacedFiles_);
 }
 
@@ -801,6 +885,8 @@ void Importer::run() {
     attachPath_ = ctx_.text("AttachPath");
     imageFolder_ = folderName(db_, ctx_.text("ImageFolder"));
     attachFolder_ = folderName(db_, ctx_.text("AttachFolder"));
+    mediaFolderAsked_ = ctx_.text("Folders");
+    mediaFolder_ = folderName(db_, mediaFolderAsked_);
     importRoot_ = setting(db_, "ImportRoot");
     readUploads("ImageFiles", uploadedImages_);
     readUploads("AttachFiles", uploadedFiles_);
@@ -868,6 +954,10 @@ void Importer::run() {
     const bool commit = ctx_.flag("Commit") && rejected == 0;
     if (!commit) db_.execute("ROLLBACK TO items_import");
     db_.execute("RELEASE items_import");
+    created_ = makeRef<Recordset>();
+    created_->appendField("ID", FieldType::Guid);
+    created_->appendField("FileName", FieldType::Text, 1000);
+    created_->open();
     if (commit) keepFiles();
 
     auto counters = makeRef<PropertyBag>();
@@ -881,11 +971,7 @@ void Importer::run() {
     counters->writeProperty("MediaFilesNum", Variant(n_.mediaFiles));
     ctx_.response.writeProperty("RetVal", Variant(ObjectRef(counters)));
     ctx_.response.writeProperty("Items", Variant(ObjectRef(results)));
-    auto created = makeRef<Recordset>();
-    created->appendField("ID", FieldType::Guid);
-    created->appendField("FileName", FieldType::Text, 1000);
-    created->open();
-    ctx_.response.writeProperty("Files", Variant(ObjectRef(created)));
+    ctx_.response.writeProperty("Files", Variant(ObjectRef(created_)));
     ctx_.response.writeProperty(
         "Log", Variant(std::to_string(row) + " реда, отхвърлени " + std::to_string(rejected) +
                        (commit ? ", записани." : ", нищо не е записано.")));

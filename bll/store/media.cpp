@@ -21,10 +21,9 @@ namespace {
 
 // The columns that refer to a media file.
 constexpr std::pair<const char*, const char*> kReferences[] = {
-    {"nom_itemsattachments", "MediaFile_ID"},
-    {"nom_cgattachments", "MediaFile_ID"},
-    {"nom_dimvalues", "MediaFile_ID"},
-    {"nom_dimvalues", "ImageMediaFile_ID"},
+    {"nom_itemsattachments", "MediaFile_ID"}, {"nom_cgattachments", "MediaFile_ID"},
+    {"nom_dimvalues", "MediaFile_ID"},        {"nom_dimvalues", "ImageMediaFile_ID"},
+    {"nom_itemsdimmedia", "MediaFile_ID"},
 };
 
 [[noreturn]] void refuse(const std::string& text) {

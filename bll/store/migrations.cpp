@@ -18,6 +18,7 @@
 #include "bll/store/migrations_discounts.h"
 #include "bll/store/migrations_filters.h"
 #include "bll/store/migrations_items_import.h"
+#include "bll/store/migrations_itemsdimmedia.h"
 #include "bll/store/migrations_locks.h"
 #include "bll/store/migrations_media.h"
 #include "bll/store/migrations_partners.h"
@@ -1265,6 +1266,7 @@ constexpr Migration kMigrations[] = {
      "ALTER TABLE nom_itemlots ADD COLUMN SerialNo VARCHAR(50);\n"
      "ALTER TABLE nom_cgtypes ADD COLUMN NamePlural VARCHAR(100);"},
     {29, "reserved quantities of items per store, partner, document and lot", kMigrationReserved},
+    {30, "items' values of dimensions of media content", kMigrationItemsDimMedia},
 };
 
 // sys_migrations exists: migrate() creates it first.

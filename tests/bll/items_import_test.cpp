@@ -451,5 +451,210 @@ TEST_F(ItemsImportTest, UploadedPicturesAndFilesNeedNoImportFolder) {
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "Мед от Родопите");
 }
 
+// --- Dimensions of media content ---------------------------------------------
+
+class ItemsImportMediaTest : public ItemsImportTest {
+protected:
+    // A dimension of items of value type 10; `type` 1 makes it partners'.
+    std::string addMediaDimension(const std::string& name, bool active = true, int type = 2) {
+        const std::string id = pelta::newGuidString();
+        auto st = admin_->database().prepare(
+            "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, ValueType) "
+            "VALUES (?1, ?2, ?3, ?4, 10)");
+        st->bindText(1, id);
+        st->bindText(2, name);
+        st->bindInt64(3, active ? 1 : 0);
+        st->bindInt64(4, type);
+        st->step();
+        return id;
+    }
+    // What the item of `code` keeps for the dimension: its folder, the
+    // file's name and the file's bytes ("-" when it keeps nothing).
+    std::string content(const std::string& code, const std::string& dimension) {
+        const std::string file = text(
+            "SELECT d.MediaFile_ID FROM nom_itemsdimmedia d JOIN nom_items i ON "
+            "i.ID = d.Itm_ID WHERE i.Code = ?1 AND d.Dimension_ID = ?2",
+            {Variant(code), Variant(dimension)});
+        if (file == "<null>") return "-";
+        auto media = pelta::bll::findMedia(admin_->database(), file);
+        if (!media) return "no file " + file;
+        auto bytes = pelta::bll::readMedia(admin_->database(), *media);
+        if (!bytes) return "no bytes of " + media->name;
+        return text("SELECT FolderName FROM nom_itemsdimmedia WHERE MediaFile_ID = ?1",
+                    {Variant(file)}) +
+               "|" + media->name + "|" + std::string(bytes->begin(), bytes->end());
+    }
+    Workbook described(const std::string& dimension) {
+        Workbook w;
+        w.headings = {"Код", "Име", "Описание"};
+        w.targets = {"Code", "Name", "DV:" + dimension};
+        w.rows = {{Variant("WEB-1"), Variant("Мед горски"), Variant("<p>Горски <b>мед</b></p>")},
+                  {Variant("WEB-2"), Variant("Кафе арабика"), Variant("  Сто процента арабика ")},
+                  {Variant("WEB-3"), Variant("Чай мента"), Variant()}};
+        return w;
+    }
+    std::string count(const char* table) {
+        return text(std::string("SELECT COUNT(*) FROM ") + table);
+    }
+};
+
+TEST_F(ItemsImportMediaTest, OffersTheActiveMediaDimensionsOfItemsWithTheirValueType) {
+    const std::string web = addMediaDimension("Описание");
+    const std::string old = addMediaDimension("Старо описание", false);
+    const std::string partners = addMediaDimension("Описание на клиента", true, 1);
+    Reply r = call(*admin_, "GetNomItemsImport");
+    ASSERT_TRUE(r.success);
+    auto tree = r.rs("NomDocs");
+    ASSERT_TRUE(tree->find("OwnField = 'DV:" + web + "'"));
+    EXPECT_EQ(tree->value("Name").toString(), "Описание");
+    EXPECT_EQ(tree->value("DimensionValueType").toLong(), 10);
+    const int32_t parent = tree->value("P_ID").toLong();
+    tree->moveFirst();
+    ASSERT_TRUE(tree->find("ID = " + std::to_string(parent)));
+    EXPECT_EQ(tree->value("Name").toString(), "Дименсии");
+    // The group of products is a list: no media content.
+    tree->moveFirst();
+    ASSERT_TRUE(tree->find("OwnField = 'DV:" + groupsId() + "'"));
+    EXPECT_NE(tree->value("DimensionValueType").toLong(), 10);
+    for (const std::string& hidden : {old, partners}) {
+        tree->moveFirst();
+        EXPECT_FALSE(tree->find("OwnField = 'DV:" + hidden + "'")) << hidden;
+        // Nor is it a target when a request names it.
+        Workbook w;
+        w.headings = {"Име", "Описание"};
+        w.targets = {"Name", "DV:" + hidden};
+        w.rows = {{Variant("Мед"), Variant("<p>Мед</p>")}};
+        Reply imported = import(w, false, {{"Folders", Variant("Продукти")}});
+        ASSERT_TRUE(rejected(imported).empty());
+        EXPECT_EQ(counter(imported, "ItemsNum"), 1);
+        EXPECT_EQ(counter(imported, "MediaFilesNum"), 0) << hidden;
+    }
+}
+
+TEST_F(ItemsImportMediaTest, ATrialCountsTheContentsAndTheCommitFilesThemInTheFolder) {
+    const std::string web = addMediaDimension("Описание");
+    Workbook w = described(web);
+    const std::vector<std::pair<std::string, Variant>> folder = {
+        {"Folders", Variant("{5D0A8C31-7E42-4B19-A6F3-2C8E1B9D4A70}")}};  // "Продукти"
+
+    Reply trial = import(w, false, folder);
+    ASSERT_TRUE(trial.success);
+    ASSERT_TRUE(rejected(trial).empty());
+    EXPECT_EQ(counter(trial, "ItemsNum"), 3);
+    EXPECT_EQ(counter(trial, "MediaFilesNum"), 2) << "the empty cell is no content";
+    EXPECT_EQ(counter(trial, "DimValuesNum"), 0);
+    EXPECT_EQ(count("nom_mediafiles"), "0");
+    EXPECT_EQ(count("nom_itemsdimmedia"), "0");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_items WHERE Code LIKE 'WEB-%'"), "0");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "media")) << "a trial writes no file";
+    EXPECT_EQ(trial.rs("Files")->recordCount(), 0);
+
+    Reply r = import(w, true, folder);
+    ASSERT_TRUE(rejected(r).empty());
+    EXPECT_EQ(counter(r, "MediaFilesNum"), 2);
+    EXPECT_EQ(content("WEB-1", web), "Продукти|WEB-1 Описание.html|<p>Горски <b>мед</b></p>");
+    EXPECT_EQ(content("WEB-2", web), "Продукти|WEB-2 Описание.txt|Сто процента арабика");
+    EXPECT_EQ(content("WEB-3", web), "-");
+    EXPECT_EQ(count("nom_itemsdimmedia"), "2");
+    EXPECT_EQ(r.rs("Files")->recordCount(), 2);
+    // The other dimensions' values are not touched.
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_itemsdimvalues d JOIN nom_items i ON "
+                   "i.ID = d.Itm_ID WHERE i.Code LIKE 'WEB-%'"),
+              "0");
+
+    // The items list shows the file in the dimension's column.
+    PropertyBag req;
+    req.writeProperty("FetchDimensions", Variant(true));
+    req.writeProperty("Sets", Variant("List;Dimensions"));
+    Reply list = call(*admin_, "GetNomItems", &req);
+    ASSERT_TRUE(list.success);
+    auto dims = list.rs("Dimensions");
+    ASSERT_TRUE(dims->find("Name = 'Описание'"));
+    const std::string column = dims->value("FieldName").toString();
+    EXPECT_EQ(column, "Dim1");
+    auto rows = list.rs("List");
+    ASSERT_TRUE(rows->find("Code = 'WEB-1'"));
+    EXPECT_EQ(rows->value(column).toString(), "WEB-1 Описание.html");
+    rows->moveFirst();
+    ASSERT_TRUE(rows->find("Code = 'WEB-3'"));
+    EXPECT_TRUE(rows->value(column).isNull());
+}
+
+TEST_F(ItemsImportMediaTest, ImportingAgainReplacesTheItemsContentOfTheDimension) {
+    const std::string web = addMediaDimension("Описание");
+    const std::vector<std::pair<std::string, Variant>> folder = {{"Folders", Variant("Продукти")}};
+    Workbook w = described(web);
+    ASSERT_TRUE(rejected(import(w, true, folder)).empty());
+    const std::string row = text(
+        "SELECT d.ID FROM nom_itemsdimmedia d JOIN nom_items i ON i.ID = d.Itm_ID "
+        "WHERE i.Code = 'WEB-1'");
+    const std::string first = text(
+        "SELECT d.MediaFile_ID FROM nom_itemsdimmedia d JOIN nom_items i ON i.ID = d.Itm_ID "
+        "WHERE i.Code = 'WEB-1'");
+
+    // The same workbook again: the same files, nothing added.
+    ASSERT_TRUE(rejected(import(w, true, folder)).empty());
+    EXPECT_EQ(count("nom_itemsdimmedia"), "2");
+    EXPECT_EQ(count("nom_mediafiles"), "2");
+
+    // A new text of the first item, none of the second: the first changes,
+    // in the same row, and its old file goes; the second keeps its own.
+    w.rows[0][2] = Variant("<p>Нов текст</p>");
+    w.rows[1][2] = Variant();
+    Reply r = import(w, true, {{"Folders", Variant("Документи")}});
+    ASSERT_TRUE(rejected(r).empty());
+    EXPECT_EQ(counter(r, "MediaFilesNum"), 1);
+    EXPECT_EQ(content("WEB-1", web), "Документи|WEB-1 Описание.html|<p>Нов текст</p>");
+    EXPECT_EQ(content("WEB-2", web), "Продукти|WEB-2 Описание.txt|Сто процента арабика");
+    EXPECT_EQ(text("SELECT d.ID FROM nom_itemsdimmedia d JOIN nom_items i ON i.ID = d.Itm_ID "
+                   "WHERE i.Code = 'WEB-1'"),
+              row);
+    EXPECT_EQ(count("nom_itemsdimmedia"), "2");
+    EXPECT_FALSE(pelta::bll::findMedia(admin_->database(), first).has_value())
+        << "nothing refers to the replaced content";
+    EXPECT_EQ(count("nom_mediafiles"), "2");
+
+    // Deleting the item takes its content's file.
+    PropertyBag del;
+    del.writeProperty("ID", Variant(text("SELECT ID FROM nom_items WHERE Code = 'WEB-1'")));
+    ASSERT_TRUE(call(*admin_, "DelNomItems", &del).success);
+    EXPECT_EQ(count("nom_itemsdimmedia"), "1");
+    EXPECT_EQ(count("nom_mediafiles"), "1");
+
+    // Deleting the dimension takes the files of its contents.
+    Reply dims = call(*admin_, "GetNomDimensions");
+    ASSERT_TRUE(dims.success);
+    auto rows = dims.rs("Dimensions");
+    ASSERT_TRUE(rows->find("ID = '" + web + "'"));
+    rows->deleteRecord();
+    PropertyBag save;
+    save.writeProperty("Dimensions", Variant(pelta::ObjectRef(rows)));
+    Reply saved = call(*admin_, "UpdNomDimensions", &save);
+    ASSERT_EQ(saved.bllError(), 0);
+    EXPECT_EQ(count("nom_itemsdimmedia"), "0");
+    EXPECT_EQ(count("nom_mediafiles"), "0");
+}
+
+TEST_F(ItemsImportMediaTest, AFolderNotOfTheCatalogueIsRefusedAndNothingIsWritten) {
+    const std::string web = addMediaDimension("Описание");
+    Workbook w = described(web);
+    auto errors = rejected(import(w, true));
+    ASSERT_EQ(errors.size(), 2u) << "the row without content needs no folder";
+    EXPECT_EQ(errors[w.keys[0]], "Не е посочена папка на медия каталога за колона 'Описание'.");
+    for (const char* folder : {"Архив", "../../tmp", "/etc"}) {
+        errors = rejected(import(w, true, {{"Folders", Variant(folder)}}));
+        ASSERT_EQ(errors.size(), 2u) << folder;
+        EXPECT_EQ(errors[w.keys[1]], "Няма такава папка в медия каталога за колона 'Описание'.")
+            << folder;
+    }
+    // A folder put out of use is no longer offered.
+    admin_->database().execute("UPDATE nom_mediafolders SET IsActive = 0 WHERE Name = 'Документи'");
+    EXPECT_EQ(rejected(import(w, true, {{"Folders", Variant("Документи")}})).size(), 2u);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM nom_items WHERE Code LIKE 'WEB-%'"), "0");
+    EXPECT_EQ(count("nom_mediafiles"), "0");
+    EXPECT_EQ(count("nom_itemsdimmedia"), "0");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "media"));
+}
+
 }  // namespace
 }  // namespace bll_test

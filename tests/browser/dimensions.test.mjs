@@ -119,8 +119,9 @@ describe('pelta serve: dimensions', () => {
     await node('Нов списък [2]').click();
     await waitNames(['Зелен', 'Син']);
     await node('Продукти и материали').click();
-    // The dimensions of products: the demo's group of products.
-    await waitNames(['Групи продукти']);
+    // The dimensions of products: the demo's group of products and its
+    // description for the web shop.
+    await waitNames(['Групи продукти', 'Описание за уеб магазин']);
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimensions-reopened.png'), fullPage: true });
   });
 
@@ -141,7 +142,7 @@ describe('pelta serve: dimensions', () => {
     await shownTab().filter({ hasText: 'Контрагенти' }).waitFor();
     await shownTab().press('ArrowRight');
     await node('Продукти и материали').and(list().locator('button.selected')).waitFor();
-    await waitNames(['Групи продукти']);
+    await waitNames(['Групи продукти', 'Описание за уеб магазин']);
     // A description typed into the dimension's row is found after a "/".
     const description = rows().locator('tbody tr input[name=Description]').first();
     await description.fill('Основна класификация');
@@ -155,13 +156,13 @@ describe('pelta serve: dimensions', () => {
     await page.screenshot({ path: path.join(shotDir, 'pelta-dimensions-tabs.png'), fullPage: true });
     await search().fill('');
     await search().press('Enter');
-    await waitNames(['Групи продукти']);
+    await waitNames(['Групи продукти', 'Описание за уеб магазин']);
     await saveList();
     await list().locator('.toolbar button.close').click();
     await list().waitFor({ state: 'detached' });
     await open();
     await shownTab().filter({ hasText: 'Продукти и материали' }).waitFor();
-    await waitNames(['Групи продукти']);
+    await waitNames(['Групи продукти', 'Описание за уеб магазин']);
     assert.equal(await rows().locator('tbody tr input[name=Description]').first().inputValue(), 'Основна класификация');
   });
 });

@@ -114,7 +114,7 @@ describe('pelta serve: dimension values', () => {
 
   test('the default value of a dimension is chosen in the selector of its values', async () => {
     await node('Продукти и материали').click();
-    await waitNames(['Групи продукти']);
+    await waitNames(['Групи продукти', 'Описание за уеб магазин']);
     await (await row('Групи продукти')).locator('input[name=Name]').click();
     await command(list(), 10504);
     const dialog = page.locator('dialog[open][data-kind=selector]');
@@ -138,7 +138,7 @@ describe('pelta serve: dimension values', () => {
 
   test('several values are ticked in the selector with a click, Space and Insert', async () => {
     await node('Продукти и материали').click();
-    await waitNames(['Групи продукти']);
+    await waitNames(['Групи продукти', 'Описание за уеб магазин']);
     const dimension = await row('Групи продукти');
     await dimension.locator('select[name=ValueType]').selectOption({ label: 'Множество' });
     await dimension.locator('input[name=Name]').click();

@@ -3,7 +3,8 @@
 // rejects with its reason, mends the workbook, commits, opens the imported
 // item, and a second import of the same workbook updates the item instead
 // of adding another; pictures uploaded on the wizard's pictures page become
-// the imported item's picture.
+// the imported item's picture; a column of a dimension's media content is
+// filed in the media folder chosen on its page and shown in the items list.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -281,5 +282,58 @@ describe('the items import', () => {
     await page.screenshot({ path: path.join(shotDir, 'import-picture-item.png'), fullPage: true });
     await page.keyboard.press('Escape');
     await form.waitFor({ state: 'detached' });
+  });
+
+  test('a column of media content is filed in the folder chosen and shown in the items list', async () => {
+    const list = page.locator('section.screen[data-kind=list]:not([hidden])');
+    const described = save('described.xlsx', [
+      ['Код', 'Име', 'Описание'],
+      ['IMP-W', 'Мед с прополис', '<p>Мед с <b>прополис</b></p>'],
+    ]);
+    await openWizard(list);
+    await next();
+    await wizard().locator('input[type=file]').setInputFiles(described);
+    await wizard().getByText('described.xlsx').waitFor();
+    await next();
+    const columns = wizard().locator('table[data-grid=geColumns]');
+    const row = (heading) => columns.locator('tr').filter({ has: page.locator('td', { hasText: new RegExp(`^${heading}$`) }) });
+    await row('Описание').locator('select').selectOption({ label: 'Описание за уеб магазин' });
+    await row('Описание').locator('select option:checked', { hasText: 'Описание за уеб магазин' }).waitFor({ state: 'attached' });
+    await next();
+
+    // The media folder's page: no folder is refused, then one is chosen.
+    await wizard().getByText('При импорт на дименсии от тип медия съдържание трябва да се укаже', { exact: false }).waitFor();
+    await next();
+    await message().locator('p', { hasText: 'Невалидна папка' }).waitFor();
+    await message().getByRole('button', { name: 'OK', exact: true }).click();
+    await message().waitFor({ state: 'hidden' });
+    await wizard().getByLabel('Папка:').selectOption({ label: 'Продукти' });
+    await wizard().getByLabel('Папка:').locator('option:checked', { hasText: 'Продукти' }).waitFor({ state: 'attached' });
+    await page.screenshot({ path: path.join(shotDir, 'import-media-folder.png') });
+    await next();
+    const summary = wizard().locator('[data-control=lblSummary]');
+    await summary.getByText('1 ред(а) в медия съдържание за дименсии', { exact: false }).waitFor();
+    await wizard().getByLabel('Запис на импортирани данни').check();
+    await wizard().getByRole('button', { name: 'Потвърждаване', exact: true }).click();
+    await answerMessage('1 ред(а) в медия съдържание за дименсии');
+    await wizard().waitFor({ state: 'hidden' });
+
+    // The items list shows the item's file in the dimension's column, which
+    // the person chooses to show.
+    const filter = list.locator('.quick-filter input[name=filter-802]');
+    await filter.fill('/IMP-W');
+    await filter.press('Enter');
+    await list.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await list.locator('button[data-action=columns]').click();
+    const chooser = list.locator('.column-panel');
+    await chooser.getByRole('checkbox', { name: 'Описание за уеб магазин', exact: true }).check();
+    await chooser.getByRole('button', { name: 'Затваряне', exact: true }).click();
+    await chooser.waitFor({ state: 'hidden' });
+    await list.locator('.ag-body-horizontal-scroll-viewport').evaluate((el) => {
+      el.scrollLeft = el.scrollWidth;
+    });
+    await list.locator('.ag-header-cell', { hasText: 'Описание за уеб магазин' }).waitFor();
+    await list.locator('.ag-row[row-index="0"] .ag-cell[col-id="Dim1"]', { hasText: 'IMP-W Описание за уеб магазин.html' }).waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'import-media-list.png') });
   });
 });

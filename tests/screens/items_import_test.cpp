@@ -332,5 +332,64 @@ TEST_F(ItemsImportWizardTest, PicturesUploadedFromTheComputerAreTheImportedItems
     EXPECT_EQ(agent->pending(), 0u);
 }
 
+TEST_F(ItemsImportWizardTest, MediaContentOfADimensionAsksForItsFolderAndIsFiledThere) {
+    {
+        auto db = pelta::bll::openDatabase(dbFile_);
+        db->execute(
+            "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, ValueType) VALUES "
+            "('{1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0}', 'Описание', 1, 2, 10)");
+    }
+    const std::string file = workbook("described.csv",
+                                      "Код;Име;Текст\n"
+                                      "TXT-1;Мед горски;<p>Горски мед</p>\n"
+                                      "TXT-2;Кафе арабика;Арабика\n"
+                                      "TXT-3;Чай мента;\n");
+    const std::string folder = text("SELECT ID FROM nom_mediafolders WHERE Name = 'Продукти'");
+    std::string summary;
+    agent->answerModalForm(
+        [&](FormExtender& f) {
+            frmItemsImport& w = wizard(f);
+            press(f, frmItemsImport::kButtonNext);
+            f.userSetValue("txtFile", pelta::Variant(file));
+            press(f, frmItemsImport::kButtonNext);
+            ASSERT_EQ(w.CurrentPage(), frmItemsImport::kContent);
+            map(f, "Код", "Code");
+            map(f, "Име", "Name");
+            EXPECT_FALSE(w.PageNeeded(frmItemsImport::kMediaFolder));
+            map(f, "Текст", "DV:{1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0}");
+            EXPECT_TRUE(w.PageNeeded(frmItemsImport::kMediaFolder));
+            EXPECT_FALSE(w.PageNeeded(frmItemsImport::kImages));
+            press(f, frmItemsImport::kButtonNext);
+            ASSERT_EQ(w.CurrentPage(), frmItemsImport::kMediaFolder);
+            EXPECT_TRUE(f.controlVisible("cboMediaFolder"));
+            press(f, frmItemsImport::kButtonNext);
+            EXPECT_EQ(w.CurrentPage(), frmItemsImport::kMediaFolder);
+            EXPECT_EQ(anchored(), (std::vector<std::string>{"Невалидна папка: Невалидна папка"}));
+            f.userSetValue("cboMediaFolder", pelta::Variant(folder));
+            press(f, frmItemsImport::kButtonNext);
+            ASSERT_EQ(w.CurrentPage(), frmItemsImport::kResult);
+            summary = C2Str(f.ControlValue("lblSummary"));
+            EXPECT_EQ(count("SELECT count(*) FROM nom_itemsdimmedia"), 0);
+            f.userSetValue("chkCommit", pelta::Variant(true));
+            press(f, kFooterConfirm);
+        },
+        "Импорт");
+    f()->Execute(kCmdImport);
+    EXPECT_EQ(agent->pending(), 0u);
+    EXPECT_EQ(summary,
+              "Готовност за запис на данни за:\r\n    3 продукта\r\n    2 ред(а) в медия "
+              "съдържание за дименсии\r\n\r\nМоля потвърдете записа на импортирани данни с "
+              "отметката по-долу.\r\n\r\nЗаписът на данни не може да бъде отменен след "
+              "приключване на помощника.");
+    EXPECT_EQ(agent->last().text,
+              "Успешно са импортирани:\r\n    3 продукта\r\n    2 ред(а) в медия съдържание за "
+              "дименсии");
+    EXPECT_EQ(text("SELECT group_concat(x, ' | ') FROM (SELECT i.Code || '/' || d.FolderName "
+                   "|| '/' || m.Name || '/' || m.Size AS x FROM nom_itemsdimmedia d JOIN "
+                   "nom_items i ON i.ID = d.Itm_ID JOIN nom_mediafiles m ON m.ID = "
+                   "d.MediaFile_ID ORDER BY i.Code)"),
+              "TXT-1/Продукти/TXT-1 Описание.html/26 | TXT-2/Продукти/TXT-2 Описание.txt/14");
+}
+
 }  // namespace
 }  // namespace screentest
