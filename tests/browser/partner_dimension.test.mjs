@@ -1,6 +1,6 @@
 // The partner's region under `pelta serve`: a partner opened, the selector of
-// the regions opened with Ctrl+G and with the toolbar's button, a region
-// picked, saved, and found again when the partner is opened anew.
+// the regions opened with Ctrl+G and with the toolbar's button on the region
+// held, another picked, saved, and found again when the partner is opened anew.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -75,14 +75,17 @@ describe('pelta serve: the partner\'s region', () => {
     assert.equal(await form().locator('[data-grid=geCgDimension]').isVisible(), false);
     await page.screenshot({ path: path.join(shotDir, 'pelta-partner-region.png'), fullPage: true });
 
-    // Ctrl+G: the selector of the regions.
+    // Ctrl+G: the selector of the regions, the one held marked.
     await page.keyboard.press('Control+g');
+    await dialog().locator('.ag-row.held', { hasText: held }).waitFor();
+    assert.equal(await dialog().locator('.ag-row.held').count(), 1);
     const first = held === 'Варна' ? 'Бургас' : 'Варна';
     await choose(first, 'pelta-partner-region-selector.png');
 
     // The toolbar's button: another region.
     const second = [first, held].includes('Русе') ? 'Пловдив' : 'Русе';
     await command(10412);
+    await dialog().locator('.ag-row.held', { hasText: first }).waitFor();
     await choose(second);
     await save();
     await close();
