@@ -196,6 +196,7 @@ struct RowsPage {
     int64_t total = 0;
     int64_t offset = 0;
     std::vector<Row> rows;
+    std::string current;  // the key of the row the screen stands on; empty when none
 };
 
 // What the page asks of a screen when it runs a command: the grid row that is

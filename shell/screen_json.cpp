@@ -170,7 +170,9 @@ json describeScreen(int64_t id, Screen& s) {
 }
 
 json describeRows(const std::string& grid, const RowsPage& page) {
-    return {{"grid", grid}, {"total", page.total}, {"offset", page.offset}, {"rows", page.rows}};
+    json j = {{"grid", grid}, {"total", page.total}, {"offset", page.offset}, {"rows", page.rows}};
+    if (!page.current.empty()) j["current"] = page.current;
+    return j;
 }
 
 }  // namespace pelta::shell

@@ -3,6 +3,7 @@
 // A value moved into another list takes the partners and the items that carry
 // it along: each must have a dimension of its kind over the new list free to
 // hold it.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -548,8 +549,19 @@ const ListDef kDimValuesList{
 
 constexpr char kDimValuesSelector[] = "frmDimValuesSelector";
 
-// The dimension of the request ("Dimensions"): its row, and its list.
-std::string answerDimension(OperationContext& ctx) {
+// The dimension of the request ("Dimensions"): its row, and its list. The
+// partners' own dimensions (`nom_cgdimensions`: the partner editor's
+// default dimension among them) keep their values apart, in
+// `nom_cgdimvalues`, which the partners' links refer to; such a dimension
+// is answered as a partners' dimension (Type 1) that is its own list, so
+// the selector shows, and the value editor keeps, the very values the
+// partners hold.
+struct RequestDimension {
+    std::string list;
+    bool partnersOwn = false;
+};
+
+RequestDimension answerDimension(OperationContext& ctx) {
     const std::string dimension = ctx.text("Dimensions");
     const Variant params[] = {Variant(dimension)};
     Ref<Recordset> dim =
@@ -557,13 +569,25 @@ std::string answerDimension(OperationContext& ctx) {
                       "SELECT ID, Type, Code, Name, ValueType, DimList_ID FROM nom_dimensions "
                       "WHERE ID = ?1",
                       params);
-    std::string list;
+    RequestDimension out;
+    if (dim->recordCount() == 0) {
+        static const FieldDef kShape[] = {field("Type", FieldType::Long),
+                                          field("DimList_ID", FieldType::Guid)};
+        Ref<Recordset> own = readRecordset(ctx.db,
+                                           "SELECT ID, 1 AS Type, Code, Name, ValueType, "
+                                           "ID AS DimList_ID FROM nom_cgdimensions WHERE ID = ?1",
+                                           params, kShape);
+        if (own->recordCount() > 0) {
+            dim = own;
+            out.partnersOwn = true;
+        }
+    }
     if (dim->recordCount() > 0) {
         dim->moveFirst();
-        if (!isBlank(dim->value("DimList_ID"))) list = dim->value("DimList_ID").toString();
+        if (!isBlank(dim->value("DimList_ID"))) out.list = dim->value("DimList_ID").toString();
     }
     ctx.response.writeProperty("Dimensions", Variant(dim));
-    return list;
+    return out;
 }
 
 // The products and the partners that carry the value, by name: the pages of
@@ -574,6 +598,103 @@ constexpr const char* kValueItemsSql =
 constexpr const char* kValuePartnersSql =
     "SELECT c.ID, c.Code, c.Name FROM nom_contragents c WHERE c.ID IN "
     "(SELECT l.Cg_ID FROM nom_cgdimlistvalues l WHERE l.ListValue_ID = ?1) ORDER BY c.Name, c.ID";
+
+// The values of a partners' own dimension, shaped as those of a list: each
+// a top-level value of its dimension, by name.
+#define PELTA_CG_VALUES                                                                     \
+    "SELECT v.ID, v.Dimension_ID AS DimList_ID, NULL AS P_ID, 0 AS Level, v.Code, v.Name, " \
+    "v.Name AS FullName, NULL AS Note, v.IsActive, 0 AS IsDefault, 0 AS SeqNo "             \
+    "FROM nom_cgdimvalues v "
+constexpr const char* kCgDimValuesSql =
+    PELTA_CG_VALUES "WHERE v.Dimension_ID = ?1 ORDER BY v.Name, v.ID";
+constexpr const char* kCgDimValueRowSql = PELTA_CG_VALUES "WHERE v.ID = ?1";
+constexpr const char* kCgValueHeadSql =
+    "SELECT v.ID, v.Dimension_ID AS DimList_ID, v.Code, v.Name, NULL AS Name2, v.IsActive, "
+    "0 AS IsDefault, NULL AS P_ID, 0 AS SeqNo, NULL AS MediaFile_ID, '' AS MediaFileName, "
+    "NULL AS Note, NULL AS CU, NULL AS CD, NULL AS LU, NULL AS LD, 0 AS NumItems, "
+    "(SELECT COUNT(DISTINCT l.Cg_ID) FROM nom_cgdimlinks l WHERE l.DimValue_ID = v.ID) AS NumCgs "
+    "FROM nom_cgdimvalues v WHERE v.ID = ?1";
+constexpr const char* kCgValuePartnersSql =
+    "SELECT c.ID, c.Code, c.Name FROM nom_contragents c WHERE c.ID IN "
+    "(SELECT l.Cg_ID FROM nom_cgdimlinks l WHERE l.DimValue_ID = ?1) ORDER BY c.Name, c.ID";
+const FieldDef kCgValueShape[] = {
+    field("DimList_ID", FieldType::Guid),   field("P_ID", FieldType::Guid),
+    field("Level", FieldType::Long),        field("FullName", FieldType::Text),
+    field("Note", FieldType::Text),         field("IsDefault", FieldType::Boolean),
+    field("SeqNo", FieldType::Long),        field("Name2", FieldType::Text),
+    field("MediaFile_ID", FieldType::Guid), field("MediaFileName", FieldType::Text),
+    field("CU", FieldType::Guid),           field("CD", FieldType::Date),
+    field("LU", FieldType::Guid),           field("LD", FieldType::Date),
+    field("NumItems", FieldType::Long),     field("NumCgs", FieldType::Long)};
+
+void answerPartnersOwnValue(OperationContext& ctx, const std::string& id,
+                            const std::string& dimension) {
+    const Variant key[] = {Variant(id)};
+    const Variant of[] = {Variant(dimension)};
+    ctx.response.writeProperty("Items", Variant(readRecordset(ctx.db, kValueItemsSql, key)));
+    ctx.response.writeProperty("Contragents",
+                               Variant(readRecordset(ctx.db, kCgValuePartnersSql, key)));
+    Ref<Recordset> head = readRecordset(ctx.db, kValueHeadSql, key);
+    if (!id.empty()) {
+        Ref<Recordset> own = readRecordset(ctx.db, kCgValueHeadSql, key, kCgValueShape);
+        if (own->recordCount() > 0) head = own;
+    }
+    ctx.response.writeProperty("Head", Variant(head));
+    ctx.response.writeProperty("DimValues",
+                               Variant(readRecordset(ctx.db, kCgDimValuesSql, of, kCgValueShape)));
+}
+
+// A value of a partners' own dimension, written where the partners' links
+// find it: a name or a code another value of the dimension has refuses 11
+// or 10 naming that value; a value of another dimension is not changed.
+std::string savePartnersOwnValue(OperationContext& ctx, Recordset& head, bool isNew,
+                                 const std::string& dimension) {
+    std::string id = isBlank(head.value("ID")) ? std::string() : head.value("ID").toString();
+    if (id.empty()) id = newGuidString();
+    const Variant name = head.value("Name");
+    const Variant code = isBlank(head.value("Code")) ? Variant::null() : head.value("Code");
+    const Variant active = isBlank(head.value("IsActive")) ? Variant(true) : head.value("IsActive");
+    // The columns' sizes: a name of 200 characters, a code of 20.
+    auto chars = [](const Variant& v) {
+        const std::string text = isBlank(v) ? std::string() : v.toString();
+        return std::count_if(text.begin(), text.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    if (isBlank(name) || name.toString().find_first_not_of(' ') == std::string::npos ||
+        chars(name) > 200 || chars(code) > 20)
+        raise(errc::InvalidProcedureCall,
+              "The value needs a name of at most 200 characters "
+              "and a code of at most 20",
+              "UpdNomDimValuesDetails");
+    for (auto [column, refusal] :
+         {std::pair{"Name", bllerr::DuplicateName}, std::pair{"Code", bllerr::DuplicateCode}}) {
+        const Variant& mine = refusal == bllerr::DuplicateName ? name : code;
+        if (isBlank(mine)) continue;
+        auto st = ctx.db.prepare(std::string("SELECT Name FROM nom_cgdimvalues WHERE "
+                                             "Dimension_ID = ?1 AND ID <> ?2 AND ") +
+                                 column + " = ?3");
+        st->bindText(1, dimension);
+        st->bindText(2, id);
+        st->bind(3, mine);
+        if (st->step())
+            throw Refusal(refusal)
+                .with("BllDimValue_ID", Variant(id))
+                .with("BllName", Variant(std::string(st->text(0))));
+    }
+    auto st = ctx.db.prepare(
+        isNew ? "INSERT INTO nom_cgdimvalues (ID, Dimension_ID, Code, Name, IsActive) "
+                "VALUES (?1, ?2, ?3, ?4, ?5)"
+              : "UPDATE nom_cgdimvalues SET Code = ?3, Name = ?4, IsActive = ?5 "
+                "WHERE ID = ?1 AND Dimension_ID = ?2");
+    st->bindText(1, id);
+    st->bindText(2, dimension);
+    st->bind(3, code);
+    st->bind(4, name);
+    st->bind(5, Variant(active.toBool()));
+    st->step();
+    if (ctx.db.changes() == 0) throw Refusal(bllerr::ConcurrentChange);
+    return id;
+}
 
 void answerValue(OperationContext& ctx, const std::string& id, std::string list) {
     const Variant key[] = {Variant(id)};
@@ -596,8 +717,11 @@ void answerValue(OperationContext& ctx, const std::string& id, std::string list)
 // value's head is answered empty: the editor fills it.
 void getNomDimValuesDetails(OperationContext& ctx) {
     if (ctx.rightsOf(kDimensionsScreen) == 0) throw Refusal(bllerr::NoRights);
-    const std::string list = answerDimension(ctx);
-    answerValue(ctx, ctx.text("ID"), list);
+    const RequestDimension dim = answerDimension(ctx);
+    if (dim.partnersOwn)
+        answerPartnersOwnValue(ctx, ctx.text("ID"), dim.list);
+    else
+        answerValue(ctx, ctx.text("ID"), dim.list);
 }
 
 // Request "ID", "Dimensions", "Head", "NeedFetch", "NeedList". A value
@@ -607,7 +731,21 @@ void getNomDimValuesDetails(OperationContext& ctx) {
 // default value of a list is one: marking this one clears the others.
 void updNomDimValuesDetails(OperationContext& ctx) {
     auto [head, isNew] = saveHead(ctx, "UpdNomDimValuesDetails", kDimensionsScreen);
-    const std::string dimensionList = answerDimension(ctx);
+    const RequestDimension dim = answerDimension(ctx);
+    if (dim.partnersOwn) {
+        const std::string id = savePartnersOwnValue(ctx, *head, isNew, dim.list);
+        ctx.response.writeProperty("ID", Variant(id));
+        answerPartnersOwnValue(ctx, id, dim.list);
+        if (("|" + ctx.text("NeedList") + "|").find(std::string("|") + kDimValuesSelector + "|") !=
+            std::string::npos) {
+            const Variant key[] = {Variant(id)};
+            ctx.response.writeProperty(
+                "ListResult",
+                Variant(readRecordset(ctx.db, kCgDimValueRowSql, key, kCgValueShape)));
+        }
+        return;
+    }
+    const std::string dimensionList = dim.list;
     std::string id = isBlank(head->value("ID")) ? std::string() : head->value("ID").toString();
     if (id.empty()) {
         id = newGuidString();

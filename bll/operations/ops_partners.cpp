@@ -334,10 +334,12 @@ const std::vector<SubList>& subLists() {
              "c") " FROM nom_cgcodes c JOIN nom_contragents o ON o.ID = c.OwnCg_ID "
                   "WHERE c.Cg_ID = ?1 ORDER BY o.Name, c.rowid",
          true},
+        // A dimension's values in the order they were linked: the order the
+        // person chose them in.
         {"CgDimensions", "nom_cgdimlinks",
          "SELECT l.ID, l.Cg_ID, l.Dimension_ID, l.DimValue_ID, v.Name AS DimValueName "
          "FROM nom_cgdimlinks l JOIN nom_cgdimvalues v ON v.ID = l.DimValue_ID "
-         "WHERE l.Cg_ID = ?1 ORDER BY v.Name",
+         "WHERE l.Cg_ID = ?1 ORDER BY l.rowid",
          false},
         {"CgAttachments", "nom_cgattachments",
          "SELECT a.ID, a.Cg_ID, a.SeqNo, a.MediaFileUrl, a.MediaFile_ID, a.MediaFileName, "

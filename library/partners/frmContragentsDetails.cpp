@@ -75,6 +75,17 @@ const std::vector<std::string>& frmContragentsDetails::SubLists() {
 bool frmContragentsDetails::pvInitForm() {
     if (!pvCreateLists()) return false;
 
+    m_oForm->AddCommand(kCmdPickDimension, "Избор на стойност на дименсия...\tCtrl+G", "edit");
+    m_oForm->SetCommandTooltip(kCmdPickDimension,
+                               "Избор на стойност на дименсия на контрагента (Ctrl+G)");
+    m_oGrids["geCgDimension"]->Events().AfterColUpdate = [this](const std::string& Column) {
+        try {
+            if (Column == "Checked") pvDimensionTicked();
+        } catch (...) {
+            ShowError("m_oGridCgDimension_AfterColUpdate", kObjectName, m_oDef.Caption);
+        }
+    };
+
     m_oAttribExt->Events().ButtonClick = [this](const std::string& Field) {
         try {
             pvPickAttribute(Field);
@@ -344,6 +355,10 @@ void frmContragentsDetails::pvCheckVatNumber() {
 
 bool frmContragentsDetails::pvExecute(int32_t CommandID) {
     if (pvListCommand(CommandID) || pvDocumentCommand(CommandID)) return true;
+    if (CommandID == kCmdPickDimension) {
+        pvPickDimension();
+        return true;
+    }
     if (CommandID != kCmdCopy) return false;
     pvCaptureCopy();
     // A new document that takes over the captured partner.
@@ -373,9 +388,11 @@ void frmContragentsDetails::Terminate() {
     m_oTaxNoFieldExt.reset();
     m_rsDimChoice.reset();
     m_oCopy.reset();
-    TerminateRefs(m_oMinQuoFilter, m_oPartnersSelector, m_oItemsSelector, m_oPersonsSelector,
-                  m_oDepartmentsSelector, m_oStreetsSelector, m_oCentresSelectors[0],
-                  m_oCentresSelectors[1], m_oCentresSelectors[2], m_oVatChecker);
+    if (m_oGrids.count("geCgDimension")) m_oGrids["geCgDimension"]->Events().AfterColUpdate = {};
+    TerminateRefs(m_oDimSelector, m_oMinQuoFilter, m_oPartnersSelector, m_oItemsSelector,
+                  m_oPersonsSelector, m_oDepartmentsSelector, m_oStreetsSelector,
+                  m_oCentresSelectors[0], m_oCentresSelectors[1], m_oCentresSelectors[2],
+                  m_oVatChecker);
     cDetailFrame::Terminate();
 }
 

@@ -37,6 +37,9 @@ public:
     static constexpr int32_t kCmdDeleteRow = 10410;
     // Makes a store of its own for a department of a consignee.
     static constexpr int32_t kCmdGenerateStore = 10411;
+    // Picks the values of the default partner dimension in the selector of
+    // the dimension's values.
+    static constexpr int32_t kCmdPickDimension = 10412;
 
     // What hosts drive and show.
     void Terminate() override;
@@ -62,11 +65,14 @@ private:
     void pvTakeCopy();
     bool pvDuplicateCode(pelta::PropertyBag& Response);
 
-    // The default partner dimension.
+    // The default partner dimension (frmContragentsDetailsDimension.cpp).
     void pvBindDimension();
     void pvUploadDimension();
     bool pvDimensionModified();
     RecordsetRef pvDefaultDimension();
+    std::vector<std::string> pvChosenValues(int32_t ValueType);
+    void pvDimensionTicked();
+    void pvPickDimension();
 
     // The side tree and the grids of the lists (frmContragentsDetailsLists.cpp).
     bool pvCreateLists();
@@ -129,8 +135,10 @@ private:
     std::map<std::string, std::string> m_oDocCounts;  // document node → its number shown
     // IBANs with wrong check digits the person chose to keep, by row.
     std::map<double, std::string> m_oKeptIbans;
-    bool m_bAutoAccountName = false;  // the edited account's name is the automatic one
-    RecordsetRef m_rsDimChoice;       // values of a several-values dimension
+    bool m_bAutoAccountName = false;       // the edited account's name is the automatic one
+    RecordsetRef m_rsDimChoice;            // values of a several-values dimension
+    std::vector<std::string> m_vDimOrder;  // the values chosen, in the order chosen
+    pelta::ObjectRef m_oDimSelector;       // the dimension's values, made on first use
     // The lists the selector attributes are chosen in, made on first use.
     pelta::ObjectRef m_oPartnersSelector;
     pelta::ObjectRef m_oItemsSelector;        // the products of the trade lists' rows

@@ -53,6 +53,8 @@ RowsPage GridPager::page(fw::GridExtender& grid, int64_t offset, int64_t count,
     for (const ColumnDecl& c : columns)
         computed.push_back(c.Field.empty() && grid.columnVisible(c.Key));
     out.total = source_->recordCount();
+    // The row the screen stands on: a selector shows it as the one held.
+    if (grid.HasCurrentRow()) out.current = rowKey(grid.CurrentBookmark());
     if (offset >= out.total) return out;
     source_->setAbsolutePosition(offset + 1);
     for (int64_t i = 0; i < count && !source_->eof(); ++i, source_->moveNext()) {

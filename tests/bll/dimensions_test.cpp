@@ -469,5 +469,127 @@ TEST_F(DimensionsTest, OneValueIsReadAndSavedInItsEditor) {
         "Алов");
 }
 
+// A partners' own dimension (the partner editor's default one) is served by
+// the value selector and its editor with the values' own keys, the ones the
+// partners' links hold: read by name, a new value kept among them, and a
+// name or a code another value of the dimension has refused.
+TEST_F(DimensionsTest, APartnersOwnDimensionsValuesKeepTheirKeysInTheSelector) {
+    const std::string region =
+        scalar("SELECT ID FROM nom_cgdimensions WHERE Code = 'REG'").toString();
+    const std::string varna =
+        scalar("SELECT ID FROM nom_cgdimvalues WHERE Name = 'Варна' AND Dimension_ID = ?1",
+               {Variant(region)})
+            .toString();
+    auto ask = [&](const std::string& id) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(id));
+        req->writeProperty("Dimensions", Variant(region));
+        return call(*admin_, "GetNomDimValuesDetails", req.get());
+    };
+    Reply r = ask("");
+    ASSERT_TRUE(r.success);
+    auto dim = r.rs("Dimensions");
+    ASSERT_EQ(dim->recordCount(), 1);
+    dim->moveFirst();
+    EXPECT_EQ(dim->value("Name").toString(), "Регион");
+    EXPECT_EQ(dim->value("ValueType").toLong(), 1);
+    EXPECT_EQ(dim->value("Type").toLong(), 1);
+    auto values = r.rs("DimValues");
+    std::vector<std::string> names;
+    for (values->moveFirst(); !values->eof(); values->moveNext()) {
+        names.push_back(values->value("FullName").toString());
+        if (names.back() == "Варна") {
+            EXPECT_EQ(values->value("ID").toString(), varna);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Бургас", "Варна", "Пловдив", "Русе", "София"}));
+
+    auto saveValue = [&](Ref<pelta::Recordset> h, const std::string& id) {
+        auto req = pelta::makeRef<pelta::PropertyBag>();
+        req->writeProperty("ID", Variant(id));
+        req->writeProperty("Dimensions", Variant(region));
+        req->writeProperty("Head", Variant(pelta::ObjectRef(h)));
+        req->writeProperty("NeedFetch", Variant(true));
+        req->writeProperty("NeedList", Variant("frmDimValuesSelector"));
+        return call(*admin_, "UpdNomDimValuesDetails", req.get());
+    };
+    auto fresh = ask("").rs("Head");
+    fresh->addNew();
+    fresh->setValue("DimList_ID", Variant(region));
+    fresh->setValue("Name", Variant("Добрич"));
+    fresh->setValue("Code", Variant("DB"));
+    fresh->setValue("IsActive", Variant(true));
+    fresh->update();
+    r = saveValue(fresh, "");
+    ASSERT_EQ(r.bllError(), 0);
+    const std::string dobrich = r.get("ID").toString();
+    EXPECT_EQ(scalar("SELECT Name || '|' || Code FROM nom_cgdimvalues WHERE ID = ?1 AND "
+                     "Dimension_ID = ?2",
+                     {Variant(dobrich), Variant(region)})
+                  .toString(),
+              "Добрич|DB");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_dimvalues WHERE Name = 'Добрич'").toLong(), 0);
+    auto listRow = r.rs("ListResult");
+    ASSERT_EQ(listRow->recordCount(), 1);
+    listRow->moveFirst();
+    EXPECT_EQ(listRow->value("FullName").toString(), "Добрич");
+
+    // Two partners carry it: the editor counts and names them.
+    admin_->database().execute(
+        "INSERT INTO nom_cgdimlinks (ID, Cg_ID, Dimension_ID, DimValue_ID) SELECT "
+        "'{D4000000-0000-4000-8000-00000000000' || Code || '}', ID, '" +
+        region + "', '" + dobrich + "' FROM nom_contragents WHERE Code IN ('3', '5')");
+    r = ask(dobrich);
+    auto head = r.rs("Head");
+    ASSERT_EQ(head->recordCount(), 1);
+    head->moveFirst();
+    EXPECT_EQ(head->value("Name").toString(), "Добрич");
+    EXPECT_EQ(head->value("NumCgs").toLong(), 2);
+    EXPECT_EQ(r.rs("Contragents")->recordCount(), 2);
+
+    // A name or a code of another value of the dimension, a blank name or a
+    // code longer than its column: nothing written.
+    const std::string before = dump(path_);
+    auto blank = ask("").rs("Head");
+    blank->addNew();
+    blank->setValue("Name", Variant("   "));
+    blank->update();
+    EXPECT_FALSE(saveValue(blank, "").success);
+    // A head of its own making, its code's size not told.
+    auto longCode = pelta::makeRef<pelta::Recordset>();
+    longCode->appendField("Name", pelta::FieldType::Text);
+    longCode->appendField("Code", pelta::FieldType::Text);
+    longCode->open();
+    longCode->addNew();
+    longCode->setValue("Name", Variant("Шумен"));
+    longCode->setValue("Code", Variant("123456789012345678901"));
+    longCode->update();
+    EXPECT_FALSE(saveValue(longCode, "").success);
+    head->setValue("Name", Variant("Варна"));
+    head->update();
+    r = saveValue(head, dobrich);
+    EXPECT_EQ(r.bllError(), 11);
+    EXPECT_EQ(r.get("BllName").toString(), "Варна");
+    head = ask(varna).rs("Head");
+    head->moveFirst();
+    head->setValue("Code", Variant("DB"));
+    head->update();
+    r = saveValue(head, varna);
+    EXPECT_EQ(r.bllError(), 10);
+    EXPECT_EQ(r.get("BllName").toString(), "Добрич");
+    EXPECT_EQ(dump(path_), before);
+
+    // Renamed, it keeps its key and its partners.
+    head = ask(dobrich).rs("Head");
+    head->moveFirst();
+    head->setValue("Name", Variant("Добрич-град"));
+    head->update();
+    ASSERT_EQ(saveValue(head, dobrich).bllError(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nom_cgdimlinks l JOIN nom_cgdimvalues v ON "
+                     "v.ID = l.DimValue_ID WHERE v.Name = 'Добрич-град'")
+                  .toLong(),
+              2);
+}
+
 }  // namespace
 }  // namespace bll_test

@@ -514,5 +514,37 @@ TEST_F(PartnersTest, EverySubListSentIsKeptAndOnlyThePartnersRowsAreReached) {
     EXPECT_EQ(one("SELECT COUNT(*) FROM nom_cgcodes WHERE Cg_ID = ?1").toInt64(), 1);
 }
 
+// A dimension's values come back in the order they were linked, not by
+// name: the order the person chose them in.
+TEST_F(PartnersTest, ADimensionsValuesComeBackInTheOrderLinked) {
+    const std::string id = partnerId("4");
+    const std::string groups =
+        scalar("SELECT ID FROM nom_cgdimensions WHERE Code = 'GRP'").toString();
+    admin_->database().execute("DELETE FROM nom_cgdimlinks WHERE Cg_ID = '" + id + "'");
+    Reply r = details(id);
+    auto links = r.rs("CgDimensions");
+    for (const char* name : {"Търговци на едро", "Ключови клиенти", "Търговци на дребно"}) {
+        links->addNew();
+        links->setValue("ID", Variant(pelta::newGuidString()));
+        links->setValue("Cg_ID", Variant(id));
+        links->setValue("Dimension_ID", Variant(groups));
+        links->setValue("DimValue_ID",
+                        scalar("SELECT ID FROM nom_cgdimvalues WHERE Name = ?1", {Variant(name)}));
+        links->update();
+    }
+    Reply saved = save(r);
+    ASSERT_EQ(saved.bllError(), 0) << saved.get("BllSqlError").toString();
+    auto names = [](Ref<pelta::Recordset> rows) {
+        std::string out;
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            out += (out.empty() ? "" : "; ") + rows->value("DimValueName").toString();
+        return out;
+    };
+    EXPECT_EQ(names(saved.rs("CgDimensions")),
+              "Търговци на едро; Ключови клиенти; Търговци на дребно");
+    EXPECT_EQ(names(details(id).rs("CgDimensions")),
+              "Търговци на едро; Ключови клиенти; Търговци на дребно");
+}
+
 }  // namespace
 }  // namespace bll_test

@@ -109,6 +109,8 @@ export class ListGrid {
       infiniteInitialRowCount: Math.min(this.total, BLOCK),
       rowBuffer: 10,
       getRowId: (p) => p.data.key,
+      // A selector marks the row the screen stood on when it was shown: the value held.
+      rowClassRules: { held: (p) => !!this.held && p.data?.key === this.held },
       rowSelection: { mode: 'multiRow', checkboxes: false, headerCheckbox: false, enableClickSelection: true },
       datasource: { getRows: (params) => this.load(params) },
       onRowDoubleClicked: () => this.callbacks.onOpen?.(),
@@ -152,6 +154,7 @@ export class ListGrid {
     const asked = tick();
     try {
       const page = await this.connection.get(`/api/screens/${this.screenId}/rows?${query}`);
+      if (this.callbacks.markHeld && this.held === undefined) this.held = page.current ?? '';
       // The grid drops the rows of a block asked before it was refreshed; the
       // count of an answer older than the one shown is dropped as well (the
       // whole list's count arriving after the filtered one's).

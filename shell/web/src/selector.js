@@ -88,6 +88,7 @@ export class Selector {
       form.insertBefore(bar, holder);
     }
     this.grid = new ListGrid(holder, this.connection, description, g, {
+      markHeld: true,
       onOpen: choose,
       onTotal: (total) => (footer.textContent = `Записи: ${formatNumber(total, '#,##0')}`),
       // 404: the dialog ended while rows were on their way.
