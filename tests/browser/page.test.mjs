@@ -1,7 +1,8 @@
 // The page orders what the person enters against what it reads back: a
 // description of the form read before a value was sent and acknowledged, but
 // answered after it, never puts the older value back into the field; a form
-// drawn anew while the person types in a row's cell keeps the text and sends it.
+// drawn anew while the person types in a row's cell keeps the text and sends it,
+// also what is typed before the cell is back.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { answerDialog, endShot, fieldText, openList, startPelta, valueOnceDrawn } from './fixture.mjs';
@@ -202,6 +203,73 @@ describe('the page keeps what the person entered', () => {
     const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
     assert.ok(names.includes('Склад Изток'), names.join(', '));
     assert.ok(!names.some((n) => n.includes(before + 'Склад')), names.join(', '));
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await list.locator('button.close').click();
+    await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
+  });
+
+  test('what is typed while a cell waits for its rows drawn anew goes into the cell', async () => {
+    const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    const node = form().locator('[data-tree=tvLists] button[data-node="#1"]');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    const first = form().locator('.grid[data-grid=geAddresses] tbody tr').first();
+    await first.waitFor();
+    const key = await first.getAttribute('data-row');
+    const cell = (name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${key}"] input[name=${name}]`);
+
+    // The form comes back in another shape, drawing it anew, and its rows
+    // are held while the person types into where the name's cell was.
+    let showForm, showRows;
+    const formShown = new Promise((r) => (showForm = r));
+    const rowsShown = new Promise((r) => (showRows = r));
+    const described = /\/api\/screens\/\d+$/;
+    const rows = /\/api\/screens\/\d+\/rows/;
+    await page.route(described, async (route) => {
+      if (route.request().method() !== 'GET') return route.fallback();
+      const response = await route.fetch();
+      const d = await response.json();
+      d.controls[0].caption += ' ';
+      await formShown;
+      await route.fulfill({ response, json: d });
+    });
+    await cell('PostalCode').fill('9010');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('PostalCode').press('Tab')]);
+    await cell('Name').click();
+    await cell('Name').evaluate((el) => el.select());
+    await page.route(rows, async (route) => {
+      await rowsShown;
+      await route.fallback();
+    });
+    await form().locator('.grid[data-grid=geAddresses]').evaluate((el) => (el.dataset.before = 'yes'));
+    showForm();
+    // The form drawn anew, its rows not yet there.
+    await form().locator('.grid[data-grid=geAddresses]:not([data-before])').waitFor({ state: 'attached' });
+    await page.keyboard.type('Склад Запад');
+    await page.unroute(described);
+    showRows();
+    await page.waitForFunction(
+      (k) => {
+        const el = document.activeElement;
+        return el?.name === 'Name' && el.closest('tr')?.dataset.row === k;
+      },
+      key,
+    );
+    await page.unroute(rows);
+    assert.equal(await cell('Name').inputValue(), 'Склад Запад');
+    // The caret after what was typed: the next key joins it.
+    await page.keyboard.type(' 2');
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('Name').press('Tab')]);
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    await form().locator('.grid[data-grid=geAddresses] input[name=Name]').first().waitFor();
+    const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
+    assert.ok(names.includes('Склад Запад 2'), names.join(', '));
     await form().locator('button.close').click();
     await form().waitFor({ state: 'detached' });
     await list.locator('button.close').click();

@@ -654,7 +654,8 @@ async function drawScreen(id, bringForward) {
     render(screen);
     if (focus) restoreFocus(screen, focus);
     if (typing) keepTyping(screen, typing);
-    if (cell) screen.grids.find((g) => g.name === cell.grid)?.resume?.(cell);
+    const grid = cell ? screen.grids.find((g) => g.name === cell.grid) : null;
+    if (grid?.resume) grid.resume({ ...cell, caught: catchTyping(screen) });
   }
   screen.drawn = true;
   if (bringForward || isNew) activate(id);
@@ -729,6 +730,30 @@ function typedField(screen) {
   if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) || el.type === 'checkbox') return null;
   const control = screen.description.controls.find((c) => c.name === el.dataset.control);
   return control && el.value !== (el.dataset.shown ?? '') && el.value !== el.dataset.raw ? { name: control.name, value: el.value } : null;
+}
+
+// Between a form drawn anew and its rows, the cell the person was typing in
+// is not there yet: what is typed meanwhile goes into a field out of sight,
+// and the cell takes it when it is back. take() hands the text over (once).
+function catchTyping(screen) {
+  const catcher = document.createElement('input');
+  catcher.className = 'typing-catcher';
+  catcher.tabIndex = -1;
+  catcher.setAttribute('aria-hidden', 'true');
+  screen.view.append(catcher);
+  catcher.focus();
+  let done = false;
+  const take = () => {
+    if (done) return '';
+    done = true;
+    clearTimeout(timer);
+    const text = catcher.value;
+    catcher.remove();
+    return text;
+  };
+  // Rows that never come back (the row gone) leave nothing behind.
+  const timer = setTimeout(take, 10000);
+  return { take };
 }
 
 // A redraw keeps what the person was typing: the new field takes it, keeps

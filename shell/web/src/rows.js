@@ -306,11 +306,24 @@ export class RowsTable {
   }
 
   resumeCell(table) {
-    const { row, column, typed, from } = this.resumed;
+    const { row, column, typed, from, caught } = this.resumed;
     this.resumed = null;
+    const more = caught?.take() ?? '';
     const el = table.querySelector(`tr[data-row="${CSS.escape(row)}"] [name="${CSS.escape(column)}"]`);
     if (!el) return;
-    const takes = typed !== undefined && el.tagName === 'INPUT' && el.type !== 'checkbox';
+    const text = el.tagName === 'INPUT' && el.type !== 'checkbox';
+    if (text && more) {
+      // Typed while the cell was away: in place of what was selected then.
+      const before = typed ?? from?.value ?? el.value;
+      const start = from?.selectionStart ?? before.length;
+      const end = from?.selectionEnd ?? start;
+      el.value = before.slice(0, start) + more + before.slice(end);
+      el.focus();
+      el.setSelectionRange(start + more.length, start + more.length);
+      el.dispatchEvent(new Event('change'));
+      return;
+    }
+    const takes = typed !== undefined && text;
     if (takes) el.value = typed;
     if (from) refocus(from, el);
     else el.focus();
