@@ -1267,6 +1267,8 @@ constexpr Migration kMigrations[] = {
      "ALTER TABLE nom_cgtypes ADD COLUMN NamePlural VARCHAR(100);"},
     {29, "reserved quantities of items per store, partner, document and lot", kMigrationReserved},
     {30, "items' values of dimensions of media content", kMigrationItemsDimMedia},
+    {31, "large reads: the prices a price list is formed on, from the indexes alone",
+     kMigrationReadsCovering},
 };
 
 // sys_migrations exists: migrate() creates it first.

@@ -17,4 +17,17 @@ CREATE INDEX ix_nom_itemssupplcodes_item
     ON nom_itemssupplcodes (Itm_ID, Cg_ID, IsDef DESC, Code);
 )SQL";
 
+// The price lists' side reads answered from the indexes alone: the latest
+// delivery price of a product in a measure, and a type's prices with their
+// rates, read for every product of a price list of 100,000 rows, without a
+// seek into the table for each.
+inline constexpr const char* kMigrationReadsCovering = R"SQL(
+DROP INDEX IF EXISTS ix_nom_prices_item;
+CREATE INDEX ix_nom_prices_item
+    ON nom_prices (Itm_ID, PlType_ID, Measure_ID, LD DESC, ID, BasePrice, Rate, Currency_ID);
+DROP INDEX IF EXISTS ix_nom_prices_read;
+CREATE INDEX ix_nom_prices_read ON nom_prices
+    (PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, BasePrice, BasePriceWithVat, Rate, ID);
+)SQL";
+
 }  // namespace pelta::bll
