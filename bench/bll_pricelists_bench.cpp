@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "bench/bench_support.h"
+#include "bench/demo_database.h"
 #include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -34,36 +35,18 @@ struct Fixture {
     std::string path, parent, parentType, child, cg, currency;
 };
 
-std::string text(pelta::bll::Database& db, const std::string& sql) {
-    auto st = db.prepare(sql);
-    return st->step() && !st->isNull(0) ? std::string(st->text(0)) : std::string();
-}
+constexpr auto* text = &bench::firstText;
 
 // The demo with as many items as rows, and the first supplier's delivery
 // price list holding a price for every one of them.
 const Fixture& fixture() {
     static const Fixture* f = [] {
         auto* x = new Fixture;
-        const char* kept = std::getenv("PELTA_PRICELISTS_BENCH_DB");
-        x->path = kept ? std::string(kept)
-                       : (std::filesystem::temp_directory_path() /
-                          ("pelta_pricelists_bench_" + std::to_string(::getpid()) + ".db"))
-                             .string();
-        bool ready = false;
-        if (kept && std::filesystem::exists(x->path)) {
-            auto db = pelta::bll::openDatabase(x->path);
-            ready = text(*db, "SELECT COUNT(*) FROM nom_items") == std::to_string(rows());
-            db.reset();
-            if (!ready)
-                for (const char* suffix : {"", "-wal", "-shm"})
-                    std::filesystem::remove(x->path + suffix);
-        }
-        if (!ready) {
-            pelta::bll::DemoOptions o;
-            o.items = static_cast<int>(rows());
-            o.priceLists = true;
-            pelta::bll::createDemoDatabase(x->path, o);
-        }
+        // A database kept between runs (PELTA_PRICELISTS_BENCH_DB) is made once and
+        // reused while it holds as many items as rows.
+        const bench::DemoDatabase demo =
+            bench::priceListsDemo("PELTA_PRICELISTS_BENCH_DB", "pelta_pricelists_bench_", rows());
+        x->path = demo.path;
         auto db = pelta::bll::openDatabase(x->path);
         x->parent = text(*db,
                          "SELECT h.ID FROM nom_pricelists h JOIN nom_pricelisttypes t ON t.ID = "
@@ -92,11 +75,6 @@ const Fixture& fixture() {
         st->step();
         st.reset();
         tx.commit();
-        if (!kept)
-            std::atexit([] {
-                for (const char* suffix : {"", "-wal", "-shm"})
-                    std::filesystem::remove(fixture().path + suffix);
-            });
         return x;
     }();
     return *f;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "bench/bench_support.h"
+#include "bench/demo_database.h"
 #include "bll/demo/demo.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
@@ -37,10 +38,7 @@ int64_t rows() {
     return n;
 }
 
-std::string text(pelta::bll::Database& db, const std::string& sql) {
-    auto st = db.prepare(sql);
-    return st->step() && !st->isNull(0) ? std::string(st->text(0)) : std::string();
-}
+constexpr auto* text = &bench::firstText;
 
 struct Fixture {
     std::string path, head, type, cg;
@@ -51,28 +49,12 @@ struct Fixture {
 const Fixture& fixture() {
     static const Fixture* f = [] {
         auto* x = new Fixture;
-        // A database kept between runs (PELTA_PRICELISTS_FORM_BENCH_DB) is
-        // made once and reused while it holds as many items as rows.
-        const char* kept = std::getenv("PELTA_PRICELISTS_FORM_BENCH_DB");
-        x->path = kept ? std::string(kept)
-                       : (std::filesystem::temp_directory_path() /
-                          ("pelta_pricelists_form_bench_" + std::to_string(::getpid()) + ".db"))
-                             .string();
-        bool ready = false;
-        if (kept && std::filesystem::exists(x->path)) {
-            auto db = pelta::bll::openDatabase(x->path);
-            ready = text(*db, "SELECT COUNT(*) FROM nom_items") == std::to_string(rows());
-            db.reset();
-            if (!ready)
-                for (const char* suffix : {"", "-wal", "-shm"})
-                    std::filesystem::remove(x->path + suffix);
-        }
-        if (!ready) {
-            pelta::bll::DemoOptions o;
-            o.items = static_cast<int>(rows());
-            o.priceLists = true;
-            pelta::bll::createDemoDatabase(x->path, o);
-        }
+        // A database kept between runs (PELTA_PRICELISTS_FORM_BENCH_DB) is made once and
+        // reused while it holds as many items as rows.
+        const bench::DemoDatabase demo = bench::priceListsDemo(
+            "PELTA_PRICELISTS_FORM_BENCH_DB", "pelta_pricelists_form_bench_", rows());
+        x->path = demo.path;
+        const bool ready = demo.reused;
         std::string parent, parentType, currency;
         {
             auto db = pelta::bll::openDatabase(x->path);
@@ -114,11 +96,6 @@ const Fixture& fixture() {
         auto db = pelta::bll::openDatabase(x->path);
         x->head = text(*db, "SELECT ID FROM nom_pricelists WHERE PriceListType_ID = '" + x->type +
                                 "' AND Cg_ID = '" + x->cg + "'");
-        if (!kept)
-            std::atexit([] {
-                for (const char* suffix : {"", "-wal", "-shm"})
-                    std::filesystem::remove(fixture().path + suffix);
-            });
         return x;
     }();
     return *f;

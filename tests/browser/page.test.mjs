@@ -18,6 +18,33 @@ describe('the page keeps what the person entered', () => {
 
   const form = () => page.locator('section.screen[data-kind=detail]:not([hidden])');
 
+  // The partners' list and its first partner's addresses; reopen() closes
+  // the partner and opens it again on its addresses.
+  async function openAddresses() {
+    const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
+    const node = form().locator('[data-tree=tvLists] button[data-node="#1"]');
+    const show = async () => {
+      await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
+      await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    };
+    await show();
+    const reopen = async () => {
+      await form().locator('button.close').click();
+      await form().waitFor({ state: 'detached' });
+      await show();
+    };
+    return { list, reopen };
+  }
+
+  // The partner and the partners' list closed: the next test finds its rows
+  // in the one list shown.
+  async function closeAll(list) {
+    await form().locator('button.close').click();
+    await form().waitFor({ state: 'detached' });
+    await list.locator('button.close').click();
+    await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
+  }
+
   // Holds the answers of the form's description (not its rows) until released:
   // each is read from the server when asked, so it is as old as its request.
   async function holdReads() {
@@ -86,10 +113,7 @@ describe('the page keeps what the person entered', () => {
   });
 
   test('a cell typed in while the form is drawn anew keeps its text, is sent and saved', async () => {
-    const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
-    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
-    const node = form().locator('[data-tree=tvLists] button[data-node="#1"]');
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    const { list, reopen } = await openAddresses();
     const rows = form().locator('.grid[data-grid=geAddresses] tbody tr');
     await rows.first().waitFor();
     assert.equal(await rows.count(), 1);
@@ -136,25 +160,15 @@ describe('the page keeps what the person entered', () => {
     // The status still tells of the last test's save until this one is answered.
     await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
-    await form().locator('button.close').click();
-    await form().waitFor({ state: 'detached' });
-    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    await reopen();
     await form().locator('.grid[data-grid=geAddresses] input[name=Name]').nth(1).waitFor();
     const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
     assert.ok(names.includes('Склад при прерисуване'), names.join(', '));
-    await form().locator('button.close').click();
-    await form().waitFor({ state: 'detached' });
-    // The partners' list goes too: the next test finds its rows in the one list shown.
-    await list.locator('button.close').click();
-    await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
+    await closeAll(list);
   });
 
   test('a cell whose text was selected when the form was drawn anew takes what is typed next in its place', async () => {
-    const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
-    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
-    const node = form().locator('[data-tree=tvLists] button[data-node="#1"]');
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    const { list, reopen } = await openAddresses();
     const first = form().locator('.grid[data-grid=geAddresses] tbody tr').first();
     await first.waitFor();
     const key = await first.getAttribute('data-row');
@@ -195,25 +209,16 @@ describe('the page keeps what the person entered', () => {
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('Name').press('Tab')]);
     await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
-    await form().locator('button.close').click();
-    await form().waitFor({ state: 'detached' });
-    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    await reopen();
     await form().locator('.grid[data-grid=geAddresses] input[name=Name]').first().waitFor();
     const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
     assert.ok(names.includes('Склад Изток'), names.join(', '));
     assert.ok(!names.some((n) => n.includes(before + 'Склад')), names.join(', '));
-    await form().locator('button.close').click();
-    await form().waitFor({ state: 'detached' });
-    await list.locator('button.close').click();
-    await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
+    await closeAll(list);
   });
 
   test('what is typed while a cell waits for its rows drawn anew goes into the cell', async () => {
-    const list = await openList(page, 'PeltaNom15.ctxContragents', 40);
-    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
-    const node = form().locator('[data-tree=tvLists] button[data-node="#1"]');
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    const { list, reopen } = await openAddresses();
     const first = form().locator('.grid[data-grid=geAddresses] tbody tr').first();
     await first.waitFor();
     const key = await first.getAttribute('data-row');
@@ -263,17 +268,11 @@ describe('the page keeps what the person entered', () => {
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('Name').press('Tab')]);
     await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
     await page.locator('#status', { hasText: 'Записано' }).waitFor();
-    await form().locator('button.close').click();
-    await form().waitFor({ state: 'detached' });
-    await list.locator('.ag-row', { hasText: 'Алфа Трейд' }).first().dblclick();
-    await Promise.all([page.waitForResponse((r) => r.url().includes('/activate')), node.click()]);
+    await reopen();
     await form().locator('.grid[data-grid=geAddresses] input[name=Name]').first().waitFor();
     const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
     assert.ok(names.includes('Склад Запад 2'), names.join(', '));
-    await form().locator('button.close').click();
-    await form().waitFor({ state: 'detached' });
-    await list.locator('button.close').click();
-    await page.locator('.tab', { hasText: 'Контрагенти' }).waitFor({ state: 'detached' });
+    await closeAll(list);
   });
 
   test('a new record\'s name typed after a refused save is the name saved', async () => {
