@@ -2,9 +2,10 @@
 // the price list read into the form (the service's read, the answer taken
 // and the grids filled, with the computed columns of the rows a screen shows,
 // 50); and a group coefficient changed, every row taking the coefficients in
-// force again, and those computed columns asked again. The reference,
-// measured in the same run, is SQLite reading the price list's rows; each
-// figure is printed beside its goal.
+// force again, and those computed columns asked again; and the service's
+// answer alone. The reference, measured in the same run, is SQLite reading
+// the price list's rows; each figure is printed beside its goal.
+// PELTA_PRICELISTS_FORM_BENCH_DB names a database kept between runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
