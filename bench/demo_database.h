@@ -19,7 +19,7 @@ namespace bench {
 
 struct DemoDatabase {
     std::string path;
-    bool kept = false;   // named by the environment: not removed
+    bool kept = false;    // named by the environment: not removed
     bool reused = false;  // found made by an earlier run
 };
 

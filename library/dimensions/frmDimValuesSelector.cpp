@@ -74,6 +74,7 @@ void frmDimValuesSelector::InitDimension(const std::string& DimensionID, int32_t
     m_vChosen.clear();
     m_bGiven = false;
     m_vTicked.clear();
+    m_bTicking = false;
     if (!m_oForm) return;
     m_oForm->SetCaption(Printf(Multiple() ? "Стойности на %1" : "Стойност на %1", Name));
     pvDeclareColumns();
@@ -109,6 +110,7 @@ std::string frmDimValuesSelector::pvKeyAt(const pelta::Variant& Bookmark) {
 void frmDimValuesSelector::pvSetTick(const std::string& Key, bool Ticked) {
     if (Key.empty() || !Multiple()) return;
     auto at = std::find(m_vTicked.begin(), m_vTicked.end(), Key);
+    if (Ticked) m_bTicking = true;
     if (Ticked && at == m_vTicked.end()) m_vTicked.push_back(Key);
     if (!Ticked && at != m_vTicked.end()) m_vTicked.erase(at);
 }
@@ -267,18 +269,24 @@ bool frmDimValuesSelector::ShowSelect(pelta::Variant& CurrentValue, pelta::Varia
         }
         if (!C2Str(CurrentValue).empty()) Tick(C2Str(CurrentValue));
         // What the person ticked, in the order ticked (else marked); else the
-        // row the person chose.
+        // row the person chose. Values held or ticked and then all unticked
+        // are a choice of none: GetNextItem gives nothing.
         m_vChosen.clear();
+        const bool none = Multiple() && m_bTicking && m_vTicked.empty();
         if (Multiple()) {
             for (const std::string& key : m_vTicked) {
                 auto one = pvBookmarksOf({key}, "ID");
                 if (!one.empty()) m_vChosen.push_back(one.front());
             }
-            if (m_vChosen.empty()) m_vChosen = m_oGridExt->SelectedBookmarks();
+            if (m_vChosen.empty() && !none) m_vChosen = m_oGridExt->SelectedBookmarks();
         }
-        if (m_vChosen.empty() && m_oGridExt->HasCurrentRow())
+        if (m_vChosen.empty() && !none && m_oGridExt->HasCurrentRow())
             m_vChosen = {m_oGridExt->CurrentBookmark()};
         m_bGiven = false;
+        if (none) {
+            Result = pelta::Variant(true);
+            return true;
+        }
         if (m_vChosen.empty()) return false;
         Result = pelta::Variant(true);
         return true;

@@ -65,6 +65,9 @@ private:
     int32_t m_eValueType = 1;
     std::vector<pelta::Variant> m_vChosen;  // bookmarks, in the order chosen
     std::vector<std::string> m_vTicked;     // keys, in the order ticked (several values)
+    // Several values: some were ticked while shown (held or by the person),
+    // so that none ticked at the end is a choice of none.
+    bool m_bTicking = false;
     bool m_bGiven = false;
 };
 

@@ -204,11 +204,14 @@ void frmContragentsDetails::pvPickDimension() {
         const std::string param =
             dimension + "|" + std::to_string(type) + "|" + held + "|" + C2Str(dim->value("Name"));
         if (!init || !init->Init(this, param)) return;
-        pelta::Variant id, name;
-        if (!ChooseInSelector(m_oDimSelector.get(), {}, id, name)) return;
+        pelta::Variant id, name, confirmed, item;
+        if (!ShowSelector(m_oDimSelector.get(), {}, confirmed)) return;
+        // Confirmed with every value unticked: the partner has none.
+        auto* selector = pelta::query<IZonSelector>(m_oDimSelector.get());
+        const bool given = selector && selector->GetNextItem(id, name, item);
+        if (!given && (type != 7 || !m_rsDimChoice)) return;
         const std::vector<std::string> keys = SplitJoined(C2Str(id));
         const std::vector<std::string> names = SplitJoined(C2Str(name));
-        if (keys.empty()) return;
         // A name holding the separator itself leaves the names unknown.
         auto nameOf = [&](size_t i) {
             return names.size() == keys.size() ? names[i] : std::string();
@@ -231,7 +234,8 @@ void frmContragentsDetails::pvPickDimension() {
                 own->setFilter(FilterEquals("Dimension_ID", dimension));
                 m_oForm->SetControlList("cboCgDimension", own, "ID", {"Name"});
             }
-            m_oForm->SetControlValue("cboCgDimension", pelta::Variant(keys.front()));
+            if (!keys.empty())
+                m_oForm->SetControlValue("cboCgDimension", pelta::Variant(keys.front()));
             return;
         }
         // The grid shows the values ticked; the order is the one ticked.

@@ -189,6 +189,61 @@ TEST_F(PartnerDimensionTest, SeveralGroupsAreSavedInTheOrderTickedAndRequiredOne
     EXPECT_EQ(stored(id, "GRP"), "Търговци на дребно; Ключови клиенти; Търговци на едро");
 }
 
+// Every group unticked in the selector and confirmed: the partner is left
+// with none. A selector confirmed without a tick ever made gives the row the
+// person stood on, as a choice by double click.
+TEST_F(PartnerDimensionTest, EveryValueUntickedInTheSelectorLeavesNone) {
+    useGroupsAsDefault();
+    const std::string id = partnerId("3");
+    exec(
+        "DELETE FROM nom_cgdimlinks WHERE Dimension_ID = (SELECT ID FROM nom_cgdimensions "
+        "WHERE Code = 'GRP') AND Cg_ID = '" +
+        id + "'");
+    auto tick = [](const pelta::fw::ListPick& pick, const char* name) {
+        ASSERT_TRUE(pick.grid->MoveToRow(std::string("Name = '") + name + "'"));
+        int32_t insert = 45;
+        pick.form->keyDown(insert, 0);
+    };
+    auto* d = openPartner("3");
+    ASSERT_NE(d, nullptr);
+    agent->answerSelectorBy(
+        [&](const pelta::fw::ListPick& pick) {
+            tick(pick, "Търговци на едро");
+            tick(pick, "Ключови клиенти");
+        },
+        "Стойности на Групи");
+    d->FormExtender()->Execute(frmContragentsDetails::kCmdPickDimension);
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(stored(id, "GRP"), "Търговци на едро; Ключови клиенти");
+
+    d = openPartner("3");
+    ASSERT_NE(d, nullptr);
+    agent->answerSelectorBy(
+        [&](const pelta::fw::ListPick& pick) {
+            tick(pick, "Ключови клиенти");
+            tick(pick, "Търговци на едро");
+        },
+        "Стойности на Групи");
+    d->FormExtender()->Execute(frmContragentsDetails::kCmdPickDimension);
+    EXPECT_EQ(agent->pending(), 0u);
+    EXPECT_EQ(tickedInForm(d), "");
+    EXPECT_TRUE(f(d)->isModified());
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(stored(id, "GRP"), "");
+
+    d = openPartner("3");
+    ASSERT_NE(d, nullptr);
+    agent->answerSelectorBy(
+        [&](const pelta::fw::ListPick& pick) {
+            ASSERT_TRUE(pick.grid->MoveToRow("Name = 'Търговци на дребно'"));
+        },
+        "Стойности на Групи");
+    d->FormExtender()->Execute(frmContragentsDetails::kCmdPickDimension);
+    EXPECT_EQ(tickedInForm(d), "Търговци на дребно");
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(stored(id, "GRP"), "Търговци на дребно");
+}
+
 // Without a default partner dimension there is nothing to pick: the command
 // is off and neither control shows.
 TEST_F(PartnerDimensionTest, WithoutADefaultDimensionThereIsNothingToPick) {
