@@ -7,6 +7,7 @@
 #include "bll/store/database.h"
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
+#include "platform/data/variant_bytes.h"
 
 namespace pelta::bll {
 namespace {
@@ -16,13 +17,6 @@ constexpr const char* kSource = "Accounts";
 void ensureSodium() {
     static const int ready = sodium_init();
     if (ready < 0) raise(errc::Fail, "The password library could not start", kSource);
-}
-
-size_t characters(std::string_view utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 std::string hashPassword(std::string_view password) {
@@ -55,7 +49,7 @@ bool verify(const std::string& hash, std::string_view password) {
 
 std::string addUser(Database& db, std::string_view user, std::string_view fullName,
                     const std::vector<std::string>& groups) {
-    if (user.empty() || characters(user) > 100)
+    if (user.empty() || utf8Length(user) > 100)
         raise(errc::InvalidProcedureCall, "A user name has 1 to 100 characters", kSource);
     Transaction tx(db, true);
     auto taken = db.prepare("SELECT 1 FROM sec_users WHERE Name = ?1 COLLATE NOCASE");
@@ -86,7 +80,7 @@ std::string addUser(Database& db, std::string_view user, std::string_view fullNa
 }
 
 void setUserPassword(Database& db, std::string_view user, std::string_view password) {
-    if (characters(password) < kMinPasswordLength)
+    if (utf8Length(password) < kMinPasswordLength)
         raise(errc::InvalidProcedureCall,
               "A password has at least " + std::to_string(kMinPasswordLength) + " characters",
               kSource);

@@ -2,6 +2,7 @@
 // catalogue.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,10 @@
 namespace pelta::bll {
 
 class Database;
+
+// The value type of a dimension whose values are media content (text or
+// HTML kept as a file of the media store).
+inline constexpr int64_t kMediaContentValueType = 10;
 
 // Entries each preceded by U+007F, the last also followed by it; empty for
 // no entries.

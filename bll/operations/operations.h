@@ -115,6 +115,8 @@ void registerMediaOperations(OperationRegistry& r);
 void registerList(std::string screen, ListDef def);
 const ListDef* findList(std::string_view screen);
 
+// Whether the request's "NeedList" (screens joined by "|") names `screen`.
+bool needsList(const OperationContext& ctx, std::string_view screen);
 // Puts "ListResult" into the response when the request's "NeedList" names a
 // known list.
 void answerListResult(OperationContext& ctx, const std::string& key);

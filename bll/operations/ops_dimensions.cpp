@@ -3,7 +3,6 @@
 // A value moved into another list takes the partners and the items that carry
 // it along: each must have a dimension of its kind over the new list free to
 // hold it.
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "bll/service.h"
 #include "bll/store/media.h"
 #include "platform/automation/guid.h"
+#include "platform/data/variant_bytes.h"
 
 namespace pelta::bll {
 
@@ -655,11 +655,7 @@ std::string savePartnersOwnValue(OperationContext& ctx, Recordset& head, bool is
     const Variant code = isBlank(head.value("Code")) ? Variant::null() : head.value("Code");
     const Variant active = isBlank(head.value("IsActive")) ? Variant(true) : head.value("IsActive");
     // The columns' sizes: a name of 200 characters, a code of 20.
-    auto chars = [](const Variant& v) {
-        const std::string text = isBlank(v) ? std::string() : v.toString();
-        return std::count_if(text.begin(), text.end(),
-                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    };
+    auto chars = [](const Variant& v) { return isBlank(v) ? 0 : utf8Length(v.toString()); };
     if (isBlank(name) || name.toString().find_first_not_of(' ') == std::string::npos ||
         chars(name) > 200 || chars(code) > 20)
         raise(errc::InvalidProcedureCall,
@@ -736,8 +732,7 @@ void updNomDimValuesDetails(OperationContext& ctx) {
         const std::string id = savePartnersOwnValue(ctx, *head, isNew, dim.list);
         ctx.response.writeProperty("ID", Variant(id));
         answerPartnersOwnValue(ctx, id, dim.list);
-        if (("|" + ctx.text("NeedList") + "|").find(std::string("|") + kDimValuesSelector + "|") !=
-            std::string::npos) {
+        if (needsList(ctx, kDimValuesSelector)) {
             const Variant key[] = {Variant(id)};
             ctx.response.writeProperty(
                 "ListResult",

@@ -45,9 +45,6 @@ constexpr const char* kDimensionFields =
     "ID, Name, CASE WHEN ID IS ?1 THEN 'DimValueName' ELSE 'Dim' || "
     "row_number() OVER (PARTITION BY ID IS ?1 ORDER BY Name, ID) END AS FieldName";
 
-// The value type of a dimension whose values are media content.
-constexpr int64_t kMediaContentType = 10;
-
 // Whether the request asks for `set`: "Sets" lists the wanted result
 // properties separated by ";"; without it every set is sent.
 bool wants(const OperationContext& ctx, std::string_view set) {
@@ -186,7 +183,7 @@ void getNomItems(OperationContext& ctx) {
             dims.emplace_back(std::string(st->text(0)));
             const std::string name(st->text(2));
             const std::string param = "?" + std::to_string(dims.size());
-            if (st->int64(3) == kMediaContentType)
+            if (st->int64(3) == kMediaContentValueType)
                 columns +=
                     ", (SELECT f.Name FROM nom_itemsdimmedia d JOIN nom_mediafiles f ON f.ID = "
                     "d.MediaFile_ID WHERE d.Itm_ID = i.ID AND d.Dimension_ID = " +

@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 constexpr char kScreen[] = "ctxItems";
 // How often a long import tells how far it has come, in rows.
 constexpr int64_t kProgressRows = 500;
-// The value type of a dimension whose values are media content (text or HTML).
-constexpr int64_t kMediaContent = 10;
 
 // --- The tree of target fields ------------------------------------------
 
@@ -102,7 +100,7 @@ void getNomItemsImport(OperationContext& ctx) {
     auto dm = ctx.db.prepare(
         "SELECT ID, Name, ValueType FROM nom_dimensions WHERE IsActive = 1 AND Type = 2 "
         "AND (DimList_ID IS NOT NULL OR ValueType = ?1) ORDER BY Name");
-    dm->bindInt64(1, kMediaContent);
+    dm->bindInt64(1, kMediaContentValueType);
     while (dm->step())
         t.field(dims, "DV:" + std::string(dm->text(0)), std::string(dm->text(1)),
                 "Стойност на дименсия '" + std::string(dm->text(1)) + "'",
@@ -327,7 +325,7 @@ void Importer::readMapping(Recordset& columns, Recordset& data) {
             if (!st->step()) continue;
             m.dimName = std::string(st->text(0));
             m.dimList = std::string(st->text(1));
-            if (st->int64(2) == kMediaContent)
+            if (st->int64(2) == kMediaContentValueType)
                 m.target = Target::DimMedia;
             else if (m.dimList.empty())
                 continue;

@@ -2,6 +2,7 @@
 // screens show, and the answers operations share.
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "bll/operations/operations.h"
 
@@ -96,18 +97,37 @@ const ListDef* findList(std::string_view screen) {
     return it == lists.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// The screens "NeedList" names, in its order.
+std::vector<std::string_view> neededLists(std::string_view screens) {
+    std::vector<std::string_view> out;
+    for (size_t from = 0; from <= screens.size();) {
+        size_t bar = screens.find('|', from);
+        if (bar == std::string_view::npos) bar = screens.size();
+        out.push_back(screens.substr(from, bar - from));
+        from = bar + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool needsList(const OperationContext& ctx, std::string_view screen) {
+    const std::string screens = ctx.text("NeedList");
+    for (std::string_view named : neededLists(screens))
+        if (named == screen) return true;
+    return false;
+}
+
 void answerListResult(OperationContext& ctx, const std::string& key) {
     // Several lists are joined by "|": the row is the first known one's.
     const std::string screens = ctx.text("NeedList");
-    for (size_t from = 0; from <= screens.size();) {
-        size_t bar = screens.find('|', from);
-        if (bar == std::string::npos) bar = screens.size();
-        if (const ListDef* list = findList(std::string_view(screens).substr(from, bar - from))) {
+    for (std::string_view screen : neededLists(screens))
+        if (const ListDef* list = findList(screen)) {
             ctx.response.writeProperty("ListResult", Variant(readListRow(ctx.db, *list, key)));
             return;
         }
-        from = bar + 1;
-    }
 }
 
 void answerReferenceLists(OperationContext& ctx, std::span<const ReferenceList> lists,

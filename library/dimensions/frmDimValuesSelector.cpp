@@ -8,6 +8,7 @@
 #include "library/frame/Forms.h"
 #include "library/frame/IDetailForm.h"
 #include "library/frame/mdClassFactory.h"
+#include "library/frame/mdDimValues.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
@@ -20,7 +21,6 @@ namespace PeltaNom15 {
 namespace {
 
 constexpr const char* kObjectName = "frmDimValuesSelector";
-constexpr const char* kJoin = "; ";
 constexpr int32_t kFilterFind = 802;
 constexpr int32_t kKeySpace = 32;
 constexpr int32_t kKeyInsert = 45;
@@ -48,18 +48,6 @@ ListDefinition DimValuesSelector() {
     d.Columns = {Bound("FullName", "Стойност"), Bound("Note", "Забележка"),
                  Bound("Code", "Код", false)};
     return d;
-}
-
-std::vector<std::string> SplitJoined(const std::string& Text) {
-    std::vector<std::string> parts;
-    if (Text.empty()) return parts;
-    for (size_t from = 0;;) {
-        const size_t sep = Text.find(kJoin, from);
-        parts.push_back(
-            Text.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
-        if (sep == std::string::npos) return parts;
-        from = sep + 2;
-    }
 }
 
 }  // namespace
@@ -225,7 +213,7 @@ void frmDimValuesSelector::Tick(const std::string& Keys) {
     try {
         if (!pvEnsureList()) return;
         std::vector<pelta::Variant> marks;
-        for (const std::string& key : SplitJoined(Keys)) {
+        for (const std::string& key : SplitDimValues(Keys)) {
             auto one = pvBookmarksOf({key}, "ID");
             if (!one.empty()) marks.push_back(one.front());
         }
@@ -244,7 +232,7 @@ bool frmDimValuesSelector::QuickFind(const std::string& Text, pelta::Variant& Re
     try {
         Result = pelta::Variant();
         if (Text.empty() || !pvEnsureList()) return false;
-        std::vector<std::string> names = Multiple() ? SplitJoined(Text) : std::vector{Text};
+        std::vector<std::string> names = Multiple() ? SplitDimValues(Text) : std::vector{Text};
         std::vector<pelta::Variant> found = pvBookmarksOf(names, "Name");
         if (found.empty()) return false;
         m_vChosen = std::move(found);
@@ -283,11 +271,7 @@ bool frmDimValuesSelector::ShowSelect(pelta::Variant& CurrentValue, pelta::Varia
         if (m_vChosen.empty() && !none && m_oGridExt->HasCurrentRow())
             m_vChosen = {m_oGridExt->CurrentBookmark()};
         m_bGiven = false;
-        if (none) {
-            Result = pelta::Variant(true);
-            return true;
-        }
-        if (m_vChosen.empty()) return false;
+        if (m_vChosen.empty() && !none) return false;
         Result = pelta::Variant(true);
         return true;
     } catch (...) {
@@ -308,8 +292,8 @@ bool frmDimValuesSelector::GetNextItem(pelta::Variant& ID, pelta::Variant& Name,
             } catch (const pelta::Error&) {
                 continue;  // the row went with a later fetch
             }
-            keys += (keys.empty() ? "" : kJoin) + C2Str(row->value("ID"));
-            names += (names.empty() ? "" : kJoin) + C2Str(row->value("Name"));
+            keys += (keys.empty() ? "" : kDimValuesJoin) + C2Str(row->value("ID"));
+            names += (names.empty() ? "" : kDimValuesJoin) + C2Str(row->value("Name"));
         }
         if (keys.empty()) return false;
         m_bGiven = true;

@@ -6,6 +6,7 @@
 
 #include "library/contracts/Public.h"
 #include "library/frame/mdClassFactory.h"
+#include "library/frame/mdDimValues.h"
 #include "library/frame/mdErrorHandling.h"
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
@@ -18,7 +19,6 @@ namespace PeltaNom15 {
 namespace {
 
 constexpr const char* kObjectName = "frmContragentsDetails";
-constexpr const char* kJoin = "; ";
 
 // The values of `Dimension` the partner has, in the order they were linked.
 std::vector<std::string> StoredValues(const RecordsetRef& Links, const std::string& Dimension) {
@@ -30,18 +30,6 @@ std::vector<std::string> StoredValues(const RecordsetRef& Links, const std::stri
             C2Str(l->value("Dimension_ID")) == Dimension)
             out.push_back(C2Str(l->value("DimValue_ID")));
     return out;
-}
-
-std::vector<std::string> SplitJoined(const std::string& Text) {
-    std::vector<std::string> parts;
-    for (size_t from = 0; !Text.empty();) {
-        const size_t sep = Text.find(kJoin, from);
-        parts.push_back(
-            Text.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
-        if (sep == std::string::npos) break;
-        from = sep + 2;
-    }
-    return parts;
 }
 
 }  // namespace
@@ -200,7 +188,7 @@ void frmContragentsDetails::pvPickDimension() {
         auto* init = pelta::query<IZonSelectorInit>(m_oDimSelector.get());
         std::string held;
         for (const std::string& key : pvChosenValues(type))
-            held += (held.empty() ? "" : kJoin) + key;
+            held += (held.empty() ? "" : kDimValuesJoin) + key;
         const std::string param =
             dimension + "|" + std::to_string(type) + "|" + held + "|" + C2Str(dim->value("Name"));
         if (!init || !init->Init(this, param)) return;
@@ -210,8 +198,8 @@ void frmContragentsDetails::pvPickDimension() {
         auto* selector = pelta::query<IZonSelector>(m_oDimSelector.get());
         const bool given = selector && selector->GetNextItem(id, name, item);
         if (!given && (type != 7 || !m_rsDimChoice)) return;
-        const std::vector<std::string> keys = SplitJoined(C2Str(id));
-        const std::vector<std::string> names = SplitJoined(C2Str(name));
+        const std::vector<std::string> keys = SplitDimValues(C2Str(id));
+        const std::vector<std::string> names = SplitDimValues(C2Str(name));
         // A name holding the separator itself leaves the names unknown.
         auto nameOf = [&](size_t i) {
             return names.size() == keys.size() ? names[i] : std::string();

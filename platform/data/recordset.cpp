@@ -8,6 +8,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/filter.h"
 #include "platform/data/recordset_impl.h"
+#include "platform/data/variant_bytes.h"
 
 namespace pelta {
 
@@ -199,15 +200,6 @@ Variant Table::get(size_t field, uint32_t row) const {
     return Variant::null();
 }
 
-namespace {
-size_t countChars(std::string_view s) {
-    size_t n = 0;
-    for (char ch : s)
-        if ((static_cast<uint8_t>(ch) & 0xC0) != 0x80) ++n;
-    return n;
-}
-}  // namespace
-
 void Table::set(size_t field, uint32_t row, const Variant& v) {
     Column& c = cols[field];
     const FieldDef& d = defs[field];
@@ -255,7 +247,7 @@ void Table::set(size_t field, uint32_t row, const Variant& v) {
             case FieldType::LongText: {
                 std::string s = v.toString();
                 if (c.type == FieldType::Text && d.definedSize && s.size() > d.definedSize &&
-                    countChars(s) > d.definedSize)
+                    utf8Length(s) > d.definedSize)
                     fail("the text is longer than " + std::to_string(d.definedSize) +
                          " characters");
                 c.setText(row, s);

@@ -174,6 +174,13 @@ inline int twoByteRun(const unsigned char* p) noexcept {
 }
 #endif
 
+size_t utf8Length(std::string_view s) noexcept {
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 bool isValidUtf8(std::string_view s) noexcept {
     auto* const begin = reinterpret_cast<const unsigned char*>(s.data());
     auto* p = begin;

@@ -68,5 +68,7 @@ uint8_t readFormatHeader(ByteReader& r, std::string_view magic, uint8_t maxVersi
 
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view s) noexcept;
+// The characters of UTF-8 text (its bytes that begin one).
+size_t utf8Length(std::string_view s) noexcept;
 
 }  // namespace pelta

@@ -59,6 +59,27 @@ protected:
         return b;
     }
 
+    // Rows of the keys a (two units), b and c and one of no key, by
+    // quantity 1 to 5; side rows of a (two by rank in M, one in K), of b
+    // (no label) and of no key.
+    void keyedRowsAndSide() {
+        const char* a = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
+        const char* b = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
+        const char* c = "{00000000-0000-0000-0000-000000000003}";
+        db_->execute(std::string("INSERT INTO t (ID, Code, Name, Qty) VALUES ('") + a +
+                     "', 'M', 'own 1', 1), ('" + b + "', 'M', 'own 2', 2), ('" + a +
+                     "', 'K', 'own 3', 3), ('" + c +
+                     "', 'M', 'own 4', 4), (NULL, 'M', 'own 5', 5)");
+        db_->execute(
+            "CREATE TABLE side (Key GUID, Unit VARCHAR(10), Label TEXT, Amount DECIMAL(18,4), "
+            "Rank INTEGER)");
+        // Amounts scaled by 10^4, as the engines keep decimals.
+        db_->execute(std::string("INSERT INTO side VALUES ('") + a +
+                     "', 'M', 'second', 25000, 2), ('" + a + "', 'M', 'first', 12500, 1), ('" + b +
+                     "', 'M', NULL, 70000, 1), ('" + a +
+                     "', 'K', 'other unit', 30000, 3), (NULL, 'M', 'no key', 90000, 1)");
+    }
+
     std::filesystem::path path_;
     std::unique_ptr<pelta::bll::Database> db_;
 };
@@ -140,19 +161,7 @@ TEST_F(ColumnarTest, KeysRepeatedRowAfterRowAreEachTheirOwn) {
 // that key, a row of no key or a Null key keeps its own value, and the
 // values take the rows' column types.
 TEST_F(ColumnarTest, SideReadsFillTheColumnsOfTheRowsOfTheirKeys) {
-    const char* a = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
-    const char* b = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
-    const char* c = "{00000000-0000-0000-0000-000000000003}";
-    db_->execute(std::string("INSERT INTO t (ID, Code, Name, Qty) VALUES ('") + a +
-                 "', 'M', 'own 1', 1), ('" + b + "', 'M', 'own 2', 2), ('" + a +
-                 "', 'K', 'own 3', 3), ('" + c + "', 'M', 'own 4', 4), (NULL, 'M', 'own 5', 5)");
-    db_->execute(
-        "CREATE TABLE side (Key GUID, Unit VARCHAR(10), Label TEXT, Amount DECIMAL(18,4), "
-        "Rank INTEGER)");
-    // Amounts scaled by 10^4, as the engines keep decimals.
-    db_->execute(std::string("INSERT INTO side VALUES ('") + a + "', 'M', 'second', 25000, 2), ('" +
-                 a + "', 'M', 'first', 12500, 1), ('" + b + "', 'M', NULL, 70000, 1), ('" + a +
-                 "', 'K', 'other unit', 30000, 3), (NULL, 'M', 'no key', 90000, 1)");
+    keyedRowsAndSide();
     const std::string sql = "SELECT ID, Code, Name, Qty, NULL AS Amount FROM t ORDER BY Qty";
     const pelta::FieldDef fields[] = {pelta::bll::decimalField("Amount", 18, 4)};
     // By the key alone: the first of a's rows by rank, its label and amount.
@@ -197,18 +206,7 @@ TEST_F(ColumnarTest, SideReadsFillTheColumnsOfTheRowsOfTheirKeys) {
 // rows then shown in another order: the same values as sides read whole.
 // Rows that do not come in that order are read again with the sides whole.
 TEST_F(ColumnarTest, SidesInTheOrderOfTheRowsFillTheSameValues) {
-    const char* a = "{6A1F0C2E-5B7D-4E21-9C3A-0F4B8D2E7A11}";
-    const char* b = "{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}";
-    const char* c = "{00000000-0000-0000-0000-000000000003}";
-    db_->execute(std::string("INSERT INTO t (ID, Code, Name, Qty) VALUES ('") + a +
-                 "', 'M', 'own 1', 1), ('" + b + "', 'M', 'own 2', 2), ('" + a +
-                 "', 'K', 'own 3', 3), ('" + c + "', 'M', 'own 4', 4), (NULL, 'M', 'own 5', 5)");
-    db_->execute(
-        "CREATE TABLE side (Key GUID, Unit VARCHAR(10), Label TEXT, Amount DECIMAL(18,4), "
-        "Rank INTEGER)");
-    db_->execute(std::string("INSERT INTO side VALUES ('") + a + "', 'M', 'second', 25000, 2), ('" +
-                 a + "', 'M', 'first', 12500, 1), ('" + b + "', 'M', NULL, 70000, 1), ('" + a +
-                 "', 'K', 'other unit', 30000, 3), (NULL, 'M', 'no key', 90000, 1)");
+    keyedRowsAndSide();
     const pelta::FieldDef fields[] = {pelta::bll::decimalField("Amount", 18, 4)};
     const std::string_view byQty[] = {"Qty"};
     auto names = [&](std::string_view sql, std::span<const pelta::bll::SideColumns> sides) {

@@ -36,6 +36,42 @@ describe('the page keeps what the person entered', () => {
     return { list, reopen };
   }
 
+  // The first address's key and its cells.
+  async function firstAddress() {
+    const first = form().locator('.grid[data-grid=geAddresses] tbody tr').first();
+    await first.waitFor();
+    const key = await first.getAttribute('data-row');
+    const cell = (name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${key}"] input[name=${name}]`);
+    return { key, cell };
+  }
+
+  // From now on the form's descriptions come in another shape (a field's
+  // caption changed), so that each draws the whole form anew; each is held
+  // until `shown` is settled. Answers what to unroute.
+  async function reshapeForm(shown) {
+    const described = /\/api\/screens\/\d+$/;
+    await page.route(described, async (route) => {
+      if (route.request().method() !== 'GET') return route.fallback();
+      const response = await route.fetch();
+      const d = await response.json();
+      d.controls[0].caption += ' ';
+      await shown;
+      await route.fulfill({ response, json: d });
+    });
+    return described;
+  }
+
+  // The partner saved (the status tells of the last save until this one is
+  // answered), opened anew, and the names of its addresses once `shown`
+  // of them are there.
+  async function namesSavedAndReopened(reopen, shown = 1) {
+    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
+    await page.locator('#status', { hasText: 'Записано' }).waitFor();
+    await reopen();
+    await form().locator('.grid[data-grid=geAddresses] input[name=Name]').nth(shown - 1).waitFor();
+    return form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
+  }
+
   // The partner and the partners' list closed: the next test finds its rows
   // in the one list shown.
   async function closeAll(list) {
@@ -123,20 +159,9 @@ describe('the page keeps what the person entered', () => {
     const cell = (k, name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${k}"] input[name=${name}]`);
     await page.waitForFunction((k) => document.activeElement?.closest(`tr[data-row="${k}"]`), key);
 
-    // The form's descriptions now come in another shape (a field's caption
-    // changed), so that each draws the whole form anew; the first are held.
-    let hold = true;
+    // The form drawn anew from now on; the first descriptions are held.
     let release;
-    const released = new Promise((r) => (release = r));
-    const pattern = /\/api\/screens\/\d+$/;
-    await page.route(pattern, async (route) => {
-      if (route.request().method() !== 'GET') return route.fallback();
-      const response = await route.fetch();
-      const d = await response.json();
-      d.controls[0].caption += ' ';
-      if (hold) await released;
-      await route.fulfill({ response, json: d });
-    });
+    const pattern = await reshapeForm(new Promise((r) => (release = r)));
     // A cell sent asks for the form again; the person types in the next one meanwhile.
     const postal = cell(key, 'PostalCode');
     await postal.fill('1000');
@@ -145,7 +170,6 @@ describe('the page keeps what the person entered', () => {
     await cell(key, 'Name').fill('Склад при прерисуване');
     await form().locator('.grid[data-grid=geAddresses]').evaluate((el) => (el.dataset.before = 'yes'));
     const sent = page.waitForRequest((r) => r.url().includes('/cells') && r.postDataJSON().value === 'Склад при прерисуване');
-    hold = false;
     release();
     await sent;
     await page.unroute(pattern);
@@ -157,38 +181,21 @@ describe('the page keeps what the person entered', () => {
     }, key);
     assert.equal(await form().locator('.grid[data-grid=geAddresses]').getAttribute('data-before'), null, 'the form was drawn anew');
 
-    // The status still tells of the last test's save until this one is answered.
-    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
-    await page.locator('#status', { hasText: 'Записано' }).waitFor();
-    await reopen();
-    await form().locator('.grid[data-grid=geAddresses] input[name=Name]').nth(1).waitFor();
-    const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
+    const names = await namesSavedAndReopened(reopen, 2);
     assert.ok(names.includes('Склад при прерисуване'), names.join(', '));
     await closeAll(list);
   });
 
   test('a cell whose text was selected when the form was drawn anew takes what is typed next in its place', async () => {
     const { list, reopen } = await openAddresses();
-    const first = form().locator('.grid[data-grid=geAddresses] tbody tr').first();
-    await first.waitFor();
-    const key = await first.getAttribute('data-row');
-    const cell = (name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${key}"] input[name=${name}]`);
+    const { key, cell } = await firstAddress();
     const before = await cell('Name').inputValue();
     assert.notEqual(before, '');
 
-    // The form's descriptions come in another shape, each drawing the whole
-    // form anew; the first is held until the person has selected the name.
+    // The form drawn anew, its first description held until the person has
+    // selected the name.
     let release;
-    const released = new Promise((r) => (release = r));
-    const pattern = /\/api\/screens\/\d+$/;
-    await page.route(pattern, async (route) => {
-      if (route.request().method() !== 'GET') return route.fallback();
-      const response = await route.fetch();
-      const d = await response.json();
-      d.controls[0].caption += ' ';
-      await released;
-      await route.fulfill({ response, json: d });
-    });
+    const pattern = await reshapeForm(new Promise((r) => (release = r)));
     await cell('PostalCode').fill('9000');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('PostalCode').press('Tab')]);
     await cell('Name').click();
@@ -207,11 +214,7 @@ describe('the page keeps what the person entered', () => {
     await page.keyboard.type('Склад Изток');
     assert.equal(await cell('Name').inputValue(), 'Склад Изток');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('Name').press('Tab')]);
-    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
-    await page.locator('#status', { hasText: 'Записано' }).waitFor();
-    await reopen();
-    await form().locator('.grid[data-grid=geAddresses] input[name=Name]').first().waitFor();
-    const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
+    const names = await namesSavedAndReopened(reopen);
     assert.ok(names.includes('Склад Изток'), names.join(', '));
     assert.ok(!names.some((n) => n.includes(before + 'Склад')), names.join(', '));
     await closeAll(list);
@@ -219,26 +222,14 @@ describe('the page keeps what the person entered', () => {
 
   test('what is typed while a cell waits for its rows drawn anew goes into the cell', async () => {
     const { list, reopen } = await openAddresses();
-    const first = form().locator('.grid[data-grid=geAddresses] tbody tr').first();
-    await first.waitFor();
-    const key = await first.getAttribute('data-row');
-    const cell = (name) => form().locator(`.grid[data-grid=geAddresses] tr[data-row="${key}"] input[name=${name}]`);
+    const { key, cell } = await firstAddress();
 
     // The form comes back in another shape, drawing it anew, and its rows
     // are held while the person types into where the name's cell was.
     let showForm, showRows;
-    const formShown = new Promise((r) => (showForm = r));
     const rowsShown = new Promise((r) => (showRows = r));
-    const described = /\/api\/screens\/\d+$/;
+    const described = await reshapeForm(new Promise((r) => (showForm = r)));
     const rows = /\/api\/screens\/\d+\/rows/;
-    await page.route(described, async (route) => {
-      if (route.request().method() !== 'GET') return route.fallback();
-      const response = await route.fetch();
-      const d = await response.json();
-      d.controls[0].caption += ' ';
-      await formShown;
-      await route.fulfill({ response, json: d });
-    });
     await cell('PostalCode').fill('9010');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('PostalCode').press('Tab')]);
     await cell('Name').click();
@@ -266,11 +257,7 @@ describe('the page keeps what the person entered', () => {
     // The caret after what was typed: the next key joins it.
     await page.keyboard.type(' 2');
     await Promise.all([page.waitForResponse((r) => r.url().includes('/cells')), cell('Name').press('Tab')]);
-    await Promise.all([page.waitForResponse((r) => r.url().endsWith('/save')), page.keyboard.press('Control+s')]);
-    await page.locator('#status', { hasText: 'Записано' }).waitFor();
-    await reopen();
-    await form().locator('.grid[data-grid=geAddresses] input[name=Name]').first().waitFor();
-    const names = await form().locator('.grid[data-grid=geAddresses] input[name=Name]').evaluateAll((els) => els.map((e) => e.value));
+    const names = await namesSavedAndReopened(reopen);
     assert.ok(names.includes('Склад Запад 2'), names.join(', '));
     await closeAll(list);
   });

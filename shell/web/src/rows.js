@@ -55,7 +55,6 @@ function shown(value, column) {
   return String(value);
 }
 
-
 // The cell drawn anew takes the focus of the one it replaces, with its caret
 // and selection: text typed a moment later replaces what was selected
 // instead of joining the end of it.
@@ -68,6 +67,27 @@ function refocus(from, to) {
   } catch {
     // an input without a caret (a check box)
   }
+}
+
+// The cell `el` drawn anew in place of `from` takes its focus, and the text
+// typed there and not sent yet (`typed`), which it sends; text typed while
+// it was away (`more`) goes in place of what was selected then, with the
+// caret after it.
+function takeOver(from, el, typed, more = '') {
+  const text = el.tagName === 'INPUT' && el.type !== 'checkbox';
+  if (text && more) {
+    const before = typed ?? from.value ?? el.value;
+    const start = from.selectionStart ?? before.length;
+    const end = from.selectionEnd ?? start;
+    el.value = before.slice(0, start) + more + before.slice(end);
+    el.focus();
+    el.setSelectionRange(start + more.length, start + more.length);
+  } else {
+    if (typed !== undefined && text) el.value = typed;
+    refocus(from, el);
+    if (typed === undefined || !text) return;
+  }
+  el.dispatchEvent(new Event('change'));
 }
 
 export class RowsTable {
@@ -284,9 +304,7 @@ export class RowsTable {
     const el = table.querySelector(`tr[data-row="${CSS.escape(at)}"] [name="${CSS.escape(focused.name)}"]`);
     if (!el) return;
     const typed = focused.tagName === 'INPUT' && focused.type !== 'checkbox' && focused.value !== focused.dataset.held;
-    if (typed) el.value = focused.value;
-    refocus(focused, el);
-    if (typed) el.dispatchEvent(new Event('change'));
+    takeOver(focused, el, typed ? focused.value : undefined);
   }
 
   // New choices of the drop-downs (a row of another list named or added):
@@ -310,24 +328,7 @@ export class RowsTable {
     this.resumed = null;
     const more = caught?.take() ?? '';
     const el = table.querySelector(`tr[data-row="${CSS.escape(row)}"] [name="${CSS.escape(column)}"]`);
-    if (!el) return;
-    const text = el.tagName === 'INPUT' && el.type !== 'checkbox';
-    if (text && more) {
-      // Typed while the cell was away: in place of what was selected then.
-      const before = typed ?? from?.value ?? el.value;
-      const start = from?.selectionStart ?? before.length;
-      const end = from?.selectionEnd ?? start;
-      el.value = before.slice(0, start) + more + before.slice(end);
-      el.focus();
-      el.setSelectionRange(start + more.length, start + more.length);
-      el.dispatchEvent(new Event('change'));
-      return;
-    }
-    const takes = typed !== undefined && text;
-    if (takes) el.value = typed;
-    if (from) refocus(from, el);
-    else el.focus();
-    if (takes) el.dispatchEvent(new Event('change'));
+    if (el) takeOver(from, el, typed, more);
   }
 
   cell(row, column) {
