@@ -3,8 +3,10 @@
 // measures, stock in one store, one discount schema), end to end as a host
 // opens it: the service reads the rows and sets, they travel as bag bytes,
 // the recordsets are opened, the grid is bound and the computed columns of
-// the first 100 rows are filled. The reference, measured in the same run, is
-// SQLite stepping every column of the same rows.
+// the first 100 rows are filled (their prices, stock and discounts read for
+// those rows). The reference, measured in the same run, is SQLite stepping
+// every column of the list's rows; beside it, those and every row of the
+// per-item sets.
 //
 // The database is generated once into the temporary folder and reused
 // (PELTA_ITEMS_BENCH_DB names another file).
@@ -90,7 +92,10 @@ pelta::Ref<PeltaNom15::ctxItems> openList() {
     const auto t0 = Clock::now();
     auto* grid = dynamic_cast<pelta::fw::GridExtender*>(list->GridExtender());
     int64_t filled = 0;
-    for (const auto& bookmark : grid->visibleBookmarks(0, 100)) {
+    // As a host draws a page: told first, then cell by cell.
+    const auto page = grid->visibleBookmarks(0, 100);
+    grid->prepareRows(page);
+    for (const auto& bookmark : page) {
         for (const auto& column : computedColumns()) {
             benchmark::DoNotOptimize(grid->cellValue(bookmark, column));
             ++filled;
@@ -167,9 +172,8 @@ void BM_OpenItemsList(benchmark::State& state) {
     state.counters["first_page_cells_ms"] = n ? cells / n * 1000 : 0;
 }
 
-// The same statements as the service runs for the list and the sets the
-// columns are computed from, every column of every row read by its kind.
-void BM_BareSqliteSameRows(benchmark::State& state) {
+// SQLite stepping every column of every row of `statements`, by its kind.
+void BareSqlite(benchmark::State& state, bool withSets, double& seconds_, double& cpu_) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::string plType;
@@ -181,7 +185,8 @@ void BM_BareSqliteSameRows(benchmark::State& state) {
             plType = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
     }
-    const auto statements = benchitems::listStatements(plType);
+    auto statements = benchitems::listStatements(plType);
+    if (!withSets) statements.resize(1);
     double total = 0, cpu = 0;
     int n = 0;
     for (auto _ : state) {
@@ -200,10 +205,24 @@ void BM_BareSqliteSameRows(benchmark::State& state) {
         ++n;
         state.counters["rows"] = static_cast<double>(rows);
     }
-    g_bareSeconds = n ? total / n : 0;
-    g_bareCpu = n ? cpu / n : 0;
-    state.counters["cpu_ms"] = g_bareCpu * 1000;
+    seconds_ = n ? total / n : 0;
+    cpu_ = n ? cpu / n : 0;
+    state.counters["cpu_ms"] = cpu_ * 1000;
     sqlite3_close_v2(db);
+}
+
+double g_setsSeconds = 0, g_setsCpu = 0;
+
+// The list's own rows: the statement of the list, every column of every
+// item.
+void BM_BareSqliteListRows(benchmark::State& state) {
+    BareSqlite(state, false, g_bareSeconds, g_bareCpu);
+}
+
+// Those and every row of the four sets the computed columns come from
+// (7M rows), as the list read them before they were read per page.
+void BM_BareSqliteListAndEveryItemSet(benchmark::State& state) {
+    BareSqlite(state, true, g_setsSeconds, g_setsCpu);
 }
 
 // One list kept open for the searches.
@@ -311,7 +330,8 @@ void BM_QuickFilterNameSubstringOtherCoreBusy(benchmark::State& state) {
     QuickFilterNameSubstring(state, true);
 }
 
-BENCHMARK(BM_BareSqliteSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareSqliteListRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareSqliteListAndEveryItemSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QuickFindCode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -328,11 +348,16 @@ int main(int argc, char** argv) {
     host();
     benchmark::RunSpecifiedBenchmarks();
     if (g_bareSeconds > 0 && g_openSeconds > 0)
-        std::printf("opening the list %.3f s / bare SQLite read of the same rows %.3f s: %.2fx\n",
+        std::printf("opening the list %.3f s / bare SQLite read of its rows %.3f s: %.2fx\n",
                     g_openSeconds, g_bareSeconds, g_openSeconds / g_bareSeconds);
     if (g_bareCpu > 0 && g_openCpu > 0)
         std::printf("in processor time: %.3f s / %.3f s: %.2fx\n", g_openCpu, g_bareCpu,
                     g_openCpu / g_bareCpu);
+    if (g_setsSeconds > 0 && g_openSeconds > 0)
+        std::printf(
+            "bare SQLite read of its rows and every row of the per-item sets %.3f s "
+            "(%.3f s of processor): the opening is %.2fx of it\n",
+            g_setsSeconds, g_setsCpu, g_openSeconds / g_setsSeconds);
     std::printf("peak memory while the list opens: %.0f MB; resident with it open: %.0f MB\n",
                 static_cast<double>(g_peakKb) / 1024.0, static_cast<double>(g_openKb) / 1024.0);
     openOnce().reset();

@@ -529,6 +529,10 @@ pelta::Variant GridExtender::fetchData(const pelta::Variant& bookmark, const std
     return value;
 }
 
+void GridExtender::prepareRows(const std::vector<pelta::Variant>& bookmarks) {
+    if (!bookmarks.empty()) raise(events_.PrepareRows, bookmarks);
+}
+
 RowFormatArgs GridExtender::formatRow(const pelta::Variant& bookmark) {
     RowFormatArgs args;
     args.Bookmark = bookmark;

@@ -132,6 +132,9 @@ public:
     // The value a host paints in a column with no field in the rows (an
     // icon, a computed text): FetchData is asked for the row `bookmark`.
     pelta::Variant fetchData(const pelta::Variant& bookmark, const std::string& column);
+    // Tells the screen which rows' computed columns a host is about to ask
+    // for (PrepareRows), so that it reads what they need at once.
+    void prepareRows(const std::vector<pelta::Variant>& bookmarks);
     // The formatting of the row at `bookmark` (RowFormat).
     PeltaNom15::RowFormatArgs formatRow(const pelta::Variant& bookmark);
 

@@ -96,6 +96,41 @@ const ReferenceList kListReferentials[] = {
      .fields = {field("Name", FieldType::Text), field("Format", FieldType::Text)}},
 };
 
+// The most items a request may ask the per-item sets of.
+constexpr size_t kMaxItemsAsked = 2000;
+
+// The items whose per-item sets are asked for ("Items", U+0001-joined
+// keys), as a list asks for the rows it draws; without it, every item.
+struct ItemsAsked {
+    bool some = false;
+    std::vector<Variant> keys;
+
+    explicit ItemsAsked(const OperationContext& ctx) {
+        if (!ctx.request.hasProperty("Items")) return;
+        some = true;
+        for (std::string& key : splitKeys(ctx.text("Items"))) {
+            if (!Guid::parse(key))
+                raise(errc::InvalidProcedureCall, "An item's key is not a GUID", "Bll");
+            keys.emplace_back(std::move(key));
+        }
+        if (keys.size() > kMaxItemsAsked)
+            raise(errc::InvalidProcedureCall, "Too many items are asked for at once", "Bll");
+    }
+
+    // "AND column IN (...)" over the asked items, bound after `params`;
+    // nothing when every item is asked for.
+    std::string condition(const char* column, std::vector<Variant>& params) const {
+        if (!some) return {};
+        if (keys.empty()) return " AND 1 = 0";
+        std::string sql = std::string(" AND ") + column + " IN (";
+        for (size_t n = 0; n < keys.size(); ++n) {
+            params.push_back(keys[n]);
+            sql += (n ? ", ?" : "?") + std::to_string(params.size());
+        }
+        return sql + ")";
+    }
+};
+
 // A set of a row or more per item: straight into the recordset's byte form.
 void answerRows(OperationContext& ctx, const char* name, std::string_view sql,
                 std::span<const Variant> params = {}, std::span<const FieldDef> fields = {}) {
@@ -204,24 +239,32 @@ void getNomItems(OperationContext& ctx) {
         answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
     }
 
-    const FieldDef ratioFields[] = {field("ID", FieldType::Guid)};
-    answerRows(ctx, "MeasureRatios",
-               "SELECT im.Itm_ID AS ID, im.Itm_ID, im.Measure_ID, m.Code AS MeasureCode, im.Ratio "
-               "FROM nom_itemsmeasures im JOIN nom_measures m ON m.ID = im.Measure_ID "
-               "ORDER BY im.Itm_ID, m.Code",
-               {}, ratioFields);
+    // The sets of a row or more per item, of the items asked for.
+    const ItemsAsked asked(ctx);
+    {
+        const FieldDef ratioFields[] = {field("ID", FieldType::Guid)};
+        std::vector<Variant> params;
+        const std::string in = asked.condition("im.Itm_ID", params);
+        answerRows(ctx, "MeasureRatios",
+                   "SELECT im.Itm_ID AS ID, im.Itm_ID, im.Measure_ID, m.Code AS MeasureCode, "
+                   "im.Ratio FROM nom_itemsmeasures im JOIN nom_measures m ON m.ID = im.Measure_ID "
+                   "WHERE 1 = 1" +
+                       in + " ORDER BY im.Itm_ID, m.Code",
+                   params, ratioFields);
+    }
 
     {
         // Prices of the type, ordered by item, currency and measure, so that
         // the rows of one item are together. The codes of currencies and
         // measures and the type's promotion flag are in the reference sets.
-        const Variant params[] = {Variant(plType),
-                                  owner.empty() ? Variant::null() : Variant(owner)};
+        std::vector<Variant> params = {Variant(plType),
+                                       owner.empty() ? Variant::null() : Variant(owner)};
+        const std::string in = asked.condition("p.Itm_ID", params);
         answerRows(ctx, "PriceList",
                    "SELECT p.Itm_ID, p.Currency_ID, p.Measure_ID, p.BasePrice, "
                    "p.BasePriceWithVat FROM nom_prices p "
-                   "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 "
-                   "ORDER BY p.Itm_ID, p.Currency_ID, p.Measure_ID",
+                   "WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2" +
+                       in + " ORDER BY p.Itm_ID, p.Currency_ID, p.Measure_ID",
                    params);
     }
 
@@ -231,30 +274,36 @@ void getNomItems(OperationContext& ctx) {
             decimalField("QuantityReserved", 18, 6), decimalField("QuantitySecMeasure", 18, 6),
             decimalField("TotalSum", 18, 4),         decimalField("MinQuantity", 18, 6),
         };
+        std::vector<Variant> params;
         if (store.empty()) {
             // Every store: the sums per item.
+            const std::string in = asked.condition("s.Itm_ID", params);
             answerRows(ctx, "StoreSaldo",
                        "SELECT s.Itm_ID AS Itm_ID, SUM(s.Quantity) AS Quantity, "
                        "SUM(s.QuantityReserved) AS QuantityReserved, "
                        "SUM(s.QuantitySecMeasure) AS QuantitySecMeasure, "
                        "SUM(s.TotalSum) AS TotalSum, SUM(s.MinQuantity) AS MinQuantity "
-                       "FROM nom_storesaldo s GROUP BY s.Itm_ID ORDER BY s.Itm_ID",
-                       {}, fields);
+                       "FROM nom_storesaldo s WHERE 1 = 1" +
+                           in + " GROUP BY s.Itm_ID ORDER BY s.Itm_ID",
+                       params, fields);
         } else {
-            const Variant params[] = {Variant(store)};
+            params.emplace_back(store);
+            const std::string in = asked.condition("s.Itm_ID", params);
             answerRows(ctx, "StoreSaldo",
                        "SELECT s.Itm_ID AS Itm_ID, s.Quantity, s.QuantityReserved, "
                        "s.QuantitySecMeasure, s.TotalSum, s.MinQuantity, s.Store_ID "
-                       "FROM nom_storesaldo s WHERE s.Store_ID = ?1 ORDER BY s.Itm_ID",
+                       "FROM nom_storesaldo s WHERE s.Store_ID = ?1" +
+                           in + " ORDER BY s.Itm_ID",
                        params, fields);
         }
     }
 
     {
-        const Variant params[] = {Variant(schema)};
+        std::vector<Variant> params = {Variant(schema)};
+        const std::string in = asked.condition("Itm_ID", params);
         answerRows(ctx, "DiscountItems",
-                   "SELECT Itm_ID, Discount FROM nom_discountitems WHERE Schema_ID = ?1 "
-                   "ORDER BY Itm_ID",
+                   "SELECT Itm_ID, Discount FROM nom_discountitems WHERE Schema_ID = ?1" + in +
+                       " ORDER BY Itm_ID",
                    params);
     }
 

@@ -180,6 +180,9 @@ struct GridEvents {
     std::function<void(const pelta::Variant& Bookmark, const std::string& Column,
                        pelta::Variant& Value)>
         FetchData;
+    // The rows whose computed columns are about to be asked for (a page the
+    // grid draws): a screen may read what they are computed from at once.
+    std::function<void(const std::vector<pelta::Variant>& Bookmarks)> PrepareRows;
     std::function<void(bool& Cancel)> BeforeUpdate;
     std::function<void()> AfterUpdate;
     std::function<void(const std::string& Column, const pelta::Variant& OldValue, bool& Cancel)>

@@ -217,6 +217,10 @@ void ctxItems::pvInitList() {
                      "ctxItems.pvInitList");
     pvInitCache();
     m_oPricing = std::make_unique<cItemsPricing>(m_oCacheDef.get(), m_oSel);
+    m_oPricing->SetLoader(
+        [this](const std::vector<std::string>& Items, const std::vector<std::string>& Sets) {
+            return pvFetchItemSets(Items, Sets);
+        });
     // A host may show the price list of a supplier from the start.
     if (const std::string supplier = C2Str(m_oSite->Parameter("SupplPriceList_ID"));
         IsGuid(supplier))
@@ -272,6 +276,13 @@ void ctxItems::pvInitList() {
         } catch (...) {
             Value = pelta::Variant();
             PrintError("m_oGridExt_FetchData", kObject);
+        }
+    };
+    g.PrepareRows = [this](const std::vector<pelta::Variant>& Bookmarks) {
+        try {
+            if (m_rsList && m_oPricing) m_oPricing->Prepare(Bookmarks);
+        } catch (...) {
+            PrintError("m_oGridExt_PrepareRows", kObject);
         }
     };
     g.RowFormat = [this](RowFormatArgs& Args) {
@@ -460,21 +471,24 @@ void ctxItems::Terminate() {
 
 // ---- fetch ------------------------------------------------------------------------------
 
-// The sets of a row or more per item come in calls of their own, so that
-// the bytes of one call are let go before the next arrives.
-static const std::vector<std::vector<std::string>>& PerItemCalls() {
-    static const std::vector<std::vector<std::string>> calls = {
-        {itemsets::PriceList},
-        {itemsets::MeasureRatios, itemsets::StoreSaldo, itemsets::DiscountItems},
-    };
-    return calls;
+// The sets of a row or more per item are read for the rows the list draws
+// (see cItemsPricing), never whole with the list.
+static bool PerItemSet(const std::string& Name) {
+    for (const char* set : {itemsets::PriceList, itemsets::MeasureRatios, itemsets::StoreSaldo,
+                            itemsets::DiscountItems})
+        if (Name == set) return true;
+    return false;
 }
 
-void ctxItems::pvWriteFetchRequest(pelta::PropertyBag& Request) {
+void ctxItems::pvWriteSelection(pelta::PropertyBag& Request) {
     Request.writeProperty("PriceList", pelta::Variant(m_oSel.PriceListType));
     Request.writeProperty("CgOwner", pelta::Variant(m_oSel.Supplier));
     Request.writeProperty("StoreSaldoCgStore", pelta::Variant(m_oSel.Store));
     Request.writeProperty("Discount_ID", pelta::Variant(m_oSel.DiscountSchema));
+}
+
+void ctxItems::pvWriteFetchRequest(pelta::PropertyBag& Request) {
+    pvWriteSelection(Request);
     if (m_bFullRefresh) Request.writeProperty("FlushCache", pelta::Variant(true));
     m_oFilter.WriteRequest(Request);
     const auto missing = m_oCacheDef->Missing();
@@ -482,36 +496,33 @@ void ctxItems::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     if (std::find(missing.begin(), missing.end(), itemsets::List) != missing.end())
         Request.writeProperty("FetchDimensions", pelta::Variant(true));
     std::vector<std::string> sets;
-    for (const auto& name : missing) {
-        bool later = false;
-        for (const auto& call : PerItemCalls())
-            if (std::find(call.begin(), call.end(), name) != call.end()) later = true;
-        if (!later) sets.push_back(name);
-    }
+    for (const auto& name : missing)
+        if (!PerItemSet(name)) sets.push_back(name);
     Request.writeProperty("Sets", pelta::Variant(Joined(sets, ";")));
 }
 
-bool ctxItems::pvFetchPerItemSets() {
-    const auto missing = m_oCacheDef->Missing();
-    for (const auto& call : PerItemCalls()) {
-        std::vector<std::string> sets;
-        for (const auto& name : call)
-            if (std::find(missing.begin(), missing.end(), name) != missing.end())
-                sets.push_back(name);
-        if (sets.empty()) continue;
-        auto request = CreatePropertyBag(m_oForm.get());
-        if (!request) return false;
-        pvWriteFetchRequest(*request);
-        request->writeProperty("Sets", pelta::Variant(Joined(sets, ";")));
-        auto response =
-            CallBll(m_oForm.get(), m_oConnection.get(), m_oDef.ReadOperation, request.get());
-        if (!response || !pvStoreSets(*response)) return false;
+std::vector<std::pair<std::string, RecordsetRef>> ctxItems::pvFetchItemSets(
+    const std::vector<std::string>& Items, const std::vector<std::string>& Sets) {
+    std::vector<std::pair<std::string, RecordsetRef>> out;
+    auto request = CreatePropertyBag(m_oForm.get());
+    if (!request) return out;
+    pvWriteSelection(*request);
+    request->writeProperty("Sets", pelta::Variant(Joined(Sets, ";")));
+    request->writeProperty("Items", pelta::Variant(Joined(Items, "\x01")));
+    auto response =
+        CallBll(m_oForm.get(), m_oConnection.get(), m_oDef.ReadOperation, request.get());
+    if (!response) return out;
+    if (C2Lng(response->readProperty("BllError")) != 0) {
+        ShowBllError(m_oForm.get(), response.get());
+        return out;
     }
-    return true;
+    for (const auto& name : Sets)
+        if (auto rs = RecordsetProperty(response.get(), name)) out.emplace_back(name, rs);
+    return out;
 }
 
 bool ctxItems::pvReadFetchResponse(pelta::PropertyBag& Response) {
-    if (!pvStoreSets(Response) || !pvFetchPerItemSets()) return false;
+    if (!pvStoreSets(Response)) return false;
     m_rsList = pelta::Ref<pelta::Recordset>(
         pelta::query<pelta::Recordset>(m_oCacheDef->Item(itemsets::List).object()));
     if (!m_rsList) return false;
@@ -597,6 +608,20 @@ void ctxItems::pvBindList() {
     else
         cListFrame::pvBindList();
     pvUpdateCommands();
+}
+
+void ctxItems::DetailSaved(RecordsetRef ListRow) {
+    try {
+        if (ListRow && m_oPricing && ListRow->fieldIndex("ID") >= 0) {
+            auto rows = ListRow->clone();
+            for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+                m_oPricing->Forget(C2Str(rows->value("ID")));
+            m_vLastBookmark.clear();
+        }
+    } catch (...) {
+        PrintError("IZonListControl_DetailSaved", kObject);
+    }
+    cListFrame::DetailSaved(std::move(ListRow));
 }
 
 // ---- dropping cached sets ---------------------------------------------------------------

@@ -53,6 +53,10 @@ public:
     // IZonGridDimsSelector
     std::string GetColumnName(int32_t Index) override;
 
+    // An item saved is merged into the list and its prices, stock and
+    // discount are read again when next shown.
+    void DetailSaved(RecordsetRef ListRow) override;
+
     // What hosts show and tests read.
     IQuickFilterExtender* QuickFilter() const noexcept { return m_oQuickFilterExt.get(); }
     IFilterBandExtender* PricesBand() const noexcept { return m_oPricesExt.get(); }
@@ -89,7 +93,12 @@ private:
     // Keeps the sets of a response in the cache; false on a refusal.
     bool pvStoreSets(pelta::PropertyBag& Response);
     // Fetches the per-item sets that are missing, a call per group.
-    bool pvFetchPerItemSets();
+    // The selection the service answers prices, stock and discounts for.
+    void pvWriteSelection(pelta::PropertyBag& Request);
+    // The per-item sets `Sets` of the items given by key (cItemsPricing's
+    // loader).
+    std::vector<std::pair<std::string, RecordsetRef>> pvFetchItemSets(
+        const std::vector<std::string>& Items, const std::vector<std::string>& Sets);
     // Drops cached sets and the indexes derived from them.
     void pvDropPrices();
     void pvDropComputedPrices();

@@ -1,6 +1,7 @@
 #include "library/items/ctxItemsPrices.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "library/frame/mdFilter.h"
 #include "library/frame/mdGlobals.h"
@@ -11,6 +12,20 @@
 namespace PeltaNom15 {
 
 using pelta::Decimal;
+
+// Where an item's rows of a per-item set stand, as opaque positions, and
+// the set standing on such a position.
+class cItemIndex : public pelta::Object {
+public:
+    virtual const std::vector<int64_t>& Rows(const std::string& Item) = 0;
+    virtual pelta::Recordset& At(int64_t Position) = 0;
+};
+
+// What the list row of an item gives the computations.
+struct cItemKeys {
+    std::string ID, DefCurrency, Measure;
+    Decimal Vat;
+};
 
 namespace {
 
@@ -24,14 +39,14 @@ public:
     std::unordered_map<K, V> Map;
 };
 
-// Positions of the rows of a set ordered by "Itm_ID", found by binary
-// search and remembered per item.
-class cPositions final : public pelta::Object {
+// The rows of a whole set ordered by "Itm_ID", found by binary search and
+// remembered per item.
+class cPositions final : public cItemIndex {
 public:
     explicit cPositions(const RecordsetRef& Set)
         : m_rs(Set->clone()), m_lField(Set->fieldIndex("Itm_ID")) {}
 
-    const std::vector<int64_t>& Rows(const std::string& Item) {
+    const std::vector<int64_t>& Rows(const std::string& Item) override {
         auto it = m_oMemo.find(Item);
         if (it != m_oMemo.end()) return it->second;
         std::vector<int64_t> rows;
@@ -49,8 +64,7 @@ public:
         return m_oMemo.emplace(Item, std::move(rows)).first->second;
     }
 
-    // The set standing on a position (the index's own reader).
-    pelta::Recordset& At(int64_t Position) {
+    pelta::Recordset& At(int64_t Position) override {
         m_rs->setAbsolutePosition(Position);
         return *m_rs;
     }
@@ -66,22 +80,81 @@ private:
     std::unordered_map<std::string, std::vector<int64_t>> m_oMemo;
 };
 
-// The discount of each item, found in the discount set by position.
-class cDiscountIndex final : public pelta::Object {
+// The rows of a per-item set read for some items only, a page at a time as
+// the list draws them: which items were read and where each one's rows are
+// (the page in the high bits of a position, the row in the low ones).
+class cItemPages final : public cItemIndex {
 public:
-    explicit cDiscountIndex(const RecordsetRef& Set) : Positions(Set), Reader(Set->clone()) {}
-    cPositions Positions;
-    RecordsetRef Reader;
-    std::unordered_map<std::string, std::optional<Decimal>> Memo;
+    bool Knows(const std::string& Item) const { return m_oRows.count(Item) != 0; }
+
+    // A page read for `Items`; rows of an item read before are left out, and
+    // an item without rows (or a page that could not be read) has none.
+    void Add(const RecordsetRef& Page, const std::vector<std::string>& Items) {
+        std::vector<std::string> fresh;
+        for (const auto& item : Items)
+            if (m_oRows.emplace(item, std::vector<int64_t>()).second) fresh.push_back(item);
+        if (!Page || fresh.empty()) return;
+        auto rs = Page->clone();
+        if (!m_rsShape) m_rsShape = Page->clone();
+        const int field = rs->fieldIndex("Itm_ID");
+        if (field < 0 || rs->recordCount() == 0) return;
+        const int64_t page = static_cast<int64_t>(m_vPages.size()) << kPageShift;
+        std::sort(fresh.begin(), fresh.end());
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            const std::string item = C2Str(rs->value(static_cast<size_t>(field)));
+            if (!std::binary_search(fresh.begin(), fresh.end(), item)) continue;
+            m_oRows[item].push_back(page | rs->absolutePosition());
+        }
+        m_vPages.push_back(std::move(rs));
+    }
+
+    const std::vector<int64_t>& Rows(const std::string& Item) override {
+        static const std::vector<int64_t> none;
+        auto it = m_oRows.find(Item);
+        return it == m_oRows.end() ? none : it->second;
+    }
+
+    // The rows of an item as a set of their own (none when nothing was read).
+    RecordsetRef ItemSet(const std::string& Item) {
+        const auto& rows = Rows(Item);
+        const RecordsetRef& from =
+            rows.empty() ? m_rsShape : m_vPages.at(static_cast<size_t>(rows.front() >> kPageShift));
+        if (!from) return {};
+        auto rs = from->clone();
+        rs->setFilter(FilterEquals("Itm_ID", Item));
+        return rs;
+    }
+
+    void Forget(const std::string& Item) { m_oRows.erase(Item); }
+
+    pelta::Recordset& At(int64_t Position) override {
+        auto& rs = *m_vPages.at(static_cast<size_t>(Position >> kPageShift));
+        rs.setAbsolutePosition(Position & ((int64_t{1} << kPageShift) - 1));
+        return rs;
+    }
+
+private:
+    static constexpr int kPageShift = 32;
+    std::vector<RecordsetRef> m_vPages;
+    RecordsetRef m_rsShape;
+    std::unordered_map<std::string, std::vector<int64_t>> m_oRows;
 };
 
-// What the list row of an item gives the computations, by bookmark, with a
-// reader of the list that stays for as long as the list.
-struct cItemKeys {
-    std::string ID, DefCurrency, Measure;
-    Decimal Vat;
+// The per-item sets with the slot of the index over each when cached whole
+// (pages read for some items are kept in the set's own slot).
+struct cPerItemSet {
+    const char* Set;
+    const char* Index;
+};
+constexpr cPerItemSet kPerItemSets[] = {
+    {itemsets::PriceList, itemsets::PriceListBmks},
+    {itemsets::MeasureRatios, itemsets::MeasureRatiosBmks},
+    {itemsets::StoreSaldo, itemsets::StoreSaldoBmks},
+    {itemsets::DiscountItems, itemsets::Discounts},
 };
 
+// A reader of the list that stays for as long as the list, with the keys
+// read through it by bookmark.
 class cListKeys final : public pelta::Object {
 public:
     explicit cListKeys(const RecordsetRef& List) : Reader(List->clone()) {}
@@ -165,11 +238,87 @@ std::string ShowCodeList(const std::string& List) {
 cItemsPricing::cItemsPricing(ICacheDefExtender* Cache, const cItemsSelection& Selection)
     : m_oCache(Cache), m_oSel(Selection) {}
 
+void cItemsPricing::SetLoader(cItemSetsLoader Loader) {
+    m_fLoader = std::move(Loader);
+}
+
+cItemIndex* cItemsPricing::IndexOf(const char* Set, const char* Index, const std::string& ItemID) {
+    if (auto set = CachedSet(m_oCache, Set)) return &Derived<cPositions>(m_oCache, Index, set);
+    if (!m_fLoader) return nullptr;
+    if (!Derived<cItemPages>(m_oCache, Set).Knows(ItemID)) Load({ItemID});
+    return &Derived<cItemPages>(m_oCache, Set);
+}
+
 std::vector<int64_t> cItemsPricing::ItemRows(const char* Set, const char* Index,
                                              const std::string& ItemID) {
-    auto set = CachedSet(m_oCache, Set);
-    if (!set || ItemID.empty()) return {};
-    return Derived<cPositions>(m_oCache, Index, set).Rows(ItemID);
+    if (ItemID.empty()) return {};
+    auto* index = IndexOf(Set, Index, ItemID);
+    return index ? index->Rows(ItemID) : std::vector<int64_t>();
+}
+
+RecordsetRef cItemsPricing::ItemSet(const char* Set, const char* Index, const std::string& ItemID) {
+    if (auto set = CachedSet(m_oCache, Set)) {
+        auto rs = set->clone();
+        rs->setFilter(FilterEquals("Itm_ID", ItemID));
+        return rs;
+    }
+    if (!m_fLoader || ItemID.empty()) return {};
+    IndexOf(Set, Index, ItemID);
+    return Derived<cItemPages>(m_oCache, Set).ItemSet(ItemID);
+}
+
+void cItemsPricing::Load(const std::vector<std::string>& Items) {
+    // The sets some of the items were not read in yet, and those items.
+    std::vector<std::string> sets, wanted;
+    std::unordered_set<std::string> seen;
+    for (const auto& s : kPerItemSets) {
+        if (CachedSet(m_oCache, s.Set)) continue;
+        auto& pages = Derived<cItemPages>(m_oCache, s.Set);
+        bool some = false;
+        for (const auto& item : Items) {
+            if (item.empty() || pages.Knows(item)) continue;
+            some = true;
+            if (seen.insert(item).second) wanted.push_back(item);
+        }
+        if (some) sets.emplace_back(s.Set);
+    }
+    for (size_t from = 0; from < wanted.size(); from += kItemsPerRead) {
+        const std::vector<std::string> part(
+            wanted.begin() + static_cast<std::ptrdiff_t>(from),
+            wanted.begin() +
+                static_cast<std::ptrdiff_t>(std::min(wanted.size(), from + kItemsPerRead)));
+        const auto answered = m_fLoader(part, sets);
+        // A set not answered leaves its items without rows until read anew.
+        for (const auto& s : kPerItemSets) {
+            if (std::find(sets.begin(), sets.end(), s.Set) == sets.end()) continue;
+            RecordsetRef page;
+            for (const auto& [name, rs] : answered)
+                if (name == s.Set) page = rs;
+            Derived<cItemPages>(m_oCache, s.Set).Add(page, part);
+        }
+    }
+}
+
+void cItemsPricing::Prepare(const std::vector<pelta::Variant>& Bookmarks) {
+    if (!m_fLoader) return;
+    std::vector<std::string> items;
+    items.reserve(Bookmarks.size());
+    for (const auto& bookmark : Bookmarks)
+        if (const cItemKeys* k = Keys(bookmark)) items.push_back(k->ID);
+    Load(items);
+}
+
+void cItemsPricing::Forget(const std::string& ItemID) {
+    for (const auto& s : kPerItemSets)
+        if (auto* pages = dynamic_cast<cItemPages*>(m_oCache->Item(s.Set).object()))
+            pages->Forget(ItemID);
+    for (const char* memo : {itemsets::ItemsPrices, itemsets::PriceAdditional}) {
+        pelta::Variant v = m_oCache->Item(memo);
+        if (auto* m = dynamic_cast<cMemo<std::string, cItemPrice>*>(v.object()))
+            m->Map.erase(ItemID);
+        if (auto* m = dynamic_cast<cMemo<std::string, std::string>*>(v.object()))
+            m->Map.erase(ItemID);
+    }
 }
 
 std::string cItemsPricing::CodeOf(const char* Set, const std::string& ID) {
@@ -181,9 +330,11 @@ std::string cItemsPricing::CodeOf(const char* Set, const std::string& ID) {
 }
 
 pelta::Recordset* cItemsPricing::SetAt(const char* Set, const char* Index, int64_t Position) {
-    auto set = CachedSet(m_oCache, Set);
-    if (!set) return nullptr;
-    return &Derived<cPositions>(m_oCache, Index, set).At(Position);
+    // A set cached whole is read through its index; pages read for some
+    // items are kept in the set's own slot.
+    pelta::Variant v = m_oCache->Item(CachedSet(m_oCache, Set) ? Index : Set);
+    auto* index = dynamic_cast<cItemIndex*>(v.object());
+    return index ? &index->At(Position) : nullptr;
 }
 
 std::optional<Decimal> cItemsPricing::CurrencyRate(const std::string& Currency) {
@@ -330,18 +481,10 @@ cItemStock cItemsPricing::Stock(const std::string& ItemID, const std::string& Ba
 }
 
 std::optional<Decimal> cItemsPricing::Discount(const std::string& ItemID) {
-    auto set = CachedSet(m_oCache, itemsets::DiscountItems);
-    if (!set) return std::nullopt;
-    auto& index = Derived<cDiscountIndex>(m_oCache, itemsets::Discounts, set);
-    if (auto it = index.Memo.find(ItemID); it != index.Memo.end()) return it->second;
-    std::optional<Decimal> d;
-    const auto& rows = index.Positions.Rows(ItemID);
-    if (!rows.empty()) {
-        index.Reader->setAbsolutePosition(rows.front());
-        d = DecimalOf(index.Reader->value("Discount"));
-    }
-    index.Memo.emplace(ItemID, d);
-    return d;
+    const auto rows = ItemRows(itemsets::DiscountItems, itemsets::Discounts, ItemID);
+    if (rows.empty()) return std::nullopt;
+    return DecimalOf(
+        SetAt(itemsets::DiscountItems, itemsets::Discounts, rows.front())->value("Discount"));
 }
 
 std::string cItemsPricing::AdditionalPrices(const std::string& ItemID, const cItemPrice& Shown) {
@@ -375,9 +518,9 @@ std::string cItemsPricing::AdditionalPrices(const std::string& ItemID, const cIt
     return text;
 }
 
-cItemRow cItemsPricing::Row(const pelta::Variant& Bookmark) {
+const cItemKeys* cItemsPricing::Keys(const pelta::Variant& Bookmark) {
     auto list = CachedSet(m_oCache, itemsets::List);
-    if (!list) return {};
+    if (!list) return nullptr;
     auto& keys = Derived<cListKeys>(m_oCache, itemsets::ItemsCurrencyMeasure, list);
     const int64_t mark = static_cast<int64_t>(Bookmark.toDouble());
     auto it = keys.Map.find(mark);
@@ -391,7 +534,13 @@ cItemRow cItemsPricing::Row(const pelta::Variant& Bookmark) {
         k.Vat = DecimalOf(rs->value("Vat")).value_or(Decimal());
         it = keys.Map.emplace(mark, std::move(k)).first;
     }
-    const cItemKeys& k = it->second;
+    return &it->second;
+}
+
+cItemRow cItemsPricing::Row(const pelta::Variant& Bookmark) {
+    const cItemKeys* found = Keys(Bookmark);
+    if (!found) return {};
+    const cItemKeys k = *found;
     cItemRow row;
     row.ID = k.ID;
     row.Price = Price(k.ID, k.DefCurrency, k.Measure, k.Vat);

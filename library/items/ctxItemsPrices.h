@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -95,12 +96,30 @@ std::vector<std::string> SplitCodeList(const std::string& List);
 // The stored list as shown: entries joined by "; ".
 std::string ShowCodeList(const std::string& List);
 
+class cItemIndex;
+struct cItemKeys;
+
+// Reads the per-item sets named in `Sets` of the items given by key: the
+// sets read, by name; none when the read failed.
+using cItemSetsLoader = std::function<std::vector<std::pair<std::string, RecordsetRef>>(
+    const std::vector<std::string>& Items, const std::vector<std::string>& Sets)>;
+
 // The computations over the cached sets. The derived indexes are kept in the
 // cache under their names, so that dropping a set and its indexes by name
 // is all it takes to compute afresh.
 class cItemsPricing {
 public:
     cItemsPricing(ICacheDefExtender* Cache, const cItemsSelection& Selection);
+
+    // With a loader, a per-item set not cached whole is read for the items
+    // the list shows, a page at a time, and kept in the set's slot.
+    void SetLoader(cItemSetsLoader Loader);
+    // Reads at once the per-item sets of the list rows at `Bookmarks` that
+    // were not read yet (the rows a page of the grid is about to draw).
+    void Prepare(const std::vector<pelta::Variant>& Bookmarks);
+    // Forgets what was read and computed for an item, so that it is read
+    // again when next shown (the item was saved).
+    void Forget(const std::string& ItemID);
 
     // The computed values of the list row at `Bookmark` (of the "List" set).
     cItemRow Row(const pelta::Variant& Bookmark);
@@ -127,10 +146,20 @@ public:
     std::string CodeOf(const char* Set, const std::string& ID);
     // A cached set standing on a position, through the reader of its index.
     pelta::Recordset* SetAt(const char* Set, const char* Index, int64_t Position);
+    // The rows of an item in a per-item set, as a set of their own.
+    RecordsetRef ItemSet(const char* Set, const char* Index, const std::string& ItemID);
 
 private:
+    // The most items one read asks for.
+    static constexpr size_t kItemsPerRead = 500;
+
+    cItemIndex* IndexOf(const char* Set, const char* Index, const std::string& ItemID);
+    const cItemKeys* Keys(const pelta::Variant& Bookmark);
+    void Load(const std::vector<std::string>& Items);
+
     ICacheDefExtender* m_oCache;
     const cItemsSelection& m_oSel;
+    cItemSetsLoader m_fLoader;
 };
 
 }  // namespace PeltaNom15

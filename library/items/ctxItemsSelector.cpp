@@ -108,6 +108,7 @@ RecordsetRef ctxItems::pvBuildSelection(const std::vector<pelta::Variant>& Bookm
     rs->open();
     if (!m_rsList) return rs;
     const bool merge = m_oSite && C2Bool(m_oSite->Parameter("MergeItmCodeName"));
+    pvPricing().Prepare(Bookmarks);
     auto* row = &pvReader();
     for (const auto& bookmark : Bookmarks) {
         row->setBookmark(bookmark);
@@ -228,17 +229,9 @@ bool ctxItems::GetItemInfo(const std::string& ID, pelta::Ref<pelta::Recordset>& 
         if (!m_rsList || !IsGuid(ID)) return false;
         auto probe = m_rsList->clone();
         if (probe->recordCount() == 0 || !probe->find(FilterEquals("ID", ID))) return false;
-        const std::string criterion = FilterEquals("Itm_ID", ID);
-        auto filtered = [&](const char* name) -> RecordsetRef {
-            auto set = pelta::Ref<pelta::Recordset>(
-                pelta::query<pelta::Recordset>(m_oCacheDef->Item(name).object()));
-            if (!set) return {};
-            auto rs = set->clone();
-            rs->setFilter(criterion);
-            return rs;
-        };
-        Prices = filtered(itemsets::PriceList);
-        MeasureRatios = filtered(itemsets::MeasureRatios);
+        Prices = pvPricing().ItemSet(itemsets::PriceList, itemsets::PriceListBmks, ID);
+        MeasureRatios =
+            pvPricing().ItemSet(itemsets::MeasureRatios, itemsets::MeasureRatiosBmks, ID);
         return true;
     } catch (...) {
         RaiseError("IZonItemsSelector_GetItemInfo", kObject);

@@ -56,6 +56,14 @@ RowsPage GridPager::page(fw::GridExtender& grid, int64_t offset, int64_t count,
     // The row the screen stands on: a selector shows it as the one held.
     if (grid.HasCurrentRow()) out.current = rowKey(grid.CurrentBookmark());
     if (offset >= out.total) return out;
+    if (std::find(computed.begin(), computed.end(), true) != computed.end()) {
+        // The screen reads what the page's computed cells need at once.
+        std::vector<Variant> bookmarks;
+        source_->setAbsolutePosition(offset + 1);
+        for (int64_t i = 0; i < count && !source_->eof(); ++i, source_->moveNext())
+            bookmarks.push_back(source_->bookmark());
+        grid.prepareRows(bookmarks);
+    }
     source_->setAbsolutePosition(offset + 1);
     for (int64_t i = 0; i < count && !source_->eof(); ++i, source_->moveNext()) {
         Row row;

@@ -1,6 +1,8 @@
 // The item operations of the service: the sets of "GetNomItems", deleting
 // items, related items, cost centres, the code lists kept on each item and
 // the demo catalogue.
+#include <set>
+
 #include "bll/operations/items.h"
 #include "bll/operations/operations.h"
 #include "bll/store/columnar.h"
@@ -62,6 +64,47 @@ TEST_F(ItemsBllTest, GetNomItemsAnswersTheSetsAskedForOrderedByItem) {
     EXPECT_EQ(some.rs("DiscountItems")->recordCount(), 0) << "no schema asked for";
     request.writeProperty("Discount_ID", Variant(idOf("nom_discountschemas", "Лоялни клиенти")));
     EXPECT_EQ(get(request).rs("DiscountItems")->recordCount(), 10);
+}
+
+TEST_F(ItemsBllTest, ThePerItemSetsOfTheItemsAskedForAloneAsAListDrawsThem) {
+    const std::string six = itemId("0000006"), ten = itemId("0000010");
+    pelta::PropertyBag request;
+    request.writeProperty("Sets", Variant("PriceList;MeasureRatios;StoreSaldo;DiscountItems"));
+    request.writeProperty("Discount_ID", Variant(idOf("nom_discountschemas", "Лоялни клиенти")));
+    request.writeProperty("Items", Variant(six + "\x01" + ten));
+    auto page = get(request);
+    ASSERT_TRUE(page.success);
+    EXPECT_FALSE(page.has("List"));
+    auto itemsOf = [](const Ref<pelta::Recordset>& rs) {
+        std::multiset<std::string> out;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            out.insert(rs->value("Itm_ID").toString());
+        return out;
+    };
+    // Two currencies by two measures each; one stock row per item over
+    // every store.
+    EXPECT_EQ(itemsOf(page.rs("PriceList")),
+              (std::multiset<std::string>{six, six, six, six, ten, ten, ten, ten}));
+    EXPECT_EQ(itemsOf(page.rs("StoreSaldo")), (std::multiset<std::string>{six, ten}));
+    for (const char* set : {"MeasureRatios", "DiscountItems"})
+        for (const auto& item : itemsOf(page.rs(set)))
+            EXPECT_TRUE(item == six || item == ten) << set;
+    // The discounts of the two alone, of every schema's items.
+    std::multiset<std::string> discounted;
+    for (const auto& item : {six, ten})
+        if (scalar("SELECT COUNT(*) FROM nom_discountitems WHERE Itm_ID = ?1", {Variant(item)})
+                .toLong() > 0)
+            discounted.insert(item);
+    EXPECT_EQ(itemsOf(page.rs("DiscountItems")), discounted);
+
+    // A key that is not one is refused; none asked for reads no rows.
+    request.writeProperty("Items", Variant(six + "\x01' OR 1 = 1 --"));
+    EXPECT_FALSE(get(request).success);
+    request.writeProperty("Items", Variant(""));
+    auto none = get(request);
+    ASSERT_TRUE(none.success);
+    EXPECT_EQ(none.rs("PriceList")->recordCount(), 0);
+    EXPECT_EQ(none.rs("StoreSaldo")->recordCount(), 0);
 }
 
 TEST_F(ItemsBllTest, AUserWithoutRightsToItemsIsRefused) {

@@ -281,6 +281,33 @@ TEST_F(ItemDetailsTest, ARepeatedPriceOfATypeIsRefusedBeforeTheServiceIsCalled) 
     EXPECT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
 }
 
+TEST_F(ItemDetailsTest, APriceSavedInTheEditorIsWhatTheListShowsNext) {
+    const std::string code = firstCode();
+    const pelta::Decimal before = RetailPrice(code, currency("BGN"), measure("бр"));
+    ASSERT_EQ(cell(code, "BasePrice"), norm(before));
+    auto* d = openItem(code);
+    ASSERT_NE(d, nullptr);
+    auto prices = d->Rows("PriceList");
+    const std::string retail = idOf("nom_pricelisttypes", "Name", "Дребно");
+    for (prices->moveFirst(); !prices->eof(); prices->moveNext())
+        if (C2Str(prices->value("Currency_ID")) == currency("BGN") &&
+            C2Str(prices->value("Measure_ID")) == measure("бр") &&
+            C2Str(prices->value("PriceList_ID")) == retail)
+            break;
+    ASSERT_FALSE(prices->eof());
+    prices->setValue("BasePrice", pelta::Variant(D("12.34")));
+    prices->setValue("BasePriceWithVat", pelta::Variant(D("14.808")));
+    prices->update();
+    f(d)->userSetValue("txtName", pelta::Variant("С нова цена"));
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(RetailPrice(code, currency("BGN"), measure("бр")), D("12.34"));
+    // The list shows the item's new price and its other items' as they were.
+    EXPECT_EQ(cell(code, "BasePrice"), norm(D("12.34")));
+    EXPECT_EQ(cell(code, "BasePriceWithVat"), norm(D("14.808")));
+    EXPECT_EQ(cell("0000002", "BasePrice"),
+              norm(RetailPrice("0000002", currency("BGN"), measure("бр"))));
+}
+
 TEST_F(ItemDetailsTest, OnlyALeafDirectionMayBeChosen) {
     auto* d = openItem(firstCode());
     ASSERT_NE(d, nullptr);

@@ -246,21 +246,20 @@ TEST_F(ItemsQuickFindTest, ItemInfoAndTheCachesInitFilterDrops) {
     auto* cache = items->CacheDef();
     (void)cell("0000006", "BasePrice");
     ASSERT_TRUE(cache->IsCached("m_cItemsPrices"));
-    ASSERT_TRUE(cache->IsCached("m_cPriceListBmks"));
-    // A new currency drops the computed prices; the price follows.
+    // A new currency drops the computed prices; the price follows from the
+    // prices already read, of every currency.
+    const int reads = connection->calls["GetNomItems"];
     const std::string eur = currency("EUR");
     items->InitFilter({}, eur, {}, {}, {}, {});
     EXPECT_FALSE(cache->IsCached("m_cItemsPrices"));
-    EXPECT_FALSE(cache->IsCached("m_cPriceListBmks"));
-    EXPECT_TRUE(cache->IsCached("PriceList")) << "the prices of every currency are there";
     EXPECT_EQ(cell("0000006", "CurrencyCode"), Variant("EUR"));
     EXPECT_EQ(cell("0000006", "BasePrice"), norm(RetailPrice("0000006", eur, measure("бр"))));
-    // A new measure drops the ratio positions too.
+    // A new measure too.
     (void)cell("0000006", "BasePrice");
     items->InitFilter({}, eur, measure("каш"), {}, {}, {});
     EXPECT_FALSE(cache->IsCached("m_cItemsPrices"));
-    EXPECT_FALSE(cache->IsCached("m_cMeasureRatiosBmks"));
     EXPECT_EQ(cell("0000006", "BasePrice"), norm(RetailPrice("0000006", eur, measure("каш"))));
+    EXPECT_EQ(connection->calls["GetNomItems"], reads) << "nothing was read again";
     // The null GUID and the values in use change nothing.
     (void)cell("0000006", "BasePrice");
     const std::string nullGuid = "{00000000-0000-0000-0000-000000000000}";
@@ -271,7 +270,6 @@ TEST_F(ItemsQuickFindTest, ItemInfoAndTheCachesInitFilterDrops) {
     const std::string wholesale = idOf("nom_pricelisttypes", "Name", "Едро");
     items->InitFilter(wholesale, {}, {}, {}, {}, {});
     EXPECT_EQ(items->PriceListType(), wholesale);
-    EXPECT_TRUE(cache->IsCached("PriceList"));
     ASSERT_TRUE(items->GetItemInfo(itemId("0000006"), prices, ratios));
     EXPECT_EQ(prices->recordCount(), 0);
     ASSERT_TRUE(items->GetItemInfo(itemId("0000010"), prices, ratios));

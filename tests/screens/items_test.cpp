@@ -180,11 +180,10 @@ TEST_F(ItemsTest, BandsSetWhatTheListShowsAndFetchOnlyTheStaleSets) {
 
     const auto* list = cache->set("List");
     const Variant listBefore = list->value;
-    const Variant pricesBefore = cache->set("PriceList")->value;
 
     // Wholesale prices exist for every tenth item only.
+    EXPECT_NE(cell("0000001", "BasePrice"), Variant("N/A"));
     prices->select(810, Variant(idOf("nom_pricelisttypes", "Name", "Едро")));
-    EXPECT_FALSE(cache->set("PriceList")->value == pricesBefore);
     EXPECT_EQ(cache->set("List")->value, listBefore) << "the rows were not fetched again";
     EXPECT_EQ(cell("0000001", "BasePrice"), Variant("N/A"));
     EXPECT_NE(cell("0000010", "BasePrice"), Variant("N/A"));
@@ -200,6 +199,56 @@ TEST_F(ItemsTest, BandsSetWhatTheListShowsAndFetchOnlyTheStaleSets) {
     discounts->select(819, Variant(idOf("nom_discountschemas", "Name", "Лоялни клиенти")));
     EXPECT_EQ(cell("0000004", "Discount"), norm(Decimal(10)));
     EXPECT_EQ(cache->set("List")->value, listBefore);
+}
+
+TEST_F(ItemsTest, PricesStockAndDiscountsAreReadForThePageDrawnInOneCall) {
+    band(items->DiscountsBand())
+        ->select(819, Variant(idOf("nom_discountschemas", "Name", "Лоялни клиенти")));
+    const int opened = connection->calls["GetNomItems"];
+    // The grid tells which rows it is about to draw: one read for them all.
+    const auto page = g()->visibleBookmarks(0, 8);
+    ASSERT_EQ(page.size(), 8u);
+    g()->prepareRows(page);
+    EXPECT_EQ(connection->calls["GetNomItems"], opened + 1);
+    // An item's retail price in its own currency and base measure.
+    auto ownPrice = [&](const std::string& code) {
+        const Variant c(code);
+        return norm(RetailPrice(
+            code, scalar("SELECT DefCurrency_ID FROM nom_items WHERE Code = ?1", c).toString(),
+            scalar("SELECT Measure_ID FROM nom_items WHERE Code = ?1", c).toString()));
+    };
+    std::vector<std::string> codes;
+    for (const auto& bookmark : page) {
+        ASSERT_TRUE(g()->SetCurrentBookmark(bookmark));
+        codes.push_back(C2Str(g()->CurrentValue("Code")));
+    }
+    for (const auto& code : codes) {
+        EXPECT_EQ(cell(code, "BasePrice"), ownPrice(code)) << code;
+        const pelta::Decimal stock =
+            dec("SELECT SUM(s.Quantity) FROM nom_storesaldo s JOIN nom_items i ON i.ID = s.Itm_ID "
+                "WHERE i.Code = ?1",
+                6, Variant(code));
+        EXPECT_EQ(cell(code, "StoreSaldo"), norm(stock)) << code;
+        const auto discount = count(
+            "SELECT COUNT(*) FROM nom_discountitems d JOIN nom_items i ON i.ID = d.Itm_ID "
+            "WHERE i.Code = ?1",
+            Variant(code));
+        EXPECT_EQ(cell(code, "Discount").isNull(), discount == 0) << code;
+    }
+    g()->prepareRows(page);
+    EXPECT_EQ(connection->calls["GetNomItems"], opened + 1) << "the page was read already";
+
+    // A row asked for outside the page drawn is read by itself.
+    const std::string last = scalar("SELECT MAX(Code) FROM nom_items").toString();
+    EXPECT_EQ(cell(last, "BasePrice"), ownPrice(last));
+    EXPECT_EQ(connection->calls["GetNomItems"], opened + 2);
+
+    // What another user changes is shown after a refresh.
+    exec("UPDATE nom_storesaldo SET Quantity = 777000000 WHERE Itm_ID = ?1",
+         Variant(itemId(codes[0])));
+    EXPECT_NE(cell(codes[0], "StoreSaldo"), norm(D("777")));
+    refresh();
+    EXPECT_EQ(cell(codes[0], "StoreSaldo"), norm(D("777")));
 }
 
 TEST_F(ItemsTest, QuickFilterQuotesWhatItIsGivenAndFiltersTypesAndCategories) {
