@@ -119,6 +119,9 @@ double g_openSeconds = 0, g_bareSeconds = 0;
 // The same in processor time of the whole process, fairer on a loaded machine.
 double g_openCpu = 0, g_bareCpu = 0;
 long g_peakKb = 0, g_openKb = 0;
+// The process's own memory (not the database file it maps): its peak as a
+// sampler saw it while the list opened, and with the list open.
+long g_anonPeakKb = 0, g_anonOpenKb = 0;
 
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS"), or 0.
 long statusKb(const char* key) {
@@ -149,6 +152,14 @@ void BM_OpenItemsList(benchmark::State& state) {
         state.PauseTiming();
         resetPeak();
         state.ResumeTiming();
+        std::atomic<bool> opened{false};
+        std::atomic<long> anonPeak{0};
+        std::thread sampler([&] {
+            while (!opened.load()) {
+                anonPeak = std::max(anonPeak.load(), statusKb("RssAnon"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         const double c0 = bench::processCpuSeconds();
         const auto t0 = Clock::now();
         auto list = openList();
@@ -158,8 +169,12 @@ void BM_OpenItemsList(benchmark::State& state) {
         ++n;
         if (!list || list->GridExtender()->Rows()->recordCount() != kItems)
             state.SkipWithError("the list did not open with every item");
+        opened = true;
+        sampler.join();
         g_peakKb = std::max(g_peakKb, statusKb("VmHWM"));
         g_openKb = std::max(g_openKb, statusKb("VmRSS"));
+        g_anonOpenKb = std::max(g_anonOpenKb, statusKb("RssAnon"));
+        g_anonPeakKb = std::max({g_anonPeakKb, anonPeak.load(), g_anonOpenKb});
         closeList(list);
     }
     if (!resets) state.SkipWithError("the peak of resident memory cannot be reset here");
@@ -168,6 +183,7 @@ void BM_OpenItemsList(benchmark::State& state) {
     state.counters["cpu_ms"] = g_openCpu * 1000;
     state.counters["peak_MB"] = static_cast<double>(g_peakKb) / 1024.0;
     state.counters["open_MB"] = static_cast<double>(g_openKb) / 1024.0;
+    state.counters["own_peak_MB"] = static_cast<double>(g_anonPeakKb) / 1024.0;
     // The computed cells of the first 100 rows, once the rows are in.
     state.counters["first_page_cells_ms"] = n ? cells / n * 1000 : 0;
 }
@@ -360,6 +376,10 @@ int main(int argc, char** argv) {
             g_setsSeconds, g_setsCpu, g_openSeconds / g_setsSeconds);
     std::printf("peak memory while the list opens: %.0f MB; resident with it open: %.0f MB\n",
                 static_cast<double>(g_peakKb) / 1024.0, static_cast<double>(g_openKb) / 1024.0);
+    std::printf(
+        "of which the process's own (not the database file it maps): a peak of %.0f MB "
+        "while it opens, %.0f MB with it open\n",
+        static_cast<double>(g_anonPeakKb) / 1024.0, static_cast<double>(g_anonOpenKb) / 1024.0);
     openOnce().reset();
     benchmark::Shutdown();
     return 0;
