@@ -9,12 +9,17 @@
 // arena and repoints the row.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/variant.h"
@@ -25,6 +30,59 @@ namespace pelta::rsimpl {
 // Row slot status: the public RowStatus values, and Removed for slots whose
 // row is gone for good.
 inline constexpr uint8_t kRemoved = 0xFF;
+
+// The bytes of a text column's values, one after another. It grows by
+// reallocation, which moves a large block by remapping its pages instead of
+// copying them (a million rows' texts grow without being copied again and
+// again).
+class TextArena {
+public:
+    TextArena() = default;
+    TextArena(const TextArena& other) { assign(other.data(), other.size()); }
+    TextArena(TextArena&& other) noexcept
+        : p_(std::exchange(other.p_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    TextArena& operator=(const TextArena& other) {
+        if (this != &other) assign(other.data(), other.size());
+        return *this;
+    }
+    TextArena& operator=(TextArena&& other) noexcept {
+        std::swap(p_, other.p_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    ~TextArena() { std::free(p_); }
+
+    size_t size() const noexcept { return size_; }
+    const char* data() const noexcept { return p_; }
+    char* data() noexcept { return p_; }
+    operator std::string_view() const noexcept { return {p_, size_}; }
+
+    void append(std::string_view v) {
+        if (v.empty()) return;
+        if (size_ + v.size() > capacity_) grow(size_ + v.size());
+        std::memcpy(p_ + size_, v.data(), v.size());
+        size_ += v.size();
+    }
+    void assign(const char* bytes, size_t n) {
+        size_ = 0;
+        append({bytes, n});
+    }
+
+private:
+    void grow(size_t needed) {
+        const size_t capacity = std::max({needed, capacity_ * 2, size_t{64}});
+        void* moved = std::realloc(p_, capacity);
+        if (!moved) throw std::bad_alloc();
+        p_ = static_cast<char*>(moved);
+        capacity_ = capacity;
+    }
+
+    char* p_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+};
 
 struct TextSpan {
     uint32_t offset;
@@ -40,7 +98,7 @@ struct Column {
     std::vector<int64_t> i64;     // Currency (scaled)
     std::vector<Decimal> dec;     // Decimal
     std::vector<std::array<uint8_t, 16>> guid;
-    std::string arena;  // Text, LongText, Binary
+    TextArena arena;  // Text, LongText, Binary
     std::vector<TextSpan> spans;
     size_t garbage = 0;  // arena bytes no longer referenced
 
