@@ -20,6 +20,7 @@
 #include "bll/store/database.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
+#include "platform/system/huge_pages.h"
 
 namespace {
 
@@ -203,6 +204,8 @@ void report(const char* what, const bench::Timing& t, const char* reference,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program that shows the price list starts.
+    pelta::startWithHugePages(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     fixture();

@@ -38,6 +38,7 @@
 #include "library/frame/mdClassFactory.h"
 #include "library/items/ctxItems.h"
 #include "platform/data/recordset.h"
+#include "platform/system/huge_pages.h"
 
 namespace {
 
@@ -358,6 +359,8 @@ BENCHMARK(BM_QuickFilterNameSubstringOtherCoreBusy)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program that shows the list starts.
+    pelta::startWithHugePages(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     databasePath();

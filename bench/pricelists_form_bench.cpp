@@ -28,6 +28,7 @@
 #include "library/pricelists/frmPriceListsDetails.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
+#include "platform/system/huge_pages.h"
 
 namespace {
 
@@ -223,6 +224,8 @@ BENCHMARK(BM_RecomputeAfterGroupChange)->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program that shows the price list starts.
+    pelta::startWithHugePages(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     fixture();

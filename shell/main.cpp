@@ -15,6 +15,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/variant.h"
+#include "platform/system/huge_pages.h"
 #include "shell/serve.h"
 #include "shell/user_command.h"
 
@@ -67,6 +68,7 @@ int smoke(const std::string& lib) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pelta::startWithHugePages(argv);
     std::string cmd = argc > 1 ? argv[1] : "serve";
     try {
         if (cmd == "serve") {
