@@ -143,7 +143,9 @@ constexpr const char* kTypes =
 // The rows of one price list (?1 type, ?2 partner), read in the order of
 // their products and measures, as the price list's index keeps them, and
 // shown by product code. What they are formed on and the product's group
-// are filled by the side reads below; their columns are Null here.
+// are filled by the side reads below; their columns are Null here. What a
+// row shows of its product comes from the index that holds it, in the
+// products' order, not from a seek into the items for each row.
 constexpr const char* kRows =
     "SELECT i.Code AS ItemCode, NULL AS ItemBarCode, NULL AS SupplItemCode, NULL AS "
     "SupplItemName, p.Itm_ID, p.Measure_ID, p.BasePrice, p.BasePriceWithVat, p.Currency_ID, "
@@ -153,8 +155,9 @@ constexpr const char* kRows =
     "ParentPlCurrency_ID, NULL AS CoefficientA, NULL AS CoefficientB, i.Vat AS ItemVat, "
     "i.VatPriceScale AS ItemVatPriceScale, p.CU, p.CD, p.LU, p.LD, p.ID, i.DimValue_ID, "
     "i.Measure_ID AS ItemMeasure_ID, NULL AS PltDimValue_ID, ?3 AS PriceList_ID, p.Cg_ID, i.Name "
-    "AS ItemName, NULL AS ItemCategories, i.DutyTariffPrc FROM nom_prices p JOIN nom_items i ON "
-    "i.ID = p.Itm_ID WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY p.Itm_ID, p.Measure_ID";
+    "AS ItemName, NULL AS ItemCategories, i.DutyTariffPrc FROM nom_prices p JOIN nom_items i "
+    "INDEXED BY ix_nom_items_rows ON i.ID = p.Itm_ID WHERE p.PlType_ID = ?1 AND p.Cg_ID IS ?2 "
+    "ORDER BY p.Itm_ID, p.Measure_ID";
 const std::string_view kRowsShownBy[] = {"ItemCode", "ID"};
 
 // What the rows are formed on, each read once for the whole price list, in
@@ -238,7 +241,8 @@ constexpr const char* kPromos =
     "CU, CD, LU, LD FROM nom_pricelistpromos WHERE PriceListType_ID = ?1 ORDER BY SeqNo, ID";
 
 constexpr const char* kRatios =
-    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1 AS Ratio FROM nom_items i WHERE i.ID IN (SELECT "
+    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1 AS Ratio FROM nom_items i INDEXED BY "
+    "ix_nom_items_rows WHERE i.ID IN (SELECT "
     "Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2) UNION ALL SELECT m.Itm_ID, "
     "m.Measure_ID, m.Ratio FROM nom_itemsmeasures m WHERE m.Itm_ID IN (SELECT Itm_ID FROM "
     "nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)";

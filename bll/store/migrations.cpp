@@ -1269,6 +1269,8 @@ constexpr Migration kMigrations[] = {
     {30, "items' values of dimensions of media content", kMigrationItemsDimMedia},
     {31, "large reads: the prices a price list is formed on, from the indexes alone",
      kMigrationReadsCovering},
+    {32, "large reads: what a price list's rows show of their products, from an index",
+     kMigrationReadsItems},
 };
 
 // sys_migrations exists: migrate() creates it first.

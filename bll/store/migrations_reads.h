@@ -30,4 +30,12 @@ CREATE INDEX ix_nom_prices_read ON nom_prices
     (PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, BasePrice, BasePriceWithVat, Rate, ID);
 )SQL";
 
+// A price list's rows with what each shows of its product, read in the order
+// of the products from an index that holds it, instead of a seek into the
+// items for each row.
+inline constexpr const char* kMigrationReadsItems = R"SQL(
+CREATE INDEX ix_nom_items_rows
+    ON nom_items (ID, Code, Name, Vat, VatPriceScale, DimValue_ID, Measure_ID, DutyTariffPrc);
+)SQL";
+
 }  // namespace pelta::bll

@@ -352,6 +352,13 @@ Rewritten rewrite(std::string_view statement) {
             edits.push_back({sol[k], sol[k] + 1, ""});
     }
 
+    // INDEXED BY name tells a file database which index to read a table
+    // through; the server chooses its own: dropped.
+    for (size_t k = 0; k + 2 < sol.size(); ++k)
+        if (is(toks[sol[k]], "INDEXED") && is(toks[sol[k + 1]], "BY") &&
+            toks[sol[k + 2]].kind == Tok::Word)
+            edits.push_back({sol[k], sol[k + 2] + 1, ""});
+
     // A subquery in FROM or JOIN gets a name when it has none.
     for (size_t k = 0; k + 2 < sol.size(); ++k) {
         if (!(is(toks[sol[k]], "FROM") || is(toks[sol[k]], "JOIN")) ||

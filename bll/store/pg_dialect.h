@@ -7,6 +7,7 @@
 //   x GLOB 'p*'        -> x ~ '^p.*$'
 //   a IS b, a IS NOT b -> a IS [NOT] DISTINCT FROM b (values, not NULL)
 //   AND +a.Col         -> AND a.Col (the file engine's hint, no index)
+//   t INDEXED BY ix    -> t (the file engine's choice of an index)
 //   FROM (SELECT ...)  -> FROM (SELECT ...) AS subN when it has no name
 //   CREATE TABLE       -> with a last column rowid BIGSERIAL, numbering rows
 //                         in the order they were added as SQLite's rowid

@@ -50,6 +50,9 @@ TEST(PgDialect, ComparisonsAndSubqueriesTheFileEngineAllowsAreSpelledForTheServe
     EXPECT_EQ(
         pg::rewrite("SELECT 1 + a FROM (SELECT a FROM t) s JOIN (SELECT b FROM u) AS v ON 1").sql,
         "SELECT 1 + a FROM (SELECT a FROM t) s JOIN (SELECT b FROM u) AS v ON 1");
+    // The file engine's choice of an index is the server's own.
+    EXPECT_EQ(pg::rewrite("SELECT i.Code FROM p JOIN items i INDEXED BY ix_rows ON i.ID = p.x").sql,
+              "SELECT i.Code FROM p JOIN items i  ON i.ID = p.x");
     // A character made from its code, beside a type that keeps its name.
     EXPECT_EQ(pg::rewrite("SELECT instr(char(1) || ?1, x), CAST(y AS CHAR(2)) FROM t WHERE c = "
                           "char(10)")
