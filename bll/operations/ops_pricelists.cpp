@@ -171,22 +171,38 @@ constexpr const char* kRowGroups =
     "SELECT g.ID, g.Name AS DimValueName, g.Name AS ItemCategories, CASE WHEN g.Dimension_ID = "
     "?1 THEN g.Name END AS PltDimValueName, CASE WHEN g.Dimension_ID = ?1 THEN g.ID END AS "
     "PltDimValue_ID FROM nom_dimvalues g";
+// A side of a table of every product, read for the products of the price
+// list, or for every product where the list holds most of them (cheaper
+// than looking each of its products up; the rows of the others are passed
+// over as the rows are read along).
+struct ProductSide {
+    const char* ofList;
+    const char* whole;
+};
 // The default barcode, else the first.
-constexpr const char* kRowBarcodes =
+constexpr ProductSide kRowBarcodes{
     "SELECT b.Itm_ID, b.BarCode AS ItemBarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID "
-    "IN " PRICE_LIST_ITEMS " ORDER BY b.Itm_ID, b.IsDef DESC NULLS LAST, b.BarCode";
+    "IN " PRICE_LIST_ITEMS " ORDER BY b.Itm_ID, b.IsDef DESC NULLS LAST, b.BarCode",
+    "SELECT b.Itm_ID, b.BarCode AS ItemBarCode FROM nom_itemsbarcodes b "
+    "ORDER BY b.Itm_ID, b.IsDef DESC NULLS LAST, b.BarCode"};
 // The product's own value in the price list's dimension (?3), which takes
 // the place of its group's.
-constexpr const char* kRowDimValues =
+constexpr ProductSide kRowDimValues{
     "SELECT d.Itm_ID, lv.Name AS PltDimValueName, lv.ID AS PltDimValue_ID FROM "
     "nom_itemsdimvalues d JOIN nom_dimvalues lv ON lv.ID = d.ListValue_ID WHERE d.Dimension_ID "
-    "= ?3 AND d.Itm_ID IN " PRICE_LIST_ITEMS " ORDER BY d.Itm_ID, d.ListValue_ID";
+    "= ?3 AND d.Itm_ID IN " PRICE_LIST_ITEMS " ORDER BY d.Itm_ID, d.ListValue_ID",
+    "SELECT d.Itm_ID, lv.Name AS PltDimValueName, lv.ID AS PltDimValue_ID FROM "
+    "nom_itemsdimvalues d JOIN nom_dimvalues lv ON lv.ID = d.ListValue_ID WHERE d.Dimension_ID "
+    "= ?3 ORDER BY d.Itm_ID, d.ListValue_ID"};
 // The latest delivery price of the supplier type (?3) in the row's measure,
 // of any partner.
-constexpr const char* kRowDeliveries =
+constexpr ProductSide kRowDeliveries{
     "SELECT x.Itm_ID, x.Measure_ID, x.BasePrice AS SupplPlPrice, x.Rate AS SupplPlRate, "
     "x.Currency_ID AS SupplPlCurrency_ID FROM nom_prices x WHERE x.PlType_ID = ?3 AND x.Itm_ID "
-    "IN " PRICE_LIST_ITEMS " ORDER BY x.Itm_ID, x.Measure_ID, x.LD DESC NULLS LAST, x.ID";
+    "IN " PRICE_LIST_ITEMS " ORDER BY x.Itm_ID, x.Measure_ID, x.LD DESC NULLS LAST, x.ID",
+    "SELECT x.Itm_ID, x.Measure_ID, x.BasePrice AS SupplPlPrice, x.Rate AS SupplPlRate, "
+    "x.Currency_ID AS SupplPlCurrency_ID FROM nom_prices x WHERE x.PlType_ID = ?3 "
+    "ORDER BY x.Itm_ID, x.Measure_ID, x.LD DESC NULLS LAST, x.ID"};
 #undef PRICE_LIST_ITEMS
 // The price of the parent type (?1) of the same partner (?2) in the row's
 // measure: the first of its currencies.
@@ -318,6 +334,21 @@ std::string parentType(Database& db, const std::string& type) {
     return st->step() ? textAt(*st, 0) : std::string();
 }
 
+// Whether the price list (?1 type, ?2 partner) holds at least half of the
+// products, so that its sides are read for every product. A server joins
+// the list's products itself: there they are always read for the list.
+bool readsEveryProduct(Database& db, const Variant& list, const Variant& cg) {
+    if (db.onServer()) return false;
+    auto rows = db.prepare("SELECT COUNT(*) FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2");
+    rows->bind(1, list);
+    rows->bind(2, cg);
+    // The largest row number is at least the number of products, found
+    // without counting them.
+    auto products = db.prepare("SELECT MAX(rowid) FROM nom_items");
+    if (!rows->step() || !products->step() || products->isNull(0)) return false;
+    return rows->int64(0) * 2 >= products->int64(0);
+}
+
 void answerPriceList(OperationContext& ctx, const ListKey& k) {
     Variant headKey[] = {Variant(k.id)};
     ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kHead, headKey)));
@@ -327,15 +358,21 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
                   deliveries = nullable(setting(ctx.db, "SupplPriceList_ID"));
     const Variant params[] = {list, cg, nullable(k.id)};
     // A side of no type, dimension or supplier finds nothing: not read.
-    std::vector<SideColumns> sides{{kRowGroups, {dimension}, {"DimValue_ID"}},
-                                   {kRowBarcodes, {list, cg}, {"Itm_ID"}, true}};
+    const bool every = readsEveryProduct(ctx.db, list, cg);
+    auto side = [every](const ProductSide& s) { return every ? s.whole : s.ofList; };
+    std::vector<SideColumns> sides{{kRowGroups, {dimension}, {"DimValue_ID"}}};
+    if (every)
+        sides.push_back({kRowBarcodes.whole, {}, {"Itm_ID"}, true});
+    else
+        sides.push_back({kRowBarcodes.ofList, {list, cg}, {"Itm_ID"}, true});
     if (!supplier.empty())
         sides.push_back({kRowVendorCodes, {Variant(supplier)}, {"Itm_ID"}, true});
     // After the groups: a product's own value takes the place of its group's.
     if (!dimension.isNull())
-        sides.push_back({kRowDimValues, {list, cg, dimension}, {"Itm_ID"}, true});
+        sides.push_back({side(kRowDimValues), {list, cg, dimension}, {"Itm_ID"}, true});
     if (!deliveries.isNull())
-        sides.push_back({kRowDeliveries, {list, cg, deliveries}, {"Itm_ID", "Measure_ID"}, true});
+        sides.push_back(
+            {side(kRowDeliveries), {list, cg, deliveries}, {"Itm_ID", "Measure_ID"}, true});
     if (!parent.empty())
         sides.push_back({kRowParentPrices, {Variant(parent), cg}, {"Itm_ID", "Measure_ID"}, true});
     // Straight into the byte form: no value object per cell on the way.

@@ -234,41 +234,67 @@ TEST_F(PriceListsTest, ARowTakesTheBestOfSeveralBarcodesCodesAndDeliveries) {
     auto req = pelta::makeRef<pelta::PropertyBag>();
     req->writeProperty("ID", Variant(head("Дилъри")));
     req->writeProperty("SupplCg_ID", Variant(first));
-    Reply r = call(*admin_, "GetNomPriceListsDetails", req.get());
-    ASSERT_TRUE(r.success);
-    auto rows = r.rs("Rows");
-    ASSERT_EQ(rows->recordCount(), 8);
-    auto dec = [&](const char* f) {
-        return rows->value(f).isNull() ? std::string("-") : rows->value(f).toDecimal().toString();
+    auto check = [&](const std::string& how, int64_t count) {
+        SCOPED_TRACE(how);
+        Reply r = call(*admin_, "GetNomPriceListsDetails", req.get());
+        ASSERT_TRUE(r.success);
+        auto rows = r.rs("Rows");
+        ASSERT_EQ(rows->recordCount(), count);
+        auto dec = [&](const char* f) {
+            return rows->value(f).isNull() ? std::string("-")
+                                           : rows->value(f).toDecimal().toString();
+        };
+        auto txt = [&](const char* f) {
+            return rows->value(f).isNull() ? std::string("-") : rows->value(f).toString();
+        };
+        auto product = [&](int n) {
+            rows->moveFirst();
+            return rows->find("ItemCode = '" + code(n) + "'");
+        };
+        ASSERT_TRUE(product(0));
+        EXPECT_EQ(txt("ItemBarCode"), "3800000000002");
+        EXPECT_EQ(txt("SupplItemCode") + " " + txt("SupplItemName"), "V-2 Втори");
+        EXPECT_EQ(dec("SupplPlPrice"), "1.2");
+        EXPECT_EQ(txt("SupplPlCurrency_ID"), currencyId("BGN"));
+        EXPECT_EQ(dec("ParentPlPrice"), "1.2");
+        EXPECT_EQ(
+            txt("PltDimValue_ID"),
+            scalar("SELECT DimValue_ID FROM nom_items WHERE ID = ?1", {Variant(item0)}).toString());
+        ASSERT_TRUE(product(1));
+        EXPECT_EQ(txt("ItemBarCode"), "2000000000008");
+        EXPECT_EQ(txt("SupplItemCode") + " " + txt("SupplItemName"), "- -");
+        EXPECT_EQ(dec("SupplPlPrice"), "1.72");
+        EXPECT_EQ(dec("ParentPlPrice"), "1.57");
+        EXPECT_EQ(txt("PltDimValue_ID"), value);
+        EXPECT_EQ(
+            txt("PltDimValueName"),
+            scalar("SELECT Name FROM nom_dimvalues WHERE ID = ?1", {Variant(value)}).toString());
+        // The third product lost its parent price; the second supplier's
+        // delivery (1.20 + 2 x 0.37 + 0.15) is left.
+        ASSERT_TRUE(product(2));
+        EXPECT_EQ(dec("ParentPlPrice") + " " + dec("ParentPlRate") + " " +
+                      dec("ParentPlPriceWithVat") + " " + txt("ParentPlCurrency_ID"),
+                  "- - - -");
+        EXPECT_EQ(dec("SupplPlPrice"), "2.09");
+        EXPECT_EQ(dec("BasePrice"), "2.4");
     };
-    auto txt = [&](const char* f) {
-        return rows->value(f).isNull() ? std::string("-") : rows->value(f).toString();
-    };
-    rows->moveFirst();
-    EXPECT_EQ(txt("ItemBarCode"), "3800000000002");
-    EXPECT_EQ(txt("SupplItemCode") + " " + txt("SupplItemName"), "V-2 Втори");
-    EXPECT_EQ(dec("SupplPlPrice"), "1.2");
-    EXPECT_EQ(txt("SupplPlCurrency_ID"), currencyId("BGN"));
-    EXPECT_EQ(dec("ParentPlPrice"), "1.2");
-    EXPECT_EQ(
-        txt("PltDimValue_ID"),
-        scalar("SELECT DimValue_ID FROM nom_items WHERE ID = ?1", {Variant(item0)}).toString());
-    rows->moveNext();
-    EXPECT_EQ(txt("ItemBarCode"), "2000000000008");
-    EXPECT_EQ(txt("SupplItemCode") + " " + txt("SupplItemName"), "- -");
-    EXPECT_EQ(dec("SupplPlPrice"), "1.72");
-    EXPECT_EQ(dec("ParentPlPrice"), "1.57");
-    EXPECT_EQ(txt("PltDimValue_ID"), value);
-    EXPECT_EQ(txt("PltDimValueName"),
-              scalar("SELECT Name FROM nom_dimvalues WHERE ID = ?1", {Variant(value)}).toString());
-    // The third product lost its parent price; the second supplier's
-    // delivery (1.20 + 2 x 0.37 + 0.15) is left.
-    rows->moveNext();
-    EXPECT_EQ(dec("ParentPlPrice") + " " + dec("ParentPlRate") + " " + dec("ParentPlPriceWithVat") +
-                  " " + txt("ParentPlCurrency_ID"),
-              "- - - -");
-    EXPECT_EQ(dec("SupplPlPrice"), "2.09");
-    EXPECT_EQ(dec("BasePrice"), "2.4");
+    check("a list of few of the products", 8);
+
+    // The list holding every product: what its rows are formed on is read
+    // for every product then, and is the same.
+    const std::string dealers = head("Дилъри");
+    exec(
+        "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+        "BasePrice, BasePriceWithVat, Rate, IsVat) SELECT '{' || upper(hex(randomblob(4))) || "
+        "'-0000-4000-8000-' || upper(hex(randomblob(6))) || '}', h.PriceListType_ID, h.Cg_ID, "
+        "i.ID, '" +
+        currencyId("BGN") +
+        "', i.Measure_ID, 100000000, 120000000, 1000000, 0 FROM nom_items i JOIN "
+        "nom_pricelists h ON h.ID = '" +
+        dealers +
+        "' WHERE NOT EXISTS (SELECT 1 FROM nom_prices p WHERE p.PlType_ID = h.PriceListType_ID "
+        "AND p.Cg_ID IS h.Cg_ID AND p.Itm_ID = i.ID)");
+    check("a list of every product", scalar("SELECT COUNT(*) FROM nom_items").toLong());
 }
 
 TEST_F(PriceListsTest, ASaveWritesEveryListAndARepeatedProductNamesItsRow) {
