@@ -256,12 +256,16 @@ constexpr const char* kPromos =
     "SELECT ID, PriceListType_ID, SeqNo, PromoPlType_ID, FD, TD, IsDiscountActive, IsActive, "
     "CU, CD, LU, LD FROM nom_pricelistpromos WHERE PriceListType_ID = ?1 ORDER BY SeqNo, ID";
 
-constexpr const char* kRatios =
-    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1 AS Ratio FROM nom_items i INDEXED BY "
-    "ix_nom_items_rows WHERE i.ID IN (SELECT "
-    "Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2) UNION ALL SELECT m.Itm_ID, "
-    "m.Measure_ID, m.Ratio FROM nom_itemsmeasures m WHERE m.Itm_ID IN (SELECT Itm_ID FROM "
-    "nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)";
+// The measures of the price list's products with their ratios, or of every
+// product where the list holds most of them. The base measure's ratio is 1,
+// written as the ratios are kept: scaled by 10^6.
+constexpr ProductSide kRatios{
+    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1000000 AS Ratio FROM nom_items i INDEXED BY "
+    "ix_nom_items_rows WHERE i.ID IN (SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND "
+    "Cg_ID IS ?2) UNION ALL SELECT m.Itm_ID, m.Measure_ID, m.Ratio FROM nom_itemsmeasures m "
+    "WHERE m.Itm_ID IN (SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)",
+    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1000000 AS Ratio FROM nom_items i INDEXED BY "
+    "ix_nom_items_rows UNION ALL SELECT m.Itm_ID, m.Measure_ID, m.Ratio FROM nom_itemsmeasures m"};
 const FieldDef kRatioFields[] = {decimalField("Ratio", 18, 6)};
 
 const ReferenceList kReferentials[] = {
@@ -390,7 +394,8 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
     // A row or more per product of the list: straight into the byte form too.
     ctx.response.writeProperty(
         "ValidMeaRatios",
-        Variant(ObjectRef(ColumnarRows::read(ctx.db, kRatios, pair, kRatioFields))));
+        Variant(ObjectRef(every ? ColumnarRows::read(ctx.db, kRatios.whole, {}, kRatioFields)
+                                : ColumnarRows::read(ctx.db, kRatios.ofList, pair, kRatioFields))));
 }
 
 // Request "ID" (the head; empty for a new price list), "Contragents",

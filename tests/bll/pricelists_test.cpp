@@ -10,6 +10,7 @@
 #include "bll_support.h"
 
 #include <algorithm>
+#include <map>
 
 namespace bll_test {
 namespace {
@@ -277,6 +278,21 @@ TEST_F(PriceListsTest, ARowTakesTheBestOfSeveralBarcodesCodesAndDeliveries) {
                   "- - - -");
         EXPECT_EQ(dec("SupplPlPrice"), "2.09");
         EXPECT_EQ(dec("BasePrice"), "2.4");
+        // The first product's measures: its own at 1, and the others of it.
+        std::map<std::string, std::string> measures;
+        auto ratios = r.rs("ValidMeaRatios");
+        for (ratios->moveFirst(); !ratios->eof(); ratios->moveNext())
+            if (ratios->value("Itm_ID").toString() == item0)
+                measures[ratios->value("Measure_ID").toString()] =
+                    ratios->value("Ratio").toDecimal().toString();
+        std::map<std::string, std::string> expected{{measure, "1"}};
+        auto own = admin_->database().prepare(
+            "SELECT Measure_ID, Ratio FROM nom_itemsmeasures WHERE Itm_ID = ?1");
+        own->bindText(1, item0);
+        while (own->step())
+            expected[std::string(own->text(0))] =
+                (pelta::Decimal(own->int64(1)) / pelta::Decimal(1000000)).toString();
+        EXPECT_EQ(measures, expected);
     };
     check("a list of few of the products", 8);
 
