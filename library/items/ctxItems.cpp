@@ -616,6 +616,8 @@ void ctxItems::DetailSaved(RecordsetRef ListRow) {
             auto rows = ListRow->clone();
             for (rows->moveFirst(); !rows->eof(); rows->moveNext())
                 m_oPricing->Forget(C2Str(rows->value("ID")));
+            // The rows' base measure, currency and VAT are read again too.
+            m_oCacheDef->Drop(itemsets::ItemsCurrencyMeasure);
             m_vLastBookmark.clear();
         }
     } catch (...) {

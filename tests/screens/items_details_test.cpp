@@ -306,6 +306,15 @@ TEST_F(ItemDetailsTest, APriceSavedInTheEditorIsWhatTheListShowsNext) {
     EXPECT_EQ(cell(code, "BasePriceWithVat"), norm(D("14.808")));
     EXPECT_EQ(cell("0000002", "BasePrice"),
               norm(RetailPrice("0000002", currency("BGN"), measure("бр"))));
+
+    // A new base measure: the list shows the price in it, of which there
+    // is none.
+    d = openItem(code);
+    ASSERT_NE(d, nullptr);
+    f(d)->userSetValue("cboMeasure", pelta::Variant(measure("кг")));
+    ASSERT_TRUE(d->FormExtender()->SaveDocument()) << agent->last().text;
+    EXPECT_EQ(cell(code, "MeasureCode"), pelta::Variant("кг"));
+    EXPECT_EQ(cell(code, "BasePrice"), pelta::Variant("N/A"));
 }
 
 TEST_F(ItemDetailsTest, OnlyALeafDirectionMayBeChosen) {
