@@ -174,35 +174,50 @@ constexpr const char* kRowGroups =
 // A side of a table of every product, read for the products of the price
 // list, or for every product where the list holds most of them (cheaper
 // than looking each of its products up; the rows of the others are passed
-// over as the rows are read along).
+// over as the rows are read along). Each is written once, with the place
+// of the condition on the list's products left to fill.
 struct ProductSide {
     const char* ofList;
     const char* whole;
 };
+// `ON(keyword, column)`: the condition on the list's products, or nothing.
+#define OF_LIST(KEYWORD, COLUMN) " " KEYWORD " " COLUMN " IN " PRICE_LIST_ITEMS
+#define OF_EVERY(KEYWORD, COLUMN) ""
+#define PRODUCT_SIDE(SQL) \
+    { SQL(OF_LIST), SQL(OF_EVERY) }
 // The default barcode, else the first.
-constexpr ProductSide kRowBarcodes{
-    "SELECT b.Itm_ID, b.BarCode AS ItemBarCode FROM nom_itemsbarcodes b WHERE b.Itm_ID "
-    "IN " PRICE_LIST_ITEMS " ORDER BY b.Itm_ID, b.IsDef DESC NULLS LAST, b.BarCode",
-    "SELECT b.Itm_ID, b.BarCode AS ItemBarCode FROM nom_itemsbarcodes b "
-    "ORDER BY b.Itm_ID, b.IsDef DESC NULLS LAST, b.BarCode"};
+#define ROW_BARCODES(ON)                                                     \
+    "SELECT b.Itm_ID, b.BarCode AS ItemBarCode FROM nom_itemsbarcodes b" ON( \
+        "WHERE", "b.Itm_ID") " ORDER BY b.Itm_ID, b.IsDef DESC NULLS LAST, b.BarCode"
+constexpr ProductSide kRowBarcodes PRODUCT_SIDE(ROW_BARCODES);
 // The product's own value in the price list's dimension (?3), which takes
 // the place of its group's.
-constexpr ProductSide kRowDimValues{
-    "SELECT d.Itm_ID, lv.Name AS PltDimValueName, lv.ID AS PltDimValue_ID FROM "
-    "nom_itemsdimvalues d JOIN nom_dimvalues lv ON lv.ID = d.ListValue_ID WHERE d.Dimension_ID "
-    "= ?3 AND d.Itm_ID IN " PRICE_LIST_ITEMS " ORDER BY d.Itm_ID, d.ListValue_ID",
-    "SELECT d.Itm_ID, lv.Name AS PltDimValueName, lv.ID AS PltDimValue_ID FROM "
-    "nom_itemsdimvalues d JOIN nom_dimvalues lv ON lv.ID = d.ListValue_ID WHERE d.Dimension_ID "
-    "= ?3 ORDER BY d.Itm_ID, d.ListValue_ID"};
+#define ROW_DIM_VALUES(ON)                                                                       \
+    "SELECT d.Itm_ID, lv.Name AS PltDimValueName, lv.ID AS PltDimValue_ID FROM "                 \
+    "nom_itemsdimvalues d JOIN nom_dimvalues lv ON lv.ID = d.ListValue_ID WHERE d.Dimension_ID " \
+    "= ?3" ON("AND", "d.Itm_ID") " ORDER BY d.Itm_ID, d.ListValue_ID"
+constexpr ProductSide kRowDimValues PRODUCT_SIDE(ROW_DIM_VALUES);
 // The latest delivery price of the supplier type (?3) in the row's measure,
 // of any partner.
-constexpr ProductSide kRowDeliveries{
-    "SELECT x.Itm_ID, x.Measure_ID, x.BasePrice AS SupplPlPrice, x.Rate AS SupplPlRate, "
-    "x.Currency_ID AS SupplPlCurrency_ID FROM nom_prices x WHERE x.PlType_ID = ?3 AND x.Itm_ID "
-    "IN " PRICE_LIST_ITEMS " ORDER BY x.Itm_ID, x.Measure_ID, x.LD DESC NULLS LAST, x.ID",
-    "SELECT x.Itm_ID, x.Measure_ID, x.BasePrice AS SupplPlPrice, x.Rate AS SupplPlRate, "
-    "x.Currency_ID AS SupplPlCurrency_ID FROM nom_prices x WHERE x.PlType_ID = ?3 "
-    "ORDER BY x.Itm_ID, x.Measure_ID, x.LD DESC NULLS LAST, x.ID"};
+#define ROW_DELIVERIES(ON)                                                                \
+    "SELECT x.Itm_ID, x.Measure_ID, x.BasePrice AS SupplPlPrice, x.Rate AS SupplPlRate, " \
+    "x.Currency_ID AS SupplPlCurrency_ID FROM nom_prices x WHERE x.PlType_ID = ?3" ON(    \
+        "AND", "x.Itm_ID") " ORDER BY x.Itm_ID, x.Measure_ID, x.LD DESC NULLS LAST, x.ID"
+constexpr ProductSide kRowDeliveries PRODUCT_SIDE(ROW_DELIVERIES);
+// The measures of the products with their ratios. The base measure's ratio
+// is 1, written as the ratios are kept: scaled by 10^6.
+#define RATIOS(ON) \
+    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1000000 AS Ratio FROM nom_items i INDEXED BY "    \
+    "ix_nom_items_rows" ON("WHERE", "i.ID") " UNION ALL SELECT m.Itm_ID, m.Measure_ID, "    \
+    "m.Ratio FROM nom_itemsmeasures m" ON("WHERE", "m.Itm_ID")
+constexpr ProductSide kRatios PRODUCT_SIDE(RATIOS);
+#undef RATIOS
+#undef ROW_DELIVERIES
+#undef ROW_DIM_VALUES
+#undef ROW_BARCODES
+#undef PRODUCT_SIDE
+#undef OF_EVERY
+#undef OF_LIST
 #undef PRICE_LIST_ITEMS
 // The price of the parent type (?1) of the same partner (?2) in the row's
 // measure: the first of its currencies.
@@ -256,16 +271,6 @@ constexpr const char* kPromos =
     "SELECT ID, PriceListType_ID, SeqNo, PromoPlType_ID, FD, TD, IsDiscountActive, IsActive, "
     "CU, CD, LU, LD FROM nom_pricelistpromos WHERE PriceListType_ID = ?1 ORDER BY SeqNo, ID";
 
-// The measures of the price list's products with their ratios, or of every
-// product where the list holds most of them. The base measure's ratio is 1,
-// written as the ratios are kept: scaled by 10^6.
-constexpr ProductSide kRatios{
-    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1000000 AS Ratio FROM nom_items i INDEXED BY "
-    "ix_nom_items_rows WHERE i.ID IN (SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND "
-    "Cg_ID IS ?2) UNION ALL SELECT m.Itm_ID, m.Measure_ID, m.Ratio FROM nom_itemsmeasures m "
-    "WHERE m.Itm_ID IN (SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2)",
-    "SELECT i.ID AS Itm_ID, i.Measure_ID, 1000000 AS Ratio FROM nom_items i INDEXED BY "
-    "ix_nom_items_rows UNION ALL SELECT m.Itm_ID, m.Measure_ID, m.Ratio FROM nom_itemsmeasures m"};
 const FieldDef kRatioFields[] = {decimalField("Ratio", 18, 6)};
 
 const ReferenceList kReferentials[] = {

@@ -471,15 +471,6 @@ void ctxItems::Terminate() {
 
 // ---- fetch ------------------------------------------------------------------------------
 
-// The sets of a row or more per item are read for the rows the list draws
-// (see cItemsPricing), never whole with the list.
-static bool PerItemSet(const std::string& Name) {
-    for (const char* set : {itemsets::PriceList, itemsets::MeasureRatios, itemsets::StoreSaldo,
-                            itemsets::DiscountItems})
-        if (Name == set) return true;
-    return false;
-}
-
 void ctxItems::pvWriteSelection(pelta::PropertyBag& Request) {
     Request.writeProperty("PriceList", pelta::Variant(m_oSel.PriceListType));
     Request.writeProperty("CgOwner", pelta::Variant(m_oSel.Supplier));
@@ -495,9 +486,13 @@ void ctxItems::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     // The list comes with a column per dimension of items.
     if (std::find(missing.begin(), missing.end(), itemsets::List) != missing.end())
         Request.writeProperty("FetchDimensions", pelta::Variant(true));
+    // The sets of a row or more per item are read for the rows the list
+    // draws (cItemsPricing), never whole with the list.
     std::vector<std::string> sets;
     for (const auto& name : missing)
-        if (!PerItemSet(name)) sets.push_back(name);
+        if (std::find(std::begin(itemsets::PerItem), std::end(itemsets::PerItem), name) ==
+            std::end(itemsets::PerItem))
+            sets.push_back(name);
     Request.writeProperty("Sets", pelta::Variant(Joined(sets, ";")));
 }
 

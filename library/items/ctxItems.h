@@ -92,7 +92,6 @@ private:
     void pvFillFilterLists();
     // Keeps the sets of a response in the cache; false on a refusal.
     bool pvStoreSets(pelta::PropertyBag& Response);
-    // Fetches the per-item sets that are missing, a call per group.
     // The selection the service answers prices, stock and discounts for.
     void pvWriteSelection(pelta::PropertyBag& Request);
     // The per-item sets `Sets` of the items given by key (cItemsPricing's

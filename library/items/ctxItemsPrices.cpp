@@ -140,19 +140,6 @@ private:
     std::unordered_map<std::string, std::vector<int64_t>> m_oRows;
 };
 
-// The per-item sets with the slot of the index over each when cached whole
-// (pages read for some items are kept in the set's own slot).
-struct cPerItemSet {
-    const char* Set;
-    const char* Index;
-};
-constexpr cPerItemSet kPerItemSets[] = {
-    {itemsets::PriceList, itemsets::PriceListBmks},
-    {itemsets::MeasureRatios, itemsets::MeasureRatiosBmks},
-    {itemsets::StoreSaldo, itemsets::StoreSaldoBmks},
-    {itemsets::DiscountItems, itemsets::Discounts},
-};
-
 // A reader of the list that stays for as long as the list, with the keys
 // read through it by bookmark.
 class cListKeys final : public pelta::Object {
@@ -271,16 +258,16 @@ void cItemsPricing::Load(const std::vector<std::string>& Items) {
     // The sets some of the items were not read in yet, and those items.
     std::vector<std::string> sets, wanted;
     std::unordered_set<std::string> seen;
-    for (const auto& s : kPerItemSets) {
-        if (CachedSet(m_oCache, s.Set)) continue;
-        auto& pages = Derived<cItemPages>(m_oCache, s.Set);
+    for (const char* set : itemsets::PerItem) {
+        if (CachedSet(m_oCache, set)) continue;
+        auto& pages = Derived<cItemPages>(m_oCache, set);
         bool some = false;
         for (const auto& item : Items) {
             if (item.empty() || pages.Knows(item)) continue;
             some = true;
             if (seen.insert(item).second) wanted.push_back(item);
         }
-        if (some) sets.emplace_back(s.Set);
+        if (some) sets.emplace_back(set);
     }
     for (size_t from = 0; from < wanted.size(); from += kItemsPerRead) {
         const std::vector<std::string> part(
@@ -289,12 +276,11 @@ void cItemsPricing::Load(const std::vector<std::string>& Items) {
                 static_cast<std::ptrdiff_t>(std::min(wanted.size(), from + kItemsPerRead)));
         const auto answered = m_fLoader(part, sets);
         // A set not answered leaves its items without rows until read anew.
-        for (const auto& s : kPerItemSets) {
-            if (std::find(sets.begin(), sets.end(), s.Set) == sets.end()) continue;
+        for (const std::string& set : sets) {
             RecordsetRef page;
             for (const auto& [name, rs] : answered)
-                if (name == s.Set) page = rs;
-            Derived<cItemPages>(m_oCache, s.Set).Add(page, part);
+                if (name == set) page = rs;
+            Derived<cItemPages>(m_oCache, set.c_str()).Add(page, part);
         }
     }
 }
@@ -309,16 +295,15 @@ void cItemsPricing::Prepare(const std::vector<pelta::Variant>& Bookmarks) {
 }
 
 void cItemsPricing::Forget(const std::string& ItemID) {
-    for (const auto& s : kPerItemSets)
-        if (auto* pages = dynamic_cast<cItemPages*>(m_oCache->Item(s.Set).object()))
+    for (const char* set : itemsets::PerItem)
+        if (auto* pages = dynamic_cast<cItemPages*>(m_oCache->Item(set).object()))
             pages->Forget(ItemID);
-    for (const char* memo : {itemsets::ItemsPrices, itemsets::PriceAdditional}) {
-        pelta::Variant v = m_oCache->Item(memo);
-        if (auto* m = dynamic_cast<cMemo<std::string, cItemPrice>*>(v.object()))
-            m->Map.erase(ItemID);
-        if (auto* m = dynamic_cast<cMemo<std::string, std::string>*>(v.object()))
-            m->Map.erase(ItemID);
-    }
+    if (auto* prices = dynamic_cast<cMemo<std::string, cItemPrice>*>(
+            m_oCache->Item(itemsets::ItemsPrices).object()))
+        prices->Map.erase(ItemID);
+    if (auto* additional = dynamic_cast<cMemo<std::string, std::string>*>(
+            m_oCache->Item(itemsets::PriceAdditional).object()))
+        additional->Map.erase(ItemID);
 }
 
 std::string cItemsPricing::CodeOf(const char* Set, const std::string& ID) {

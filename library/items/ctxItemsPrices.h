@@ -33,6 +33,8 @@ inline constexpr const char* MeasureRatiosBmks = "m_cMeasureRatiosBmks";
 inline constexpr const char* ItemsPrices = "m_cItemsPrices";
 inline constexpr const char* StoreSaldoBmks = "m_cStoreSaldoBmks";
 inline constexpr const char* Discounts = "m_cDiscounts";
+// The sets of a row or more per item, read for the rows the list draws.
+inline constexpr const char* PerItem[] = {PriceList, MeasureRatios, StoreSaldo, DiscountItems};
 }  // namespace itemsets
 
 // What the list shows prices, availability and discounts for.
