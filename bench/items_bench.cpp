@@ -4,7 +4,9 @@
 // opens it: the service reads the rows and sets, they travel as bag bytes,
 // the recordsets are opened, the grid is bound and the computed columns of
 // the first 100 rows are filled (their prices, stock and discounts read for
-// those rows). The reference, measured in the same run, is SQLite stepping
+// those rows). It is opened afresh, and again while nothing it shows has
+// changed (the service then hands out the rows it kept). The reference,
+// measured in the same run, is SQLite stepping
 // every column of the list's rows; beside it, those and every row of the
 // per-item sets.
 //
@@ -29,6 +31,7 @@
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
+#include "bll/store/list_snapshots.h"
 #include "framework/extenders.h"
 #include "framework/framework.h"
 #include "framework/grid_extender.h"
@@ -116,13 +119,20 @@ void closeList(pelta::Ref<PeltaNom15::ctxItems>& list) {
     list.reset();
 }
 
-double g_openSeconds = 0, g_bareSeconds = 0;
+// One way of opening measured: its seconds and processor seconds, the
+// process's peak and resident memory, its own (not the database file it
+// maps) at its peak while the list opened and with the list open, and the
+// computed cells of the first page.
+struct Opening {
+    double seconds = 0, cpu = 0, cellsSeconds = 0;
+    long peakKb = 0, openKb = 0, anonPeakKb = 0, anonOpenKb = 0;
+};
+// The first opening, and an opening of the list read before and unchanged
+// since (the service hands out the rows it kept).
+Opening g_first, g_again;
+double g_bareSeconds = 0;
 // The same in processor time of the whole process, fairer on a loaded machine.
-double g_openCpu = 0, g_bareCpu = 0;
-long g_peakKb = 0, g_openKb = 0;
-// The process's own memory (not the database file it maps): its peak as a
-// sampler saw it while the list opened, and with the list open.
-long g_anonPeakKb = 0, g_anonOpenKb = 0;
+double g_bareCpu = 0;
 
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS"), or 0.
 long statusKb(const char* key) {
@@ -145,12 +155,19 @@ bool resetPeak() {
     return static_cast<bool>(clear);
 }
 
-void BM_OpenItemsList(benchmark::State& state) {
+// `again`: the list was read before and has not changed since.
+void OpenItemsList(benchmark::State& state, bool again, Opening& out) {
     double total = 0, cells = 0, cpu = 0;
     int n = 0;
     const bool resets = resetPeak();
+    if (again) {
+        // Read once, as by a person or a colleague earlier.
+        auto list = openList();
+        closeList(list);
+    }
     for (auto _ : state) {
         state.PauseTiming();
+        if (!again) pelta::bll::forgetKeptLists(databasePath());
         resetPeak();
         state.ResumeTiming();
         std::atomic<bool> opened{false};
@@ -172,21 +189,33 @@ void BM_OpenItemsList(benchmark::State& state) {
             state.SkipWithError("the list did not open with every item");
         opened = true;
         sampler.join();
-        g_peakKb = std::max(g_peakKb, statusKb("VmHWM"));
-        g_openKb = std::max(g_openKb, statusKb("VmRSS"));
-        g_anonOpenKb = std::max(g_anonOpenKb, statusKb("RssAnon"));
-        g_anonPeakKb = std::max({g_anonPeakKb, anonPeak.load(), g_anonOpenKb});
+        out.peakKb = std::max(out.peakKb, statusKb("VmHWM"));
+        out.openKb = std::max(out.openKb, statusKb("VmRSS"));
+        out.anonOpenKb = std::max(out.anonOpenKb, statusKb("RssAnon"));
+        out.anonPeakKb = std::max({out.anonPeakKb, anonPeak.load(), out.anonOpenKb});
         closeList(list);
     }
     if (!resets) state.SkipWithError("the peak of resident memory cannot be reset here");
-    g_openSeconds = n ? total / n : 0;
-    g_openCpu = n ? cpu / n : 0;
-    state.counters["cpu_ms"] = g_openCpu * 1000;
-    state.counters["peak_MB"] = static_cast<double>(g_peakKb) / 1024.0;
-    state.counters["open_MB"] = static_cast<double>(g_openKb) / 1024.0;
-    state.counters["own_peak_MB"] = static_cast<double>(g_anonPeakKb) / 1024.0;
+    out.seconds = n ? total / n : 0;
+    out.cpu = n ? cpu / n : 0;
+    out.cellsSeconds = n ? cells / n : 0;
+    state.counters["cpu_ms"] = out.cpu * 1000;
+    state.counters["peak_MB"] = static_cast<double>(out.peakKb) / 1024.0;
+    state.counters["open_MB"] = static_cast<double>(out.openKb) / 1024.0;
+    state.counters["own_peak_MB"] = static_cast<double>(out.anonPeakKb) / 1024.0;
     // The computed cells of the first 100 rows, once the rows are in.
-    state.counters["first_page_cells_ms"] = n ? cells / n * 1000 : 0;
+    state.counters["first_page_cells_ms"] = out.cellsSeconds * 1000;
+}
+
+// The service reads the list afresh: nothing is kept from before.
+void BM_OpenItemsList(benchmark::State& state) {
+    OpenItemsList(state, false, g_first);
+}
+
+// The list was read before, by this person or another, and nothing it shows
+// has changed since.
+void BM_OpenItemsListAgainUnchanged(benchmark::State& state) {
+    OpenItemsList(state, true, g_again);
 }
 
 // SQLite stepping every column of every row of `statements`, by its kind.
@@ -350,6 +379,7 @@ void BM_QuickFilterNameSubstringOtherCoreBusy(benchmark::State& state) {
 BENCHMARK(BM_BareSqliteListRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareSqliteListAndEveryItemSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenItemsListAgainUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QuickFindCode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindWeightBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -366,23 +396,28 @@ int main(int argc, char** argv) {
     databasePath();
     host();
     benchmark::RunSpecifiedBenchmarks();
-    if (g_bareSeconds > 0 && g_openSeconds > 0)
-        std::printf("opening the list %.3f s / bare SQLite read of its rows %.3f s: %.2fx\n",
-                    g_openSeconds, g_bareSeconds, g_openSeconds / g_bareSeconds);
-    if (g_bareCpu > 0 && g_openCpu > 0)
-        std::printf("in processor time: %.3f s / %.3f s: %.2fx\n", g_openCpu, g_bareCpu,
-                    g_openCpu / g_bareCpu);
-    if (g_setsSeconds > 0 && g_openSeconds > 0)
+    const auto report = [](const char* what, const Opening& o) {
+        if (o.seconds <= 0) return;
+        if (g_bareSeconds > 0)
+            std::printf("%s %.3f s / bare SQLite read of its rows %.3f s: %.2fx\n", what, o.seconds,
+                        g_bareSeconds, o.seconds / g_bareSeconds);
+        if (g_bareCpu > 0 && o.cpu > 0)
+            std::printf("  in processor time: %.3f s / %.3f s: %.2fx\n", o.cpu, g_bareCpu,
+                        o.cpu / g_bareCpu);
+        if (g_setsSeconds > 0)
+            std::printf(
+                "  against the bare read of its rows and every row of the per-item sets "
+                "%.3f s (%.3f s of processor): %.2fx\n",
+                g_setsSeconds, g_setsCpu, o.seconds / g_setsSeconds);
+        std::printf("  peak memory while it opens: %.0f MB; resident with it open: %.0f MB\n",
+                    static_cast<double>(o.peakKb) / 1024.0, static_cast<double>(o.openKb) / 1024.0);
         std::printf(
-            "bare SQLite read of its rows and every row of the per-item sets %.3f s "
-            "(%.3f s of processor): the opening is %.2fx of it\n",
-            g_setsSeconds, g_setsCpu, g_openSeconds / g_setsSeconds);
-    std::printf("peak memory while the list opens: %.0f MB; resident with it open: %.0f MB\n",
-                static_cast<double>(g_peakKb) / 1024.0, static_cast<double>(g_openKb) / 1024.0);
-    std::printf(
-        "of which the process's own (not the database file it maps): a peak of %.0f MB "
-        "while it opens, %.0f MB with it open\n",
-        static_cast<double>(g_anonPeakKb) / 1024.0, static_cast<double>(g_anonOpenKb) / 1024.0);
+            "  of which the process's own (not the database file it maps): a peak of %.0f MB "
+            "while it opens, %.0f MB with it open\n",
+            static_cast<double>(o.anonPeakKb) / 1024.0, static_cast<double>(o.anonOpenKb) / 1024.0);
+    };
+    report("opening the list", g_first);
+    report("opening it again, unchanged", g_again);
     openOnce().reset();
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 #include "bll/operations/operations.h"
 #include "bll/service.h"
 #include "bll/store/columnar.h"
+#include "bll/store/list_snapshots.h"
 #include "bll/store/media.h"
 #include "platform/automation/guid.h"
 #include "platform/data/criteria.h"
@@ -234,7 +235,14 @@ void getNomItems(OperationContext& ctx) {
         std::string sql = kItemsList.select;
         sql.insert(sql.find(" FROM nom_items i"), columns);
         sql += where();
-        answerRows(ctx, "List", sql + " ORDER BY " + kItemsList.orderBy, dims, shapes);
+        sql += " ORDER BY " + kItemsList.orderBy;
+        // The whole list is kept between readings; a filtered one is not,
+        // so that it does not push the whole one out.
+        if (!filter && wants(ctx, "List"))
+            ctx.response.writeProperty(
+                "List", Variant(ObjectRef(keptListRows(ctx.db, "ItemsList", sql, dims, shapes))));
+        else
+            answerRows(ctx, "List", sql, dims, shapes);
     } else {
         answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
     }

@@ -177,6 +177,9 @@ public:
     // A database of a server, shared by processes that may run on other
     // machines, rather than a file of this one.
     virtual bool onServer() const noexcept { return false; }
+    // The file of a database of this machine; empty for a server's or one
+    // held in memory.
+    virtual std::string filePath() const { return {}; }
 };
 
 // A transaction that rolls back unless committed.

@@ -26,6 +26,7 @@
 #include "bll/store/migrations_reads.h"
 #include "bll/store/migrations_reference.h"
 #include "bll/store/migrations_reserved.h"
+#include "bll/store/migrations_revisions.h"
 #include "bll/store/migrations_server.h"
 #include "bll/store/migrations_trade.h"
 
@@ -1271,6 +1272,8 @@ constexpr Migration kMigrations[] = {
      kMigrationReadsCovering},
     {32, "large reads: what a price list's rows show of their products, from an index",
      kMigrationReadsItems},
+    {33, "revisions of the items list, so that an unchanged list is not read again",
+     kMigrationRevisions},
 };
 
 // sys_migrations exists: migrate() creates it first.

@@ -325,6 +325,11 @@ public:
         }
     }
 
+    std::string filePath() const override {
+        const char* name = sqlite3_db_filename(db_, "main");
+        return name ? std::string(name) : std::string();
+    }
+
     void begin(bool write) override {
         if (inTx_) raise(errc::InvalidProcedureCall, "Transaction already open", "Database");
         execute(write ? "BEGIN IMMEDIATE" : "BEGIN");

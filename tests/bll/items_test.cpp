@@ -6,6 +6,7 @@
 #include "bll/operations/items.h"
 #include "bll/operations/operations.h"
 #include "bll/store/columnar.h"
+#include "bll/store/list_snapshots.h"
 #include "bll_support.h"
 #include "platform/automation/guid.h"
 
@@ -105,6 +106,116 @@ TEST_F(ItemsBllTest, ThePerItemSetsOfTheItemsAskedForAloneAsAListDrawsThem) {
     ASSERT_TRUE(none.success);
     EXPECT_EQ(none.rs("PriceList")->recordCount(), 0);
     EXPECT_EQ(none.rs("StoreSaldo")->recordCount(), 0);
+}
+
+// The whole list, as the screen asks for it, is read again whenever
+// anything it shows has changed, whoever wrote it; while nothing has, the
+// rows read before are handed out again.
+TEST_F(ItemsBllTest, TheWholeListShowsEveryChangeOfWhatItShows) {
+    pelta::PropertyBag request;
+    request.writeProperty("FetchDimensions", Variant(true));
+    request.writeProperty("Sets", Variant("List"));
+    auto list = [&] {
+        auto r = get(request);
+        EXPECT_TRUE(r.success);
+        return r.rs("List");
+    };
+    auto cell = [&](const char* field) {
+        auto rows = list();
+        if (!rows->find("Code = '0000002'")) return std::string("<no row>");
+        const Variant v = rows->value(field);
+        return v.isNull() ? std::string("<null>") : v.toString();
+    };
+    const std::string name = cell("Name");
+    EXPECT_EQ(cell("Name"), name);
+    EXPECT_EQ(list()->recordCount(), 40);
+
+    // Another writer, as another program would be.
+    auto other = pelta::bll::openDatabase(path_);
+    other->execute("UPDATE nom_items SET Name = 'Болт М8x40' WHERE Code = '0000002'");
+    EXPECT_EQ(cell("Name"), "Болт М8x40");
+    other->execute(
+        "UPDATE nom_dimvalues SET Name = 'Крепежи' WHERE ID = "
+        "(SELECT DimValue_ID FROM nom_items WHERE Code = '0000002')");
+    EXPECT_EQ(cell("DimValueName"), "Крепежи");
+    other->execute(
+        "UPDATE nom_measures SET Code = 'к-т' WHERE ID = "
+        "(SELECT Measure_ID FROM nom_items WHERE Code = '0000002')");
+    EXPECT_EQ(cell("DefMeasureCode"), "к-т");
+    other->execute(
+        "UPDATE nom_itemtypes SET Name = 'Резервна част' WHERE ID = "
+        "(SELECT ItmType_ID FROM nom_items WHERE Code = '0000002')");
+    EXPECT_EQ(cell("ItemTypeName"), "Резервна част");
+
+    // A second dimension of items is a column of its own; then a value of
+    // it given to the item.
+    const std::string colour = "{5B1D0A61-0C55-4E61-9C1A-3F0D2A6B7C01}";
+    const std::string red = "{5B1D0A61-0C55-4E61-9C1A-3F0D2A6B7C02}";
+    other->execute("INSERT INTO nom_dimlists (ID, Name, IsActive) VALUES ('" + colour +
+                   "', 'Цвят', 1)");
+    other->execute(
+        "INSERT INTO nom_dimensions (ID, Name, IsActive, Type, Code, DimList_ID) VALUES ('" +
+        colour + "', 'Цвят', 1, 2, 'CLR', '" + colour + "')");
+    other->execute(
+        "INSERT INTO nom_dimvalues (ID, Dimension_ID, DimList_ID, Name, FullName, IsActive) "
+        "VALUES ('" +
+        red + "', '" + colour + "', '" + colour + "', 'Червен', 'Цвят\\Червен', 1)");
+    EXPECT_EQ(cell("Dim1"), "<null>");
+    other->execute(
+        "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) "
+        "SELECT '{5B1D0A61-0C55-4E61-9C1A-3F0D2A6B7C03}', ID, '" +
+        colour + "', '" + red + "' FROM nom_items WHERE Code = '0000002'");
+    EXPECT_EQ(cell("Dim1"), "Червен");
+    other->execute("UPDATE nom_dimvalues SET Name = 'Алено' WHERE ID = '" + red + "'");
+    EXPECT_EQ(cell("Dim1"), "Алено");
+
+    // An item gone is gone from the list.
+    other->execute("DELETE FROM nom_itemsdimvalues WHERE ListValue_ID = '" + red + "'");
+    other->execute(
+        "INSERT INTO nom_items (ID, Code, Name, Measure_ID, Vat) SELECT "
+        "'{5B1D0A61-0C55-4E61-9C1A-3F0D2A6B7C04}', '0000041', 'Нов', Measure_ID, Vat "
+        "FROM nom_items WHERE Code = '0000002'");
+    EXPECT_EQ(list()->recordCount(), 41);
+    other->execute("DELETE FROM nom_items WHERE Code = '0000041'");
+    EXPECT_EQ(list()->recordCount(), 40);
+    EXPECT_EQ(cell("Dim1"), "<null>");
+
+    // The rows kept are handed out while the revision they were read at
+    // stands: a change whose revision is put back is not read. A server
+    // database keeps no revisions and reads the list each time.
+    if (admin_->database().onServer()) return;
+    auto revision = [&] {
+        return scalar("SELECT CAST(Revision AS TEXT) FROM sys_revisions WHERE Name = 'ItemsList'")
+            .toString();
+    };
+    const std::string read = revision();
+    other->execute("UPDATE nom_items SET Name = 'Болт М10' WHERE Code = '0000002'");
+    EXPECT_NE(revision(), read);
+    other->execute("UPDATE sys_revisions SET Revision = " + read + " WHERE Name = 'ItemsList'");
+    EXPECT_EQ(cell("Name"), "Болт М8x40");
+    // They are kept in a file beside the database, and a program started
+    // again takes them from there; a file cut short is read afresh.
+    pelta::bll::forgetKeptLists();
+    EXPECT_EQ(cell("Name"), "Болт М8x40");
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : std::filesystem::directory_iterator(path_ + "-lists"))
+        files.push_back(f.path());
+    ASSERT_EQ(files.size(), 1u);
+    std::filesystem::resize_file(files[0], std::filesystem::file_size(files[0]) - 1);
+    pelta::bll::forgetKeptLists();
+    EXPECT_EQ(cell("Name"), "Болт М10");
+    // A database made anew at the same path is not taken for the old one.
+    other.reset();
+    admin_.reset();
+    for (const char* end : {"", "-wal", "-shm"})
+        std::filesystem::remove(path_ + end);
+    pelta::bll::DemoOptions o;
+    o.banks = 2;
+    o.rateDays = 3;
+    o.currenciesPerRate = 3;
+    path_ = demoDatabase(dir_, o, server_);
+    admin_ = pelta::bll::Connection::open(path_, "admin", logger_);
+    EXPECT_EQ(cell("Name"), name);
 }
 
 TEST_F(ItemsBllTest, AUserWithoutRightsToItemsIsRefused) {

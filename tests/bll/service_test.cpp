@@ -134,11 +134,16 @@ TEST_F(ServiceTest, DemoDataIsDeterministic) {
     o.currenciesPerRate = 3;
     std::string other = (dir_ / "again.db").string();
     pelta::bll::createDemoDatabase(other, o);
-    // Everything but the time the migrations ran.
+    // Everything but the time the migrations ran and the revisions of the
+    // lists, which are random.
     auto strip = [](std::string d) {
-        size_t a = d.find("[sys_migrations]");
-        size_t b = d.find('[', a + 1);
-        return d.erase(a, b - a);
+        for (const char* table : {"[sys_migrations]", "[sys_revisions]"}) {
+            size_t a = d.find(table);
+            if (a == std::string::npos) continue;
+            size_t b = d.find('[', a + 1);
+            d.erase(a, b == std::string::npos ? std::string::npos : b - a);
+        }
+        return d;
     };
     EXPECT_EQ(strip(dump(other)), strip(dump(path_)));
     EXPECT_THROW(pelta::bll::createDemoDatabase(other, o), pelta::Error);

@@ -1,0 +1,302 @@
+#include "bll/store/list_snapshots.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "bll/store/columnar.h"
+
+namespace pelta::bll {
+
+namespace {
+
+// A list's bytes: mapped from its file, or held when it has none.
+class Snapshot {
+public:
+    explicit Snapshot(Bytes held) : held_(std::move(held)), bytes_(held_) {}
+    Snapshot(void* map, size_t mapSize, size_t offset)
+        : map_(map),
+          mapSize_(mapSize),
+          bytes_(static_cast<const uint8_t*>(map) + offset, mapSize - offset) {}
+    ~Snapshot() {
+        if (map_) ::munmap(map_, mapSize_);
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    std::span<const uint8_t> bytes() const noexcept { return bytes_; }
+
+private:
+    Bytes held_;
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
+    std::span<const uint8_t> bytes_;
+};
+
+// A list's bytes as a recordset's byte form, shared by every answer that
+// hands them out.
+class KeptRows final : public Persistable {
+public:
+    explicit KeptRows(std::shared_ptr<const Snapshot> kept) : kept_(std::move(kept)) {}
+    std::string_view persistTag() const override { return "Recordset"; }
+    void persist(ByteWriter& w) const override {
+        w.raw(kept_->bytes().data(), kept_->bytes().size());
+    }
+    size_t persistSize() const override { return kept_->bytes().size(); }
+
+private:
+    std::shared_ptr<const Snapshot> kept_;
+};
+
+struct Kept {
+    std::string key;  // the list, the statement and its parameters
+    int64_t revision = 0;
+    std::shared_ptr<const Snapshot> snapshot;
+};
+
+// The lists kept in memory, the last handed out first. Two are kept: the
+// list as a screen reads it and one other (its columns of other
+// dimensions), so that a million rows are not held more than twice.
+constexpr size_t kListsKept = 2;
+std::mutex g_mutex;
+std::list<Kept> g_kept;
+
+// The statement and its parameters as one text: the same text is the same
+// rows at the same revision. None for parameters that are not plain values.
+std::optional<std::string> keyOf(std::string_view list, std::string_view sql,
+                                 std::span<const Variant> params) {
+    std::string key(list);
+    key += '\x1F';
+    key += sql;
+    for (const Variant& p : params) {
+        if (p.isObject() || p.isArray() || p.isBytes() || p.isError()) return std::nullopt;
+        key += '\x1F';
+        key += std::to_string(static_cast<int>(p.type()));
+        key += ':';
+        if (!p.isNull() && !p.isEmpty() && !p.isMissing()) key += p.toString();
+    }
+    return key;
+}
+
+std::optional<int64_t> revisionOf(Database& db, std::string_view list) {
+    auto st = db.prepare("SELECT Revision FROM sys_revisions WHERE Name = ?1");
+    st->bindText(1, list);
+    if (!st->step() || st->isNull(0)) return std::nullopt;
+    return st->int64(0);
+}
+
+// The files of a database's lists: "<database>-lists/<list>-<hash of the key>.rows".
+std::filesystem::path folderOf(std::string_view database) {
+    return std::filesystem::path(std::string(database) + "-lists");
+}
+std::filesystem::path fileOf(std::string_view database, std::string_view list,
+                             const std::string& key) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(key));
+    return folderOf(database) / (std::string(list) + "-" + hash + ".rows");
+}
+
+// A file: "PLKS", the version (1), the revision, the key and the bytes
+// (their length first).
+constexpr char kMagic[] = {'P', 'L', 'K', 'S'};
+constexpr uint32_t kVersion = 1;
+
+// The kept bytes of `key` at `revision` in `file`, mapped; none when the
+// file is missing, of another key or revision, or not whole.
+std::shared_ptr<const Snapshot> readFile(const std::filesystem::path& file, const std::string& key,
+                                         int64_t revision) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* map = MAP_FAILED;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (regular)
+        map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return nullptr;
+    const size_t mapped = static_cast<size_t>(st.st_size);
+    size_t offset = 0;
+    try {
+        ByteReader r(std::span(static_cast<const uint8_t*>(map), mapped));
+        bool same = true;
+        for (char c : kMagic)
+            same = same && r.u8() == static_cast<uint8_t>(c);
+        same = same && r.u32() == kVersion && r.i64() == revision && r.str() == key;
+        const uint64_t size = same ? r.u64() : 0;
+        if (same && size > 0 && size == r.remaining()) offset = mapped - size;
+    } catch (const Error&) {
+        offset = 0;
+    }
+    if (offset == 0) {
+        ::munmap(map, mapped);
+        return nullptr;
+    }
+    return std::make_shared<Snapshot>(map, mapped, offset);
+}
+
+// Writes the file whole under another name and then puts it in place, so
+// a reader never meets half of one; false when it cannot be written.
+bool writeFile(const std::filesystem::path& file, const std::string& key, int64_t revision,
+               std::span<const uint8_t> bytes) {
+    static std::atomic<unsigned> serial{0};
+    std::error_code ec;
+    std::filesystem::create_directory(file.parent_path(), ec);
+    if (ec) return false;
+    const std::filesystem::path part =
+        file.string() + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    Bytes head;
+    ByteWriter w(head);
+    for (char c : kMagic)
+        w.u8(static_cast<uint8_t>(c));
+    w.u32(kVersion);
+    w.i64(revision);
+    w.str(key);
+    w.u64(bytes.size());
+    auto whole = [fd](std::span<const uint8_t> b) {
+        while (!b.empty()) {
+            const ssize_t n = ::write(fd, b.data(), b.size());
+            if (n <= 0) return false;
+            b = b.subspan(static_cast<size_t>(n));
+        }
+        return true;
+    };
+    const bool written = whole(head) && whole(bytes);
+    if (::close(fd) != 0 || !written || ::rename(part.c_str(), file.c_str()) != 0) {
+        ::unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The revision a file was written at, if it is a file of kept bytes.
+std::optional<int64_t> revisionOfFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    uint8_t head[16];
+    const bool read = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+    ::close(fd);
+    if (!read) return std::nullopt;
+    ByteReader r(head);
+    for (char c : kMagic)
+        if (r.u8() != static_cast<uint8_t>(c)) return std::nullopt;
+    if (r.u32() != kVersion) return std::nullopt;
+    return r.i64();
+}
+
+// Removes the files of `list` written at another revision than `revision`:
+// revisions do not come back, so they will not be read again.
+void removeOutOfDate(const std::filesystem::path& folder, std::string_view list,
+                     int64_t revision) {
+    std::error_code ec;
+    const std::string prefix = std::string(list) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !name.ends_with(".rows")) continue;
+        const auto written = revisionOfFile(entry.path());
+        if (written && *written != revision) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+// Keeps `snapshot` in memory and answers it as rows to write.
+Ref<Persistable> handOut(std::string key, int64_t revision,
+                         std::shared_ptr<const Snapshot> snapshot) {
+    std::list<Kept> gone;
+    std::lock_guard lock(g_mutex);
+    std::erase_if(g_kept, [&](const Kept& k) { return k.key == key; });
+    g_kept.push_front(Kept{std::move(key), revision, snapshot});
+    while (g_kept.size() > kListsKept)
+        gone.splice(gone.end(), g_kept, std::prev(g_kept.end()));
+    return makeRef<KeptRows>(std::move(snapshot));
+}
+
+// Rows read afresh, kept as they are written into the answer: from the
+// answer's own bytes, so that keeping them takes no memory of its own.
+class RowsToKeep final : public Persistable {
+public:
+    RowsToKeep(Ref<ColumnarRows> rows, std::string key, int64_t revision,
+               std::filesystem::path file, std::string list)
+        : rows_(std::move(rows)),
+          key_(std::move(key)),
+          revision_(revision),
+          file_(std::move(file)),
+          list_(std::move(list)) {}
+    std::string_view persistTag() const override { return "Recordset"; }
+    size_t persistSize() const override { return rows_->persistSize(); }
+    void persist(ByteWriter& w) const override {
+        const size_t start = w.size();
+        rows_->persist(w);
+        const std::span<const uint8_t> bytes(w.buffer().data() + start, w.size() - start);
+        std::shared_ptr<const Snapshot> kept;
+        if (writeFile(file_, key_, revision_, bytes)) {
+            kept = readFile(file_, key_, revision_);
+            removeOutOfDate(file_.parent_path(), list_, revision_);
+        }
+        if (!kept) kept = std::make_shared<Snapshot>(Bytes(bytes.begin(), bytes.end()));
+        handOut(key_, revision_, std::move(kept));
+    }
+
+private:
+    Ref<ColumnarRows> rows_;
+    std::string key_;
+    int64_t revision_;
+    std::filesystem::path file_;
+    std::string list_;
+};
+
+}  // namespace
+
+Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view sql,
+                              std::span<const Variant> params, std::span<const FieldDef> fields) {
+    const std::string database = db.filePath();
+    if (database.empty()) return ColumnarRows::read(db, sql, params, fields);
+    // The revision is read before the rows: rows newer than the revision
+    // they are kept under are only read again, never taken for newer ones.
+    const auto revision = revisionOf(db, list);
+    auto keyText = keyOf(list, sql, params);
+    if (!revision || !keyText) return ColumnarRows::read(db, sql, params, fields);
+    std::string key = std::move(*keyText);
+    {
+        std::lock_guard lock(g_mutex);
+        for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+            if (it->key != key) continue;
+            if (it->revision == *revision) {
+                g_kept.splice(g_kept.begin(), g_kept, it);
+                return makeRef<KeptRows>(it->snapshot);
+            }
+            // Out of date: its memory goes back before the list is read.
+            g_kept.erase(it);
+            break;
+        }
+    }
+    const auto file = fileOf(database, list, key);
+    if (auto kept = readFile(file, key, *revision)) return handOut(std::move(key), *revision, kept);
+
+    return makeRef<RowsToKeep>(ColumnarRows::read(db, sql, params, fields), std::move(key),
+                               *revision, file, std::string(list));
+}
+
+void forgetKeptLists(std::string_view file) {
+    std::list<Kept> gone;
+    {
+        std::lock_guard lock(g_mutex);
+        gone.swap(g_kept);
+    }
+    if (file.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(folderOf(file), ec);
+}
+
+}  // namespace pelta::bll

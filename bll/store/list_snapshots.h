@@ -1,0 +1,36 @@
+// Large lists kept as their bytes between readings. A list is kept with the
+// revision of the data it was read from (sys_revisions, kept by the file
+// database's triggers) and handed out again, without a read, while that
+// revision stands: the next opening of an unchanged list, by this session,
+// another, or this program started again, costs copying its bytes.
+//
+// The bytes are kept in a file beside the database (its name and "-lists")
+// and mapped, so the system can take their memory back and give it again
+// from the file; when the file cannot be written they are kept in memory.
+// Kept bytes are never changed, so sessions share them and no session sees
+// another's edits.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "bll/store/database.h"
+#include "platform/automation/object.h"
+#include "platform/data/bytes.h"
+#include "platform/data/recordset.h"
+
+namespace pelta::bll {
+
+// The rows of `sql` (ColumnarRows::read with `params` and `fields`), as a
+// recordset's byte form to write into a bag: those kept for the same
+// statement at the current revision of `list`, or read and kept. Read each
+// time from a server's database, or when `list` has no revision.
+Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view sql,
+                              std::span<const Variant> params = {},
+                              std::span<const FieldDef> fields = {});
+
+// Forgets every list kept in memory, and the files of those of the database
+// `file` (none when empty): the next reading reads afresh.
+void forgetKeptLists(std::string_view file = {});
+
+}  // namespace pelta::bll
