@@ -1274,6 +1274,8 @@ constexpr Migration kMigrations[] = {
      kMigrationReadsItems},
     {33, "revisions of the items list, so that an unchanged list is not read again",
      kMigrationRevisions},
+    {34, "large reads: the latest delivery prices of a type in the order of the products",
+     kMigrationReadsTypeItems},
 };
 
 // sys_migrations exists: migrate() creates it first.

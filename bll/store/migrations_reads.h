@@ -38,4 +38,12 @@ CREATE INDEX ix_nom_items_rows
     ON nom_items (ID, Code, Name, Vat, VatPriceScale, DimValue_ID, Measure_ID, DutyTariffPrc);
 )SQL";
 
+// The latest delivery price of every product of a type, read in the order
+// of the products (a price list's rows take it from there) from the index
+// alone, without sorting the type's prices.
+inline constexpr const char* kMigrationReadsTypeItems = R"SQL(
+CREATE INDEX ix_nom_prices_type_item
+    ON nom_prices (PlType_ID, Itm_ID, Measure_ID, LD DESC, ID, BasePrice, Rate, Currency_ID);
+)SQL";
+
 }  // namespace pelta::bll
