@@ -71,6 +71,9 @@ inline sqlite3* openSqlite(const std::string& path, int flags = SQLITE_OPEN_READ
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     sqlite3_busy_timeout(db, 5000);
+    // Temporary storage in memory, as the service keeps it: sorts, and the
+    // journal of a statement that fires triggers, are not written to a file.
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return db;
 }
 
