@@ -9,14 +9,16 @@
 
 namespace pelta::bll {
 
-#define PELTA_REVISION_TRIGGER(table, event, list)                                            \
-    "-- (file databases only)\n"                                                              \
-    "CREATE TRIGGER tr_" #table "_revision_" #event " AFTER " #event " ON " #table " BEGIN\n" \
-    "    UPDATE sys_revisions SET Revision = random() WHERE Name = '" list "';\n"            \
+#define PELTA_REVISION_TRIGGER(table, event, list)                                 \
+    "-- (file databases only)\n"                                                   \
+    "CREATE TRIGGER tr_" #table "_revision_" #event " AFTER " #event " ON " #table \
+    " BEGIN\n"                                                                     \
+    "    UPDATE sys_revisions SET Revision = random() WHERE Name = '" list         \
+    "';\n"                                                                         \
     "END;\n"
-#define PELTA_REVISION_TRIGGERS(table, list)        \
-    PELTA_REVISION_TRIGGER(table, INSERT, list)     \
-    PELTA_REVISION_TRIGGER(table, UPDATE, list)     \
+#define PELTA_REVISION_TRIGGERS(table, list)    \
+    PELTA_REVISION_TRIGGER(table, INSERT, list) \
+    PELTA_REVISION_TRIGGER(table, UPDATE, list) \
     PELTA_REVISION_TRIGGER(table, DELETE, list)
 
 // The items list: the items with the names of their types, groups, measures
@@ -29,13 +31,13 @@ inline constexpr const char* kMigrationRevisions =
     ");\n"
     "INSERT INTO sys_revisions (Name, Revision) VALUES ('ItemsList', 0);\n"
     "-- (file databases only)\n"
-    "UPDATE sys_revisions SET Revision = random();\n"  //
-    PELTA_REVISION_TRIGGERS(nom_items, "ItemsList")         //
-    PELTA_REVISION_TRIGGERS(nom_itemtypes, "ItemsList")     //
-    PELTA_REVISION_TRIGGERS(nom_dimvalues, "ItemsList")     //
-    PELTA_REVISION_TRIGGERS(nom_measures, "ItemsList")      //
-    PELTA_REVISION_TRIGGERS(nom_costcenters, "ItemsList")   //
-    PELTA_REVISION_TRIGGERS(nom_dimensions, "ItemsList")    //
+    "UPDATE sys_revisions SET Revision = random();\n"         //
+    PELTA_REVISION_TRIGGERS(nom_items, "ItemsList")           //
+    PELTA_REVISION_TRIGGERS(nom_itemtypes, "ItemsList")       //
+    PELTA_REVISION_TRIGGERS(nom_dimvalues, "ItemsList")       //
+    PELTA_REVISION_TRIGGERS(nom_measures, "ItemsList")        //
+    PELTA_REVISION_TRIGGERS(nom_costcenters, "ItemsList")     //
+    PELTA_REVISION_TRIGGERS(nom_dimensions, "ItemsList")      //
     PELTA_REVISION_TRIGGERS(nom_itemsdimvalues, "ItemsList")  //
     PELTA_REVISION_TRIGGERS(nom_itemsdimmedia, "ItemsList")   //
     PELTA_REVISION_TRIGGERS(nom_mediafiles, "ItemsList")      //
