@@ -39,6 +39,10 @@ const ListDef kItemsList{
     "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID",
     "i.ID", "i.Code"};
 
+// The list's order: by code, which is the items' own; a million items are
+// read in two parts at once.
+const ListOrder kItemsListOrder{.orderBy = "i.Code", .table = "nom_items", .column = "Code"};
+
 // The dimensions of items with the list's field that holds an item's values
 // of each: the group (?1, the default item dimension) is DimValueName, the
 // others Dim1, Dim2 ... in the order of their names.
@@ -234,15 +238,17 @@ void getNomItems(OperationContext& ctx) {
         }
         std::string sql = kItemsList.select;
         sql.insert(sql.find(" FROM nom_items i"), columns);
-        sql += where();
-        sql += " ORDER BY " + kItemsList.orderBy;
         // The whole list is kept between readings; a filtered one is not,
         // so that it does not push the whole one out.
         if (!filter && wants(ctx, "List"))
             ctx.response.writeProperty(
-                "List", Variant(ObjectRef(keptListRows(ctx.db, "ItemsList", sql, dims, shapes))));
-        else
-            answerRows(ctx, "List", sql, dims, shapes);
+                "List", Variant(ObjectRef(keptListRows(ctx.db, "ItemsList", sql, kItemsListOrder,
+                                                       dims, shapes))));
+        else {
+            // The filter's values join the parameters first.
+            sql += where();
+            answerRows(ctx, "List", sql + " ORDER BY " + kItemsList.orderBy, dims, shapes);
+        }
     } else {
         answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
     }

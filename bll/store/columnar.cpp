@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -327,6 +329,31 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
     } catch (const OutOfOrder&) {
         return readRows(db, sql, params, fields, sides, orderBy, false);
     }
+}
+
+Ref<ColumnarRows> ColumnarRows::readTwo(Database& db, std::string_view first, Database& other,
+                                        std::string_view rest, std::span<const Variant> params,
+                                        std::span<const FieldDef> fields) {
+    Ref<ColumnarRows> later;
+    std::exception_ptr failed;
+    std::thread helper([&] {
+        try {
+            later = readRows(other, rest, params, fields, {}, {}, true);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    Ref<ColumnarRows> rows;
+    try {
+        rows = readRows(db, first, params, fields, {}, {}, true);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failed) std::rethrow_exception(failed);
+    rows->rows_.append(std::move(later->rows_));
+    return rows;
 }
 
 }  // namespace pelta::bll

@@ -45,6 +45,13 @@ public:
                                   std::span<const FieldDef> fields = {},
                                   std::span<const SideColumns> sides = {},
                                   std::span<const std::string_view> orderBy = {});
+    // The rows of `first` on `db` and, at the same time on a thread of its
+    // own, those of `rest` on `other`, both with `params`, written one after
+    // the other: a large list read on two connections at once. The two
+    // statements give the same columns.
+    static Ref<ColumnarRows> readTwo(Database& db, std::string_view first, Database& other,
+                                     std::string_view rest, std::span<const Variant> params = {},
+                                     std::span<const FieldDef> fields = {});
     explicit ColumnarRows(RecordsetWriter rows) : rows_(std::move(rows)) {}
 
     size_t rowCount() const noexcept { return rows_.rowCount(); }

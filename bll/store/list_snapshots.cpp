@@ -198,8 +198,7 @@ std::optional<int64_t> revisionOfFile(const std::filesystem::path& file) {
 
 // Removes the files of `list` written at another revision than `revision`:
 // revisions do not come back, so they will not be read again.
-void removeOutOfDate(const std::filesystem::path& folder, std::string_view list,
-                     int64_t revision) {
+void removeOutOfDate(const std::filesystem::path& folder, std::string_view list, int64_t revision) {
     std::error_code ec;
     const std::string prefix = std::string(list) + "-";
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -258,8 +257,48 @@ private:
 
 }  // namespace
 
-Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view sql,
-                              std::span<const Variant> params, std::span<const FieldDef> fields) {
+namespace {
+
+// A large list read afresh: its first half on `db`, its second at the same
+// time on a connection of its own, where both see the list at `revision`;
+// else all of it on `db`.
+Ref<ColumnarRows> readAfresh(Database& db, const std::string& database, std::string_view list,
+                             int64_t revision, std::string_view select, const ListOrder& order,
+                             std::span<const Variant> params, std::span<const FieldDef> fields) {
+    const std::string by = std::string(" ORDER BY ") + std::string(order.orderBy);
+    auto whole = [&] { return ColumnarRows::read(db, std::string(select) + by, params, fields); };
+    auto count = db.prepare("SELECT COUNT(*) FROM " + std::string(order.table));
+    if (!count->step() || count->int64(0) < static_cast<int64_t>(order.partsFrom)) return whole();
+    auto middle =
+        db.prepare("SELECT " + std::string(order.column) + " FROM " + std::string(order.table) +
+                   " ORDER BY " + std::string(order.column) + " LIMIT 1 OFFSET ?1");
+    middle->bindInt64(1, count->int64(0) / 2);
+    if (!middle->step() || middle->isNull(0)) return whole();
+    std::vector<Variant> split(params.begin(), params.end());
+    split.emplace_back(std::string(middle->text(0)));
+    std::unique_ptr<Database> other;
+    try {
+        other = openSqlite(database);
+        other->begin(false);
+        // The other connection's view of the data starts with this read:
+        // the same revision is the same list.
+        if (revisionOf(*other, list) != revision) return whole();
+    } catch (const Error&) {
+        return whole();
+    }
+    const std::string at = "?" + std::to_string(split.size());
+    const std::string column(order.orderBy);
+    const std::string first = std::string(select) + " WHERE " + column + " < " + at + by;
+    const std::string rest = std::string(select) + " WHERE " + column + " >= " + at + by;
+    return ColumnarRows::readTwo(db, first, *other, rest, split, fields);
+}
+
+}  // namespace
+
+Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view select,
+                              const ListOrder& order, std::span<const Variant> params,
+                              std::span<const FieldDef> fields) {
+    const std::string sql = std::string(select) + " ORDER BY " + std::string(order.orderBy);
     const std::string database = db.filePath();
     if (database.empty()) return ColumnarRows::read(db, sql, params, fields);
     // The revision is read before the rows: rows newer than the revision
@@ -284,8 +323,9 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
     const auto file = fileOf(database, list, key);
     if (auto kept = readFile(file, key, *revision)) return handOut(std::move(key), *revision, kept);
 
-    return makeRef<RowsToKeep>(ColumnarRows::read(db, sql, params, fields), std::move(key),
-                               *revision, file, std::string(list));
+    return makeRef<RowsToKeep>(
+        readAfresh(db, database, list, *revision, select, order, params, fields), std::move(key),
+        *revision, file, std::string(list));
 }
 
 void forgetKeptLists(std::string_view file) {

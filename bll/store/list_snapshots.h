@@ -21,12 +21,24 @@
 
 namespace pelta::bll {
 
-// The rows of `sql` (ColumnarRows::read with `params` and `fields`), as a
-// recordset's byte form to write into a bag: those kept for the same
-// statement at the current revision of `list`, or read and kept. Read each
-// time from a server's database, or when `list` has no revision.
-Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view sql,
-                              std::span<const Variant> params = {},
+// How a list is ordered, and read in two parts at once when it is large:
+// by `orderBy`, a column of distinct values that are those of `column` of
+// `table`, the list's rows being that table's.
+struct ListOrder {
+    std::string_view orderBy;
+    std::string_view table;
+    std::string_view column;
+    // The rows from which a list is read in two parts, on two connections.
+    size_t partsFrom = 50000;
+};
+
+// The rows of `select` (no WHERE or ORDER BY of its own) in `order`, read
+// as ColumnarRows::read with `params` and `fields` does, as a recordset's
+// byte form to write into a bag: those kept for the same statement at the
+// current revision of `list`, or read and kept. Read each time from a
+// server's database, or when `list` has no revision.
+Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view select,
+                              const ListOrder& order, std::span<const Variant> params = {},
                               std::span<const FieldDef> fields = {});
 
 // Forgets every list kept in memory, and the files of those of the database

@@ -573,6 +573,79 @@ void RecordsetWriter::sortBy(std::span<const size_t> fields) {
     order_ = std::move(order);
 }
 
+void RecordsetWriter::append(RecordsetWriter&& rest) {
+    auto refuse = [](const char* why) {
+        raise(errc::InvalidProcedureCall, why, "RecordsetWriter");
+    };
+    if (written_ || rest.written_ || !order_.empty() || !rest.order_.empty())
+        refuse("Rows sorted or written are not appended to");
+    Table& t = *table_;
+    Table& r = *rest.table_;
+    if (t.defs.size() != r.defs.size()) refuse("The rows appended are of other fields");
+    for (size_t f = 0; f < t.defs.size(); ++f)
+        if (t.defs[f].type != r.defs[f].type || t.defs[f].name != r.defs[f].name ||
+            t.defs[f].scale != r.defs[f].scale)
+            refuse("The rows appended are of other fields");
+    for (size_t f = 0; f < t.defs.size(); ++f)
+        if (valueCount(t.cols[f]) != t.slots() || valueCount(r.cols[f]) != r.slots())
+            refuse("The rows are not whole");
+    const uint32_t base = t.slots(), more = r.slots();
+    for (size_t f = 0; f < t.defs.size(); ++f) {
+        Column& c = t.cols[f];
+        Column& o = r.cols[f];
+        auto take = [](auto& to, auto& from) {
+            to.insert(to.end(), std::make_move_iterator(from.begin()),
+                      std::make_move_iterator(from.end()));
+        };
+        switch (c.type) {
+            case FieldType::Boolean:
+                take(c.b, o.b);
+                break;
+            case FieldType::Long:
+                take(c.i32, o.i32);
+                break;
+            case FieldType::Double:
+            case FieldType::Date:
+                take(c.f64, o.f64);
+                break;
+            case FieldType::Currency:
+                take(c.i64, o.i64);
+                break;
+            case FieldType::Decimal:
+                take(c.dec, o.dec);
+                break;
+            case FieldType::Guid:
+                take(c.guid, o.guid);
+                break;
+            default: {
+                const size_t shift = c.arena.size();
+                if (shift + o.arena.size() > UINT32_MAX)
+                    raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
+                c.arena.append(o.arena);
+                c.spans.reserve(c.spans.size() + o.spans.size());
+                // A Null's span is {0, 0}, wherever it stands.
+                for (uint32_t row = 0; row < more; ++row) {
+                    const TextSpan s = o.spans[row];
+                    c.spans.push_back(
+                        o.isNull(row)
+                            ? s
+                            : TextSpan{static_cast<uint32_t>(s.offset + shift), s.length});
+                }
+                break;
+            }
+        }
+        // The Null bits of the rows appended, from row `base` on.
+        c.nulls.resize((static_cast<size_t>(base) + more + 63) / 64, 0);
+        for (uint32_t row = 0; row < more; ++row)
+            if (o.isNull(row)) c.setNull(base + row, true);
+        Column spent;
+        spent.type = o.type;
+        o = std::move(spent);
+    }
+    t.status.insert(t.status.end(), r.status.begin(), r.status.end());
+    r.status.clear();
+}
+
 size_t RecordsetWriter::byteSize() const {
     const Table& t = *table_;
     const size_t n = t.slots();

@@ -57,6 +57,12 @@ public:
     void appendText(size_t f, std::string_view v);
     void endRow();
 
+    // Takes the rows of `rest`, of the same fields, after these: rows read
+    // in parts (on several connections at once) written as one recordset.
+    // Raises InvalidProcedureCall for other fields, rows not whole, or
+    // either writer sorted or written; `rest` is left empty.
+    void append(RecordsetWriter&& rest);
+
     // Writes the rows in the order of the values of `fields`, ascending:
     // Null first, text and bytes by their bytes, keys by theirs, numbers by
     // value; rows of equal values in the order they came. For rows read in

@@ -340,33 +340,51 @@ TEST_F(ItemsBllTest, TheDemoCatalogueIsTheSameForTheSameSeed) {
 namespace bll_test {
 namespace {
 
+// Rows written into a bag's bytes and read back are `expected`: every
+// field's shape and every value, in order.
+void expectSameRows(pelta::Persistable& rows, pelta::Recordset& expected) {
+    pelta::PropertyBag bag;
+    bag.writeProperty("List", Variant(pelta::ObjectRef(&rows)));
+    auto back = pelta::PropertyBag::fromContents(bag.contents());
+    auto* got = pelta::query<pelta::Recordset>(back->readProperty("List").object());
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(got->fieldCount(), expected.fieldCount());
+    ASSERT_EQ(got->recordCount(), expected.recordCount());
+    for (size_t f = 0; f < got->fieldCount(); ++f) {
+        EXPECT_EQ(got->fieldDef(f).name, expected.fieldDef(f).name);
+        EXPECT_EQ(got->fieldDef(f).type, expected.fieldDef(f).type) << got->fieldDef(f).name;
+    }
+    expected.moveFirst();
+    for (got->moveFirst(); !got->eof(); got->moveNext(), expected.moveNext())
+        for (size_t f = 0; f < got->fieldCount(); ++f)
+            ASSERT_TRUE(got->value(f) == expected.value(f)) << got->fieldDef(f).name;
+}
+
 // The rows written straight into the byte form read back as the recordset
 // the ordinary reader makes: every field's shape and every value.
 TEST_F(ItemsBllTest, ColumnarRowsLoadAsTheSameRecordset) {
     const std::string sql = pelta::bll::findList("ctxItems")->select + " ORDER BY i.Code";
     auto expected = pelta::bll::readRecordset(admin_->database(), sql);
-    pelta::PropertyBag bag;
-    bag.writeProperty(
-        "List", Variant(pelta::ObjectRef(pelta::bll::ColumnarRows::read(admin_->database(), sql))));
-    auto back = pelta::PropertyBag::fromContents(bag.contents());
-    auto* got = pelta::query<pelta::Recordset>(back->readProperty("List").object());
-    ASSERT_NE(got, nullptr);
-    ASSERT_EQ(got->fieldCount(), expected->fieldCount());
-    ASSERT_EQ(got->recordCount(), expected->recordCount());
-    for (size_t f = 0; f < got->fieldCount(); ++f) {
-        EXPECT_EQ(got->fieldDef(f).name, expected->fieldDef(f).name);
-        EXPECT_EQ(got->fieldDef(f).type, expected->fieldDef(f).type) << got->fieldDef(f).name;
-    }
-    expected->moveFirst();
-    for (got->moveFirst(); !got->eof(); got->moveNext(), expected->moveNext())
-        for (size_t f = 0; f < got->fieldCount(); ++f)
-            ASSERT_TRUE(got->value(f) == expected->value(f)) << got->fieldDef(f).name;
+    expectSameRows(*pelta::bll::ColumnarRows::read(admin_->database(), sql), *expected);
     // A second write of the same rows is refused rather than empty.
     auto once = pelta::bll::ColumnarRows::read(admin_->database(), "SELECT ID FROM nom_items");
     pelta::Bytes first;
     pelta::ByteWriter w(first);
     once->persist(w);
     EXPECT_THROW(once->persist(w), pelta::Error);
+}
+
+// A large list is read in two halves on two connections at once: the rows
+// are those of one reading, in their order.
+TEST_F(ItemsBllTest, AListReadInTwoPartsIsTheListReadWhole) {
+    const std::string select = pelta::bll::findList("ctxItems")->select;
+    const pelta::bll::ListOrder order{
+        .orderBy = "i.Code", .table = "nom_items", .column = "Code", .partsFrom = 1};
+    auto expected = pelta::bll::readRecordset(admin_->database(), select + " ORDER BY i.Code");
+    ASSERT_EQ(expected->recordCount(), 40);
+    pelta::bll::forgetKeptLists(path_);
+    expectSameRows(*pelta::bll::keptListRows(admin_->database(), "ItemsList", select, order),
+                   *expected);
 }
 
 }  // namespace

@@ -88,10 +88,11 @@ Bytes throughRecordset(int rows) {
     return rs->save();
 }
 
-RecordsetWriter filled(int rows) {
+// Rows `from` to `to` (not included).
+RecordsetWriter filled(int from, int to) {
     RecordsetWriter out(shape());
     const auto key = Guid::parse(kKey)->bytes;
-    for (int i = 0; i < rows; ++i) {
+    for (int i = from; i < to; ++i) {
         const Row r = row(i);
         out.appendGuid(0, key);
         if (r.nulls) {
@@ -112,6 +113,10 @@ RecordsetWriter filled(int rows) {
         out.endRow();
     }
     return out;
+}
+
+RecordsetWriter filled(int rows) {
+    return filled(0, rows);
 }
 
 Bytes written(RecordsetWriter& out) {
@@ -197,4 +202,30 @@ TEST(RecordsetWriter, RefusesRowsThatDoNotMatchTheFields) {
     twice.name = "A";
     const FieldDef same[] = {twice, twice};
     EXPECT_THROW(RecordsetWriter{same}, Error);
+}
+
+// A list read in two parts: the rows of the second after those of the
+// first are the bytes of one recordset of them all, wherever the parts
+// meet (within a word of Null bits, on its edge, or with a part empty).
+TEST(RecordsetWriter, RowsAppendedAreOneRecordsetOfAllTheRows) {
+    const Bytes all = throughRecordset(70);
+    for (int split : {0, 1, 37, 64, 70}) {
+        auto first = filled(0, split);
+        first.append(filled(split, 70));
+        EXPECT_EQ(first.rowCount(), 70u);
+        const size_t announced = first.byteSize();
+        const Bytes bytes = written(first);
+        EXPECT_EQ(bytes, all) << "parts meeting at row " << split;
+        EXPECT_EQ(announced, bytes.size());
+    }
+    // Rows of other fields, or sorted already, are refused.
+    auto first = filled(0, 3);
+    const FieldDef other[] = {shape()[0]};
+    RecordsetWriter narrow(other);
+    EXPECT_THROW(first.append(std::move(narrow)), Error);
+    auto sorted = filled(0, 3);
+    const size_t by[] = {4};
+    sorted.sortBy(by);
+    EXPECT_THROW(sorted.append(filled(3, 5)), Error);
+    EXPECT_EQ(first.rowCount(), 3u);
 }
