@@ -201,11 +201,15 @@ std::optional<int64_t> revisionOfFile(const std::filesystem::path& file) {
 void removeOutOfDate(const std::filesystem::path& folder, std::string_view list, int64_t revision) {
     std::error_code ec;
     const std::string prefix = std::string(list) + "-";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || !name.ends_with(".rows")) continue;
-        const auto written = revisionOfFile(entry.path());
-        if (written && *written != revision) std::filesystem::remove(entry.path(), ec);
+    // Tidying never fails the answer.
+    try {
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0 || !name.ends_with(".rows")) continue;
+            const auto written = revisionOfFile(entry.path());
+            if (written && *written != revision) std::filesystem::remove(entry.path(), ec);
+        }
+    } catch (const std::filesystem::filesystem_error&) {
     }
 }
 
