@@ -1,6 +1,7 @@
 // The item operations of the service: the sets of "GetNomItems", deleting
 // items, related items, cost centres, the code lists kept on each item and
 // the demo catalogue.
+#include <fstream>
 #include <set>
 
 #include "bll/operations/items.h"
@@ -216,6 +217,41 @@ TEST_F(ItemsBllTest, TheWholeListShowsEveryChangeOfWhatItShows) {
     path_ = demoDatabase(dir_, o, server_);
     admin_ = pelta::bll::Connection::open(path_, "admin", logger_);
     EXPECT_EQ(cell("Name"), name);
+}
+
+// Where no file can be written beside the database, the list is kept in
+// memory: still handed out while unchanged, and read again once changed.
+TEST_F(ItemsBllTest, AListThatCannotBeKeptInAFileIsKeptInMemory) {
+    if (admin_->database().onServer()) GTEST_SKIP() << "a server database keeps no lists";
+    {
+        // A file where the folder would be.
+        std::ofstream blocker(path_ + "-lists");
+        blocker << "not a folder";
+    }
+    pelta::bll::forgetKeptLists();
+    pelta::PropertyBag request;
+    request.writeProperty("FetchDimensions", Variant(true));
+    request.writeProperty("Sets", Variant("List"));
+    auto name = [&] {
+        auto r = get(request);
+        EXPECT_TRUE(r.success);
+        auto rows = r.rs("List");
+        EXPECT_EQ(rows->recordCount(), 40);
+        return rows->find("Code = '0000003'") ? rows->value("Name").toString() : "<no row>";
+    };
+    const std::string before = name();
+    auto other = pelta::bll::openDatabase(path_);
+    other->execute("UPDATE nom_items SET Name = 'Лампа LED' WHERE Code = '0000003'");
+    EXPECT_EQ(name(), "Лампа LED");
+    // Kept: a change whose revision is put back is not read.
+    const std::string read =
+        scalar("SELECT CAST(Revision AS TEXT) FROM sys_revisions WHERE Name = 'ItemsList'")
+            .toString();
+    other->execute("UPDATE nom_items SET Name = 'Лампа' WHERE Code = '0000003'");
+    other->execute("UPDATE sys_revisions SET Revision = " + read + " WHERE Name = 'ItemsList'");
+    EXPECT_EQ(name(), "Лампа LED");
+    EXPECT_TRUE(std::filesystem::is_regular_file(path_ + "-lists"));
+    EXPECT_NE(before, "Лампа LED");
 }
 
 TEST_F(ItemsBllTest, AUserWithoutRightsToItemsIsRefused) {
