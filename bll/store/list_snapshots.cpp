@@ -112,6 +112,15 @@ std::filesystem::path fileOf(std::string_view database, std::string_view list,
 constexpr char kMagic[] = {'P', 'L', 'K', 'S'};
 constexpr uint32_t kVersion = 1;
 
+// The revision a file's head names, once its signature and version are
+// read; none for a file of another kind or version.
+std::optional<int64_t> headRevision(ByteReader& r) {
+    for (char c : kMagic)
+        if (r.u8() != static_cast<uint8_t>(c)) return std::nullopt;
+    if (r.u32() != kVersion) return std::nullopt;
+    return r.i64();
+}
+
 // The kept bytes of `key` at `revision` in `file`, mapped; none when the
 // file is missing, of another key or revision, or not whole.
 std::shared_ptr<const Snapshot> readFile(const std::filesystem::path& file, const std::string& key,
@@ -129,10 +138,7 @@ std::shared_ptr<const Snapshot> readFile(const std::filesystem::path& file, cons
     size_t offset = 0;
     try {
         ByteReader r(std::span(static_cast<const uint8_t*>(map), mapped));
-        bool same = true;
-        for (char c : kMagic)
-            same = same && r.u8() == static_cast<uint8_t>(c);
-        same = same && r.u32() == kVersion && r.i64() == revision && r.str() == key;
+        const bool same = headRevision(r) == revision && r.str() == key;
         const uint64_t size = same ? r.u64() : 0;
         if (same && size > 0 && size == r.remaining()) offset = mapped - size;
     } catch (const Error&) {
@@ -190,10 +196,7 @@ std::optional<int64_t> revisionOfFile(const std::filesystem::path& file) {
     ::close(fd);
     if (!read) return std::nullopt;
     ByteReader r(head);
-    for (char c : kMagic)
-        if (r.u8() != static_cast<uint8_t>(c)) return std::nullopt;
-    if (r.u32() != kVersion) return std::nullopt;
-    return r.i64();
+    return headRevision(r);
 }
 
 // Removes the files of `list` written at another revision than `revision`:
@@ -259,18 +262,16 @@ private:
     std::string list_;
 };
 
-}  // namespace
-
-namespace {
-
 // A large list read afresh: its first half on `db`, its second at the same
 // time on a connection of its own, where both see the list at `revision`;
 // else all of it on `db`.
+// `sql` is `select` in its order.
 Ref<ColumnarRows> readAfresh(Database& db, const std::string& database, std::string_view list,
-                             int64_t revision, std::string_view select, const ListOrder& order,
-                             std::span<const Variant> params, std::span<const FieldDef> fields) {
+                             int64_t revision, std::string_view select, const std::string& sql,
+                             const ListOrder& order, std::span<const Variant> params,
+                             std::span<const FieldDef> fields) {
     const std::string by = std::string(" ORDER BY ") + std::string(order.orderBy);
-    auto whole = [&] { return ColumnarRows::read(db, std::string(select) + by, params, fields); };
+    auto whole = [&] { return ColumnarRows::read(db, sql, params, fields); };
     auto count = db.prepare("SELECT COUNT(*) FROM " + std::string(order.table));
     if (!count->step() || count->int64(0) < static_cast<int64_t>(order.partsFrom)) return whole();
     auto middle =
@@ -328,8 +329,8 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
     if (auto kept = readFile(file, key, *revision)) return handOut(std::move(key), *revision, kept);
 
     return makeRef<RowsToKeep>(
-        readAfresh(db, database, list, *revision, select, order, params, fields), std::move(key),
-        *revision, file, std::string(list));
+        readAfresh(db, database, list, *revision, select, sql, order, params, fields),
+        std::move(key), *revision, file, std::string(list));
 }
 
 void forgetKeptLists(std::string_view file) {

@@ -429,6 +429,13 @@ void markRow(Column& c, size_t row, bool null) {
     if (null) c.nulls[row >> 6] |= uint64_t{1} << (row & 63);
 }
 
+// Gives a column's storage back, leaving it empty of its type.
+void release(Column& c) {
+    Column spent;
+    spent.type = c.type;
+    c = std::move(spent);
+}
+
 size_t valueCount(const Column& c) {
     switch (c.type) {
         case FieldType::Boolean:
@@ -638,9 +645,7 @@ void RecordsetWriter::append(RecordsetWriter&& rest) {
         c.nulls.resize((static_cast<size_t>(base) + more + 63) / 64, 0);
         for (uint32_t row = 0; row < more; ++row)
             if (o.isNull(row)) c.setNull(base + row, true);
-        Column spent;
-        spent.type = o.type;
-        o = std::move(spent);
+        release(o);
     }
     t.status.insert(t.status.end(), r.status.begin(), r.status.end());
     r.status.clear();
@@ -679,9 +684,7 @@ void RecordsetWriter::write(ByteWriter& w) {
     for (size_t f = 0; f < t.defs.size(); ++f) {
         out.column(f);
         // Written once: what is written need not be kept.
-        Column spent;
-        spent.type = t.cols[f].type;
-        t.cols[f] = std::move(spent);
+        release(t.cols[f]);
     }
     out.originals();
 }

@@ -23,6 +23,20 @@ protected:
         return scalar("SELECT ID FROM " + table + " WHERE Name = ?1", {Variant(name)}).toString();
     }
     Reply get(pelta::PropertyBag& request) { return call(*admin_, "GetNomItems", &request); }
+    // The whole list, as the screen asks for it.
+    Ref<pelta::Recordset> wholeList() {
+        pelta::PropertyBag request;
+        request.writeProperty("FetchDimensions", Variant(true));
+        request.writeProperty("Sets", Variant("List"));
+        auto r = get(request);
+        EXPECT_TRUE(r.success);
+        return r.rs("List");
+    }
+    // The revision of the items list, as text to write back.
+    std::string listRevision() {
+        return scalar("SELECT CAST(Revision AS TEXT) FROM sys_revisions WHERE Name = 'ItemsList'")
+            .toString();
+    }
 };
 
 TEST_F(ItemsBllTest, GetNomItemsAnswersTheSetsAskedForOrderedByItem) {
@@ -113,23 +127,15 @@ TEST_F(ItemsBllTest, ThePerItemSetsOfTheItemsAskedForAloneAsAListDrawsThem) {
 // anything it shows has changed, whoever wrote it; while nothing has, the
 // rows read before are handed out again.
 TEST_F(ItemsBllTest, TheWholeListShowsEveryChangeOfWhatItShows) {
-    pelta::PropertyBag request;
-    request.writeProperty("FetchDimensions", Variant(true));
-    request.writeProperty("Sets", Variant("List"));
-    auto list = [&] {
-        auto r = get(request);
-        EXPECT_TRUE(r.success);
-        return r.rs("List");
-    };
     auto cell = [&](const char* field) {
-        auto rows = list();
+        auto rows = wholeList();
         if (!rows->find("Code = '0000002'")) return std::string("<no row>");
         const Variant v = rows->value(field);
         return v.isNull() ? std::string("<null>") : v.toString();
     };
     const std::string name = cell("Name");
     EXPECT_EQ(cell("Name"), name);
-    EXPECT_EQ(list()->recordCount(), 40);
+    EXPECT_EQ(wholeList()->recordCount(), 40);
 
     // Another writer, as another program would be.
     auto other = pelta::bll::openDatabase(path_);
@@ -176,22 +182,18 @@ TEST_F(ItemsBllTest, TheWholeListShowsEveryChangeOfWhatItShows) {
         "INSERT INTO nom_items (ID, Code, Name, Measure_ID, Vat) SELECT "
         "'{5B1D0A61-0C55-4E61-9C1A-3F0D2A6B7C04}', '0000041', 'Нов', Measure_ID, Vat "
         "FROM nom_items WHERE Code = '0000002'");
-    EXPECT_EQ(list()->recordCount(), 41);
+    EXPECT_EQ(wholeList()->recordCount(), 41);
     other->execute("DELETE FROM nom_items WHERE Code = '0000041'");
-    EXPECT_EQ(list()->recordCount(), 40);
+    EXPECT_EQ(wholeList()->recordCount(), 40);
     EXPECT_EQ(cell("Dim1"), "<null>");
 
     // The rows kept are handed out while the revision they were read at
     // stands: a change whose revision is put back is not read. A server
     // database keeps no revisions and reads the list each time.
     if (admin_->database().onServer()) return;
-    auto revision = [&] {
-        return scalar("SELECT CAST(Revision AS TEXT) FROM sys_revisions WHERE Name = 'ItemsList'")
-            .toString();
-    };
-    const std::string read = revision();
+    const std::string read = listRevision();
     other->execute("UPDATE nom_items SET Name = 'Болт М10' WHERE Code = '0000002'");
-    EXPECT_NE(revision(), read);
+    EXPECT_NE(listRevision(), read);
     other->execute("UPDATE sys_revisions SET Revision = " + read + " WHERE Name = 'ItemsList'");
     EXPECT_EQ(cell("Name"), "Болт М8x40");
     // They are kept in a file beside the database, and a program started
@@ -229,13 +231,8 @@ TEST_F(ItemsBllTest, AListThatCannotBeKeptInAFileIsKeptInMemory) {
         blocker << "not a folder";
     }
     pelta::bll::forgetKeptLists();
-    pelta::PropertyBag request;
-    request.writeProperty("FetchDimensions", Variant(true));
-    request.writeProperty("Sets", Variant("List"));
     auto name = [&] {
-        auto r = get(request);
-        EXPECT_TRUE(r.success);
-        auto rows = r.rs("List");
+        auto rows = wholeList();
         EXPECT_EQ(rows->recordCount(), 40);
         return rows->find("Code = '0000003'") ? rows->value("Name").toString() : "<no row>";
     };
@@ -244,9 +241,7 @@ TEST_F(ItemsBllTest, AListThatCannotBeKeptInAFileIsKeptInMemory) {
     other->execute("UPDATE nom_items SET Name = 'Лампа LED' WHERE Code = '0000003'");
     EXPECT_EQ(name(), "Лампа LED");
     // Kept: a change whose revision is put back is not read.
-    const std::string read =
-        scalar("SELECT CAST(Revision AS TEXT) FROM sys_revisions WHERE Name = 'ItemsList'")
-            .toString();
+    const std::string read = listRevision();
     other->execute("UPDATE nom_items SET Name = 'Лампа' WHERE Code = '0000003'");
     other->execute("UPDATE sys_revisions SET Revision = " + read + " WHERE Name = 'ItemsList'");
     EXPECT_EQ(name(), "Лампа LED");
