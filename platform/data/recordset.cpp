@@ -52,32 +52,89 @@ void Column::reserve(size_t rows) {
 
 void Column::appendNull() {
     size_t row;
-    switch (type) {
-        case FieldType::Boolean:
-            row = b.size(), b.push_back(0);
-            break;
-        case FieldType::Long:
-            row = i32.size(), i32.push_back(0);
-            break;
-        case FieldType::Double:
-        case FieldType::Date:
-            row = f64.size(), f64.push_back(0);
-            break;
-        case FieldType::Currency:
-            row = i64.size(), i64.push_back(0);
-            break;
-        case FieldType::Decimal:
-            row = dec.size(), dec.emplace_back();
-            break;
-        case FieldType::Guid:
-            row = guid.size(), guid.push_back({});
-            break;
-        default:
-            row = spans.size(), spans.push_back({0, 0});
-            break;
+    if (held() == 0) {
+        // No values held: the row is counted, not stored.
+        if (nullRows == std::numeric_limits<uint32_t>::max())
+            raiseRs(rserr::IllegalOperation, "The recordset cannot hold more rows");
+        row = nullRows++;
+    } else {
+        switch (type) {
+            case FieldType::Boolean:
+                row = b.size(), b.push_back(0);
+                break;
+            case FieldType::Long:
+                row = i32.size(), i32.push_back(0);
+                break;
+            case FieldType::Double:
+            case FieldType::Date:
+                row = f64.size(), f64.push_back(0);
+                break;
+            case FieldType::Currency:
+                row = i64.size(), i64.push_back(0);
+                break;
+            case FieldType::Decimal:
+                row = dec.size(), dec.emplace_back();
+                break;
+            case FieldType::Guid:
+                row = guid.size(), guid.push_back({});
+                break;
+            default:
+                row = spans.size(), spans.push_back({0, 0});
+                break;
+        }
     }
     if ((row >> 6) >= nulls.size()) nulls.push_back(0);
     setNull(static_cast<uint32_t>(row), true);
+}
+
+size_t Column::held() const noexcept {
+    switch (type) {
+        case FieldType::Boolean:
+            return b.size();
+        case FieldType::Long:
+            return i32.size();
+        case FieldType::Double:
+        case FieldType::Date:
+            return f64.size();
+        case FieldType::Currency:
+            return i64.size();
+        case FieldType::Decimal:
+            return dec.size();
+        case FieldType::Guid:
+            return guid.size();
+        default:
+            return spans.size();
+    }
+}
+
+void Column::holdValues() {
+    if (nullRows == 0) return;
+    const size_t n = nullRows;
+    switch (type) {
+        case FieldType::Boolean:
+            b.resize(n, 0);
+            break;
+        case FieldType::Long:
+            i32.resize(n, 0);
+            break;
+        case FieldType::Double:
+        case FieldType::Date:
+            f64.resize(n, 0);
+            break;
+        case FieldType::Currency:
+            i64.resize(n, 0);
+            break;
+        case FieldType::Decimal:
+            dec.resize(n);
+            break;
+        case FieldType::Guid:
+            guid.resize(n);
+            break;
+        default:
+            spans.resize(n, TextSpan{0, 0});
+            break;
+    }
+    nullRows = 0;
 }
 
 void Column::setText(uint32_t row, std::string_view v) {
@@ -211,6 +268,7 @@ void Table::set(size_t field, uint32_t row, const Variant& v) {
         c.setNull(row, true);
         return;
     }
+    c.holdValues();
     try {
         switch (c.type) {
             case FieldType::Boolean:

@@ -101,6 +101,11 @@ struct Column {
     TextArena arena;  // Text, LongText, Binary
     std::vector<TextSpan> spans;
     size_t garbage = 0;  // arena bytes no longer referenced
+    // A column keeps no values while every row of it is Null: its vectors
+    // stay empty and this counts its rows (a million rows of a field no item
+    // fills cost their Null bits alone). The first value stored makes it
+    // hold a value per row (holdValues).
+    uint32_t nullRows = 0;
 
     bool isNull(uint32_t row) const noexcept { return (nulls[row >> 6] >> (row & 63)) & 1; }
     void setNull(uint32_t row, bool null) noexcept {
@@ -116,6 +121,13 @@ struct Column {
     }
     // Appends a slot holding Null.
     void appendNull();
+    // Rows of the column, and those of them it holds a value for (all of
+    // them, or none while every row is Null).
+    size_t rows() const noexcept { return held() + nullRows; }
+    size_t held() const noexcept;
+    // Makes a column of no values hold one per row (zero, its rows still
+    // Null), before a value is stored.
+    void holdValues();
     void reserve(size_t rows);
     // Stores text/bytes for an existing slot (the old bytes become garbage).
     void setText(uint32_t row, std::string_view v);

@@ -4,8 +4,9 @@
 //   varint fieldCount, then per field: str name, u8 type, u32 definedSize,
 //                                      u8 precision, u8 scale, u8 flags (1: nullable)
 //   varint rowCount, then rowCount status bytes (RowStatus)
-//   per field, a column of rowCount values:
-//     null bitmap: ceil(rowCount / 64) u64 words (bit set: Null)
+//   per field, a column of rowCount values: u8 kind, then
+//     kind 1: nothing more, every value is Null;
+//     kind 0: null bitmap: ceil(rowCount / 64) u64 words (bit set: Null)
 //     Boolean u8 | Long i32 | Double, Date f64 | Currency i64 |
 //     Decimal 16 bytes (u64 lo, u32 hi, u8 scale, u8 negative, 2 zero bytes) |
 //     Guid 16 bytes |
@@ -14,6 +15,8 @@
 //   varint count of rows with original values, then per such row:
 //     varint row index, and per field a cell: u8 (0 value, 1 Null) and the
 //     value as in the columns (text and bytes as varint length + bytes)
+//
+// Version 1, still read, had no kind byte: every column was of kind 0.
 //
 // One writer writes the form (FormatWriter below): Recordset::save for the
 // rows of a recordset, RecordsetWriter for rows gathered without one.
@@ -40,7 +43,7 @@ static_assert(std::endian::native == std::endian::little, "the byte form is litt
 namespace {
 
 constexpr char kMagic[4] = {'P', 'L', 'R', 'S'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 
 size_t fixedSize(FieldType t) {
     switch (t) {
@@ -103,6 +106,21 @@ void getVector(ByteReader& r, std::vector<T>& v, size_t n) {
     auto b = r.take(n * sizeof(T));
     v.resize(n);
     if (n) std::memcpy(v.data(), b.data(), n * sizeof(T));
+}
+
+// Whether every one of `n` rows of `c` (the first `n`, or those of `rows`)
+// is Null: such a column is written as its kind alone.
+bool everyRowNull(const Column& c, std::span<const uint32_t> rows, bool all, size_t n) {
+    if (!all) {
+        for (uint32_t r : rows)
+            if (!c.isNull(r)) return false;
+        return true;
+    }
+    if (c.held() == 0) return true;
+    for (size_t w = 0; w < n / 64; ++w)
+        if (c.nulls[w] != ~uint64_t{0}) return false;
+    const uint64_t tail = (uint64_t{1} << (n & 63)) - 1;
+    return (n & 63) == 0 || (c.nulls[n / 64] & tail) == tail;
 }
 
 void putCell(ByteWriter& w, FieldType type, const Variant& v) {
@@ -267,9 +285,15 @@ public:
                 w_.u8(t_.status[r]);
     }
 
-    // The column of field `f`: its null bitmap, then its values.
+    // The column of field `f`: its kind, then its null bitmap and its values
+    // unless every one is Null.
     void column(size_t f) {
         const Column& c = t_.cols[f];
+        if (everyRowNull(c, rows_, all_, n_)) {
+            w_.u8(1);
+            return;
+        }
+        w_.u8(0);
         const size_t words = (n_ + 63) / 64;
         if (all_) {
             w_.raw(c.nulls.data(), words * 8);
@@ -436,24 +460,16 @@ void release(Column& c) {
     c = std::move(spent);
 }
 
+// Values of a column so far, Nulls among them.
 size_t valueCount(const Column& c) {
-    switch (c.type) {
-        case FieldType::Boolean:
-            return c.b.size();
-        case FieldType::Long:
-            return c.i32.size();
-        case FieldType::Double:
-        case FieldType::Date:
-            return c.f64.size();
-        case FieldType::Currency:
-            return c.i64.size();
-        case FieldType::Decimal:
-            return c.dec.size();
-        case FieldType::Guid:
-            return c.guid.size();
-        default:
-            return c.spans.size();
-    }
+    return c.rows();
+}
+
+// Column `f` of `t`, holding a value per row, for a value appended.
+Column& holding(Table& t, size_t f) {
+    Column& c = t.cols[f];
+    c.holdValues();
+    return c;
 }
 
 }  // namespace
@@ -484,44 +500,44 @@ void RecordsetWriter::appendNull(size_t f) {
 }
 
 void RecordsetWriter::appendBoolean(size_t f, bool v) {
-    Column& c = table_->cols[f];
+    Column& c = holding(*table_, f);
     markRow(c, c.b.size(), false);
     c.b.push_back(v ? 1 : 0);
 }
 
 void RecordsetWriter::appendLong(size_t f, int32_t v) {
-    Column& c = table_->cols[f];
+    Column& c = holding(*table_, f);
     markRow(c, c.i32.size(), false);
     c.i32.push_back(v);
 }
 
 void RecordsetWriter::appendDouble(size_t f, double v) {
-    Column& c = table_->cols[f];
+    Column& c = holding(*table_, f);
     markRow(c, c.f64.size(), false);
     c.f64.push_back(v);
 }
 
 void RecordsetWriter::appendCurrency(size_t f, int64_t scaled) {
-    Column& c = table_->cols[f];
+    Column& c = holding(*table_, f);
     markRow(c, c.i64.size(), false);
     c.i64.push_back(scaled);
 }
 
 void RecordsetWriter::appendDecimal(size_t f, const Decimal& v) {
-    Column& c = table_->cols[f];
+    Column& c = holding(*table_, f);
     markRow(c, c.dec.size(), false);
     const uint8_t scale = table_->defs[f].scale;
     c.dec.push_back(v.scale() > scale ? v.round(scale) : v);
 }
 
 void RecordsetWriter::appendGuid(size_t f, const std::array<uint8_t, 16>& bytes) {
-    Column& c = table_->cols[f];
+    Column& c = holding(*table_, f);
     markRow(c, c.guid.size(), false);
     c.guid.push_back(bytes);
 }
 
 void RecordsetWriter::appendText(size_t f, std::string_view v) {
-    Column& c = table_->cols[f];
+    Column& c = holding(*table_, f);
     if (c.arena.size() + v.size() > UINT32_MAX)
         raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
     markRow(c, c.spans.size(), false);
@@ -600,6 +616,15 @@ void RecordsetWriter::append(RecordsetWriter&& rest) {
     for (size_t f = 0; f < t.defs.size(); ++f) {
         Column& c = t.cols[f];
         Column& o = r.cols[f];
+        if (c.held() == 0 && o.held() == 0) {
+            // Nulls after Nulls: counted still.
+            for (uint32_t row = 0; row < more; ++row)
+                c.appendNull();
+            release(o);
+            continue;
+        }
+        c.holdValues();
+        o.holdValues();
         auto take = [](auto& to, auto& from) {
             to.insert(to.end(), std::make_move_iterator(from.begin()),
                       std::make_move_iterator(from.end()));
@@ -658,7 +683,9 @@ size_t RecordsetWriter::byteSize() const {
     for (size_t f = 0; f < t.defs.size(); ++f) {
         const FieldDef& d = t.defs[f];
         const Column& c = t.cols[f];
-        size += varintSize(d.name.size()) + d.name.size() + 8 + (n + 63) / 64 * 8;
+        size += varintSize(d.name.size()) + d.name.size() + 8 + 1;
+        if (everyRowNull(c, {}, true, n)) continue;
+        size += (n + 63) / 64 * 8;
         size += isTextType(c.type) ? varintSize(c.arena.size()) + c.arena.size() + n * 8
                                    : n * fixedSize(c.type);
     }
@@ -700,7 +727,8 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
     auto magic = r.take(4);
     if (std::memcmp(magic.data(), kMagic, 4) != 0) r.fail("not a recordset");
     uint32_t version = r.u32();
-    if (version != kVersion) r.fail("unsupported recordset version " + std::to_string(version));
+    if (version != kVersion && version != 1)
+        r.fail("unsupported recordset version " + std::to_string(version));
 
     auto table = std::make_shared<Table>();
     Table& t = *table;
@@ -726,6 +754,7 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
     t.openEmpty();
 
     const size_t n = r.length(1);
+    if (n >= UINT32_MAX) r.fail("too many rows");
     auto status = r.take(n);
     t.status.assign(status.begin(), status.end());
     for (uint8_t st : t.status)
@@ -734,6 +763,15 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
     for (size_t f = 0; f < fields; ++f) {
         Column& c = t.cols[f];
         const size_t words = (n + 63) / 64;
+        const uint8_t kind = version == 1 ? 0 : r.u8();
+        if (kind > 1) r.fail("malformed column kind");
+        if (kind == 1) {
+            // Every row Null, and no values kept.
+            c.nulls.assign(words, ~uint64_t{0});
+            if (n & 63) c.nulls.back() &= (uint64_t{1} << (n & 63)) - 1;
+            c.nullRows = static_cast<uint32_t>(n);
+            continue;
+        }
         getVector(r, c.nulls, words);
         if (n & 63) c.nulls.back() &= (uint64_t{1} << (n & 63)) - 1;
         switch (c.type) {

@@ -181,7 +181,7 @@ TEST(RecordsetBytes, CorruptionIsRefusedClearly) {
         return b;
     };
     EXPECT_EQ(loadError(patched(0, 'X')), errc::InvalidData);  // magic
-    EXPECT_EQ(loadError(patched(4, 2)), errc::InvalidData);    // version
+    EXPECT_EQ(loadError(patched(4, 3)), errc::InvalidData);    // version
     try {
         Recordset::load(patched(4, 7));
         FAIL();
@@ -210,6 +210,70 @@ TEST(RecordsetBytes, CorruptionIsRefusedClearly) {
         int32_t e = loadError(b);
         EXPECT_TRUE(e == 0 || e == errc::InvalidData) << e;
     }
+}
+
+// A field no row fills (most of a million items have no permit or weight)
+// costs its kind in the bytes and nothing per row in memory, and its rows
+// take values as any others do once loaded.
+TEST(RecordsetBytes, AFieldOfNothingButNullIsItsKindAlone) {
+    auto rs = makeRef<Recordset>();
+    rs->appendField("T", FieldType::Text, 4);
+    rs->appendField("L", FieldType::Long);
+    rs->open();
+    for (int i = 0; i < 3; ++i) {
+        rs->addNew();
+        rs->setValue("L", i == 1 ? Variant(7) : Variant::null());
+        rs->update();
+    }
+    rs->updateBatch();
+    const Bytes expected = {
+        'P', 'L', 'R', 'S', 2, 0, 0, 0,                  // signature, version
+        2,                                               // fields
+        1,   'T', 7,   4,   0, 0, 0, 0, 0, 1,            // T: Text of 4 characters, nullable
+        1,   'L', 1,   0,   0, 0, 0, 0, 0, 1,            // L: Long, nullable
+        3,   0,   0,   0,                                // three unmodified rows
+        1,                                               // T: every row Null
+        0,   5,   0,   0,   0, 0, 0, 0, 0,               // L: rows 0 and 2 Null
+        0,   0,   0,   0,   7, 0, 0, 0, 0, 0, 0, 0, 0};  // no original values
+    ASSERT_EQ(rs->save(), expected);
+
+    auto back = Recordset::load(expected);
+    back->moveFirst();
+    EXPECT_TRUE(back->value("T").isNull());
+    // A value stored in one row leaves the others Null, before and after
+    // another round trip.
+    back->setAbsolutePosition(2);
+    back->setValue("T", "абв");
+    back->update();
+    back->addNew();
+    back->update();
+    auto again = Recordset::load(back->save());
+    std::vector<std::string> texts;
+    for (again->moveFirst(); !again->eof(); again->moveNext())
+        texts.push_back(again->value("T").isNull() ? "Null" : again->value("T").str());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Null", "абв", "Null", "Null"}));
+    again->setFilter("T = 'абв'");
+    EXPECT_EQ(again->recordCount(), 1);
+    again->clearFilter();
+    again->moveFirst();
+    EXPECT_THROW(again->setValue("T", "дълго"), Error);
+    // Nothing but Null, sorted and found.
+    auto loaded = Recordset::load(expected);
+    loaded->setSort("T DESC, L DESC");
+    EXPECT_EQ(loaded->value("L").toLong(), 7);
+    EXPECT_FALSE(loaded->find("T = 'x'"));
+}
+
+// Bytes of the first version, which had no kind before a column, are read.
+TEST(RecordsetBytes, TheFirstVersionIsStillRead) {
+    const Bytes first = {'P', 'L', 'R', 'S', 1, 0, 0, 0, 1, 1, 'L', 1, 0, 0, 0, 0, 0, 0, 1, 2,
+                         0,   0,   2,   0,   0, 0, 0, 0, 0, 0, 9,   0, 0, 0, 0, 0, 0, 0, 0};
+    auto rs = Recordset::load(first);
+    ASSERT_EQ(rs->recordCount(), 2);
+    rs->moveFirst();
+    EXPECT_EQ(rs->value("L").toLong(), 9);
+    rs->moveNext();
+    EXPECT_TRUE(rs->value("L").isNull());
 }
 
 TEST(RecordsetBytes, TextSpansOutsideTheArenaAreRefused) {

@@ -218,6 +218,30 @@ TEST(RecordsetWriter, RowsAppendedAreOneRecordsetOfAllTheRows) {
         EXPECT_EQ(bytes, all) << "parts meeting at row " << split;
         EXPECT_EQ(announced, bytes.size());
     }
+    // A part of nothing but Nulls (which keeps no values) meets a part of
+    // values either way round, or another such part.
+    struct Meeting {
+        int from, to, restFrom, restTo;
+        std::vector<std::string> names;
+    };
+    const Meeting meetings[] = {
+        {2, 3, 3, 6, {"Null", "Сирене № 3", "Сирене № 4", "Null"}},
+        {3, 5, 5, 6, {"Сирене № 3", "Сирене № 4", "Null"}},
+        {2, 3, 5, 6, {"Null", "Null"}},
+    };
+    for (const Meeting& m : meetings) {
+        auto part = filled(m.from, m.to);
+        part.append(filled(m.restFrom, m.restTo));
+        const size_t announced = part.byteSize();
+        const Bytes bytes = written(part);
+        EXPECT_EQ(announced, bytes.size());
+        auto rs = Recordset::load(bytes);
+        std::vector<std::string> names;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            names.push_back(rs->value("Name").isNull() ? "Null" : rs->value("Name").str());
+        EXPECT_EQ(names, m.names) << "rows from " << m.from << " and from " << m.restFrom;
+    }
+
     // Rows of other fields, or sorted already, are refused.
     auto first = filled(0, 3);
     const FieldDef other[] = {shape()[0]};
