@@ -58,12 +58,13 @@ inline void generate(const std::string& location, int items) {
                  std::chrono::duration<double>(Clock::now() - t0).count());
 }
 
-// Whether the database at `location` holds a catalogue of `items` items.
+// Whether the database at `location` holds a catalogue of `items` items, as
+// it is made today (a packed weight on every item).
 inline bool holds(const std::string& location, int items) {
     try {
         auto db = pelta::bll::openDatabase(location);
-        auto st = db->prepare("SELECT COUNT(*) FROM nom_items");
-        return st->step() && st->int64(0) == items;
+        auto st = db->prepare("SELECT COUNT(*), COUNT(WeightBruto) FROM nom_items");
+        return st->step() && st->int64(0) == items && st->int64(1) == items;
     } catch (const pelta::Error&) {
         return false;
     }

@@ -189,9 +189,16 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
         "INSERT INTO nom_items (ID, Code, Name, Name2, ItmType_ID, DimValue_ID, Measure_ID, "
         "SecMeasure_ID, DefCurrency_ID, IsVat, IsVatAllowed, Vat, VatPriceScale, MinOrderQuo, "
         "WeightNeto, BomCount, Categories, BarCodes, BarPrefixes, BarMeasures, SupplCodes, "
-        "SupplMeasures, IsActive, Note, CU, CD, LU, LD) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-        "?9, 1, 1, ?10, 2, ?11, ?12, 0, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?21, "
-        "?22)");
+        "SupplMeasures, IsActive, Note, CU, CD, LU, LD, WeightBruto, CgStore_ID, ProducerCg_ID, "
+        "Shelves, Intrastat) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1, 1, ?10, 2, ?11, ?12, "
+        "0, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?21, ?22, ?23, ?24, ?25, ?26, ?27)");
+    // Producers: the first partners, of every third item.
+    std::vector<std::string> producers;
+    {
+        auto st = db.prepare("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 5");
+        while (st->step())
+            producers.emplace_back(st->text(0));
+    }
     auto ratio = db.prepare(
         "INSERT INTO nom_itemsmeasures (ID, Itm_ID, Measure_ID, Ratio, RatioPerUnits, RatioCoeff) "
         "VALUES (?1, ?2, ?3, ?4, 1000000, ?4)");
@@ -290,6 +297,22 @@ void generateDemoItems(Database& db, const DemoItemsContext& c, int count, uint6
             item->bindNull(20);
         item->bind(21, admin, guid);
         item->bind(22, stamp);
+        // Packed weight, default store, producer, shelf and customs code: the
+        // fields of the list that some items fill and others leave empty.
+        item->bind(23, money(byWeight ? 1020000 : 270000, 6), qty);
+        item->bindText(24, stores[static_cast<size_t>(n) % stores.size()]);
+        if (n % 3 == 0 && !producers.empty())
+            item->bindText(25, producers[static_cast<size_t>(n / 3) % producers.size()]);
+        else
+            item->bindNull(25);
+        if (n % 4 == 0)
+            item->bindText(26, "Стелаж " + std::to_string(1 + n / 4 % 30));
+        else
+            item->bindNull(26);
+        if (n % 5 == 0)
+            item->bindText(27, "0406" + digits(static_cast<uint64_t>(n % 10000), 4));
+        else
+            item->bindNull(27);
         item->step();
 
         ratio->reset();

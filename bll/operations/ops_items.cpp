@@ -19,25 +19,50 @@ namespace {
 constexpr char kItemsScreen[] = "ctxItems";
 constexpr char kSep = '\x7F';
 
-// The list: every item with the names of what it refers to. The code lists
-// are kept on the item (see refreshItemCodeLists).
-// The list: every item with the names of what it refers to. The code lists
-// are kept on the item (see refreshItemCodeLists). What the detail form
-// alone shows (weights, duties, permits ...) stays out, so that a million
-// rows stay a few hundred megabytes.
+// The list: every item with the names of what it refers to, every field a
+// column of the list shows. The code lists are kept on the item (see
+// refreshItemCodeLists). A field most items leave empty costs the list
+// nothing per row; the thumbnails of the attachments stay with the detail
+// form, which shows them.
 const ListDef kItemsList{
     "SELECT i.ID, i.Code, i.Name, i.Name2, i.BarCodes, i.BarPrefixes, i.BarMeasures, "
     "i.SupplCodes, i.SupplMeasures, i.Categories, i.ItmType_ID, t.Name AS ItemTypeName, "
     "v.Name AS DimValueName, i.DefCurrency_ID, i.Measure_ID, m.Code AS DefMeasureCode, "
     "sm.Code AS SecMeasureCode, i.IsVat, i.IsVatAllowed, i.Vat, i.BomCount, "
-    "cc.Name AS ProjectName, i.IsActive, i.Note, i.CD, i.LD "
+    "cc.Name AS ProjectName, i.IsActive, i.Note, i.CD, i.LD, "
+    "st.Name AS CgStoreName, i.IsRatePrice, i.RatePrice, "
+    // The item's values of the dimensions other than its group.
+    "(SELECT group_concat(dv.Name, '; ') FROM nom_itemsdimvalues d "
+    "JOIN nom_dimvalues dv ON dv.ID = d.ListValue_ID WHERE d.Itm_ID = i.ID) AS FltCategories, "
+    "si.Name AS SecItmName, i.MinOrderQuo, i.WeightBruto, i.WeightNeto, i.VatPriceScale, "
+    "i.Excise, i.DutyTariffPrc, i.DutyTariffCode, i.Priority, i.Intrastat, "
+    "i.WarrantyPeriod || CASE i.WarrantyMeasure WHEN 1 THEN ' дни' ELSE ' месеца' END "
+    "AS WarrantyPeriodText, "
+    "i.LifePeriod || CASE i.LifeMeasure WHEN 1 THEN ' дни' ELSE ' месеца' END AS LifePeriodText, "
+    "pc.Name AS ProducerCgName, ic.Name AS ImporterCgName, i.OperatingDetails, i.IsDma, "
+    "i.IsAccPr, i.IsAccQuo, "
+    "(SELECT COUNT(*) FROM nom_itemsattachments a WHERE a.Itm_ID = i.ID) AS NumAttachments, "
+    "i.Permit, i.Concentration, i.MarginalPriceVat, i.PriceGroup, i.Shelves, "
+    "vp.Name AS VariantParentItmName, cs.Name AS StructureName, co.Name AS OtherName, "
+    "fs.Name AS FinStructName, i.CU, i.LU, i.NoteRtf "
     "FROM nom_items i "
     "LEFT JOIN nom_itemtypes t ON t.ID = i.ItmType_ID "
     "LEFT JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
     "LEFT JOIN nom_measures m ON m.ID = i.Measure_ID "
     "LEFT JOIN nom_measures sm ON sm.ID = i.SecMeasure_ID "
-    "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID",
-    "i.ID", "i.Code"};
+    "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID "
+    "LEFT JOIN nom_stores st ON st.ID = i.CgStore_ID "
+    "LEFT JOIN nom_items si ON si.ID = i.SecItm_ID "
+    "LEFT JOIN nom_contragents pc ON pc.ID = i.ProducerCg_ID "
+    "LEFT JOIN nom_contragents ic ON ic.ID = i.ImporterCg_ID "
+    "LEFT JOIN nom_items vp ON vp.ID = i.VariantParentItm_ID "
+    "LEFT JOIN nom_costcenters cs ON cs.ID = i.CcStruct_ID "
+    "LEFT JOIN nom_costcenters co ON co.ID = i.CcOther_ID "
+    "LEFT JOIN nom_finstruct fs ON fs.ID = i.FinStruct_ID",
+    "i.ID",
+    "i.Code",
+    {field("FltCategories", FieldType::Text), field("WarrantyPeriodText", FieldType::Text),
+     field("LifePeriodText", FieldType::Text), field("NumAttachments", FieldType::Long)}};
 
 // The list's order: by code, which is the items' own; a million items are
 // read in two parts at once.
@@ -211,7 +236,7 @@ void getNomItems(OperationContext& ctx) {
         // DimValueName), named as "Dimensions" names it, with the names of
         // the item's values of that dimension; of a dimension of media
         // content, the name of the item's file of it.
-        std::vector<FieldDef> shapes;
+        std::vector<FieldDef> shapes = kItemsList.fields;
         std::string columns;
         auto st = ctx.db.prepare(
             std::string("SELECT ") + kDimensionFields +
@@ -250,7 +275,8 @@ void getNomItems(OperationContext& ctx) {
             answerRows(ctx, "List", sql + " ORDER BY " + kItemsList.orderBy, dims, shapes);
         }
     } else {
-        answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy);
+        answerRows(ctx, "List", kItemsList.select + " ORDER BY " + kItemsList.orderBy, {},
+                   kItemsList.fields);
     }
 
     // The sets of a row or more per item, of the items asked for.

@@ -1276,6 +1276,8 @@ constexpr Migration kMigrations[] = {
      kMigrationRevisions},
     {34, "large reads: the latest delivery prices of a type in the order of the products",
      kMigrationReadsTypeItems},
+    {35, "revisions of the items list: the names of stores, partners and directions it shows",
+     kMigrationRevisionsNames},
 };
 
 // sys_migrations exists: migrate() creates it first.

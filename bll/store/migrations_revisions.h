@@ -43,6 +43,24 @@ inline constexpr const char* kMigrationRevisions =
     PELTA_REVISION_TRIGGERS(nom_mediafiles, "ItemsList")      //
     PELTA_REVISION_TRIGGERS(sys_settings, "ItemsList");
 
+// Names the items list shows of stores, partners and financial directions
+// (an item's default store, producer, importer and direction): a new row
+// shows in no item until an item is changed to point at it, so only a
+// renamed or deleted one changes the list. Attachments are counted.
+#define PELTA_REVISION_NAME_TRIGGERS(table, list)                                \
+    "-- (file databases only)\n"                                                 \
+    "CREATE TRIGGER tr_" #table "_revision_name AFTER UPDATE OF Name ON " #table \
+    " BEGIN\n"                                                                   \
+    "    UPDATE sys_revisions SET Revision = random() WHERE Name = '" list       \
+    "';\n"                                                                       \
+    "END;\n" PELTA_REVISION_TRIGGER(table, DELETE, list)
+inline constexpr const char* kMigrationRevisionsNames =
+    PELTA_REVISION_NAME_TRIGGERS(nom_stores, "ItemsList")       //
+    PELTA_REVISION_NAME_TRIGGERS(nom_contragents, "ItemsList")  //
+    PELTA_REVISION_NAME_TRIGGERS(nom_finstruct, "ItemsList")    //
+    PELTA_REVISION_TRIGGERS(nom_itemsattachments, "ItemsList");
+
+#undef PELTA_REVISION_NAME_TRIGGERS
 #undef PELTA_REVISION_TRIGGERS
 #undef PELTA_REVISION_TRIGGER
 

@@ -147,12 +147,12 @@ Ref<Recordset> readRecordset(Database& db, std::string_view sql, std::span<const
 Ref<Recordset> readList(Database& db, const ListDef& list) {
     std::string sql = list.select;
     if (!list.orderBy.empty()) sql += " ORDER BY " + list.orderBy;
-    return readRecordset(db, sql);
+    return readRecordset(db, sql, {}, list.fields);
 }
 
 Ref<Recordset> readListRow(Database& db, const ListDef& list, const std::string& key) {
     Variant params[] = {Variant(key)};
-    return readRecordset(db, list.select + " WHERE " + list.keyExpr + " = ?1", params);
+    return readRecordset(db, list.select + " WHERE " + list.keyExpr + " = ?1", params, list.fields);
 }
 
 Ref<Recordset> readReferenceList(Database& db, const ReferenceList& list) {

@@ -54,11 +54,14 @@ Ref<Recordset> emptyList(std::span<const FieldDef> fields);
 Ref<Recordset> emptyKeyed();
 
 // A list a screen shows: its SELECT (without WHERE/ORDER BY), the key
-// expression for refreshing one row, and the order.
+// expression for refreshing one row, the order, and the shape of columns
+// that are expressions (as readRecordset takes it), so that a row read by
+// itself has the fields of the whole list.
 struct ListDef {
     std::string select;
     std::string keyExpr;
     std::string orderBy;
+    std::vector<FieldDef> fields = {};
 };
 // The list of a screen: every row, or only the row of `key`.
 Ref<Recordset> readList(Database& db, const ListDef& list);

@@ -221,6 +221,103 @@ TEST_F(ItemsBllTest, TheWholeListShowsEveryChangeOfWhatItShows) {
     EXPECT_EQ(cell("Name"), name);
 }
 
+// Every column of the list shows what the item holds: its own fields and
+// the names of the store, partners, items, centres and direction it points
+// at. A renamed partner shows at once; a partner added changes nothing
+// shown, and the rows kept are handed out still.
+TEST_F(ItemsBllTest, EveryColumnOfTheListShowsWhatTheItemHolds) {
+    auto other = pelta::bll::openDatabase(path_);
+    auto first = [&](const std::string& sql) { return scalar(sql).toString(); };
+    const std::string producer = first("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1");
+    const std::string importer = first("SELECT ID FROM nom_contragents ORDER BY Code DESC LIMIT 1");
+    const std::string store = first("SELECT ID FROM nom_stores ORDER BY Code LIMIT 1");
+    const std::string centre = "{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D05}";
+    other->execute("INSERT INTO nom_costcenters (ID, Type, Code, Name) VALUES ('" + centre +
+                   "', 1, 'ЦС-1', 'Склад Русе')");
+    other->execute(
+        "INSERT INTO nom_finstruct (ID, Code, Name) VALUES "
+        "('{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D01}', 'FS-T', 'Търговия на едро')");
+    other->execute(
+        // Decimals as the database keeps them: scaled to whole numbers.
+        "UPDATE nom_items SET WeightBruto = 1250000, Shelves = 'А-12', Permit = 'Р-7/2026', "
+        "Priority = 3, WarrantyPeriod = 24, WarrantyMeasure = 0, LifePeriod = 30, "
+        "LifeMeasure = 1, IsDma = 1, Excise = 500000, ProducerCg_ID = '" +
+        producer + "', ImporterCg_ID = '" + importer + "', CgStore_ID = '" + store +
+        "', CcStruct_ID = '" + centre + "', CcOther_ID = '" + centre +
+        "', FinStruct_ID = '{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D01}', "
+        "SecItm_ID = (SELECT ID FROM nom_items WHERE Code = '0000003'), "
+        "VariantParentItm_ID = (SELECT ID FROM nom_items WHERE Code = '0000004') "
+        "WHERE Code = '0000002'");
+    for (const char* id :
+         {"{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D02}", "{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D03}"})
+        other->execute(
+            std::string("INSERT INTO nom_itemsattachments (ID, Itm_ID, SeqNo) SELECT '") + id +
+            "', ID, 1 FROM nom_items WHERE Code = '0000002'");
+
+    auto rows = wholeList();
+    auto text = [&](const char* field) {
+        const Variant v = rows->value(field);
+        return v.isNull() ? std::string("<null>") : v.toString();
+    };
+    ASSERT_TRUE(rows->find("Code = '0000002'"));
+    EXPECT_EQ(rows->value("WeightBruto").toDecimal(), *pelta::Decimal::parse("1.25"));
+    EXPECT_EQ(rows->value("Excise").toDecimal(), *pelta::Decimal::parse("0.5"));
+    EXPECT_EQ(text("Shelves"), "А-12");
+    EXPECT_EQ(text("Permit"), "Р-7/2026");
+    EXPECT_EQ(rows->value("Priority").toLong(), 3);
+    EXPECT_EQ(text("WarrantyPeriodText"), "24 месеца");
+    EXPECT_EQ(text("LifePeriodText"), "30 дни");
+    EXPECT_TRUE(rows->value("IsDma").toBool());
+    EXPECT_EQ(text("ProducerCgName"),
+              first("SELECT Name FROM nom_contragents ORDER BY Code LIMIT 1"));
+    EXPECT_EQ(text("ImporterCgName"),
+              first("SELECT Name FROM nom_contragents ORDER BY Code DESC LIMIT 1"));
+    EXPECT_EQ(text("CgStoreName"), first("SELECT Name FROM nom_stores ORDER BY Code LIMIT 1"));
+    EXPECT_EQ(text("StructureName"), "Склад Русе");
+    EXPECT_EQ(text("OtherName"), "Склад Русе");
+    EXPECT_EQ(text("FinStructName"), "Търговия на едро");
+    EXPECT_EQ(text("SecItmName"), first("SELECT Name FROM nom_items WHERE Code = '0000003'"));
+    EXPECT_EQ(text("VariantParentItmName"),
+              first("SELECT Name FROM nom_items WHERE Code = '0000004'"));
+    EXPECT_EQ(rows->fieldDef(rows->fieldIndex("NumAttachments")).type, pelta::FieldType::Long);
+    EXPECT_EQ(rows->value("NumAttachments").toLong(), 2);
+    // An item that holds none of them shows them empty, and no attachments.
+    ASSERT_TRUE(rows->find("Code = '0000005'"));
+    for (const char* field : {"Permit", "Shelves", "WarrantyPeriodText", "ProducerCgName",
+                              "ImporterCgName", "FinStructName", "SecItmName"})
+        EXPECT_EQ(text(field), "<null>") << field;
+    EXPECT_EQ(rows->value("NumAttachments").toLong(), 0);
+
+    // One row read by itself, as a saved item is shown again, has the
+    // fields of the whole list.
+    auto one = pelta::bll::readListRow(admin_->database(), *pelta::bll::findList("ctxItems"),
+                                       itemId("0000002"));
+    EXPECT_EQ(one->fieldDef(one->fieldIndex("NumAttachments")).type, pelta::FieldType::Long);
+    EXPECT_EQ(one->value("NumAttachments").toLong(), 2);
+
+    auto cell = [&](const char* field) {
+        rows = wholeList();
+        return rows->find("Code = '0000002'") ? text(field) : std::string("<no row>");
+    };
+    other->execute("UPDATE nom_contragents SET Name = 'Мелница Дунав АД' WHERE ID = '" + producer +
+                   "'");
+    EXPECT_EQ(cell("ProducerCgName"), "Мелница Дунав АД");
+    other->execute("UPDATE nom_finstruct SET Name = 'Търговия' WHERE Code = 'FS-T'");
+    EXPECT_EQ(cell("FinStructName"), "Търговия");
+    other->execute(
+        "DELETE FROM nom_itemsattachments WHERE ID = "
+        "'{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D03}'");
+    EXPECT_EQ(cell("NumAttachments"), "1");
+    if (admin_->database().onServer()) return;
+    const std::string read = listRevision();
+    other->execute(
+        "INSERT INTO nom_contragents (ID, Code, Name, Address, CgType_ID) SELECT "
+        "'{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D04}', 'NEW-1', 'Нов доставчик', 'София', "
+        "CgType_ID FROM nom_contragents WHERE ID = '" +
+        producer + "'");
+    EXPECT_EQ(listRevision(), read);
+}
+
 // Where no file can be written beside the database, the list is kept in
 // memory: still handed out while unchanged, and read again once changed.
 TEST_F(ItemsBllTest, AListThatCannotBeKeptInAFileIsKeptInMemory) {
@@ -394,9 +491,11 @@ void expectSameRows(pelta::Persistable& rows, pelta::Recordset& expected) {
 // The rows written straight into the byte form read back as the recordset
 // the ordinary reader makes: every field's shape and every value.
 TEST_F(ItemsBllTest, ColumnarRowsLoadAsTheSameRecordset) {
-    const std::string sql = pelta::bll::findList("ctxItems")->select + " ORDER BY i.Code";
-    auto expected = pelta::bll::readRecordset(admin_->database(), sql);
-    expectSameRows(*pelta::bll::ColumnarRows::read(admin_->database(), sql), *expected);
+    const pelta::bll::ListDef& list = *pelta::bll::findList("ctxItems");
+    const std::string sql = list.select + " ORDER BY i.Code";
+    auto expected = pelta::bll::readRecordset(admin_->database(), sql, {}, list.fields);
+    expectSameRows(*pelta::bll::ColumnarRows::read(admin_->database(), sql, {}, list.fields),
+                   *expected);
     // A second write of the same rows is refused rather than empty.
     auto once = pelta::bll::ColumnarRows::read(admin_->database(), "SELECT ID FROM nom_items");
     pelta::Bytes first;
@@ -408,13 +507,15 @@ TEST_F(ItemsBllTest, ColumnarRowsLoadAsTheSameRecordset) {
 // A large list is read in two halves on two connections at once: the rows
 // are those of one reading, in their order.
 TEST_F(ItemsBllTest, AListReadInTwoPartsIsTheListReadWhole) {
-    const std::string select = pelta::bll::findList("ctxItems")->select;
+    const pelta::bll::ListDef& list = *pelta::bll::findList("ctxItems");
     const pelta::bll::ListOrder order{
         .orderBy = "i.Code", .table = "nom_items", .column = "Code", .partsFrom = 1};
-    auto expected = pelta::bll::readRecordset(admin_->database(), select + " ORDER BY i.Code");
+    auto expected = pelta::bll::readRecordset(admin_->database(), list.select + " ORDER BY i.Code",
+                                              {}, list.fields);
     ASSERT_EQ(expected->recordCount(), 40);
     pelta::bll::forgetKeptLists(path_);
-    expectSameRows(*pelta::bll::keptListRows(admin_->database(), "ItemsList", select, order),
+    expectSameRows(*pelta::bll::keptListRows(admin_->database(), "ItemsList", list.select, order,
+                                             {}, list.fields),
                    *expected);
 }
 
