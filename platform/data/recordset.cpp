@@ -139,7 +139,7 @@ void Column::holdValues() {
 
 void Column::setText(uint32_t row, std::string_view v) {
     TextSpan& s = spans[row];
-    if (v.size() <= s.length && s.length > 0) {
+    if (!shared && v.size() <= s.length && s.length > 0) {
         // Overwrite in place; the tail becomes garbage.
         std::copy(v.begin(), v.end(), arena.data() + s.offset);
         garbage += s.length - v.size();

@@ -101,6 +101,9 @@ struct Column {
     TextArena arena;  // Text, LongText, Binary
     std::vector<TextSpan> spans;
     size_t garbage = 0;  // arena bytes no longer referenced
+    // Rows may share their bytes (a repeated value written once): a value
+    // is then never overwritten in place, and `garbage` is an estimate.
+    bool shared = false;
     // A column keeps no values while every row of it is Null: its vectors
     // stay empty and this counts its rows (a million rows of a field no item
     // fills cost their Null bits alone). The first value stored makes it

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/automation/error.h"
 #include "platform/automation/guid.h"
@@ -209,8 +210,15 @@ size_t byteBound(const Table& t, size_t n, const View* view) {
     for (size_t f = 0; f < t.defs.size(); ++f) {
         bound += t.defs[f].name.size() + 16 + (n + 63) / 64 * 8;
         const Column& c = t.cols[f];
-        // Texts: the arena whole, or its live bytes once mostly garbage.
-        const size_t texts = c.arena.size() - (c.garbage * 4 > c.arena.size() ? c.garbage : 0);
+        // Texts: the arena whole, or its live bytes once mostly garbage;
+        // bytes rows share are gathered once per row.
+        size_t texts = c.arena.size() - (c.garbage * 4 > c.arena.size() ? c.garbage : 0);
+        if (c.shared && isTextType(c.type)) {
+            size_t all = 0;
+            for (const TextSpan& s : c.spans)
+                all += s.length;
+            texts = std::max(c.arena.size(), all);
+        }
         bound += isTextType(c.type) ? n * sizeof(TextSpan) + texts + 10 : n * fixedSize(c.type);
     }
     // A changed row's originals: its index and a cell per field, a text one
@@ -365,14 +373,21 @@ public:
 
 private:
     void texts(const Column& c) {
-        if (all_ && c.garbage * 4 <= c.arena.size()) {
+        auto rowAt = [&](size_t i) { return all_ ? static_cast<uint32_t>(i) : rows_[i]; };
+        // Every row, in its order or another (a sorted writer's): the arena
+        // whole, so that bytes rows share stay shared.
+        if ((all_ || n_ == t_.slots()) && c.garbage * 4 <= c.arena.size()) {
             w_.varint(c.arena.size());
             w_.raw(c.arena.data(), c.arena.size());
-            w_.raw(c.spans.data(), n_ * sizeof(TextSpan));
+            if (all_) {
+                w_.raw(c.spans.data(), n_ * sizeof(TextSpan));
+            } else {
+                for (size_t i = 0; i < n_; ++i)
+                    w_.raw(&c.spans[rowAt(i)], sizeof(TextSpan));
+            }
             return;
         }
         // Gather only the live bytes.
-        auto rowAt = [&](size_t i) { return all_ ? static_cast<uint32_t>(i) : rows_[i]; };
         uint64_t total = 0;
         for (size_t i = 0; i < n_; ++i)
             total += c.spans[rowAt(i)].length;
@@ -474,10 +489,53 @@ Column& holding(Table& t, size_t f) {
 
 }  // namespace
 
+// The text values of each field seen so far, by hash, where they stand in
+// the field's arena. A field is watched over its first values and left
+// alone when fewer than half of them repeat, or when it holds too many
+// different ones.
+struct RecordsetWriter::Repeats {
+    static constexpr size_t kLongest = 64;
+    static constexpr uint32_t kWatched = 4096;
+    static constexpr size_t kMostValues = 65536;
+    struct Field {
+        std::unordered_map<uint64_t, TextSpan> seen;
+        uint32_t tries = 0, hits = 0;
+        bool off = false;
+    };
+    std::vector<Field> fields;
+
+    // Where an earlier value equal to `v` stands in `c`'s arena; else false,
+    // and `v` is remembered as about to be appended.
+    bool find(size_t f, const Column& c, std::string_view v, TextSpan& at) {
+        Field& s = fields[f];
+        if (s.off || v.empty() || v.size() > kLongest) return false;
+        ++s.tries;
+        const uint64_t h = std::hash<std::string_view>{}(v);
+        const TextSpan next{static_cast<uint32_t>(c.arena.size()), static_cast<uint32_t>(v.size())};
+        auto [it, added] = s.seen.try_emplace(h, next);
+        if (!added) {
+            const TextSpan e = it->second;
+            if (e.length == v.size() &&
+                std::memcmp(c.arena.data() + e.offset, v.data(), e.length) == 0) {
+                ++s.hits;
+                at = e;
+                return true;
+            }
+            return false;  // another value of the same hash: written as it is
+        }
+        if ((s.tries >= kWatched && s.hits * 2 < s.tries) || s.seen.size() > kMostValues) {
+            s.off = true;
+            s.seen = {};
+        }
+        return false;
+    }
+};
+
 RecordsetWriter::RecordsetWriter(std::span<const FieldDef> fields)
-    : table_(std::make_unique<Table>()) {
+    : table_(std::make_unique<Table>()), repeats_(std::make_unique<Repeats>()) {
     for (const FieldDef& f : fields)
         table_->addField(f);
+    repeats_->fields.resize(table_->defs.size());
 }
 RecordsetWriter::RecordsetWriter(RecordsetWriter&&) noexcept = default;
 RecordsetWriter& RecordsetWriter::operator=(RecordsetWriter&&) noexcept = default;
@@ -538,6 +596,12 @@ void RecordsetWriter::appendGuid(size_t f, const std::array<uint8_t, 16>& bytes)
 
 void RecordsetWriter::appendText(size_t f, std::string_view v) {
     Column& c = holding(*table_, f);
+    TextSpan repeated;
+    if (repeats_->find(f, c, v, repeated)) {
+        markRow(c, c.spans.size(), false);
+        c.spans.push_back(repeated);
+        return;
+    }
     if (c.arena.size() + v.size() > UINT32_MAX)
         raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
     markRow(c, c.spans.size(), false);
@@ -808,8 +872,15 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
                 auto a = r.take(size);
                 c.arena.assign(reinterpret_cast<const char*>(a.data()), a.size());
                 getVector(r, c.spans, n);
-                for (const TextSpan& s : c.spans)
+                // Rows share bytes unless each value follows the one before.
+                uint64_t next = 0;
+                for (const TextSpan& s : c.spans) {
                     if (uint64_t{s.offset} + s.length > size) r.fail("text outside its column");
+                    if (s.length == 0) continue;
+                    if (s.offset != next) c.shared = true;
+                    next = uint64_t{s.offset} + s.length;
+                }
+                if (next != size) c.shared = true;
                 break;
             }
         }

@@ -2,8 +2,8 @@
 // writer takes the values of each row field by field, straight into the
 // columns a recordset keeps, and writes them through the same writer as
 // Recordset::save, so a million rows of a query reach a client's recordset
-// without a value object per cell on the way and in bytes a recordset of the
-// same rows would write.
+// without a value object per cell on the way, in the bytes a recordset of the
+// same rows would write but that a text value repeated is written once.
 //
 //   RecordsetWriter out(fields);
 //   for (each row) { out.appendLong(0, id); out.appendText(1, name); out.endRow(); }
@@ -54,6 +54,9 @@ public:
     void appendCurrency(size_t f, int64_t scaled);
     void appendDecimal(size_t f, const Decimal& v);
     void appendGuid(size_t f, const std::array<uint8_t, 16>& bytes);
+    // A text value that repeats an earlier one of the field (the name of a
+    // type, a measure's code) is written once and shared by the rows that
+    // hold it; a field whose values seldom repeat is soon left alone.
     void appendText(size_t f, std::string_view v);
     void endRow();
 
@@ -78,7 +81,10 @@ public:
     size_t byteSize() const;
 
 private:
+    struct Repeats;
     std::unique_ptr<rsimpl::Table> table_;
+    // Values of text fields that repeat, written once.
+    std::unique_ptr<Repeats> repeats_;
     std::vector<uint32_t> order_;  // empty: as they came
     bool written_ = false;
 };

@@ -253,3 +253,59 @@ TEST(RecordsetWriter, RowsAppendedAreOneRecordsetOfAllTheRows) {
     EXPECT_THROW(sorted.append(filled(3, 5)), Error);
     EXPECT_EQ(first.rowCount(), 3u);
 }
+
+// A value that repeats (a measure's code in every row) is written once and
+// shared by the rows that hold it; a row changed later changes alone.
+TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
+    FieldDef unit;
+    unit.name = "U";
+    unit.type = FieldType::Text;
+    const FieldDef fields[] = {unit};
+    const char* units[] = {"бр", "кг", "л"};
+    auto fill = [&] {
+        RecordsetWriter out(fields);
+        for (int i = 0; i < 6000; ++i) {
+            out.appendText(0, units[i % 3]);
+            out.endRow();
+        }
+        return out;
+    };
+    auto out = fill();
+    const size_t announced = out.byteSize();
+    const Bytes bytes = written(out);
+    // Signature and version 8, one field 1 + 10, 6000 rows 2 + 6000
+    // statuses, the column's kind 1 and bitmap 752, its arena of the three
+    // values 1 + 10, the rows' spans 48000, no originals 1.
+    EXPECT_EQ(bytes.size(), 54786u);
+    EXPECT_EQ(announced, bytes.size());
+
+    auto rs = Recordset::load(bytes);
+    ASSERT_EQ(rs->recordCount(), 6000);
+    rs->setAbsolutePosition(4);
+    EXPECT_EQ(rs->value("U").str(), "бр");
+    // Shorter than what the row held: the shared bytes stay as they were.
+    rs->setValue("U", "к");
+    rs->update();
+    std::vector<std::string> first;
+    for (rs->moveFirst(); first.size() < 5; rs->moveNext())
+        first.push_back(rs->value("U").str());
+    EXPECT_EQ(first, (std::vector<std::string>{"бр", "кг", "л", "к", "кг"}));
+    auto again = Recordset::load(rs->save());
+    again->setAbsolutePosition(7);
+    EXPECT_EQ(again->value("U").str(), "бр");
+
+    // Sorted, the rows keep sharing the values they point at.
+    auto sorted = fill();
+    const size_t by[] = {0};
+    sorted.sortBy(by);
+    const size_t told = sorted.byteSize();
+    const Bytes ordered = written(sorted);
+    EXPECT_EQ(ordered.size(), told);
+    auto back = Recordset::load(ordered);
+    back->setAbsolutePosition(2000);
+    EXPECT_EQ(back->value("U").str(), "бр");
+    back->setAbsolutePosition(2001);
+    EXPECT_EQ(back->value("U").str(), "кг");
+    back->moveLast();
+    EXPECT_EQ(back->value("U").str(), "л");
+}
