@@ -6,12 +6,17 @@
 //   varint rowCount, then rowCount status bytes (RowStatus)
 //   per field, a column of rowCount values: u8 kind, then
 //     kind 1: nothing more, every value is Null;
-//     kind 0: null bitmap: ceil(rowCount / 64) u64 words (bit set: Null)
+//     kind 0, 2: null bitmap: ceil(rowCount / 64) u64 words (bit set: Null)
 //     Boolean u8 | Long i32 | Double, Date f64 | Currency i64 |
 //     Decimal 16 bytes (u64 lo, u32 hi, u8 scale, u8 negative, 2 zero bytes) |
 //     Guid 16 bytes |
 //     Text, LongText, Binary: varint arena size, arena bytes, then per row
-//                             u32 offset and u32 length into the arena
+//                             u32 offset and u32 length into the arena;
+//                             of kind 2, per row only a u16 length, each
+//                             value following the one before; of kind 3,
+//                             varint count of values, each as u32 offset
+//                             and u32 length, then per row a u16 index into
+//                             them (0: empty, or Null)
 //   varint count of rows with original values, then per such row:
 //     varint row index, and per field a cell: u8 (0 value, 1 Null) and the
 //     value as in the columns (text and bytes as varint length + bytes)
@@ -122,6 +127,50 @@ bool everyRowNull(const Column& c, std::span<const uint32_t> rows, bool all, siz
         if (c.nulls[w] != ~uint64_t{0}) return false;
     const uint64_t tail = (uint64_t{1} << (n & 63)) - 1;
     return (n & 63) == 0 || (c.nulls[n / 64] & tail) == tail;
+}
+
+// Whether the texts of `c`, written whole in the order of the rows, each
+// follow the one before and are short: written as their lengths alone.
+bool lengthsOnly(const Column& c, std::span<const uint32_t> rows, bool all, size_t n,
+                 size_t slots) {
+    if (!isTextType(c.type) || !(all || n == slots) || c.garbage * 4 > c.arena.size()) return false;
+    uint64_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const TextSpan s = c.spans[all ? i : rows[i]];
+        if (s.length == 0) continue;
+        if (s.offset != next || s.length > UINT16_MAX) return false;
+        next += s.length;
+    }
+    return next == c.arena.size();
+}
+
+// The different values of the texts of `c`, written whole in the order of
+// the rows, when a column of many rows holds few (a type's name, a measure's
+// code written once and shared): its rows are written as an index each.
+// The values found, the first standing for an empty text, or false when
+// there are too many of them or too few rows.
+bool dictionaryOf(const Column& c, std::span<const uint32_t> rows, bool all, size_t n, size_t slots,
+                  std::vector<TextSpan>& values) {
+    constexpr size_t kFewestRows = 1024, kLargestArena = size_t{1} << 20;
+    if (!isTextType(c.type) || !(all || n == slots) || n < kFewestRows ||
+        c.arena.size() > kLargestArena || c.garbage * 4 > c.arena.size())
+        return false;
+    // Where in the values each offset of the arena stands, 0: not yet.
+    std::vector<uint16_t> at(c.arena.size());
+    values.assign(1, TextSpan{0, 0});
+    for (size_t i = 0; i < n; ++i) {
+        const TextSpan s = c.spans[all ? i : rows[i]];
+        if (s.length == 0) continue;
+        uint16_t& index = at[s.offset];
+        if (index == 0) {
+            if (values.size() > UINT16_MAX) return false;
+            index = static_cast<uint16_t>(values.size());
+            values.push_back(s);
+        } else if (values[index].length != s.length) {
+            return false;  // another text at the same place: not a value shared
+        }
+    }
+    return true;
 }
 
 void putCell(ByteWriter& w, FieldType type, const Variant& v) {
@@ -301,7 +350,10 @@ public:
             w_.u8(1);
             return;
         }
-        w_.u8(0);
+        const bool lengths = lengthsOnly(c, rows_, all_, n_, t_.slots());
+        std::vector<TextSpan> values;
+        const bool dictionary = !lengths && dictionaryOf(c, rows_, all_, n_, t_.slots(), values);
+        w_.u8(lengths ? 2 : dictionary ? 3 : 0);
         const size_t words = (n_ + 63) / 64;
         if (all_) {
             w_.raw(c.nulls.data(), words * 8);
@@ -341,7 +393,12 @@ public:
             case FieldType::Text:
             case FieldType::LongText:
             case FieldType::Binary:
-                texts(c);
+                if (lengths)
+                    lengthsOf(c);
+                else if (dictionary)
+                    indexesOf(c, values);
+                else
+                    texts(c);
                 break;
         }
     }
@@ -372,6 +429,40 @@ public:
     }
 
 private:
+    // The arena whole and each row's length.
+    void lengthsOf(const Column& c) {
+        w_.varint(c.arena.size());
+        w_.raw(c.arena.data(), c.arena.size());
+        Bytes& buffer = w_.buffer();
+        const size_t at = buffer.size();
+        buffer.resize(at + n_ * 2);
+        uint8_t* p = buffer.data() + at;
+        for (size_t i = 0; i < n_; ++i, p += 2) {
+            const auto length = static_cast<uint16_t>(c.spans[all_ ? i : rows_[i]].length);
+            std::memcpy(p, &length, 2);
+        }
+    }
+
+    // The arena whole, its different values and each row's index into them.
+    void indexesOf(const Column& c, const std::vector<TextSpan>& values) {
+        w_.varint(c.arena.size());
+        w_.raw(c.arena.data(), c.arena.size());
+        w_.varint(values.size());
+        w_.raw(values.data(), values.size() * sizeof(TextSpan));
+        std::vector<uint16_t> at(c.arena.size());
+        for (size_t v = 1; v < values.size(); ++v)
+            at[values[v].offset] = static_cast<uint16_t>(v);
+        Bytes& buffer = w_.buffer();
+        const size_t from = buffer.size();
+        buffer.resize(from + n_ * 2);
+        uint8_t* p = buffer.data() + from;
+        for (size_t i = 0; i < n_; ++i, p += 2) {
+            const TextSpan s = c.spans[all_ ? i : rows_[i]];
+            const uint16_t index = s.length ? at[s.offset] : 0;
+            std::memcpy(p, &index, 2);
+        }
+    }
+
     void texts(const Column& c) {
         auto rowAt = [&](size_t i) { return all_ ? static_cast<uint32_t>(i) : rows_[i]; };
         // Every row, in its order or another (a sorted writer's): the arena
@@ -750,7 +841,15 @@ size_t RecordsetWriter::byteSize() const {
         size += varintSize(d.name.size()) + d.name.size() + 8 + 1;
         if (everyRowNull(c, {}, true, n)) continue;
         size += (n + 63) / 64 * 8;
-        size += isTextType(c.type) ? varintSize(c.arena.size()) + c.arena.size() + n * 8
+        std::vector<TextSpan> values;
+        size_t span = 8;
+        if (lengthsOnly(c, order_, order_.empty(), n, n)) {
+            span = 2;
+        } else if (dictionaryOf(c, order_, order_.empty(), n, n, values)) {
+            span = 2;
+            size += varintSize(values.size()) + values.size() * sizeof(TextSpan);
+        }
+        size += isTextType(c.type) ? varintSize(c.arena.size()) + c.arena.size() + n * span
                                    : n * fixedSize(c.type);
     }
     return size;
@@ -828,7 +927,7 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
         Column& c = t.cols[f];
         const size_t words = (n + 63) / 64;
         const uint8_t kind = version == 1 ? 0 : r.u8();
-        if (kind > 1) r.fail("malformed column kind");
+        if (kind > 3 || (kind >= 2 && !isTextType(c.type))) r.fail("malformed column kind");
         if (kind == 1) {
             // Every row Null, and no values kept.
             c.nulls.assign(words, ~uint64_t{0});
@@ -871,6 +970,40 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
                 if (size > UINT32_MAX) r.fail("text column too large");
                 auto a = r.take(size);
                 c.arena.assign(reinterpret_cast<const char*>(a.data()), a.size());
+                if (kind == 3) {
+                    // Rows that share their values: an index each.
+                    const size_t count = r.length(8);
+                    if (count == 0 || count > size_t{UINT16_MAX} + 1)
+                        r.fail("malformed text values");
+                    std::vector<TextSpan> values;
+                    getVector(r, values, count);
+                    for (const TextSpan& s : values)
+                        if (uint64_t{s.offset} + s.length > size) r.fail("text outside its column");
+                    auto indexes = r.take(n * 2);
+                    c.spans.resize(n);
+                    for (size_t i = 0; i < n; ++i) {
+                        uint16_t index;
+                        std::memcpy(&index, indexes.data() + i * 2, 2);
+                        if (index >= count) r.fail("text outside its column");
+                        c.spans[i] = values[index];
+                    }
+                    c.shared = true;
+                    break;
+                }
+                if (kind == 2) {
+                    // Each value after the one before, to the arena's end.
+                    auto lengths = r.take(n * 2);
+                    c.spans.resize(n);
+                    uint64_t at = 0;
+                    for (size_t i = 0; i < n; ++i) {
+                        uint16_t length;
+                        std::memcpy(&length, lengths.data() + i * 2, 2);
+                        c.spans[i] = {static_cast<uint32_t>(std::min<uint64_t>(at, size)), length};
+                        at += length;
+                    }
+                    if (at != size) r.fail("text outside its column");
+                    break;
+                }
                 getVector(r, c.spans, n);
                 // Rows share bytes unless each value follows the one before.
                 uint64_t next = 0;

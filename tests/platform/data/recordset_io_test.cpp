@@ -277,23 +277,43 @@ TEST(RecordsetBytes, TheFirstVersionIsStillRead) {
 }
 
 TEST(RecordsetBytes, TextSpansOutsideTheArenaAreRefused) {
+    // One text field, one row of "abc": the column's kind, bitmap and arena,
+    // then what places the row's text in it.
+    auto bytes = [](uint8_t kind, std::initializer_list<uint8_t> place) {
+        Bytes b = {'P', 'L', 'R', 'S', 2,    0, 0, 0, 1, 1, 'T', 7, 0, 0, 0,   0,   0,
+                   0,   1,   1,   0,   kind, 0, 0, 0, 0, 0, 0,   0, 0, 3, 'a', 'b', 'c'};
+        b.insert(b.end(), place);
+        b.push_back(0);  // no originals
+        return b;
+    };
+    // Offset and length.
+    EXPECT_EQ(loadError(bytes(0, {0, 0, 0, 0, 4, 0, 0, 0})), errc::InvalidData);
+    EXPECT_EQ(loadError(bytes(0, {1, 0, 0, 0, 3, 0, 0, 0})), errc::InvalidData);
+    EXPECT_EQ(Recordset::load(bytes(0, {1, 0, 0, 0, 2, 0, 0, 0}))->value("T").str(), "bc");
+    // Lengths alone must end where the arena does.
+    EXPECT_EQ(loadError(bytes(2, {4, 0})), errc::InvalidData);
+    EXPECT_EQ(loadError(bytes(2, {2, 0})), errc::InvalidData);
+    EXPECT_EQ(loadError(bytes(3, {3, 0})), errc::InvalidData);
+    EXPECT_EQ(Recordset::load(bytes(2, {3, 0}))->value("T").str(), "abc");
+    // The values rows point at, and each row's index into them.
+    EXPECT_EQ(Recordset::load(bytes(3, {2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0}))
+                  ->value("T")
+                  .str(),
+              "bc");
+    EXPECT_EQ(loadError(bytes(3, {2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0})),
+              errc::InvalidData);
+    EXPECT_EQ(loadError(bytes(3, {2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0})),
+              errc::InvalidData);
+    EXPECT_EQ(loadError(bytes(3, {0, 0, 0})), errc::InvalidData);
+    // A recordset's own texts, one after another, are written as lengths.
     auto rs = makeRef<Recordset>();
     rs->appendField("T", FieldType::Text);
     rs->open();
     rs->addNew();
     rs->setValue("T", "abc");
     rs->update();
-    Bytes b = rs->save();
-    // Layout tail: ... arena size(1) "abc" offset(4) length(4) originals(1).
-    ASSERT_GE(b.size(), 10u);
-    size_t lengthAt = b.size() - 1 - 4;
-    b[lengthAt] = 4;
-    EXPECT_EQ(loadError(b), errc::InvalidData);
-    b[lengthAt] = 3;
-    b[lengthAt - 4] = 1;  // offset 1, length 3: past the end
-    EXPECT_EQ(loadError(b), errc::InvalidData);
-    b[lengthAt - 4] = 0;
-    EXPECT_EQ(Recordset::load(b)->value("T").str(), "abc");
+    rs->updateBatch();
+    EXPECT_EQ(rs->save(), bytes(2, {3, 0}));
 }
 
 TEST(RecordsetBytes, NestsThroughThePersistHook) {

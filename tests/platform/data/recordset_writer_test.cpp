@@ -262,6 +262,7 @@ TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
     unit.type = FieldType::Text;
     const FieldDef fields[] = {unit};
     const char* units[] = {"бр", "кг", "л"};
+    const size_t by[] = {0};
     auto fill = [&] {
         RecordsetWriter out(fields);
         for (int i = 0; i < 6000; ++i) {
@@ -275,8 +276,9 @@ TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
     const Bytes bytes = written(out);
     // Signature and version 8, one field 1 + 10, 6000 rows 2 + 6000
     // statuses, the column's kind 1 and bitmap 752, its arena of the three
-    // values 1 + 10, the rows' spans 48000, no originals 1.
-    EXPECT_EQ(bytes.size(), 54786u);
+    // values 1 + 10, the four values (the empty text first) 1 + 32, an
+    // index per row 12000, no originals 1.
+    EXPECT_EQ(bytes.size(), 18819u);
     EXPECT_EQ(announced, bytes.size());
 
     auto rs = Recordset::load(bytes);
@@ -294,9 +296,23 @@ TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
     again->setAbsolutePosition(7);
     EXPECT_EQ(again->value("U").str(), "бр");
 
+    // Sorted rows of values that do not repeat point at them where they are.
+    RecordsetWriter names(fields);
+    for (const char* name : {"Сирене", "Боза", "Айран"}) {
+        names.appendText(0, name);
+        names.endRow();
+    }
+    names.sortBy(by);
+    const size_t toldNames = names.byteSize();
+    auto byName = Recordset::load(written(names));
+    std::vector<std::string> order;
+    for (byName->moveFirst(); !byName->eof(); byName->moveNext())
+        order.push_back(byName->value("U").str());
+    EXPECT_EQ(order, (std::vector<std::string>{"Айран", "Боза", "Сирене"}));
+    EXPECT_GT(toldNames, 0u);
+
     // Sorted, the rows keep sharing the values they point at.
     auto sorted = fill();
-    const size_t by[] = {0};
     sorted.sortBy(by);
     const size_t told = sorted.byteSize();
     const Bytes ordered = written(sorted);
