@@ -127,9 +127,11 @@ struct Opening {
     double seconds = 0, cpu = 0, cellsSeconds = 0;
     long peakKb = 0, openKb = 0, anonPeakKb = 0, anonOpenKb = 0;
 };
-// The first opening, and an opening of the list read before and unchanged
-// since (the service hands out the rows it kept).
-Opening g_first, g_again;
+// The first opening, an opening of the list read before and unchanged since
+// (the service hands out the rows it kept), and one after an item changed
+// (the service reads that item and puts it in its place among the rows it
+// kept).
+Opening g_first, g_again, g_changed;
 double g_bareSeconds = 0;
 // The same in processor time of the whole process, fairer on a loaded machine.
 double g_bareCpu = 0;
@@ -155,19 +157,30 @@ bool resetPeak() {
     return static_cast<bool>(clear);
 }
 
-// `again`: the list was read before and has not changed since.
-void OpenItemsList(benchmark::State& state, bool again, Opening& out) {
+// How the list is found when it is opened.
+enum class Before { Nothing, Unchanged, AnItemChanged };
+
+// An item's name changed by another program, as a colleague saves it.
+void changeAnItem(int n) {
+    auto db = pelta::bll::openDatabase(databasePath());
+    auto st = db->prepare("UPDATE nom_items SET Name = ?1 WHERE Code = '0500000'");
+    st->bindText(1, "Сирене бяло, кутия " + std::to_string(n));
+    st->step();
+}
+
+void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
     double total = 0, cells = 0, cpu = 0;
     int n = 0;
     const bool resets = resetPeak();
-    if (again) {
+    if (before != Before::Nothing) {
         // Read once, as by a person or a colleague earlier.
         auto list = openList();
         closeList(list);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        if (!again) pelta::bll::forgetKeptLists(databasePath());
+        if (before == Before::Nothing) pelta::bll::forgetKeptLists(databasePath());
+        if (before == Before::AnItemChanged) changeAnItem(n);
         resetPeak();
         state.ResumeTiming();
         std::atomic<bool> opened{false};
@@ -209,13 +222,18 @@ void OpenItemsList(benchmark::State& state, bool again, Opening& out) {
 
 // The service reads the list afresh: nothing is kept from before.
 void BM_OpenItemsList(benchmark::State& state) {
-    OpenItemsList(state, false, g_first);
+    OpenItemsList(state, Before::Nothing, g_first);
 }
 
 // The list was read before, by this person or another, and nothing it shows
 // has changed since.
 void BM_OpenItemsListAgainUnchanged(benchmark::State& state) {
-    OpenItemsList(state, true, g_again);
+    OpenItemsList(state, Before::Unchanged, g_again);
+}
+
+// The list was read before, and an item has changed since.
+void BM_OpenItemsListAfterAnItemChanged(benchmark::State& state) {
+    OpenItemsList(state, Before::AnItemChanged, g_changed);
 }
 
 // SQLite stepping every column of every row of `statements`, by its kind.
@@ -380,6 +398,7 @@ BENCHMARK(BM_BareSqliteListRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareSqliteListAndEveryItemSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAgainUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenItemsListAfterAnItemChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QuickFindCode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindWeightBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -418,6 +437,7 @@ int main(int argc, char** argv) {
     };
     report("opening the list", g_first);
     report("opening it again, unchanged", g_again);
+    report("opening it after an item changed", g_changed);
     openOnce().reset();
     benchmark::Shutdown();
     return 0;

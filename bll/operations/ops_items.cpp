@@ -66,7 +66,11 @@ const ListDef kItemsList{
 
 // The list's order: by code, which is the items' own; a million items are
 // read in two parts at once.
-const ListOrder kItemsListOrder{.orderBy = "i.Code", .table = "nom_items", .column = "Code"};
+const ListOrder kItemsListOrder{.orderBy = "i.Code",
+                                .table = "nom_items",
+                                .column = "Code",
+                                .keyExpr = "i.ID",
+                                .keyField = "ID"};
 
 // The dimensions of items with the list's field that holds an item's values
 // of each: the group (?1, the default item dimension) is DimValueName, the

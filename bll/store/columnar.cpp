@@ -356,4 +356,18 @@ Ref<ColumnarRows> ColumnarRows::readTwo(Database& db, std::string_view first, Da
     return rows;
 }
 
+Ref<ColumnarRows> ColumnarRows::merged(std::span<const uint8_t> kept, ColumnarRows& changes,
+                                       std::string_view key, std::string_view order,
+                                       std::span<const std::array<uint8_t, 16>> replaced) {
+    auto fieldOf = [&](std::string_view name) {
+        for (size_t f = 0; f < changes.rows_.fieldCount(); ++f)
+            if (changes.rows_.field(f).name == name) return f;
+        raise(errc::InvalidProcedureCall, "The rows have no field " + std::string(name),
+              "ColumnarRows");
+    };
+    const size_t k = fieldOf(key), o = fieldOf(order);
+    return makeRef<ColumnarRows>(
+        RecordsetWriter::merged(kept, std::move(changes.rows_), k, o, replaced));
+}
+
 }  // namespace pelta::bll

@@ -52,6 +52,13 @@ public:
     static Ref<ColumnarRows> readTwo(Database& db, std::string_view first, Database& other,
                                      std::string_view rest, std::span<const Variant> params = {},
                                      std::span<const FieldDef> fields = {});
+    // The rows of the byte form `kept` brought up to date with `changes` (of
+    // the same fields, in the same order): rows whose Guid field `key` is one
+    // of `replaced` taken out, those of `changes` put in their places by the
+    // text field `order` (RecordsetWriter::merged).
+    static Ref<ColumnarRows> merged(std::span<const uint8_t> kept, ColumnarRows& changes,
+                                    std::string_view key, std::string_view order,
+                                    std::span<const std::array<uint8_t, 16>> replaced);
     explicit ColumnarRows(RecordsetWriter rows) : rows_(std::move(rows)) {}
 
     size_t rowCount() const noexcept { return rows_.rowCount(); }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bll/store/columnar.h"
+#include "platform/automation/guid.h"
 
 namespace pelta::bll {
 
@@ -59,9 +60,11 @@ private:
     std::shared_ptr<const Snapshot> kept_;
 };
 
+// Where the log of changed rows stood before the rows were read.
 struct Kept {
     std::string key;  // the list, the statement and its parameters
     int64_t revision = 0;
+    int64_t logged = 0;
     std::shared_ptr<const Snapshot> snapshot;
 };
 
@@ -96,6 +99,12 @@ std::optional<int64_t> revisionOf(Database& db, std::string_view list) {
     return st->int64(0);
 }
 
+// The last entry of the log of changed rows (0: none yet).
+int64_t loggedOf(Database& db) {
+    auto st = db.prepare("SELECT COALESCE(MAX(Seq), 0) FROM sys_revisionrows");
+    return st->step() ? st->int64(0) : 0;
+}
+
 // The files of a database's lists: "<database>-lists/<list>-<hash of the key>.rows".
 std::filesystem::path folderOf(std::string_view database) {
     return std::filesystem::path(std::string(database) + "-lists");
@@ -107,10 +116,10 @@ std::filesystem::path fileOf(std::string_view database, std::string_view list,
     return folderOf(database) / (std::string(list) + "-" + hash + ".rows");
 }
 
-// A file: "PLKS", the version (1), the revision, the key and the bytes
-// (their length first).
+// A file: "PLKS", the version (2), the revision, where the log of changed
+// rows stood, the key and the bytes (their length first).
 constexpr char kMagic[] = {'P', 'L', 'K', 'S'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 
 // The revision a file's head names, once its signature and version are
 // read; none for a file of another kind or version.
@@ -121,24 +130,28 @@ std::optional<int64_t> headRevision(ByteReader& r) {
     return r.i64();
 }
 
-// The kept bytes of `key` at `revision` in `file`, mapped; none when the
-// file is missing, of another key or revision, or not whole.
-std::shared_ptr<const Snapshot> readFile(const std::filesystem::path& file, const std::string& key,
-                                         int64_t revision) {
+// The kept bytes of `key` in `file`, mapped, with the revision and the log
+// they were read at; none when the file is missing, of another key, or not
+// whole.
+std::optional<Kept> readFile(const std::filesystem::path& file, const std::string& key) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return std::nullopt;
     struct stat st {};
     void* map = MAP_FAILED;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     if (regular)
         map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
-    if (map == MAP_FAILED) return nullptr;
+    if (map == MAP_FAILED) return std::nullopt;
     const size_t mapped = static_cast<size_t>(st.st_size);
     size_t offset = 0;
+    Kept kept;
     try {
         ByteReader r(std::span(static_cast<const uint8_t*>(map), mapped));
-        const bool same = headRevision(r) == revision && r.str() == key;
+        const auto revision = headRevision(r);
+        kept.revision = revision.value_or(0);
+        kept.logged = revision ? r.i64() : 0;
+        const bool same = revision && r.str() == key;
         const uint64_t size = same ? r.u64() : 0;
         if (same && size > 0 && size == r.remaining()) offset = mapped - size;
     } catch (const Error&) {
@@ -146,15 +159,17 @@ std::shared_ptr<const Snapshot> readFile(const std::filesystem::path& file, cons
     }
     if (offset == 0) {
         ::munmap(map, mapped);
-        return nullptr;
+        return std::nullopt;
     }
-    return std::make_shared<Snapshot>(map, mapped, offset);
+    kept.key = key;
+    kept.snapshot = std::make_shared<Snapshot>(map, mapped, offset);
+    return kept;
 }
 
 // Writes the file whole under another name and then puts it in place, so
 // a reader never meets half of one; false when it cannot be written.
 bool writeFile(const std::filesystem::path& file, const std::string& key, int64_t revision,
-               std::span<const uint8_t> bytes) {
+               int64_t logged, std::span<const uint8_t> bytes) {
     static std::atomic<unsigned> serial{0};
     std::error_code ec;
     std::filesystem::create_directory(file.parent_path(), ec);
@@ -169,6 +184,7 @@ bool writeFile(const std::filesystem::path& file, const std::string& key, int64_
         w.u8(static_cast<uint8_t>(c));
     w.u32(kVersion);
     w.i64(revision);
+    w.i64(logged);
     w.str(key);
     w.u64(bytes.size());
     auto whole = [fd](std::span<const uint8_t> b) {
@@ -216,13 +232,13 @@ void removeOutOfDate(const std::filesystem::path& folder, std::string_view list,
     }
 }
 
-// Keeps `snapshot` in memory and answers it as rows to write.
-Ref<Persistable> handOut(std::string key, int64_t revision,
-                         std::shared_ptr<const Snapshot> snapshot) {
+// Keeps `kept` in memory and answers it as rows to write.
+Ref<Persistable> handOut(Kept kept) {
     std::list<Kept> gone;
     std::lock_guard lock(g_mutex);
-    std::erase_if(g_kept, [&](const Kept& k) { return k.key == key; });
-    g_kept.push_front(Kept{std::move(key), revision, snapshot});
+    std::erase_if(g_kept, [&](const Kept& k) { return k.key == kept.key; });
+    auto snapshot = kept.snapshot;
+    g_kept.push_front(std::move(kept));
     while (g_kept.size() > kListsKept)
         gone.splice(gone.end(), g_kept, std::prev(g_kept.end()));
     return makeRef<KeptRows>(std::move(snapshot));
@@ -232,11 +248,12 @@ Ref<Persistable> handOut(std::string key, int64_t revision,
 // answer's own bytes, so that keeping them takes no memory of its own.
 class RowsToKeep final : public Persistable {
 public:
-    RowsToKeep(Ref<ColumnarRows> rows, std::string key, int64_t revision,
+    RowsToKeep(Ref<ColumnarRows> rows, std::string key, int64_t revision, int64_t logged,
                std::filesystem::path file, std::string list)
         : rows_(std::move(rows)),
           key_(std::move(key)),
           revision_(revision),
+          logged_(logged),
           file_(std::move(file)),
           list_(std::move(list)) {}
     std::string_view persistTag() const override { return "Recordset"; }
@@ -245,19 +262,21 @@ public:
         const size_t start = w.size();
         rows_->persist(w);
         const std::span<const uint8_t> bytes(w.buffer().data() + start, w.size() - start);
-        std::shared_ptr<const Snapshot> kept;
-        if (writeFile(file_, key_, revision_, bytes)) {
-            kept = readFile(file_, key_, revision_);
+        std::optional<Kept> kept;
+        if (writeFile(file_, key_, revision_, logged_, bytes)) {
+            kept = readFile(file_, key_);
             removeOutOfDate(file_.parent_path(), list_, revision_);
         }
-        if (!kept) kept = std::make_shared<Snapshot>(Bytes(bytes.begin(), bytes.end()));
-        handOut(key_, revision_, std::move(kept));
+        if (!kept || kept->revision != revision_)
+            kept = Kept{key_, revision_, logged_,
+                        std::make_shared<Snapshot>(Bytes(bytes.begin(), bytes.end()))};
+        handOut(std::move(*kept));
     }
 
 private:
     Ref<ColumnarRows> rows_;
     std::string key_;
-    int64_t revision_;
+    int64_t revision_, logged_;
     std::filesystem::path file_;
     std::string list_;
 };
@@ -298,6 +317,48 @@ Ref<ColumnarRows> readAfresh(Database& db, const std::string& database, std::str
     return ColumnarRows::readTwo(db, first, *other, rest, split, fields);
 }
 
+// Rows a kept list reads again by themselves, at most: past them the list
+// is read whole.
+constexpr int64_t kMostChangedRows = 20000;
+
+// The rows of `kept` brought up to date with the rows of `list` changed
+// since it was read (`select`'s rows of the keys logged after it, in its
+// order); none when anything else changed, too many rows did, or the log
+// no longer reaches back to it.
+Ref<ColumnarRows> readChanges(Database& db, std::string_view list, const Kept& kept,
+                              std::string_view select, const ListOrder& order,
+                              std::span<const Variant> params, std::span<const FieldDef> fields) {
+    if (order.keyExpr.empty()) return {};
+    auto log = db.prepare(
+        "SELECT COUNT(*), COUNT(Row_ID), (SELECT MIN(Seq) FROM sys_revisionrows) "
+        "FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
+    log->bindText(1, list);
+    log->bindInt64(2, kept.logged);
+    if (!log->step()) return {};
+    const int64_t changes = log->int64(0);
+    if (changes == 0 || changes > kMostChangedRows || log->int64(1) != changes ||
+        log->int64(2) > kept.logged + 1)
+        return {};
+    std::vector<std::array<uint8_t, 16>> keys;
+    auto logged =
+        db.prepare("SELECT DISTINCT Row_ID FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
+    logged->bindText(1, list);
+    logged->bindInt64(2, kept.logged);
+    while (logged->step()) {
+        const auto key = Guid::parse(logged->text(0));
+        if (!key) return {};
+        keys.push_back(key->bytes);
+    }
+    std::vector<Variant> all(params.begin(), params.end());
+    all.emplace_back(std::string(list));
+    const std::string sql =
+        std::string(select) + " WHERE " + std::string(order.keyExpr) +
+        " IN (SELECT Row_ID FROM sys_revisionrows WHERE Name = ?" + std::to_string(all.size()) +
+        " AND Seq > " + std::to_string(kept.logged) + ") ORDER BY " + std::string(order.orderBy);
+    auto rows = ColumnarRows::read(db, sql, all, fields);
+    return ColumnarRows::merged(kept.snapshot->bytes(), *rows, order.keyField, order.column, keys);
+}
+
 }  // namespace
 
 Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view select,
@@ -306,12 +367,15 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
     const std::string sql = std::string(select) + " ORDER BY " + std::string(order.orderBy);
     const std::string database = db.filePath();
     if (database.empty()) return ColumnarRows::read(db, sql, params, fields);
-    // The revision is read before the rows: rows newer than the revision
-    // they are kept under are only read again, never taken for newer ones.
+    // The revision and the log are read before the rows: rows newer than
+    // what they are kept under are only read again, never taken for newer
+    // ones.
     const auto revision = revisionOf(db, list);
     auto keyText = keyOf(list, sql, params);
     if (!revision || !keyText) return ColumnarRows::read(db, sql, params, fields);
+    const int64_t logged = loggedOf(db);
     std::string key = std::move(*keyText);
+    std::optional<Kept> earlier;
     {
         std::lock_guard lock(g_mutex);
         for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
@@ -320,17 +384,29 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
                 g_kept.splice(g_kept.begin(), g_kept, it);
                 return makeRef<KeptRows>(it->snapshot);
             }
-            // Out of date: its memory goes back before the list is read.
+            // Out of date: brought up to date, or its memory goes back
+            // before the list is read.
+            earlier = std::move(*it);
             g_kept.erase(it);
             break;
         }
     }
     const auto file = fileOf(database, list, key);
-    if (auto kept = readFile(file, key, *revision)) return handOut(std::move(key), *revision, kept);
+    if (!earlier || !earlier->snapshot) earlier = readFile(file, key);
+    if (earlier && earlier->revision == *revision) return handOut(std::move(*earlier));
 
-    return makeRef<RowsToKeep>(
-        readAfresh(db, database, list, *revision, select, sql, order, params, fields),
-        std::move(key), *revision, file, std::string(list));
+    Ref<ColumnarRows> rows;
+    if (earlier) {
+        try {
+            rows = readChanges(db, list, *earlier, select, order, params, fields);
+        } catch (const Error&) {
+            rows = {};  // read whole instead
+        }
+        earlier.reset();
+    }
+    if (!rows) rows = readAfresh(db, database, list, *revision, select, sql, order, params, fields);
+    return makeRef<RowsToKeep>(std::move(rows), std::move(key), *revision, logged, file,
+                               std::string(list));
 }
 
 void forgetKeptLists(std::string_view file) {

@@ -9,6 +9,11 @@
 // from the file; when the file cannot be written they are kept in memory.
 // Kept bytes are never changed, so sessions share them and no session sees
 // another's edits.
+//
+// When the revision has moved on because rows of the list changed (the
+// triggers log each changed row's key in sys_revisionrows), a kept list
+// reads only those rows and puts them in their places; a change of anything
+// else the list shows is logged without a key, and the list is read whole.
 #pragma once
 
 #include <span>
@@ -28,6 +33,10 @@ struct ListOrder {
     std::string_view orderBy;
     std::string_view table;
     std::string_view column;
+    // The rows' key in `select` (an expression, and the field it gives):
+    // the changed rows of a kept list are read by it. None: read whole.
+    std::string_view keyExpr = {};
+    std::string_view keyField = {};
     // The rows from which a list is read in two parts, on two connections.
     size_t partsFrom = 50000;
 };

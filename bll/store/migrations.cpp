@@ -1278,6 +1278,8 @@ constexpr Migration kMigrations[] = {
      kMigrationReadsTypeItems},
     {35, "revisions of the items list: the names of stores, partners and directions it shows",
      kMigrationRevisionsNames},
+    {36, "the rows of the items list that changed, so that only those are read again",
+     kMigrationRevisionRows},
 };
 
 // sys_migrations exists: migrate() creates it first.

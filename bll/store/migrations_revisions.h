@@ -60,6 +60,77 @@ inline constexpr const char* kMigrationRevisionsNames =
     PELTA_REVISION_NAME_TRIGGERS(nom_finstruct, "ItemsList")    //
     PELTA_REVISION_TRIGGERS(nom_itemsattachments, "ItemsList");
 
+// The rows of a list that changed, so that a list kept from an earlier
+// revision reads only those: every change of an item, its dimension values,
+// media values and attachments adds the item's key; a change of anything
+// else the list shows adds a row of no key, and the list is read whole. The
+// log keeps its last 100,000 rows.
+#define PELTA_CHANGED_ROW(table, event, key, list)                                  \
+    "-- (file databases only)\n"                                                    \
+    "CREATE TRIGGER tr_" #table "_changes_" #event " AFTER " #event " ON " #table   \
+    " BEGIN\n"                                                                      \
+    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('" list "', " key      \
+    ");\n"                                                                          \
+    "    DELETE FROM sys_revisionrows WHERE Seq <= last_insert_rowid() - 100000;\n" \
+    "END;\n"
+#define PELTA_CHANGED_ROWS(table, key, list)                                                    \
+    PELTA_CHANGED_ROW(table, INSERT, "NEW." key, list)                                          \
+    PELTA_CHANGED_ROW(table, DELETE, "OLD." key, list)                                          \
+    "-- (file databases only)\n"                                                                \
+    "CREATE TRIGGER tr_" #table "_changes_UPDATE AFTER UPDATE ON " #table                       \
+    " BEGIN\n"                                                                                  \
+    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('" list "', OLD." key "), ('" list \
+    "', NEW." key                                                                               \
+    ");\n"                                                                                      \
+    "    DELETE FROM sys_revisionrows WHERE Seq <= last_insert_rowid() - 100000;\n"             \
+    "END;\n"
+#define PELTA_CHANGED_ALL(table, suffix, event, list)                             \
+    "-- (file databases only)\n"                                                  \
+    "CREATE TRIGGER tr_" #table "_changes_" #suffix " AFTER " event " ON " #table \
+    " BEGIN\n"                                                                    \
+    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('" list              \
+    "', NULL);\n"                                                                 \
+    "END;\n"
+#define PELTA_CHANGED_ALL3(table, list)              \
+    PELTA_CHANGED_ALL(table, INSERT, "INSERT", list) \
+    PELTA_CHANGED_ALL(table, UPDATE, "UPDATE", list) \
+    PELTA_CHANGED_ALL(table, DELETE, "DELETE", list)
+#define PELTA_CHANGED_NAME(table, list)                    \
+    PELTA_CHANGED_ALL(table, NAME, "UPDATE OF Name", list) \
+    PELTA_CHANGED_ALL(table, DELETE, "DELETE", list)
+inline constexpr const char* kMigrationRevisionRows =
+    "-- (file databases only)\n"
+    "CREATE TABLE sys_revisionrows (\n"
+    "    Seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    Name VARCHAR(50) NOT NULL,\n"
+    "    Row_ID GUID\n"
+    ");\n" PELTA_CHANGED_ROWS(nom_items, "ID", "ItemsList")          //
+    PELTA_CHANGED_ROWS(nom_itemsdimvalues, "Itm_ID", "ItemsList")    //
+    PELTA_CHANGED_ROWS(nom_itemsdimmedia, "Itm_ID", "ItemsList")     //
+    PELTA_CHANGED_ROWS(nom_itemsattachments, "Itm_ID", "ItemsList")  //
+    // An item's name shows in the rows of the items transformed into it and
+    // of its variants.
+    "-- (file databases only)\n"
+    "CREATE TRIGGER tr_nom_items_changes_referred AFTER UPDATE OF Name ON nom_items\n"
+    "WHEN EXISTS (SELECT 1 FROM nom_items r WHERE r.SecItm_ID = NEW.ID)\n"
+    "    OR EXISTS (SELECT 1 FROM nom_items r WHERE r.VariantParentItm_ID = NEW.ID) BEGIN\n"
+    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('ItemsList', NULL);\n"
+    "END;\n" PELTA_CHANGED_ALL3(nom_itemtypes, "ItemsList")  //
+    PELTA_CHANGED_ALL3(nom_dimvalues, "ItemsList")           //
+    PELTA_CHANGED_ALL3(nom_measures, "ItemsList")            //
+    PELTA_CHANGED_ALL3(nom_costcenters, "ItemsList")         //
+    PELTA_CHANGED_ALL3(nom_dimensions, "ItemsList")          //
+    PELTA_CHANGED_ALL3(nom_mediafiles, "ItemsList")          //
+    PELTA_CHANGED_ALL3(sys_settings, "ItemsList")            //
+    PELTA_CHANGED_NAME(nom_stores, "ItemsList")              //
+    PELTA_CHANGED_NAME(nom_contragents, "ItemsList")         //
+    PELTA_CHANGED_NAME(nom_finstruct, "ItemsList");
+
+#undef PELTA_CHANGED_NAME
+#undef PELTA_CHANGED_ALL3
+#undef PELTA_CHANGED_ALL
+#undef PELTA_CHANGED_ROWS
+#undef PELTA_CHANGED_ROW
 #undef PELTA_REVISION_NAME_TRIGGERS
 #undef PELTA_REVISION_TRIGGERS
 #undef PELTA_REVISION_TRIGGER

@@ -261,7 +261,10 @@ std::vector<std::pair<std::string, int64_t>> copyToServer(const std::string& fil
     for (auto& r : target.rows("SELECT tablename FROM pg_tables WHERE schemaname = "
                                "current_schema() AND tablename <> 'sys_columntypes'"))
         onServer.insert(r[0]);
-    const std::vector<std::string> tables = source->tables();
+    // The log of the items list's changed rows serves the lists a file
+    // database keeps beside itself; a server keeps none.
+    std::vector<std::string> tables = source->tables();
+    std::erase(tables, "sys_revisionrows");
     std::string truncate;
     for (const std::string& t : tables) {
         if (!onServer.contains(lowered(t)))

@@ -227,4 +227,7 @@ bool bookmarkRow(const Table& t, const Variant& bm, uint32_t& row);
 
 [[noreturn]] void raiseRs(int32_t number, std::string description);
 
+// The rows of a recordset's byte form (Recordset::loadFrom's reading).
+std::shared_ptr<Table> loadTable(ByteReader& r);
+
 }  // namespace pelta::rsimpl

@@ -886,7 +886,9 @@ Bytes Recordset::save() const {
     return out;
 }
 
-Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
+namespace rsimpl {
+
+std::shared_ptr<Table> loadTable(ByteReader& r) {
     auto magic = r.take(4);
     if (std::memcmp(magic.data(), kMagic, 4) != 0) r.fail("not a recordset");
     uint32_t version = r.u32();
@@ -1035,7 +1037,13 @@ Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
             r.fail("original values given twice for a row");
     }
 
-    Ref<Recordset> rs(new Recordset(std::move(table)));
+    return table;
+}
+
+}  // namespace rsimpl
+
+Ref<Recordset> Recordset::loadFrom(ByteReader& r) {
+    Ref<Recordset> rs(new Recordset(loadTable(r)));
     rs->rebuildView();
     return rs;
 }

@@ -66,6 +66,17 @@ public:
     // either writer sorted or written; `rest` is left empty.
     void append(RecordsetWriter&& rest);
 
+    // The rows of a recordset's byte form `kept`, unmodified and in the
+    // order of the bytes of their text field `order`, brought up to date:
+    // every row whose Guid field `key` is one of `replaced` taken out, and
+    // the rows of `changes` (the same fields, in the same order) each put
+    // before the first kept row that comes after it. Raises InvalidData for
+    // bytes that are not a recordset and InvalidProcedureCall for other
+    // fields or rows with changes of their own; `changes` is left empty.
+    static RecordsetWriter merged(std::span<const uint8_t> kept, RecordsetWriter&& changes,
+                                  size_t key, size_t order,
+                                  std::span<const std::array<uint8_t, 16>> replaced);
+
     // Writes the rows in the order of the values of `fields`, ascending:
     // Null first, text and bytes by their bytes, keys by theirs, numbers by
     // value; rows of equal values in the order they came. For rows read in

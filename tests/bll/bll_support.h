@@ -144,11 +144,14 @@ inline void dropTestDatabase(const std::string& server = serverForTests()) {
     admin->execute("DROP DATABASE IF EXISTS " + serverDatabaseName() + " WITH (FORCE)");
 }
 
-// Every table's rows as text, in key order.
+// Every table's rows as text, in key order; but the log of changed rows
+// that a file database keeps for the lists beside it, which a server has no
+// use for.
 inline std::string dump(const std::string& path) {
     auto db = pelta::bll::openDatabase(path);
     std::string out;
     for (const std::string& t : db->tables()) {
+        if (t == "sys_revisionrows") continue;
         out += "[" + t + "]\n";
         auto st = db->prepare("SELECT * FROM " + db->quote(t) + " ORDER BY 1, 2");
         while (st->step()) {

@@ -519,5 +519,76 @@ TEST_F(ItemsBllTest, AListReadInTwoPartsIsTheListReadWhole) {
                    *expected);
 }
 
+// A kept list whose items changed reads only those items and puts them in
+// their places: the rows are those of a reading of the whole list. A change
+// of anything else the list shows has it read whole.
+TEST_F(ItemsBllTest, AKeptListReadsOnlyTheItemsThatChanged) {
+    if (admin_->database().onServer()) GTEST_SKIP() << "a server database keeps no lists";
+    const pelta::bll::ListDef& list = *pelta::bll::findList("ctxItems");
+    const pelta::bll::ListOrder order{.orderBy = "i.Code",
+                                      .table = "nom_items",
+                                      .column = "Code",
+                                      .keyExpr = "i.ID",
+                                      .keyField = "ID"};
+    auto& db = admin_->database();
+    auto kept = [&] {
+        return pelta::bll::keptListRows(db, "ItemsList", list.select, order, {}, list.fields);
+    };
+    auto whole = [&] {
+        return pelta::bll::readRecordset(db, list.select + " ORDER BY i.Code", {}, list.fields);
+    };
+    expectSameRows(*kept(), *whole());
+
+    auto other = pelta::bll::openDatabase(path_);
+    const std::string item =
+        "INSERT INTO nom_items (ID, Code, Name, Measure_ID, Vat) SELECT "
+        "'{7D3F1C83-2E77-4A83-9E3C-5B2F4C8D9E0";
+    other->execute("UPDATE nom_items SET Name = 'Винт М6' WHERE Code = '0000002'");
+    other->execute("UPDATE nom_items SET Code = '0000999' WHERE Code = '0000005'");
+    for (const char* code : {"0000020A", "0000030A", "0000000"})
+        other->execute(item + std::string(1, code[5]) + "}', '" + code + "', 'Нов " + code +
+                       "', Measure_ID, Vat FROM nom_items WHERE Code = '0000001'");
+    other->execute(
+        "INSERT INTO nom_itemsattachments (ID, Itm_ID, SeqNo) SELECT "
+        "'{7D3F1C83-2E77-4A83-9E3C-5B2F4C8D9E10}', ID, 1 FROM nom_items WHERE Code = '0000009'");
+    other->execute("DELETE FROM nom_items WHERE Code = '0000030A'");
+    expectSameRows(*kept(), *whole());
+    EXPECT_EQ(whole()->recordCount(), 42);
+
+    // A change whose entry is taken out of the log is not read: the other
+    // rows came from the kept ones.
+    const std::string before =
+        scalar("SELECT CAST(COALESCE(MAX(Seq), 0) AS TEXT) FROM sys_revisionrows").toString();
+    other->execute("UPDATE nom_items SET Name = 'Шайба' WHERE Code = '0000003'");
+    other->execute("UPDATE nom_items SET Name = 'Гайка М6' WHERE Code = '0000004'");
+    other->execute("DELETE FROM sys_revisionrows WHERE Seq > " + before + " AND Seq <= " + before +
+                   " + 2");
+    auto name = [&](const char* code) {
+        auto rows = pelta::Recordset::load([&] {
+            pelta::Bytes b;
+            pelta::ByteWriter w(b);
+            kept()->persist(w);
+            return b;
+        }());
+        return rows->find(std::string("Code = '") + code + "'") ? rows->value("Name").toString()
+                                                                : std::string("<no row>");
+    };
+    EXPECT_EQ(name("0000004"), "Гайка М6");
+    EXPECT_NE(name("0000003"), "Шайба");
+    // A type renamed shows in many rows: the list is read whole.
+    other->execute(
+        "UPDATE nom_itemtypes SET Name = 'Резервна част' WHERE ID = "
+        "(SELECT ItmType_ID FROM nom_items WHERE Code = '0000002')");
+    EXPECT_EQ(name("0000003"), "Шайба");
+    expectSameRows(*kept(), *whole());
+    // The log keeps only its last entries: a list kept from before them is
+    // read whole.
+    other->execute("UPDATE nom_items SET Name = 'Дюбел' WHERE Code = '0000006'");
+    other->execute("DELETE FROM sys_revisionrows");
+    other->execute("UPDATE nom_items SET Name = 'Анкер' WHERE Code = '0000008'");
+    EXPECT_EQ(name("0000006"), "Дюбел");
+    EXPECT_EQ(name("0000008"), "Анкер");
+}
+
 }  // namespace
 }  // namespace bll_test

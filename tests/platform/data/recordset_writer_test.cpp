@@ -325,3 +325,84 @@ TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
     back->moveLast();
     EXPECT_EQ(back->value("U").str(), "л");
 }
+
+// Rows kept in their byte form brought up to date: a changed row takes its
+// new place by its code, a deleted one is gone, new ones come in order.
+TEST(RecordsetWriter, KeptRowsMergedWithTheirChangesAreInOrder) {
+    auto def = [](const char* name, FieldType type) {
+        FieldDef f;
+        f.name = name;
+        f.type = type;
+        return f;
+    };
+    FieldDef weight = def("Weight", FieldType::Decimal);
+    weight.precision = 18;
+    weight.scale = 3;
+    const FieldDef fields[] = {def("ID", FieldType::Guid), def("Code", FieldType::Text),
+                               def("Unit", FieldType::Text), weight};
+    auto key = [](int n) {
+        std::array<uint8_t, 16> k{};
+        k[14] = static_cast<uint8_t>(n >> 8);
+        k[15] = static_cast<uint8_t>(n);
+        return k;
+    };
+    auto row = [&](RecordsetWriter& w, int id, const std::string& code, const char* unit,
+                   const char* kg) {
+        w.appendGuid(0, key(id));
+        w.appendText(1, code);
+        w.appendText(2, unit);
+        if (kg)
+            w.appendDecimal(3, *Decimal::parse(kg));
+        else
+            w.appendNull(3);
+        w.endRow();
+    };
+    // 2000 kept rows, codes K0000 ... K1999, units shared, no weights.
+    RecordsetWriter kept(fields);
+    int id = 0;
+    for (int i = 0; i < 2000; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "K%04d", i);
+        row(kept, ++id, code, i % 2 ? "бр" : "кг", nullptr);
+    }
+    const Bytes keptBytes = written(kept);
+
+    // Row 5 (K0004) renamed to K0105, row 8 (K0007) deleted, new rows before
+    // the first, between two and after the last.
+    RecordsetWriter changes(fields);
+    row(changes, 200, "A0001", "л", "1.5");
+    row(changes, 5, "K0105", "кг", "0.25");
+    row(changes, 201, "K0105A", "бр", nullptr);
+    row(changes, 202, "Z9999", "к-т", "2");
+    const std::array<uint8_t, 16> replaced[] = {key(5), key(8)};
+    auto merged = RecordsetWriter::merged(keptBytes, std::move(changes), 0, 1, replaced);
+    EXPECT_EQ(merged.rowCount(), 2002u);
+    const size_t told = merged.byteSize();
+    const Bytes bytes = written(merged);
+    EXPECT_EQ(told, bytes.size());
+
+    auto rs = Recordset::load(bytes);
+    std::vector<std::string> seen;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const std::string code = rs->value("Code").str();
+        if (code == "A0001" || code.starts_with("K000") || code.starts_with("K010") ||
+            code == "Z9999" || code == "K1999")
+            seen.push_back(
+                code + " " + rs->value("Unit").str() +
+                (rs->value("Weight").isNull() ? "" : " " + rs->value("Weight").toString()));
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "A0001 л 1.5", "K0000 кг", "K0001 бр", "K0002 кг",      "K0003 бр",   "K0005 бр",
+                  "K0006 кг",    "K0008 кг", "K0009 бр", "K0100 кг",      "K0101 бр",   "K0102 кг",
+                  "K0103 бр",    "K0104 кг", "K0105 бр", "K0105 кг 0.25", "K0105A бр",  "K0106 кг",
+                  "K0107 бр",    "K0108 кг", "K0109 бр", "K1999 бр",      "Z9999 к-т 2"}));
+
+    // Changes of other fields are refused, and so are bytes that are not
+    // a recordset's.
+    const FieldDef other[] = {def("ID", FieldType::Guid)};
+    RecordsetWriter narrow(other);
+    EXPECT_THROW(RecordsetWriter::merged(keptBytes, std::move(narrow), 0, 1, replaced), Error);
+    const Bytes junk = {'P', 'L', 'R', 'S', 9};
+    EXPECT_THROW(RecordsetWriter::merged(junk, RecordsetWriter(fields), 0, 1, replaced), Error);
+}
