@@ -227,6 +227,10 @@ bool bookmarkRow(const Table& t, const Variant& bm, uint32_t& row);
 
 [[noreturn]] void raiseRs(int32_t number, std::string description);
 
+// Whether rows of `b` can join those of `a`: the same fields by name, type
+// and scale, in the same order.
+bool sameFields(const Table& a, const Table& b) noexcept;
+
 // The rows of a recordset's byte form (Recordset::loadFrom's reading).
 std::shared_ptr<Table> loadTable(ByteReader& r);
 

@@ -759,11 +759,7 @@ void RecordsetWriter::append(RecordsetWriter&& rest) {
         refuse("Rows sorted or written are not appended to");
     Table& t = *table_;
     Table& r = *rest.table_;
-    if (t.defs.size() != r.defs.size()) refuse("The rows appended are of other fields");
-    for (size_t f = 0; f < t.defs.size(); ++f)
-        if (t.defs[f].type != r.defs[f].type || t.defs[f].name != r.defs[f].name ||
-            t.defs[f].scale != r.defs[f].scale)
-            refuse("The rows appended are of other fields");
+    if (!sameFields(t, r)) refuse("The rows appended are of other fields");
     for (size_t f = 0; f < t.defs.size(); ++f)
         if (valueCount(t.cols[f]) != t.slots() || valueCount(r.cols[f]) != r.slots())
             refuse("The rows are not whole");
@@ -887,6 +883,15 @@ Bytes Recordset::save() const {
 }
 
 namespace rsimpl {
+
+bool sameFields(const Table& a, const Table& b) noexcept {
+    if (a.defs.size() != b.defs.size()) return false;
+    for (size_t f = 0; f < a.defs.size(); ++f)
+        if (a.defs[f].type != b.defs[f].type || a.defs[f].name != b.defs[f].name ||
+            a.defs[f].scale != b.defs[f].scale)
+            return false;
+    return true;
+}
 
 std::shared_ptr<Table> loadTable(ByteReader& r) {
     auto magic = r.take(4);

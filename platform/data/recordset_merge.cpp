@@ -46,7 +46,8 @@ void mergeColumn(Column& to, Column& a, Column& b, const Plan& plan) {
     to.type = a.type;
     to.nulls.assign((plan.size() + 63) / 64, 0);
     auto isNull = [&](int64_t p) {
-        return p >= 0 ? a.isNull(static_cast<uint32_t>(p)) : b.isNull(static_cast<uint32_t>(-1 - p));
+        return p >= 0 ? a.isNull(static_cast<uint32_t>(p))
+                      : b.isNull(static_cast<uint32_t>(-1 - p));
     };
     bool any = false;
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -104,9 +105,8 @@ void mergeColumn(Column& to, Column& a, Column& b, const Plan& plan) {
             } else {
                 // Each value after the one before, as the rows were read.
                 for (int64_t p : plan) {
-                    const std::string_view v =
-                        p >= 0 ? a.text(static_cast<uint32_t>(p))
-                               : b.text(static_cast<uint32_t>(-1 - p));
+                    const std::string_view v = p >= 0 ? a.text(static_cast<uint32_t>(p))
+                                                      : b.text(static_cast<uint32_t>(-1 - p));
                     if (to.arena.size() + v.size() > UINT32_MAX)
                         raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
                     to.spans.push_back(
@@ -133,25 +133,21 @@ RecordsetWriter RecordsetWriter::merged(std::span<const uint8_t> kept, Recordset
     Table& a = *was;
     Table& b = *changes.table_;
     if (changes.written_ || !changes.order_.empty()) refuse("The changes were sorted or written");
-    if (a.defs.size() != b.defs.size()) refuse("The changes are of other fields");
-    for (size_t f = 0; f < a.defs.size(); ++f)
-        if (a.defs[f].type != b.defs[f].type || a.defs[f].name != b.defs[f].name ||
-            a.defs[f].scale != b.defs[f].scale)
-            refuse("The changes are of other fields");
+    if (!sameFields(a, b)) refuse("The changes are of other fields");
     for (size_t f = 0; f < b.defs.size(); ++f)
         if (b.cols[f].rows() != b.slots()) refuse("The rows are not whole");
     if (key >= a.defs.size() || order >= a.defs.size() || a.defs[key].type != FieldType::Guid ||
         !isTextType(a.defs[order].type))
         refuse("The key or the order is not a field of its kind");
-    if (!a.originals.empty() ||
-        std::any_of(a.status.begin(), a.status.end(),
-                    [](uint8_t s) { return s != static_cast<uint8_t>(RowStatus::Unmodified); }))
+    if (!a.originals.empty() || std::any_of(a.status.begin(), a.status.end(), [](uint8_t s) {
+            return s != static_cast<uint8_t>(RowStatus::Unmodified);
+        }))
         refuse("The kept rows have changes of their own");
 
     // The kept rows in order but those replaced, and the changes each
     // before the first kept row that comes after it.
     const std::unordered_set<std::array<uint8_t, 16>, KeyHash> gone(replaced.begin(),
-                                                                     replaced.end());
+                                                                    replaced.end());
     const Column& keys = a.cols[key];
     const Column& keptOrder = a.cols[order];
     const Column& changedOrder = b.cols[order];
