@@ -92,6 +92,24 @@ describe('lists and their toolbars', () => {
     await page.screenshot({ path: path.join(shotDir, 'grids-items-columns.png') });
   });
 
+  test('a column shown from the chooser shows what the items hold: packed weight and shelf', async () => {
+    await list().locator('button[data-action=columns]').click();
+    const entry = (caption) => chooser().locator('li').filter({ has: page.locator('label', { hasText: new RegExp(`^\\s*${caption}$`) }) });
+    await entry('Бруто тегло').locator('input').check();
+    await entry('Стелажи').locator('input').check();
+    await page.keyboard.press('Escape');
+    // The columns shown last stand at the far right; the rows are in the
+    // order of their codes, 0000004 the fourth.
+    await list().locator('.ag-center-cols-viewport, .ag-body-horizontal-scroll-viewport').evaluateAll((views) => views.forEach((v) => { v.scrollLeft = v.scrollWidth; }));
+    const cell = (row, field) => list().locator(`.ag-row[row-index="${row}"] [col-id=${field}]`);
+    await cell(3, 'WeightBruto').waitFor();
+    assert.equal((await cell(3, 'WeightBruto').textContent()).trim(), '0,270');
+    assert.equal((await cell(3, 'Shelves').textContent()).trim(), 'Стелаж 2');
+    // An item of no shelf shows none.
+    assert.equal((await cell(4, 'Shelves').textContent()).trim(), '');
+    await page.screenshot({ path: path.join(shotDir, 'grids-items-weight-shelf.png') });
+  });
+
   test('the toolbar offers each command once, with a caption; rare ones under "Още"', async () => {
     const bar = list().locator('.toolbar').first();
     const captions = (await bar.locator(':scope > button, :scope > .more > button').evaluateAll((bs) => bs.map((b) => b.firstChild?.textContent?.trim() ?? ''))).filter((c) => c !== '✕');
