@@ -282,7 +282,8 @@ TEST(RecordsetBytes, TextSpansOutsideTheArenaAreRefused) {
     auto bytes = [](uint8_t kind, std::initializer_list<uint8_t> place) {
         Bytes b = {'P', 'L', 'R', 'S', 2,    0, 0, 0, 1, 1, 'T', 7, 0, 0, 0,   0,   0,
                    0,   1,   1,   0,   kind, 0, 0, 0, 0, 0, 0,   0, 0, 3, 'a', 'b', 'c'};
-        b.insert(b.end(), place);
+        for (uint8_t x : place)
+            b.push_back(x);
         b.push_back(0);  // no originals
         return b;
     };
