@@ -296,6 +296,19 @@ TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
     again->setAbsolutePosition(7);
     EXPECT_EQ(again->value("U").str(), "бр");
 
+    // A few rows sharing values, written with their spans, change alone too.
+    RecordsetWriter few(fields);
+    for (int i = 0; i < 6; ++i) {
+        few.appendText(0, units[i % 3]);
+        few.endRow();
+    }
+    auto small = Recordset::load(written(few));
+    small->moveFirst();
+    small->setValue("U", "л");
+    small->update();
+    small->setAbsolutePosition(4);
+    EXPECT_EQ(small->value("U").str(), "бр");
+
     // Sorted rows of values that do not repeat point at them where they are.
     RecordsetWriter names(fields);
     for (const char* name : {"Сирене", "Боза", "Айран"}) {
