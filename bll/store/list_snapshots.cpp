@@ -329,26 +329,20 @@ Ref<ColumnarRows> readChanges(Database& db, std::string_view list, const Kept& k
                               std::string_view select, const ListOrder& order,
                               std::span<const Variant> params, std::span<const FieldDef> fields) {
     if (order.keyExpr.empty()) return {};
-    auto log = db.prepare(
-        "SELECT COUNT(*), COUNT(Row_ID), (SELECT MIN(Seq) FROM sys_revisionrows) "
-        "FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
-    log->bindText(1, list);
-    log->bindInt64(2, kept.logged);
-    if (!log->step()) return {};
-    const int64_t changes = log->int64(0);
-    if (changes == 0 || changes > kMostChangedRows || log->int64(1) != changes ||
-        log->int64(2) > kept.logged + 1)
-        return {};
-    std::vector<std::array<uint8_t, 16>> keys;
-    auto logged =
-        db.prepare("SELECT DISTINCT Row_ID FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
+    // The log's oldest entry: past the list's, entries it needs are gone.
+    auto oldest = db.prepare("SELECT COALESCE(MIN(Seq), 0) FROM sys_revisionrows");
+    if (!oldest->step() || oldest->int64(0) > kept.logged + 1) return {};
+    // The keys logged since; one of no key is a change of everything.
+    auto logged = db.prepare("SELECT Row_ID FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
     logged->bindText(1, list);
     logged->bindInt64(2, kept.logged);
+    std::vector<std::array<uint8_t, 16>> keys;
     while (logged->step()) {
-        const auto key = Guid::parse(logged->text(0));
-        if (!key) return {};
+        const auto key = logged->isNull(0) ? std::nullopt : Guid::parse(logged->text(0));
+        if (!key || static_cast<int64_t>(keys.size()) >= kMostChangedRows) return {};
         keys.push_back(key->bytes);
     }
+    if (keys.empty()) return {};
     std::vector<Variant> all(params.begin(), params.end());
     all.emplace_back(std::string(list));
     const std::string sql =
@@ -367,13 +361,12 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
     const std::string sql = std::string(select) + " ORDER BY " + std::string(order.orderBy);
     const std::string database = db.filePath();
     if (database.empty()) return ColumnarRows::read(db, sql, params, fields);
-    // The revision and the log are read before the rows: rows newer than
-    // what they are kept under are only read again, never taken for newer
-    // ones.
+    // The revision, and where the log stands, are read before the rows:
+    // rows newer than what they are kept under are only read again, never
+    // taken for newer ones.
     const auto revision = revisionOf(db, list);
     auto keyText = keyOf(list, sql, params);
     if (!revision || !keyText) return ColumnarRows::read(db, sql, params, fields);
-    const int64_t logged = loggedOf(db);
     std::string key = std::move(*keyText);
     std::optional<Kept> earlier;
     {
@@ -395,6 +388,7 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
     if (!earlier || !earlier->snapshot) earlier = readFile(file, key);
     if (earlier && earlier->revision == *revision) return handOut(std::move(*earlier));
 
+    const int64_t logged = loggedOf(db);
     Ref<ColumnarRows> rows;
     if (earlier) {
         try {

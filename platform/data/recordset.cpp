@@ -24,30 +24,7 @@ bool isTextType(FieldType t) noexcept {
 
 void Column::reserve(size_t rows) {
     nulls.reserve((rows + 63) / 64);
-    switch (type) {
-        case FieldType::Boolean:
-            b.reserve(rows);
-            break;
-        case FieldType::Long:
-            i32.reserve(rows);
-            break;
-        case FieldType::Double:
-        case FieldType::Date:
-            f64.reserve(rows);
-            break;
-        case FieldType::Currency:
-            i64.reserve(rows);
-            break;
-        case FieldType::Decimal:
-            dec.reserve(rows);
-            break;
-        case FieldType::Guid:
-            guid.reserve(rows);
-            break;
-        default:
-            spans.reserve(rows);
-            break;
-    }
+    onValues(type, [&](auto values) { (this->*values).reserve(rows); });
 }
 
 void Column::appendNull() {
@@ -58,83 +35,30 @@ void Column::appendNull() {
             raiseRs(rserr::IllegalOperation, "The recordset cannot hold more rows");
         row = nullRows++;
     } else {
-        switch (type) {
-            case FieldType::Boolean:
-                row = b.size(), b.push_back(0);
-                break;
-            case FieldType::Long:
-                row = i32.size(), i32.push_back(0);
-                break;
-            case FieldType::Double:
-            case FieldType::Date:
-                row = f64.size(), f64.push_back(0);
-                break;
-            case FieldType::Currency:
-                row = i64.size(), i64.push_back(0);
-                break;
-            case FieldType::Decimal:
-                row = dec.size(), dec.emplace_back();
-                break;
-            case FieldType::Guid:
-                row = guid.size(), guid.push_back({});
-                break;
-            default:
-                row = spans.size(), spans.push_back({0, 0});
-                break;
-        }
+        row = onValues(type, [&](auto values) {
+            (this->*values).emplace_back();
+            return (this->*values).size() - 1;
+        });
     }
     if ((row >> 6) >= nulls.size()) nulls.push_back(0);
     setNull(static_cast<uint32_t>(row), true);
 }
 
 size_t Column::held() const noexcept {
-    switch (type) {
-        case FieldType::Boolean:
-            return b.size();
-        case FieldType::Long:
-            return i32.size();
-        case FieldType::Double:
-        case FieldType::Date:
-            return f64.size();
-        case FieldType::Currency:
-            return i64.size();
-        case FieldType::Decimal:
-            return dec.size();
-        case FieldType::Guid:
-            return guid.size();
-        default:
-            return spans.size();
-    }
+    return onValues(type, [&](auto values) { return (this->*values).size(); });
 }
 
 void Column::holdValues() {
     if (nullRows == 0) return;
-    const size_t n = nullRows;
-    switch (type) {
-        case FieldType::Boolean:
-            b.resize(n, 0);
-            break;
-        case FieldType::Long:
-            i32.resize(n, 0);
-            break;
-        case FieldType::Double:
-        case FieldType::Date:
-            f64.resize(n, 0);
-            break;
-        case FieldType::Currency:
-            i64.resize(n, 0);
-            break;
-        case FieldType::Decimal:
-            dec.resize(n);
-            break;
-        case FieldType::Guid:
-            guid.resize(n);
-            break;
-        default:
-            spans.resize(n, TextSpan{0, 0});
-            break;
-    }
+    // Zero values, the rows still Null.
+    onValues(type, [&](auto values) { (this->*values).resize(nullRows); });
     nullRows = 0;
+}
+
+void release(Column& c) {
+    Column spent;
+    spent.type = c.type;
+    c = std::move(spent);
 }
 
 void Column::setText(uint32_t row, std::string_view v) {

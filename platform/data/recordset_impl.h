@@ -138,6 +138,33 @@ struct Column {
 
 bool isTextType(FieldType t) noexcept;
 
+// Calls `f` with the member of Column that holds the values of a field of
+// `type` (of a text field, its spans), as a pointer to member: one place
+// that knows which vector is whose.
+template <class F>
+decltype(auto) onValues(FieldType type, F&& f) {
+    switch (type) {
+        case FieldType::Boolean:
+            return f(&Column::b);
+        case FieldType::Long:
+            return f(&Column::i32);
+        case FieldType::Double:
+        case FieldType::Date:
+            return f(&Column::f64);
+        case FieldType::Currency:
+            return f(&Column::i64);
+        case FieldType::Decimal:
+            return f(&Column::dec);
+        case FieldType::Guid:
+            return f(&Column::guid);
+        default:
+            return f(&Column::spans);
+    }
+}
+
+// Gives a column's storage back, leaving it empty of its type.
+void release(Column& c);
+
 // Field names as keys: equal when they are without regard to case (the
 // collation's folding), hashed alike then; looked up by string_view.
 struct FieldNameHash {

@@ -144,19 +144,29 @@ bool lengthsOnly(const Column& c, std::span<const uint32_t> rows, bool all, size
     return next == c.arena.size();
 }
 
+// How a text column is written: each row's span (kind 0), its length alone
+// (2), or its index into the values its rows share (3).
+struct TextForm {
+    uint8_t kind = 0;
+    // Of kind 3: the values, the first standing for an empty text, and
+    // where in them each offset of the arena stands.
+    std::vector<TextSpan> values;
+    std::vector<uint16_t> at;
+};
+
 // The different values of the texts of `c`, written whole in the order of
 // the rows, when a column of many rows holds few (a type's name, a measure's
 // code written once and shared): its rows are written as an index each.
-// The values found, the first standing for an empty text, or false when
-// there are too many of them or too few rows.
+// False when there are too many of them or too few rows.
 bool dictionaryOf(const Column& c, std::span<const uint32_t> rows, bool all, size_t n, size_t slots,
-                  std::vector<TextSpan>& values) {
+                  TextForm& form) {
     constexpr size_t kFewestRows = 1024, kLargestArena = size_t{1} << 20;
     if (!isTextType(c.type) || !(all || n == slots) || n < kFewestRows ||
         c.arena.size() > kLargestArena || c.garbage * 4 > c.arena.size())
         return false;
-    // Where in the values each offset of the arena stands, 0: not yet.
-    std::vector<uint16_t> at(c.arena.size());
+    std::vector<uint16_t>& at = form.at;  // 0: not yet a value
+    std::vector<TextSpan>& values = form.values;
+    at.assign(c.arena.size(), 0);
     values.assign(1, TextSpan{0, 0});
     for (size_t i = 0; i < n; ++i) {
         const TextSpan s = c.spans[all ? i : rows[i]];
@@ -170,7 +180,19 @@ bool dictionaryOf(const Column& c, std::span<const uint32_t> rows, bool all, siz
             return false;  // another text at the same place: not a value shared
         }
     }
+    form.kind = 3;
     return true;
+}
+
+// How the texts of `c` are written (`rows`, `all`, `n` as above).
+TextForm textFormOf(const Column& c, std::span<const uint32_t> rows, bool all, size_t n,
+                    size_t slots) {
+    TextForm form;
+    if (lengthsOnly(c, rows, all, n, slots))
+        form.kind = 2;
+    else if (!dictionaryOf(c, rows, all, n, slots, form))
+        form = TextForm{};
+    return form;
 }
 
 void putCell(ByteWriter& w, FieldType type, const Variant& v) {
@@ -350,10 +372,8 @@ public:
             w_.u8(1);
             return;
         }
-        const bool lengths = lengthsOnly(c, rows_, all_, n_, t_.slots());
-        std::vector<TextSpan> values;
-        const bool dictionary = !lengths && dictionaryOf(c, rows_, all_, n_, t_.slots(), values);
-        w_.u8(lengths ? 2 : dictionary ? 3 : 0);
+        const TextForm form = textFormOf(c, rows_, all_, n_, t_.slots());
+        w_.u8(form.kind);
         const size_t words = (n_ + 63) / 64;
         if (all_) {
             w_.raw(c.nulls.data(), words * 8);
@@ -393,10 +413,10 @@ public:
             case FieldType::Text:
             case FieldType::LongText:
             case FieldType::Binary:
-                if (lengths)
+                if (form.kind == 2)
                     lengthsOf(c);
-                else if (dictionary)
-                    indexesOf(c, values);
+                else if (form.kind == 3)
+                    indexesOf(c, form);
                 else
                     texts(c);
                 break;
@@ -444,21 +464,18 @@ private:
     }
 
     // The arena whole, its different values and each row's index into them.
-    void indexesOf(const Column& c, const std::vector<TextSpan>& values) {
+    void indexesOf(const Column& c, const TextForm& form) {
         w_.varint(c.arena.size());
         w_.raw(c.arena.data(), c.arena.size());
-        w_.varint(values.size());
-        w_.raw(values.data(), values.size() * sizeof(TextSpan));
-        std::vector<uint16_t> at(c.arena.size());
-        for (size_t v = 1; v < values.size(); ++v)
-            at[values[v].offset] = static_cast<uint16_t>(v);
+        w_.varint(form.values.size());
+        w_.raw(form.values.data(), form.values.size() * sizeof(TextSpan));
         Bytes& buffer = w_.buffer();
         const size_t from = buffer.size();
         buffer.resize(from + n_ * 2);
         uint8_t* p = buffer.data() + from;
         for (size_t i = 0; i < n_; ++i, p += 2) {
             const TextSpan s = c.spans[all_ ? i : rows_[i]];
-            const uint16_t index = s.length ? at[s.offset] : 0;
+            const uint16_t index = s.length ? form.at[s.offset] : 0;
             std::memcpy(p, &index, 2);
         }
     }
@@ -557,18 +574,6 @@ namespace {
 void markRow(Column& c, size_t row, bool null) {
     if ((row >> 6) >= c.nulls.size()) c.nulls.push_back(0);
     if (null) c.nulls[row >> 6] |= uint64_t{1} << (row & 63);
-}
-
-// Gives a column's storage back, leaving it empty of its type.
-void release(Column& c) {
-    Column spent;
-    spent.type = c.type;
-    c = std::move(spent);
-}
-
-// Values of a column so far, Nulls among them.
-size_t valueCount(const Column& c) {
-    return c.rows();
 }
 
 // Column `f` of `t`, holding a value per row, for a value appended.
@@ -738,7 +743,7 @@ void RecordsetWriter::sortBy(std::span<const size_t> fields) {
     for (size_t f : fields)
         by.push_back(&t.cols.at(f));
     for (const Column* c : by)
-        if (valueCount(*c) != t.slots())
+        if (c->rows() != t.slots())
             raise(errc::InvalidProcedureCall, "The rows are not whole", "RecordsetWriter");
     std::vector<uint32_t> order(t.slots());
     for (uint32_t r = 0; r < order.size(); ++r)
@@ -761,7 +766,7 @@ void RecordsetWriter::append(RecordsetWriter&& rest) {
     Table& r = *rest.table_;
     if (!sameFields(t, r)) refuse("The rows appended are of other fields");
     for (size_t f = 0; f < t.defs.size(); ++f)
-        if (valueCount(t.cols[f]) != t.slots() || valueCount(r.cols[f]) != r.slots())
+        if (t.cols[f].rows() != t.slots() || r.cols[f].rows() != r.slots())
             refuse("The rows are not whole");
     const uint32_t base = t.slots(), more = r.slots();
     for (size_t f = 0; f < t.defs.size(); ++f) {
@@ -776,45 +781,22 @@ void RecordsetWriter::append(RecordsetWriter&& rest) {
         }
         c.holdValues();
         o.holdValues();
-        auto take = [](auto& to, auto& from) {
-            to.insert(to.end(), std::make_move_iterator(from.begin()),
-                      std::make_move_iterator(from.end()));
-        };
-        switch (c.type) {
-            case FieldType::Boolean:
-                take(c.b, o.b);
-                break;
-            case FieldType::Long:
-                take(c.i32, o.i32);
-                break;
-            case FieldType::Double:
-            case FieldType::Date:
-                take(c.f64, o.f64);
-                break;
-            case FieldType::Currency:
-                take(c.i64, o.i64);
-                break;
-            case FieldType::Decimal:
-                take(c.dec, o.dec);
-                break;
-            case FieldType::Guid:
-                take(c.guid, o.guid);
-                break;
-            default: {
-                const size_t shift = c.arena.size();
-                if (shift + o.arena.size() > UINT32_MAX)
-                    raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
-                c.arena.append(o.arena);
-                c.spans.reserve(c.spans.size() + o.spans.size());
-                // A Null's span is {0, 0}, wherever it stands.
-                for (uint32_t row = 0; row < more; ++row) {
-                    const TextSpan s = o.spans[row];
-                    c.spans.push_back(
-                        o.isNull(row)
-                            ? s
-                            : TextSpan{static_cast<uint32_t>(s.offset + shift), s.length});
-                }
-                break;
+        if (!isTextType(c.type)) {
+            onValues(c.type, [&](auto values) {
+                (c.*values).insert((c.*values).end(), (o.*values).begin(), (o.*values).end());
+            });
+        } else {
+            const size_t shift = c.arena.size();
+            if (shift + o.arena.size() > UINT32_MAX)
+                raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
+            c.arena.append(o.arena);
+            c.spans.reserve(c.spans.size() + o.spans.size());
+            // A Null's span is {0, 0}, wherever it stands.
+            for (uint32_t row = 0; row < more; ++row) {
+                const TextSpan s = o.spans[row];
+                c.spans.push_back(
+                    o.isNull(row) ? s
+                                  : TextSpan{static_cast<uint32_t>(s.offset + shift), s.length});
             }
         }
         // The Null bits of the rows appended, from row `base` on.
@@ -837,14 +819,10 @@ size_t RecordsetWriter::byteSize() const {
         size += varintSize(d.name.size()) + d.name.size() + 8 + 1;
         if (everyRowNull(c, {}, true, n)) continue;
         size += (n + 63) / 64 * 8;
-        std::vector<TextSpan> values;
-        size_t span = 8;
-        if (lengthsOnly(c, order_, order_.empty(), n, n)) {
-            span = 2;
-        } else if (dictionaryOf(c, order_, order_.empty(), n, n, values)) {
-            span = 2;
-            size += varintSize(values.size()) + values.size() * sizeof(TextSpan);
-        }
+        const TextForm form = textFormOf(c, order_, order_.empty(), n, n);
+        const size_t span = form.kind == 0 ? 8 : 2;
+        if (form.kind == 3)
+            size += varintSize(form.values.size()) + form.values.size() * sizeof(TextSpan);
         size += isTextType(c.type) ? varintSize(c.arena.size()) + c.arena.size() + n * span
                                    : n * fixedSize(c.type);
     }
@@ -856,11 +834,10 @@ void RecordsetWriter::write(ByteWriter& w) {
         raise(errc::InvalidProcedureCall, "The rows were written already", "RecordsetWriter");
     Table& t = *table_;
     for (size_t f = 0; f < t.defs.size(); ++f)
-        if (valueCount(t.cols[f]) != t.slots())
+        if (t.cols[f].rows() != t.slots())
             raise(errc::InvalidProcedureCall,
-                  "The field " + t.defs[f].name + " holds " +
-                      std::to_string(valueCount(t.cols[f])) + " values of its kind for " +
-                      std::to_string(t.slots()) + " rows",
+                  "The field " + t.defs[f].name + " holds " + std::to_string(t.cols[f].rows()) +
+                      " values of its kind for " + std::to_string(t.slots()) + " rows",
                   "RecordsetWriter");
     written_ = true;
     // The bag that holds the rows sized its buffer by byteSize().

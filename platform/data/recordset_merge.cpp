@@ -62,60 +62,40 @@ void mergeColumn(Column& to, Column& a, Column& b, const Plan& plan) {
     }
     a.holdValues();
     b.holdValues();
-    switch (a.type) {
-        case FieldType::Boolean:
-            gather(to.b, a.b, b.b, plan);
-            break;
-        case FieldType::Long:
-            gather(to.i32, a.i32, b.i32, plan);
-            break;
-        case FieldType::Double:
-        case FieldType::Date:
-            gather(to.f64, a.f64, b.f64, plan);
-            break;
-        case FieldType::Currency:
-            gather(to.i64, a.i64, b.i64, plan);
-            break;
-        case FieldType::Decimal:
-            gather(to.dec, a.dec, b.dec, plan);
-            break;
-        case FieldType::Guid:
-            gather(to.guid, a.guid, b.guid, plan);
-            break;
-        default: {
-            to.spans.reserve(plan.size());
-            if (a.shared) {
-                // Values the kept rows share stay shared: the kept bytes
-                // whole, the changes' after them.
-                to.shared = true;
-                to.arena = std::move(a.arena);
-                const auto shift = static_cast<uint32_t>(to.arena.size());
-                if (size_t{shift} + b.arena.size() > UINT32_MAX)
-                    raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
-                to.arena.append(b.arena);
-                for (int64_t p : plan) {
-                    if (p >= 0) {
-                        to.spans.push_back(a.spans[static_cast<size_t>(p)]);
-                    } else {
-                        const TextSpan s = b.spans[static_cast<size_t>(-1 - p)];
-                        to.spans.push_back(s.length ? TextSpan{s.offset + shift, s.length}
-                                                    : TextSpan{0, 0});
-                    }
-                }
+    if (!isTextType(a.type)) {
+        onValues(a.type, [&](auto values) { gather(to.*values, a.*values, b.*values, plan); });
+        return;
+    }
+    to.spans.reserve(plan.size());
+    if (a.shared) {
+        // Values the kept rows share stay shared: the kept bytes whole, the
+        // changes' after them.
+        to.shared = true;
+        to.arena = std::move(a.arena);
+        const auto shift = static_cast<uint32_t>(to.arena.size());
+        if (size_t{shift} + b.arena.size() > UINT32_MAX)
+            raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
+        to.arena.append(b.arena);
+        for (int64_t p : plan) {
+            if (p >= 0) {
+                to.spans.push_back(a.spans[static_cast<size_t>(p)]);
             } else {
-                // Each value after the one before, as the rows were read.
-                for (int64_t p : plan) {
-                    const std::string_view v = p >= 0 ? a.text(static_cast<uint32_t>(p))
-                                                      : b.text(static_cast<uint32_t>(-1 - p));
-                    if (to.arena.size() + v.size() > UINT32_MAX)
-                        raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
-                    to.spans.push_back(
-                        {static_cast<uint32_t>(to.arena.size()), static_cast<uint32_t>(v.size())});
-                    to.arena.append(v);
-                }
+                const TextSpan s = b.spans[static_cast<size_t>(-1 - p)];
+                to.spans.push_back(s.length ? TextSpan{s.offset + shift, s.length}
+                                            : TextSpan{0, 0});
             }
-            break;
         }
+        return;
+    }
+    // Each value after the one before, as the rows were read.
+    for (int64_t p : plan) {
+        const std::string_view v =
+            p >= 0 ? a.text(static_cast<uint32_t>(p)) : b.text(static_cast<uint32_t>(-1 - p));
+        if (to.arena.size() + v.size() > UINT32_MAX)
+            raiseRs(rserr::MultipleStep, "The text storage of the recordset is full");
+        to.spans.push_back(
+            {static_cast<uint32_t>(to.arena.size()), static_cast<uint32_t>(v.size())});
+        to.arena.append(v);
     }
 }
 
@@ -173,11 +153,8 @@ RecordsetWriter RecordsetWriter::merged(std::span<const uint8_t> kept, Recordset
     // Each column given back once merged: the kept rows are not held twice.
     for (size_t f = 0; f < a.defs.size(); ++f) {
         mergeColumn(t.cols[f], a.cols[f], b.cols[f], plan);
-        for (Column* spent : {&a.cols[f], &b.cols[f]}) {
-            Column empty;
-            empty.type = spent->type;
-            *spent = std::move(empty);
-        }
+        release(a.cols[f]);
+        release(b.cols[f]);
     }
     t.status.assign(plan.size(), static_cast<uint8_t>(RowStatus::Unmodified));
     RecordsetWriter out(a.defs);

@@ -11,14 +11,15 @@ using namespace pelta;
 
 namespace {
 
+FieldDef def(const char* name, FieldType type, uint32_t size = 0) {
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.definedSize = size;
+    return f;
+}
+
 std::vector<FieldDef> shape() {
-    auto def = [](const char* name, FieldType type, uint32_t size = 0) {
-        FieldDef f;
-        f.name = name;
-        f.type = type;
-        f.definedSize = size;
-        return f;
-    };
     FieldDef price = def("Price", FieldType::Decimal);
     price.precision = 18;
     price.scale = 4;
@@ -257,10 +258,7 @@ TEST(RecordsetWriter, RowsAppendedAreOneRecordsetOfAllTheRows) {
 // A value that repeats (a measure's code in every row) is written once and
 // shared by the rows that hold it; a row changed later changes alone.
 TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
-    FieldDef unit;
-    unit.name = "U";
-    unit.type = FieldType::Text;
-    const FieldDef fields[] = {unit};
+    const FieldDef fields[] = {def("U", FieldType::Text)};
     const char* units[] = {"бр", "кг", "л"};
     const size_t by[] = {0};
     auto fill = [&] {
@@ -342,12 +340,6 @@ TEST(RecordsetWriter, RepeatedTextsAreWrittenOnceAndChangeRowByRow) {
 // Rows kept in their byte form brought up to date: a changed row takes its
 // new place by its code, a deleted one is gone, new ones come in order.
 TEST(RecordsetWriter, KeptRowsMergedWithTheirChangesAreInOrder) {
-    auto def = [](const char* name, FieldType type) {
-        FieldDef f;
-        f.name = name;
-        f.type = type;
-        return f;
-    };
     FieldDef weight = def("Weight", FieldType::Decimal);
     weight.precision = 18;
     weight.scale = 3;
