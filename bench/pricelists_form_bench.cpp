@@ -43,7 +43,7 @@ int64_t rows() {
 constexpr auto* text = &bench::firstText;
 
 struct Fixture {
-    std::string path, head, type, cg;
+    std::string path, head, type, cg, parentType;
 };
 
 // The demo with as many items as rows; the first supplier's delivery prices
@@ -57,7 +57,8 @@ const Fixture& fixture() {
             "PELTA_PRICELISTS_FORM_BENCH_DB", "pelta_pricelists_form_bench_", rows());
         x->path = demo.path;
         const bool ready = demo.reused;
-        std::string parent, parentType, currency;
+        std::string parent, currency;
+        std::string& parentType = x->parentType;
         {
             auto db = pelta::bll::openDatabase(x->path);
             parent = text(*db,
@@ -118,7 +119,7 @@ struct Host {
     pelta::Ref<PeltaNom15::frmPriceListsDetails> form;
 };
 
-bench::Timing g_read, g_recompute, g_bareRead, g_service;
+bench::Timing g_read, g_recompute, g_bareRead, g_bareShown, g_service;
 
 // The computed columns of the rows a screen shows; counts the non-empty.
 int64_t askShown(pelta::fw::GridExtender& prices) {
@@ -216,7 +217,47 @@ void BM_BareReadRows(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
+// A second reference: the rows as the form shows them through the SQLite
+// library, each statement stepped whole, every column read: the price
+// list's rows with their products, every product's barcodes, the delivery
+// prices and the parent's prices (here the same type) and the products'
+// measures.
+void BM_BareReadShownRows(benchmark::State& state) {
+    const Fixture& f = fixture();
+    sqlite3* db = bench::openSqlite(f.path);
+    const char* statements[] = {
+        "SELECT p.*, i.Code, i.Name, i.Vat, i.VatPriceScale, i.DimValue_ID, i.Measure_ID, "
+        "i.DutyTariffPrc FROM nom_prices p JOIN nom_items i INDEXED BY ix_nom_items_rows ON i.ID "
+        "= p.Itm_ID WHERE p.PlType_ID = ?1 AND p.Cg_ID = ?2 ORDER BY p.Itm_ID, p.Measure_ID",
+        "SELECT Itm_ID, BarCode FROM nom_itemsbarcodes ORDER BY Itm_ID, IsDef DESC NULLS LAST, "
+        "BarCode",
+        "SELECT Itm_ID, Measure_ID, BasePrice, Rate, Currency_ID FROM nom_prices WHERE PlType_ID "
+        "= ?3 ORDER BY Itm_ID, Measure_ID, LD DESC NULLS LAST, ID",
+        "SELECT Itm_ID, Measure_ID, BasePrice, Rate, BasePriceWithVat, Currency_ID FROM "
+        "nom_prices WHERE PlType_ID = ?3 AND Cg_ID = ?2 ORDER BY Itm_ID, Measure_ID, ID",
+        "SELECT ID, Measure_ID, 1000000 FROM nom_items INDEXED BY ix_nom_items_rows UNION ALL "
+        "SELECT Itm_ID, Measure_ID, Ratio FROM nom_itemsmeasures"};
+    bench::timed(state, g_bareShown, rows(), {}, [&] {
+        int64_t sum = 0, shown = -1;
+        for (const char* sql : statements) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            for (int p = 1; p <= sqlite3_bind_parameter_count(st); ++p) {
+                const std::string& value = p == 1 ? f.type : p == 2 ? f.cg : f.parentType;
+                sqlite3_bind_text(st, p, value.c_str(), -1, SQLITE_STATIC);
+            }
+            const int64_t n = bench::readAllRows(st, sum);
+            if (shown < 0) shown = n;
+            sqlite3_finalize(st);
+        }
+        if (shown != rows()) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+    });
+    sqlite3_close_v2(db);
+}
+
 BENCHMARK(BM_BareReadRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareReadShownRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ServiceRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadIntoForm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RecomputeAfterGroupChange)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -239,6 +280,11 @@ int main(int argc, char** argv) {
             "read into the form: %.3f s (cpu %.3f s): %.2fx wall, %.2fx cpu of the bare read "
             "(goal: at most 3x and under 1 s)\n",
             g_read.wall, g_read.cpu, g_read.wall / ref.wall, g_read.cpu / ref.cpu);
+    if (g_bareShown.cpu > 0 && g_read.cpu > 0)
+        std::printf(
+            "bare SQLite read of the rows as shown (with their products, barcodes, deliveries, "
+            "parent prices and measures): %.3f s; the form's read is %.2fx wall of it\n",
+            g_bareShown.wall, g_read.wall / g_bareShown.wall);
     if (ref.cpu > 0 && g_service.cpu > 0)
         std::printf(
             "of which the service's answer: %.3f s (cpu %.3f s): %.2fx cpu of the bare read\n",

@@ -3,6 +3,7 @@
 // prices they are formed on, its forming settings and coefficients, the
 // weighted averages of a store, the partners' vendor codes, and the
 // generation of child price lists.
+#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "bll/operations/pricelists.h"
 #include "bll/service.h"
 #include "bll/store/columnar.h"
+#include "bll/store/list_snapshots.h"
 #include "platform/automation/guid.h"
 #include "rules/price_forming.h"
 
@@ -343,19 +345,54 @@ std::string parentType(Database& db, const std::string& type) {
     return st->step() ? textAt(*st, 0) : std::string();
 }
 
-// Whether the price list (?1 type, ?2 partner) holds at least half of the
-// products, so that its sides are read for every product. A server joins
-// the list's products itself: there they are always read for the list.
-bool readsEveryProduct(Database& db, const Variant& list, const Variant& cg) {
-    if (db.onServer()) return false;
+// The number of rows of the price list (?1 type, ?2 partner).
+int64_t rowCount(Database& db, const Variant& list, const Variant& cg) {
     auto rows = db.prepare("SELECT COUNT(*) FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2");
     rows->bind(1, list);
     rows->bind(2, cg);
+    return rows->step() ? rows->int64(0) : 0;
+}
+
+// Whether a price list of `rows` holds at least half of the products, so
+// that its sides are read for every product. A server joins the list's
+// products itself: there they are always read for the list (and its rows
+// are not counted).
+bool readsEveryProduct(Database& db, int64_t rows) {
+    if (db.onServer()) return false;
     // The largest row number is at least the number of products, found
     // without counting them.
     auto products = db.prepare("SELECT MAX(rowid) FROM nom_items");
-    if (!rows->step() || !products->step() || products->isNull(0)) return false;
-    return rows->int64(0) * 2 >= products->int64(0);
+    if (!products->step() || products->isNull(0)) return false;
+    return rows * 2 >= products->int64(0);
+}
+
+// The rows from which a price list is read in two parts at once, on two
+// connections, each with its half of the products.
+std::atomic<int64_t> g_partsFrom{20000};
+
+// The price list's rows (kRows) with their sides: of a large price list of
+// a file database, in two parts at once.
+Ref<ColumnarRows> readPriceRows(Database& db, int64_t count, std::span<const Variant> params,
+                                std::span<const SideColumns> sides) {
+    if (count >= g_partsFrom && !db.onServer()) {
+        auto middle = db.prepare(
+            "SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2 ORDER BY Itm_ID "
+            "LIMIT 1 OFFSET ?3");
+        middle->bind(1, params[0]);
+        middle->bind(2, params[1]);
+        middle->bindInt64(3, count / 2);
+        if (middle->step() && !middle->isNull(0)) {
+            const Variant at(std::string(middle->text(0)));
+            middle.reset();
+            const std::string_view revisions[] = {"ItemsList", "PriceListRows"};
+            if (auto other = openAlike(db, revisions))
+                return ColumnarRows::readInTwo(db, *other, "p.Itm_ID", at, kRows, params,
+                                               kRowFields, sides, kRowsShownBy,
+                                               static_cast<size_t>(count));
+        }
+    }
+    return ColumnarRows::read(db, kRows, params, kRowFields, sides, kRowsShownBy,
+                              static_cast<size_t>(count));
 }
 
 void answerPriceList(OperationContext& ctx, const ListKey& k) {
@@ -367,27 +404,31 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
                   deliveries = nullable(setting(ctx.db, "SupplPriceList_ID"));
     const Variant params[] = {list, cg, nullable(k.id)};
     // A side of no type, dimension or supplier finds nothing: not read.
-    const bool every = readsEveryProduct(ctx.db, list, cg);
+    const int64_t count = ctx.db.onServer() ? 0 : rowCount(ctx.db, list, cg);
+    const bool every = readsEveryProduct(ctx.db, count);
     auto side = [every](const ProductSide& s) { return every ? s.whole : s.ofList; };
     std::vector<SideColumns> sides{{kRowGroups, {dimension}, {"DimValue_ID"}}};
     if (every)
-        sides.push_back({kRowBarcodes.whole, {}, {"Itm_ID"}, true});
+        sides.push_back({kRowBarcodes.whole, {}, {"Itm_ID"}, true, "b.Itm_ID"});
     else
-        sides.push_back({kRowBarcodes.ofList, {list, cg}, {"Itm_ID"}, true});
+        sides.push_back({kRowBarcodes.ofList, {list, cg}, {"Itm_ID"}, true, "b.Itm_ID"});
     if (!supplier.empty())
-        sides.push_back({kRowVendorCodes, {Variant(supplier)}, {"Itm_ID"}, true});
+        sides.push_back({kRowVendorCodes, {Variant(supplier)}, {"Itm_ID"}, true, "x.Itm_ID"});
     // After the groups: a product's own value takes the place of its group's.
     if (!dimension.isNull())
-        sides.push_back({side(kRowDimValues), {list, cg, dimension}, {"Itm_ID"}, true});
+        sides.push_back({side(kRowDimValues), {list, cg, dimension}, {"Itm_ID"}, true, "d.Itm_ID"});
     if (!deliveries.isNull())
-        sides.push_back(
-            {side(kRowDeliveries), {list, cg, deliveries}, {"Itm_ID", "Measure_ID"}, true});
+        sides.push_back({side(kRowDeliveries),
+                         {list, cg, deliveries},
+                         {"Itm_ID", "Measure_ID"},
+                         true,
+                         "x.Itm_ID"});
     if (!parent.empty())
-        sides.push_back({kRowParentPrices, {Variant(parent), cg}, {"Itm_ID", "Measure_ID"}, true});
+        sides.push_back(
+            {kRowParentPrices, {Variant(parent), cg}, {"Itm_ID", "Measure_ID"}, true, "x.Itm_ID"});
     // Straight into the byte form: no value object per cell on the way.
-    ctx.response.writeProperty(
-        "Rows", Variant(ObjectRef(
-                    ColumnarRows::read(ctx.db, kRows, params, kRowFields, sides, kRowsShownBy))));
+    ctx.response.writeProperty("Rows",
+                               Variant(ObjectRef(readPriceRows(ctx.db, count, params, sides))));
     Variant type[] = {Variant(k.type)};
     ctx.response.writeProperty("PriceListType", Variant(readRecordset(ctx.db, kTypes)));
     ctx.response.writeProperty("PriceListItem",
@@ -1049,6 +1090,10 @@ int regenerateAutomaticChildren(Database& db, const std::string& parentId,
         }
     }
     return regenerated;
+}
+
+void setPriceListPartsFrom(int64_t rows) {
+    g_partsFrom = rows;
 }
 
 void registerPriceListOperations(OperationRegistry& r) {

@@ -38,4 +38,8 @@ void generateChildPriceLists(Database& db, const std::string& parentId,
 int regenerateAutomaticChildren(Database& db, const std::string& parentId,
                                 const std::string& userId, Date now);
 
+// The rows from which a price list of a file database is read in two parts
+// at once, on two connections (20,000; tests set fewer).
+void setPriceListPartsFrom(int64_t rows);
+
 }  // namespace pelta::bll

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <string>
@@ -150,6 +151,63 @@ int columnNamed(std::span<const FieldDef> defs, std::string_view name) {
     raise(errc::InvalidProcedureCall, "No column " + std::string(name) + " to fill", "Database");
 }
 
+// One of two parts of rows read at once: the rows whose `column` is before
+// `middle`, or the others.
+struct Part {
+    std::string_view column;
+    const Variant* middle;
+    bool upper;
+};
+
+// `sql`, a single SELECT, with `condition` added to its WHERE, or made its
+// WHERE, before its ORDER BY: of the clauses outside parentheses and quotes.
+std::string withCondition(std::string_view sql, std::string_view condition) {
+    size_t where = std::string_view::npos, order = std::string_view::npos;
+    int depth = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth != 0 || c != ' ') continue;
+        if (sql.substr(i, 7) == " WHERE ") where = i;
+        if (sql.substr(i, 10) == " ORDER BY ") order = i;
+    }
+    const size_t at = std::min(order, sql.size());
+    std::string out(sql.substr(0, at));
+    out += where < at ? " AND " : " WHERE ";
+    out += condition;
+    out += sql.substr(at);
+    return out;
+}
+
+// `sql` bounded to `part` by its `column`, the middle bound as the last of
+// `params`.
+std::string bounded(std::string_view sql, std::vector<Variant>& params, const Part& part,
+                    std::string_view column) {
+    params.push_back(*part.middle);
+    return withCondition(
+        sql, std::string(column) + (part.upper ? " >= ?" : " < ?") + std::to_string(params.size()));
+}
+
+// The rows in the order of the fields named `orderBy`.
+void sortRows(RecordsetWriter& rows, std::span<const std::string_view> orderBy) {
+    if (orderBy.empty()) return;
+    std::vector<size_t> by;
+    for (std::string_view name : orderBy) {
+        size_t f = 0;
+        while (f < rows.fieldCount() && !sameName(rows.field(f).name, name))
+            ++f;
+        if (f == rows.fieldCount())
+            raise(errc::InvalidProcedureCall, "No column " + std::string(name) + " to order by",
+                  "Database");
+        by.push_back(f);
+    }
+    rows.sortBy(by);
+}
+
 // Rows or a side's rows that do not come in the order of their keys (a
 // database whose text order is not that of the bytes): the read is made
 // again with every side kept whole.
@@ -235,8 +293,18 @@ struct SideValues {
 
 Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const Variant> params,
                            std::span<const FieldDef> fields, std::span<const SideColumns> sides,
-                           std::span<const std::string_view> orderBy, bool merge) {
-    auto st = prepareBound(db, sql, params);
+                           std::span<const std::string_view> orderBy, bool merge, size_t rows,
+                           const Part* part = nullptr) {
+    std::vector<Variant> bound(params.begin(), params.end());
+    const std::string text = part ? bounded(sql, bound, *part, part->column) : std::string(sql);
+    auto st = prepareBound(db, text, bound);
+    // A part's sides of a range read that part's keys.
+    std::vector<SideColumns> ofPart(sides.begin(), sides.end());
+    std::deque<std::string> partSql;
+    for (SideColumns& side : ofPart) {
+        if (!part || side.range.empty()) continue;
+        side.sql = partSql.emplace_back(bounded(side.sql, side.params, *part, side.range));
+    }
     const int n = st->columnCount();
     bool hasRow = st->step();
     std::vector<FieldDef> defs;
@@ -254,9 +322,9 @@ Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const V
     // The sides filling each column, the last first: which side, and the
     // value's place there.
     std::vector<SideValues> read;
-    read.reserve(sides.size());
+    read.reserve(ofPart.size());
     std::vector<std::vector<std::pair<int, int>>> filledBy(static_cast<size_t>(n));
-    for (const SideColumns& side : sides) {
+    for (const SideColumns& side : ofPart) {
         read.emplace_back(db, side, merge, defs, types);
         for (size_t v = 0; v < read.back().fills.size(); ++v) {
             auto& by = filledBy[static_cast<size_t>(read.back().fills[v])];
@@ -264,6 +332,7 @@ Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const V
         }
     }
     RecordsetWriter out(defs);
+    out.reserve(rows);
     std::vector<LastKey> keys(static_cast<size_t>(n));
     std::string key;
     while (hasRow) {
@@ -308,12 +377,7 @@ Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const V
     }
     for (SideValues& side : read)
         if (side.ordered()) side.drain();
-    if (!orderBy.empty()) {
-        std::vector<size_t> by;
-        for (std::string_view name : orderBy)
-            by.push_back(static_cast<size_t>(columnNamed(defs, name)));
-        out.sortBy(by);
-    }
+    sortRows(out, orderBy);
     return makeRef<ColumnarRows>(std::move(out));
 }
 
@@ -323,29 +387,43 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
                                      std::span<const Variant> params,
                                      std::span<const FieldDef> fields,
                                      std::span<const SideColumns> sides,
-                                     std::span<const std::string_view> orderBy) {
+                                     std::span<const std::string_view> orderBy, size_t rows) {
     try {
-        return readRows(db, sql, params, fields, sides, orderBy, true);
+        return readRows(db, sql, params, fields, sides, orderBy, true, rows);
     } catch (const OutOfOrder&) {
-        return readRows(db, sql, params, fields, sides, orderBy, false);
+        return readRows(db, sql, params, fields, sides, orderBy, false, rows);
     }
 }
 
-Ref<ColumnarRows> ColumnarRows::readTwo(Database& db, std::string_view first, Database& other,
-                                        std::string_view rest, std::span<const Variant> params,
-                                        std::span<const FieldDef> fields) {
+Ref<ColumnarRows> ColumnarRows::readInTwo(Database& db, Database& other, std::string_view column,
+                                          const Variant& middle, std::string_view sql,
+                                          std::span<const Variant> params,
+                                          std::span<const FieldDef> fields,
+                                          std::span<const SideColumns> sides,
+                                          std::span<const std::string_view> orderBy,
+                                          size_t expected) {
+    auto readPart = [&](Database& on, bool upper) {
+        const Part part{column, &middle, upper};
+        // The first part takes the second's rows after its own.
+        const size_t room = upper ? expected - expected / 2 : expected;
+        try {
+            return readRows(on, sql, params, fields, sides, {}, true, room, &part);
+        } catch (const OutOfOrder&) {
+            return readRows(on, sql, params, fields, sides, {}, false, room, &part);
+        }
+    };
     Ref<ColumnarRows> later;
     std::exception_ptr failed;
     std::thread helper([&] {
         try {
-            later = readRows(other, rest, params, fields, {}, {}, true);
+            later = readPart(other, true);
         } catch (...) {
             failed = std::current_exception();
         }
     });
     Ref<ColumnarRows> rows;
     try {
-        rows = readRows(db, first, params, fields, {}, {}, true);
+        rows = readPart(db, false);
     } catch (...) {
         helper.join();
         throw;
@@ -353,6 +431,7 @@ Ref<ColumnarRows> ColumnarRows::readTwo(Database& db, std::string_view first, Da
     helper.join();
     if (failed) std::rethrow_exception(failed);
     rows->rows_.append(std::move(later->rows_));
+    sortRows(rows->rows_, orderBy);
     return rows;
 }
 

@@ -26,11 +26,16 @@ namespace pelta::bll {
 // their bytes, ascending): it is then read along with the rows, a key at a
 // time, and none of its values is kept. Rows or side rows out of that order
 // raise InvalidData rather than lose their values.
+//
+// Read in two parts (readInTwo), a side of a `range` (its column holding the
+// rows' first key) reads the keys of each part only; a side of none is read
+// whole by each.
 struct SideColumns {
     std::string_view sql;
     std::vector<Variant> params;
     std::vector<std::string_view> keys;
     bool ordered = false;
+    std::string_view range = {};
 };
 
 class ColumnarRows final : public Persistable {
@@ -39,19 +44,26 @@ public:
     // gives them: the declared column types, `fields` for expressions, text
     // for other expressions. `sides` fill columns of the rows. The rows are
     // written in the order of the columns `orderBy` (RecordsetWriter::sortBy),
-    // when given, else as the query gives them.
+    // when given, else as the query gives them. `rows`: the number of rows
+    // expected, when known (room is made for them at once).
     static Ref<ColumnarRows> read(Database& db, std::string_view sql,
                                   std::span<const Variant> params = {},
                                   std::span<const FieldDef> fields = {},
                                   std::span<const SideColumns> sides = {},
-                                  std::span<const std::string_view> orderBy = {});
-    // The rows of `first` on `db` and, at the same time on a thread of its
-    // own, those of `rest` on `other`, both with `params`, written one after
-    // the other: a large list read on two connections at once. The two
-    // statements give the same columns.
-    static Ref<ColumnarRows> readTwo(Database& db, std::string_view first, Database& other,
-                                     std::string_view rest, std::span<const Variant> params = {},
-                                     std::span<const FieldDef> fields = {});
+                                  std::span<const std::string_view> orderBy = {}, size_t rows = 0);
+    // As read, on two connections at once: the rows whose `column` (an
+    // expression of `sql`'s rows) is before `middle` on `db`, the others on
+    // `other` on a thread of its own, each part with its sides bounded alike
+    // (SideColumns::range), the second part's rows written after the first's
+    // and then ordered by `orderBy`. `sql` has a WHERE, or none, and may end
+    // in an ORDER BY; `other` sees the same data as `db`.
+    static Ref<ColumnarRows> readInTwo(Database& db, Database& other, std::string_view column,
+                                       const Variant& middle, std::string_view sql,
+                                       std::span<const Variant> params = {},
+                                       std::span<const FieldDef> fields = {},
+                                       std::span<const SideColumns> sides = {},
+                                       std::span<const std::string_view> orderBy = {},
+                                       size_t expected = 0);
     // The rows of the byte form `kept` brought up to date with `changes` (of
     // the same fields, in the same order): rows whose Guid field `key` is one
     // of `replaced` taken out, those of `changes` put in their places by the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -282,14 +283,12 @@ private:
 };
 
 // A large list read afresh: its first half on `db`, its second at the same
-// time on a connection of its own, where both see the list at `revision`;
+// time on a connection of its own, where both see the list at its revision;
 // else all of it on `db`.
 // `sql` is `select` in its order.
-Ref<ColumnarRows> readAfresh(Database& db, const std::string& database, std::string_view list,
-                             int64_t revision, std::string_view select, const std::string& sql,
+Ref<ColumnarRows> readAfresh(Database& db, std::string_view list, const std::string& sql,
                              const ListOrder& order, std::span<const Variant> params,
                              std::span<const FieldDef> fields) {
-    const std::string by = std::string(" ORDER BY ") + std::string(order.orderBy);
     auto whole = [&] { return ColumnarRows::read(db, sql, params, fields); };
     auto count = db.prepare("SELECT COUNT(*) FROM " + std::string(order.table));
     if (!count->step() || count->int64(0) < static_cast<int64_t>(order.partsFrom)) return whole();
@@ -298,23 +297,12 @@ Ref<ColumnarRows> readAfresh(Database& db, const std::string& database, std::str
                    " ORDER BY " + std::string(order.column) + " LIMIT 1 OFFSET ?1");
     middle->bindInt64(1, count->int64(0) / 2);
     if (!middle->step() || middle->isNull(0)) return whole();
-    std::vector<Variant> split(params.begin(), params.end());
-    split.emplace_back(std::string(middle->text(0)));
-    std::unique_ptr<Database> other;
-    try {
-        other = openSqlite(database);
-        other->begin(false);
-        // The other connection's view of the data starts with this read:
-        // the same revision is the same list.
-        if (revisionOf(*other, list) != revision) return whole();
-    } catch (const Error&) {
-        return whole();
-    }
-    const std::string at = "?" + std::to_string(split.size());
-    const std::string column(order.orderBy);
-    const std::string first = std::string(select) + " WHERE " + column + " < " + at + by;
-    const std::string rest = std::string(select) + " WHERE " + column + " >= " + at + by;
-    return ColumnarRows::readTwo(db, first, *other, rest, split, fields);
+    const Variant at(std::string(middle->text(0)));
+    middle.reset();
+    const std::string_view lists[] = {list};
+    auto other = openAlike(db, lists);
+    if (!other) return whole();
+    return ColumnarRows::readInTwo(db, *other, order.orderBy, at, sql, params, fields);
 }
 
 // Rows a kept list reads again by themselves, at most: past them the list
@@ -354,6 +342,69 @@ Ref<ColumnarRows> readChanges(Database& db, std::string_view list, const Kept& k
 }
 
 }  // namespace
+
+namespace {
+
+// Connections that read a part of a large read, kept open between reads:
+// a connection opened afresh first touches every page it reads of the mapped
+// file, which costs as much as the read. At most two of a database.
+struct Spare {
+    std::string database;
+    std::unique_ptr<Database> db;
+};
+std::mutex g_spareMutex;
+std::list<Spare> g_spare;
+
+std::unique_ptr<Database> takeSpare(const std::string& database) {
+    std::lock_guard lock(g_spareMutex);
+    for (auto it = g_spare.begin(); it != g_spare.end(); ++it) {
+        if (it->database != database) continue;
+        auto db = std::move(it->db);
+        g_spare.erase(it);
+        return db;
+    }
+    return {};
+}
+
+void giveBack(std::string database, std::unique_ptr<Database> db) {
+    db->rollback();
+    std::lock_guard lock(g_spareMutex);
+    if (std::count_if(g_spare.begin(), g_spare.end(),
+                      [&](const Spare& s) { return s.database == database; }) < 2)
+        g_spare.push_back({std::move(database), std::move(db)});
+}
+
+}  // namespace
+
+std::shared_ptr<Database> openAlike(Database& db, std::span<const std::string_view> lists) {
+    const std::string database = db.filePath();
+    if (database.empty() || lists.empty()) return {};
+    std::vector<std::optional<int64_t>> revisions;
+    for (std::string_view list : lists) {
+        revisions.push_back(revisionOf(db, list));
+        if (!revisions.back()) return {};
+    }
+    // A spare connection first; one of other data (a file made again at the
+    // same path) is closed, and one opened afresh.
+    for (auto other = takeSpare(database); true; other = nullptr) {
+        const bool spare = other != nullptr;
+        try {
+            if (!other) other = openSqlite(database);
+            other->begin(false);
+            // The other connection's view of the data starts with its first
+            // read: the same revisions are the same data.
+            bool same = true;
+            for (size_t i = 0; i < lists.size() && same; ++i)
+                same = revisionOf(*other, lists[i]) == revisions[i];
+            if (same)
+                return std::shared_ptr<Database>(other.release(), [database](Database* used) {
+                    giveBack(database, std::unique_ptr<Database>(used));
+                });
+        } catch (const Error&) {
+        }
+        if (!spare) return {};
+    }
+}
 
 Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view select,
                               const ListOrder& order, std::span<const Variant> params,
@@ -398,16 +449,21 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
         }
         earlier.reset();
     }
-    if (!rows) rows = readAfresh(db, database, list, *revision, select, sql, order, params, fields);
+    if (!rows) rows = readAfresh(db, list, sql, order, params, fields);
     return makeRef<RowsToKeep>(std::move(rows), std::move(key), *revision, logged, file,
                                std::string(list));
 }
 
 void forgetKeptLists(std::string_view file) {
     std::list<Kept> gone;
+    std::list<Spare> closed;
     {
         std::lock_guard lock(g_mutex);
         gone.swap(g_kept);
+    }
+    {
+        std::lock_guard lock(g_spareMutex);
+        closed.swap(g_spare);
     }
     if (file.empty()) return;
     std::error_code ec;

@@ -16,6 +16,7 @@
 // else the list shows is logged without a key, and the list is read whole.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -49,6 +50,13 @@ struct ListOrder {
 Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view select,
                               const ListOrder& order, std::span<const Variant> params = {},
                               std::span<const FieldDef> fields = {});
+
+// A second connection to the database file of `db`, in a transaction that
+// sees the data as `db` does for the revisions of `lists`, for a large read
+// in two parts at once; null for a server's database, when it cannot be
+// opened, or when one of those lists changed since `db`'s view began. Given
+// up, it ends its transaction and is kept open for the next such read.
+std::shared_ptr<Database> openAlike(Database& db, std::span<const std::string_view> lists);
 
 // Forgets every list kept in memory, and the files of those of the database
 // `file` (none when empty): the next reading reads afresh.

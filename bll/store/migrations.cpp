@@ -1280,6 +1280,8 @@ constexpr Migration kMigrations[] = {
      kMigrationRevisionsNames},
     {36, "the rows of the items list that changed, so that only those are read again",
      kMigrationRevisionRows},
+    {37, "revisions of the price lists' rows, so that a large one is read in two parts at once",
+     kMigrationRevisionsPrices},
 };
 
 // sys_migrations exists: migrate() creates it first.

@@ -60,6 +60,18 @@ inline constexpr const char* kMigrationRevisionsNames =
     PELTA_REVISION_NAME_TRIGGERS(nom_finstruct, "ItemsList")    //
     PELTA_REVISION_TRIGGERS(nom_itemsattachments, "ItemsList");
 
+// The rows of price lists with what they show of other price lists, the
+// products' barcodes and the partners' vendor codes (the products
+// themselves are the items list's): a large price list is read in two parts
+// on two connections that see the same revisions.
+inline constexpr const char* kMigrationRevisionsPrices =
+    "INSERT INTO sys_revisions (Name, Revision) VALUES ('PriceListRows', 0);\n"
+    "-- (file databases only)\n"
+    "UPDATE sys_revisions SET Revision = random() WHERE Name = 'PriceListRows';\n"  //
+    PELTA_REVISION_TRIGGERS(nom_prices, "PriceListRows")                            //
+    PELTA_REVISION_TRIGGERS(nom_itemsbarcodes, "PriceListRows")                     //
+    PELTA_REVISION_TRIGGERS(nom_itemssupplcodes, "PriceListRows");
+
 // The rows of a list that changed, so that a list kept from an earlier
 // revision reads only those: every change of an item, its dimension values,
 // media values and attachments adds the item's key; a change of anything

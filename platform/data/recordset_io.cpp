@@ -649,6 +649,12 @@ size_t RecordsetWriter::rowCount() const noexcept {
     return table_->slots();
 }
 
+void RecordsetWriter::reserve(size_t rows) {
+    table_->status.reserve(rows);
+    for (Column& c : table_->cols)
+        c.reserve(rows);
+}
+
 void RecordsetWriter::appendNull(size_t f) {
     table_->cols[f].appendNull();
 }

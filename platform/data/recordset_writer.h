@@ -42,6 +42,11 @@ public:
     // Rows ended so far.
     size_t rowCount() const noexcept;
 
+    // Room for `rows` rows in every field (their values, not their texts):
+    // for rows whose number is known before they are read, so that no
+    // column is moved as it grows.
+    void reserve(size_t rows);
+
     // The next value of field `f`, of the kind of its type: Boolean, Long,
     // Double (Double and Date, an OLE Automation date), Currency (scaled by
     // 10,000), Decimal (rounded to the field's scale), Guid (its 16 bytes),

@@ -242,6 +242,68 @@ TEST_F(ColumnarTest, SidesInTheOrderOfTheRowsFillTheSameValues) {
     EXPECT_EQ(names(kInKeyOrder, unordered), "other unit/3 -/7 other unit/3 own 4/- own 5/- ");
 }
 
+// Rows read in two parts on two connections at once, split at the key b:
+// the rows of keys before it on one, the others on the other, each with
+// its sides of those keys, whether a statement has a WHERE of its own (one
+// with a subquery and a quoted " WHERE " in it) or none. The same values as
+// one reading, in the order asked; a row of no key is in neither part.
+TEST_F(ColumnarTest, RowsReadInTwoPartsAreThoseOfOneReading) {
+    keyedRowsAndSide();
+    auto other = pelta::bll::openSqlite(path_.string());
+    const pelta::FieldDef fields[] = {pelta::bll::decimalField("Amount", 18, 4)};
+    const std::string_view byQty[] = {"Qty"};
+    const Variant middle("{0B9E3D5A-1C2F-4A6B-8D7E-3F5A9C1B2E40}");
+    auto read = [&](std::string_view sql, std::span<const pelta::bll::SideColumns> sides) {
+        pelta::Bytes bytes;
+        pelta::ByteWriter w(bytes);
+        pelta::bll::ColumnarRows::readInTwo(*db_, *other, "ID", middle, sql, {}, fields, sides,
+                                            byQty, 4)
+            ->persist(w);
+        auto rs = pelta::Recordset::load(bytes);
+        std::string seen;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            auto text = [&](const char* f) {
+                return rs->fieldIndex(f) < 0   ? std::string()
+                       : rs->value(f).isNull() ? std::string("-")
+                                               : rs->value(f).toString();
+            };
+            seen += text("Name") + "/" + text("Amount") + " ";
+        }
+        return seen;
+    };
+    const pelta::bll::SideColumns sides[] = {
+        {"SELECT Key, Label AS Name, Amount FROM side s WHERE s.Rank <> 9 AND s.Key IN (SELECT "
+         "ID FROM t WHERE Name <> ' WHERE ') ORDER BY s.Key, s.Rank",
+         {},
+         {"ID"},
+         true,
+         "s.Key"},
+        {"SELECT Key, Unit, Label AS Name FROM side WHERE Rank = 3 ORDER BY Key, Unit",
+         {},
+         {"ID", "Code"},
+         true,
+         "Key"}};
+    // a's rows (after b) take a's first by rank, the one in K the label of
+    // its own unit; b (the middle, in the second part) its side's Null label
+    // and amount; c (before it) keeps its own.
+    EXPECT_EQ(read("SELECT ID, Code, Name, Qty, NULL AS Amount FROM t WHERE Qty < 10 ORDER BY "
+                   "ID, Code",
+                   sides),
+              "first/1.25 -/7 other unit/1.25 own 4/- ");
+    // Statements of no WHERE of their own (but in a subquery or a quoted
+    // text) are given one.
+    const pelta::bll::SideColumns whole[] = {
+        {"SELECT Key, Label || ' WHERE ' || Unit AS Name FROM side ORDER BY Key, Rank",
+         {},
+         {"ID"},
+         true,
+         "Key"}};
+    EXPECT_EQ(read("SELECT ID, Name, Qty, (SELECT MAX(Rank) FROM side WHERE side.Key = t.ID) AS "
+                   "Top FROM t ORDER BY ID",
+                   whole),
+              "first WHERE M/ -/ first WHERE M/ own 4/ ");
+}
+
 // Rows written in the order of their values: Null first, texts by their
 // bytes, numbers by value, rows of equal values as they came.
 TEST_F(ColumnarTest, RowsAreWrittenInTheOrderAsked) {

@@ -7,6 +7,7 @@
 // and five stotinki.
 #include "bll/operations/pricelists.h"
 #include "bll/demo/demo_pricelists.h"
+#include "bll/store/list_snapshots.h"
 #include "bll_support.h"
 
 #include <algorithm>
@@ -311,6 +312,72 @@ TEST_F(PriceListsTest, ARowTakesTheBestOfSeveralBarcodesCodesAndDeliveries) {
         "' WHERE NOT EXISTS (SELECT 1 FROM nom_prices p WHERE p.PlType_ID = h.PriceListType_ID "
         "AND p.Cg_ID IS h.Cg_ID AND p.Itm_ID = i.ID)");
     check("a list of every product", scalar("SELECT COUNT(*) FROM nom_items").toLong());
+
+    // A large list is read in two parts at once, each of half of the
+    // products with what they are formed on: the same.
+    struct InParts {
+        InParts() { pelta::bll::setPriceListPartsFrom(2); }
+        ~InParts() { pelta::bll::setPriceListPartsFrom(20000); }
+    } inParts;
+    check("a list of every product read in two parts",
+          scalar("SELECT COUNT(*) FROM nom_items").toLong());
+}
+
+// A price list is read in two parts only by a second connection that sees
+// the data as the reading does: none once another program changed a price,
+// a barcode or a product since the reading began, and a kept connection to
+// a database since made again at the same path is not taken for one.
+TEST_F(PriceListsTest, APartOfAReadingSeesTheDataTheReadingSees) {
+    auto& db = admin_->database();
+    if (db.onServer()) GTEST_SKIP() << "a server's database is read on one connection";
+    const std::string_view lists[] = {"ItemsList", "PriceListRows"};
+    auto count = [](pelta::bll::Database& on) {
+        auto st = on.prepare("SELECT COUNT(*) FROM nom_prices");
+        return st->step() ? st->int64(0) : -1;
+    };
+    auto writer = pelta::bll::openSqlite(path_);
+    const char* changes[] = {
+        "DELETE FROM nom_prices WHERE rowid = (SELECT MIN(rowid) FROM nom_prices)",
+        "UPDATE nom_itemsbarcodes SET BarCode = '2999999999990' WHERE rowid = (SELECT "
+        "MIN(rowid) FROM nom_itemsbarcodes)",
+        "UPDATE nom_items SET Name = 'Друго име' WHERE rowid = (SELECT MIN(rowid) FROM "
+        "nom_items)"};
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        pelta::bll::Transaction reading(db, false);
+        const int64_t seen = count(db);
+        {
+            auto other = pelta::bll::openAlike(db, lists);
+            ASSERT_TRUE(other);
+            EXPECT_EQ(count(*other), seen);
+        }
+        writer->execute(change);
+        EXPECT_FALSE(pelta::bll::openAlike(db, lists));
+    }
+    // The database made again at its path: a connection to the old file,
+    // kept from a reading of it, is not the one given.
+    {
+        pelta::bll::Transaction reading(db, false);
+        ASSERT_TRUE(pelta::bll::openAlike(db, lists));
+    }
+    writer->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    writer.reset();
+    admin_.reset();
+    const std::string copy = path_ + ".copy";
+    std::filesystem::copy_file(path_, copy);
+    pelta::bll::openSqlite(copy)->execute(
+        "DELETE FROM nom_prices WHERE rowid IN (SELECT rowid FROM nom_prices LIMIT 3)");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(path_ + suffix);
+    std::filesystem::rename(copy, path_);
+    admin_ = pelta::bll::Connection::open(path_, "admin", logger_);
+    pelta::bll::Transaction reading(admin_->database(), false);
+    const int64_t seen = count(admin_->database());
+    auto other = pelta::bll::openAlike(admin_->database(), lists);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(count(*other), seen);
+    other.reset();
+    pelta::bll::forgetKeptLists(path_);
 }
 
 TEST_F(PriceListsTest, ASaveWritesEveryListAndARepeatedProductNamesItsRow) {
