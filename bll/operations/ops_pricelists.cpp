@@ -4,6 +4,7 @@
 // weighted averages of a store, the partners' vendor codes, and the
 // generation of child price lists.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -371,9 +372,11 @@ bool readsEveryProduct(Database& db, int64_t rows) {
 std::atomic<int64_t> g_partsFrom{20000};
 
 // The price list's rows (kRows) with their sides: of a large price list of
-// a file database, in two parts at once.
+// a file database, in two parts at once. `meanwhile` reads on `db` what
+// else the answer holds: while the second part is read, or after the rows.
 Ref<ColumnarRows> readPriceRows(Database& db, int64_t count, std::span<const Variant> params,
-                                std::span<const SideColumns> sides) {
+                                std::span<const SideColumns> sides,
+                                const std::function<void()>& meanwhile) {
     if (count >= g_partsFrom && !db.onServer()) {
         auto middle = db.prepare(
             "SELECT Itm_ID FROM nom_prices WHERE PlType_ID = ?1 AND Cg_ID IS ?2 ORDER BY Itm_ID "
@@ -388,11 +391,13 @@ Ref<ColumnarRows> readPriceRows(Database& db, int64_t count, std::span<const Var
             if (auto other = openAlike(db, revisions))
                 return ColumnarRows::readInTwo(db, *other, "p.Itm_ID", at, kRows, params,
                                                kRowFields, sides, kRowsShownBy,
-                                               static_cast<size_t>(count));
+                                               static_cast<size_t>(count), meanwhile);
         }
     }
-    return ColumnarRows::read(db, kRows, params, kRowFields, sides, kRowsShownBy,
-                              static_cast<size_t>(count));
+    auto rows = ColumnarRows::read(db, kRows, params, kRowFields, sides, kRowsShownBy,
+                                   static_cast<size_t>(count));
+    meanwhile();
+    return rows;
 }
 
 void answerPriceList(OperationContext& ctx, const ListKey& k) {
@@ -426,9 +431,17 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
     if (!parent.empty())
         sides.push_back(
             {kRowParentPrices, {Variant(parent), cg}, {"Itm_ID", "Measure_ID"}, true, "x.Itm_ID"});
+    // A row or more per product of the list, read while the second part of
+    // the rows may still be: straight into the byte form too.
+    const Variant pair[] = {Variant(k.type), nullable(k.cg)};
+    Ref<ColumnarRows> ratios;
+    auto readRatios = [&] {
+        ratios = every ? ColumnarRows::read(ctx.db, kRatios.whole, {}, kRatioFields)
+                       : ColumnarRows::read(ctx.db, kRatios.ofList, pair, kRatioFields);
+    };
     // Straight into the byte form: no value object per cell on the way.
-    ctx.response.writeProperty("Rows",
-                               Variant(ObjectRef(readPriceRows(ctx.db, count, params, sides))));
+    ctx.response.writeProperty(
+        "Rows", Variant(ObjectRef(readPriceRows(ctx.db, count, params, sides, readRatios))));
     Variant type[] = {Variant(k.type)};
     ctx.response.writeProperty("PriceListType", Variant(readRecordset(ctx.db, kTypes)));
     ctx.response.writeProperty("PriceListItem",
@@ -436,12 +449,7 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
     ctx.response.writeProperty("PriceListDimValues",
                                Variant(readRecordset(ctx.db, kDimValues, type, kDimValueFields)));
     ctx.response.writeProperty("PriceListPromos", Variant(readRecordset(ctx.db, kPromos, type)));
-    const Variant pair[] = {Variant(k.type), nullable(k.cg)};
-    // A row or more per product of the list: straight into the byte form too.
-    ctx.response.writeProperty(
-        "ValidMeaRatios",
-        Variant(ObjectRef(every ? ColumnarRows::read(ctx.db, kRatios.whole, {}, kRatioFields)
-                                : ColumnarRows::read(ctx.db, kRatios.ofList, pair, kRatioFields))));
+    ctx.response.writeProperty("ValidMeaRatios", Variant(ObjectRef(std::move(ratios))));
 }
 
 // Request "ID" (the head; empty for a new price list), "Contragents",

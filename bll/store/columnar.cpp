@@ -401,7 +401,7 @@ Ref<ColumnarRows> ColumnarRows::readInTwo(Database& db, Database& other, std::st
                                           std::span<const FieldDef> fields,
                                           std::span<const SideColumns> sides,
                                           std::span<const std::string_view> orderBy,
-                                          size_t expected) {
+                                          size_t expected, const std::function<void()>& meanwhile) {
     auto readPart = [&](Database& on, bool upper) {
         const Part part{column, &middle, upper};
         // The first part takes the second's rows after its own.
@@ -424,6 +424,7 @@ Ref<ColumnarRows> ColumnarRows::readInTwo(Database& db, Database& other, std::st
     Ref<ColumnarRows> rows;
     try {
         rows = readPart(db, false);
+        if (meanwhile) meanwhile();
     } catch (...) {
         helper.join();
         throw;

@@ -5,6 +5,7 @@
 // on the way. Each column's storage is released once written.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,14 +57,17 @@ public:
     // `other` on a thread of its own, each part with its sides bounded alike
     // (SideColumns::range), the second part's rows written after the first's
     // and then ordered by `orderBy`. `sql` has a WHERE, or none, and may end
-    // in an ORDER BY; `other` sees the same data as `db`.
+    // in an ORDER BY; `column` is never Null; `other` sees the same data as
+    // `db`. `meanwhile`, when given, is called on this thread once the first
+    // part is read, while the second may still be: another read on `db`.
     static Ref<ColumnarRows> readInTwo(Database& db, Database& other, std::string_view column,
                                        const Variant& middle, std::string_view sql,
                                        std::span<const Variant> params = {},
                                        std::span<const FieldDef> fields = {},
                                        std::span<const SideColumns> sides = {},
                                        std::span<const std::string_view> orderBy = {},
-                                       size_t expected = 0);
+                                       size_t expected = 0,
+                                       const std::function<void()>& meanwhile = {});
     // The rows of the byte form `kept` brought up to date with `changes` (of
     // the same fields, in the same order): rows whose Guid field `key` is one
     // of `replaced` taken out, those of `changes` put in their places by the
