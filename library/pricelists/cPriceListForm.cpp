@@ -310,17 +310,22 @@ void cPriceListForm::pvBindLists() {
         items->appendField(pelta::FieldDef{"ID", pelta::FieldType::Guid});
         items->appendField(pelta::FieldDef{"Name", pelta::FieldType::Text, 250});
         items->open();
-        std::unordered_set<std::string> seen;
         auto rows = m_rsRows->clone();
-        if (rows->recordCount() > 0)
+        const int item = rows->fieldIndex("Itm_ID"), name = rows->fieldIndex("ItemName");
+        if (rows->recordCount() > 0 && item >= 0 && name >= 0) {
+            // The rows come in the order of their products' codes: a
+            // product's rows (its measures, its currencies) one after another.
+            pelta::Variant last;
             for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-                const std::string id = C2Str(rows->value("Itm_ID"));
-                if (id.empty() || !seen.insert(id).second) continue;
+                pelta::Variant id = rows->value(static_cast<size_t>(item));
+                if (id.isNull() || SameValue(id, last)) continue;
+                last = id;
                 items->addNew();
-                items->setValue("ID", pelta::Variant(id));
-                items->setValue("Name", rows->value("ItemName"));
+                items->setValue(0, id);
+                items->setValue(1, rows->value(static_cast<size_t>(name)));
                 items->update();
             }
+        }
         items->updateBatch();
         m_oItemsExt->SetColumnList("Itm_ID", items, "ID", {"Name"});
     }

@@ -60,15 +60,15 @@ Guid Guid::generate() {
 
 std::string Guid::toString() const {
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::string s;
-    s.reserve(38);
-    s.push_back('{');
+    // Written in place: a key is formatted for every row a list compares.
+    std::string s(38, '{');
+    char* out = s.data() + 1;
     for (size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
-        s.push_back(hex[bytes[i] >> 4]);
-        s.push_back(hex[bytes[i] & 15]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = hex[bytes[i] >> 4];
+        *out++ = hex[bytes[i] & 15];
     }
-    s.push_back('}');
+    *out = '}';
     return s;
 }
 

@@ -275,6 +275,35 @@ TEST_F(PriceListsTest, APriceListOpenedUntouchedIsNotChanged) {
     }
 }
 
+// The products a coefficient row may name are those of the price list,
+// each once by its name, also one priced in two measures.
+TEST_F(PriceListsTest, TheCoefficientsOfferTheProductsOfThePriceListEachOnce) {
+    execute(
+        "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+        "BasePrice, BasePriceWithVat, Rate, IsVat) SELECT '{D1000000-0000-4000-8000-"
+        "000000000001}', p.PlType_ID, p.Cg_ID, p.Itm_ID, p.Currency_ID, (SELECT m.ID FROM "
+        "nom_measures m WHERE m.ID <> p.Measure_ID ORDER BY m.Code LIMIT 1), 500000000, "
+        "600000000, 1000000, 0 FROM nom_prices p JOIN nom_pricelisttypes t ON t.ID = p.PlType_ID "
+        "JOIN nom_contragents c ON c.ID = p.Cg_ID JOIN nom_items i ON i.ID = p.Itm_ID WHERE "
+        "t.Name = 'Дилъри' AND c.Name = '" +
+        firstSupplier() + "' AND i.Code = '" + itemCode(0) + "'");
+    ASSERT_TRUE(open("Дилъри"));
+    ASSERT_EQ(rows()->rowCount(), 9);
+    const auto* products = grid(details->ItemsGrid())->columnList("Itm_ID");
+    ASSERT_TRUE(products && products->rows);
+    auto list = products->rows->clone();
+    ASSERT_EQ(list->recordCount(), 8);
+    int first = 0;
+    for (list->moveFirst(); !list->eof(); list->moveNext())
+        if (list->value("ID").toString() == id("nom_items", "Code", itemCode(0))) {
+            ++first;
+            EXPECT_EQ(list->value("Name").toString(),
+                      scalar("SELECT Name FROM nom_items WHERE Code = ?1", Variant(itemCode(0)))
+                          .toString());
+        }
+    EXPECT_EQ(first, 1);
+}
+
 TEST_F(PriceListsTest, RatesNaAndThePriceWithVatEnteredEitherWay) {
     ASSERT_TRUE(open("Дилъри"));
     // Without a rate there is no cost base: the forming columns are empty.
