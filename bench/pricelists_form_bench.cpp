@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "bench/bench_support.h"
 #include "bench/demo_database.h"
 #include "bll/demo/demo.h"
+#include "bll/operations/pricelists.h"
 #include "bll/service.h"
 #include "bll/store/database.h"
 #include "framework/form_extender.h"
@@ -119,7 +121,7 @@ struct Host {
     pelta::Ref<PeltaNom15::frmPriceListsDetails> form;
 };
 
-bench::Timing g_read, g_recompute, g_bareRead, g_bareShown, g_service;
+bench::Timing g_read, g_recompute, g_bareRead, g_bareShown, g_service, g_serviceOne;
 
 // The computed columns of the rows a screen shows; counts the non-empty.
 int64_t askShown(pelta::fw::GridExtender& prices) {
@@ -186,17 +188,29 @@ void BM_RecomputeAfterGroupChange(benchmark::State& state) {
 
 // The service's answer alone: the price list read and written into bytes,
 // as the form asks for it when it opens a price list again.
-void BM_ServiceRead(benchmark::State& state) {
+void serviceRead(benchmark::State& state, bench::Timing& timing) {
     auto conn = pelta::bll::Connection::open(fixture().path, "admin");
     pelta::PropertyBag request;
     request.writeProperty("ID", pelta::Variant(fixture().head));
     int64_t size = 0;
-    bench::timed(state, g_service, rows(), {}, [&] {
+    bench::timed(state, timing, rows(), {}, [&] {
         pelta::Bytes response;
         conn->call("GetNomPriceListsDetails", request.contents(), response);
         size += static_cast<int64_t>(response.size());
     });
     benchmark::DoNotOptimize(size);
+}
+
+void BM_ServiceRead(benchmark::State& state) {
+    serviceRead(state, g_service);
+}
+
+// The same answer read on one connection, as a price list under the size
+// that is read in two parts is: what the second part saves.
+void BM_ServiceReadOnOneConnection(benchmark::State& state) {
+    pelta::bll::setPriceListPartsFrom(std::numeric_limits<int64_t>::max());
+    serviceRead(state, g_serviceOne);
+    pelta::bll::setPriceListPartsFrom(20000);
 }
 
 // The price list's rows through the SQLite library, every column read.
@@ -259,6 +273,7 @@ void BM_BareReadShownRows(benchmark::State& state) {
 BENCHMARK(BM_BareReadRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareReadShownRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ServiceRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ServiceReadOnOneConnection)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadIntoForm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RecomputeAfterGroupChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -289,6 +304,11 @@ int main(int argc, char** argv) {
         std::printf(
             "of which the service's answer: %.3f s (cpu %.3f s): %.2fx cpu of the bare read\n",
             g_service.wall, g_service.cpu, g_service.cpu / ref.cpu);
+    if (g_serviceOne.cpu > 0 && g_service.cpu > 0)
+        std::printf(
+            "the service's answer on one connection: %.3f s (cpu %.3f s); in two parts at once "
+            "%.3f s (cpu %.3f s)\n",
+            g_serviceOne.wall, g_serviceOne.cpu, g_service.wall, g_service.cpu);
     if (ref.cpu > 0 && g_recompute.cpu > 0)
         std::printf(
             "recompute after a group coefficient change: %.1f ms (cpu %.1f ms): %.2fx cpu of the "
