@@ -258,7 +258,12 @@ bool bookmarkRow(const Table& t, const Variant& bm, uint32_t& row);
 // and scale, in the same order.
 bool sameFields(const Table& a, const Table& b) noexcept;
 
-// The rows of a recordset's byte form (Recordset::loadFrom's reading).
+// The byte form's signature and the version written (recordset_io.cpp).
+inline constexpr char kFormMagic[4] = {'P', 'L', 'R', 'S'};
+inline constexpr uint32_t kFormVersion = 2;
+
+// The rows of a recordset's byte form (Recordset::loadFrom's reading,
+// recordset_load.cpp).
 std::shared_ptr<Table> loadTable(ByteReader& r);
 
 }  // namespace pelta::rsimpl
