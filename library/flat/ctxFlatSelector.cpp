@@ -19,15 +19,6 @@ constexpr const char* kObjectName = "ctxFlat";
 constexpr const char* kSelectTitle = "Изберете стойност от референтна номенклатура '%1'";
 constexpr const char* kFindHint = "(префикс '/' за търсене по код)";
 
-std::string Join(const std::vector<std::string>& Parts, const char* Separator) {
-    std::string out;
-    for (const std::string& p : Parts) {
-        if (!out.empty()) out += Separator;
-        out += p;
-    }
-    return out;
-}
-
 bool HasPrefixes(int32_t Kind) {
     return Kind == 52 || Kind == 53;
 }
@@ -199,7 +190,7 @@ bool ctxFlat::ShowSelect(pelta::Variant& CurrentValue, pelta::Variant& SearchTex
             row->setBookmark(b);
             keys.push_back(C2Str(row->value("ID")));
         }
-        Result = pelta::Variant(Join(keys, "\x01"));
+        Result = pelta::Variant(JoinTexts(keys, "\x01"));
         return !keys.empty();
     } catch (...) {
         ShowError("IZonSelector_ShowSelect", kObjectName, m_oDef.Caption);

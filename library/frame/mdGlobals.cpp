@@ -180,6 +180,15 @@ std::string Nz(std::string_view Text, std::string_view Default) {
     return std::string(Text.empty() ? Default : Text);
 }
 
+std::string JoinTexts(const std::vector<std::string>& Parts, std::string_view Separator) {
+    std::string out;
+    for (size_t i = 0; i < Parts.size(); ++i) {
+        if (i > 0) out += Separator;
+        out += Parts[i];
+    }
+    return out;
+}
+
 std::string FormatCount(int64_t N) {
     if (N == 0) return {};
     const bool negative = N < 0;

@@ -40,6 +40,8 @@ std::string SqlQuote(std::string_view Text);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
 bool IsGuid(std::string_view Text);
 std::string Nz(std::string_view Text, std::string_view Default);
+// The parts with `Separator` between each two ("a;b;c").
+std::string JoinTexts(const std::vector<std::string>& Parts, std::string_view Separator);
 // "#,##0" (thousands separated by ","), empty for 0.
 std::string FormatCount(int64_t N);
 // "hh:nn" when the seconds are 0, else "hh:nn:ss".

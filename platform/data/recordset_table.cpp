@@ -281,7 +281,6 @@ void Table::restoreRow(uint32_t row, const KeptValues& values) {
     }
 }
 
-
 Variant makeBookmark(uint32_t row) {
     return Variant(static_cast<double>(row) + 1.0);
 }

@@ -73,6 +73,12 @@ TEST(TextHelpers, IsGuid) {
 TEST(TextHelpers, SmallFormatters) {
     EXPECT_EQ(Nz("", "(none)"), "(none)");
     EXPECT_EQ(Nz("x", "(none)"), "x");
+    // Keys joined for a request: an empty part keeps its place.
+    EXPECT_EQ(JoinTexts({"a", "", "b"}, "\x01"),
+              "a\x01\x01"
+              "b");
+    EXPECT_EQ(JoinTexts({"x"}, " OR "), "x");
+    EXPECT_EQ(JoinTexts({}, ";"), "");
     EXPECT_EQ(FormatCount(0), "");
     EXPECT_EQ(FormatCount(999), "999");
     EXPECT_EQ(FormatCount(1234567), "1,234,567");
