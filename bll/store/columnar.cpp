@@ -197,13 +197,11 @@ void sortRows(RecordsetWriter& rows, std::span<const std::string_view> orderBy) 
     if (orderBy.empty()) return;
     std::vector<size_t> by;
     for (std::string_view name : orderBy) {
-        size_t f = 0;
-        while (f < rows.fieldCount() && !sameName(rows.field(f).name, name))
-            ++f;
-        if (f == rows.fieldCount())
+        const int f = rows.fieldIndex(name);
+        if (f < 0)
             raise(errc::InvalidProcedureCall, "No column " + std::string(name) + " to order by",
                   "Database");
-        by.push_back(f);
+        by.push_back(static_cast<size_t>(f));
     }
     rows.sortBy(by);
 }
@@ -440,10 +438,11 @@ Ref<ColumnarRows> ColumnarRows::merged(std::span<const uint8_t> kept, ColumnarRo
                                        std::string_view key, std::string_view order,
                                        std::span<const std::array<uint8_t, 16>> replaced) {
     auto fieldOf = [&](std::string_view name) {
-        for (size_t f = 0; f < changes.rows_.fieldCount(); ++f)
-            if (changes.rows_.field(f).name == name) return f;
-        raise(errc::InvalidProcedureCall, "The rows have no field " + std::string(name),
-              "ColumnarRows");
+        const int f = changes.rows_.fieldIndex(name);
+        if (f < 0)
+            raise(errc::InvalidProcedureCall, "The rows have no field " + std::string(name),
+                  "ColumnarRows");
+        return static_cast<size_t>(f);
     };
     const size_t k = fieldOf(key), o = fieldOf(order);
     return makeRef<ColumnarRows>(

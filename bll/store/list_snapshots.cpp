@@ -341,10 +341,6 @@ Ref<ColumnarRows> readChanges(Database& db, std::string_view list, const Kept& k
     return ColumnarRows::merged(kept.snapshot->bytes(), *rows, order.keyField, order.column, keys);
 }
 
-}  // namespace
-
-namespace {
-
 // Connections that read a part of a large read, kept open between reads:
 // a connection opened afresh first touches every page it reads of the mapped
 // file, which costs as much as the read. At most two of a database.

@@ -2,7 +2,6 @@
 #include "library/items/ctxItems.h"
 #include "library/items/frmItemsPrintLabel.h"
 
-
 #include "library/contracts/Constants.h"
 #include "library/frame/Declarations.h"
 #include "library/frame/mdBllCall.h"

@@ -257,6 +257,8 @@ bool bookmarkRow(const Table& t, const Variant& bm, uint32_t& row);
 // Whether rows of `b` can join those of `a`: the same fields by name, type
 // and scale, in the same order.
 bool sameFields(const Table& a, const Table& b) noexcept;
+// Whether every field holds a value (or a Null) for each of `t`'s rows.
+bool wholeRows(const Table& t) noexcept;
 
 // The byte form's signature and the version written (recordset_io.cpp).
 inline constexpr char kFormMagic[4] = {'P', 'L', 'R', 'S'};

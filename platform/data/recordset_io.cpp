@@ -592,6 +592,10 @@ const FieldDef& RecordsetWriter::field(size_t f) const {
     return table_->defs.at(f);
 }
 
+int RecordsetWriter::fieldIndex(std::string_view name) const noexcept {
+    return table_->find(name);
+}
+
 size_t RecordsetWriter::rowCount() const noexcept {
     return table_->slots();
 }
@@ -718,9 +722,7 @@ void RecordsetWriter::append(RecordsetWriter&& rest) {
     Table& t = *table_;
     Table& r = *rest.table_;
     if (!sameFields(t, r)) refuse("The rows appended are of other fields");
-    for (size_t f = 0; f < t.defs.size(); ++f)
-        if (t.cols[f].rows() != t.slots() || r.cols[f].rows() != r.slots())
-            refuse("The rows are not whole");
+    if (!wholeRows(t) || !wholeRows(r)) refuse("The rows are not whole");
     const uint32_t base = t.slots(), more = r.slots();
     for (size_t f = 0; f < t.defs.size(); ++f) {
         Column& c = t.cols[f];

@@ -69,15 +69,6 @@ Variant getCell(ByteReader& r, FieldType type) {
 
 namespace rsimpl {
 
-bool sameFields(const Table& a, const Table& b) noexcept {
-    if (a.defs.size() != b.defs.size()) return false;
-    for (size_t f = 0; f < a.defs.size(); ++f)
-        if (a.defs[f].type != b.defs[f].type || a.defs[f].name != b.defs[f].name ||
-            a.defs[f].scale != b.defs[f].scale)
-            return false;
-    return true;
-}
-
 std::shared_ptr<Table> loadTable(ByteReader& r) {
     auto magic = r.take(4);
     if (std::memcmp(magic.data(), kFormMagic, 4) != 0) r.fail("not a recordset");

@@ -114,8 +114,7 @@ RecordsetWriter RecordsetWriter::merged(std::span<const uint8_t> kept, Recordset
     Table& b = *changes.table_;
     if (changes.written_ || !changes.order_.empty()) refuse("The changes were sorted or written");
     if (!sameFields(a, b)) refuse("The changes are of other fields");
-    for (size_t f = 0; f < b.defs.size(); ++f)
-        if (b.cols[f].rows() != b.slots()) refuse("The rows are not whole");
+    if (!wholeRows(b)) refuse("The rows are not whole");
     if (key >= a.defs.size() || order >= a.defs.size() || a.defs[key].type != FieldType::Guid ||
         !isTextType(a.defs[order].type))
         refuse("The key or the order is not a field of its kind");
@@ -145,11 +144,8 @@ RecordsetWriter RecordsetWriter::merged(std::span<const uint8_t> kept, Recordset
         plan.push_back(-1 - static_cast<int64_t>(next++));
     if (plan.size() >= UINT32_MAX) refuse("Too many rows");
 
-    auto table = std::make_unique<Table>();
-    for (const FieldDef& d : a.defs)
-        table->addField(d);
-    Table& t = *table;
-    t.open = false;
+    RecordsetWriter out(a.defs);
+    Table& t = *out.table_;
     // Each column given back once merged: the kept rows are not held twice.
     for (size_t f = 0; f < a.defs.size(); ++f) {
         mergeColumn(t.cols[f], a.cols[f], b.cols[f], plan);
@@ -157,8 +153,6 @@ RecordsetWriter RecordsetWriter::merged(std::span<const uint8_t> kept, Recordset
         release(b.cols[f]);
     }
     t.status.assign(plan.size(), static_cast<uint8_t>(RowStatus::Unmodified));
-    RecordsetWriter out(a.defs);
-    out.table_ = std::move(table);
     changes.table_ = std::make_unique<Table>();
     return out;
 }

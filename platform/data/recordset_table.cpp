@@ -281,6 +281,21 @@ void Table::restoreRow(uint32_t row, const KeptValues& values) {
     }
 }
 
+bool sameFields(const Table& a, const Table& b) noexcept {
+    if (a.defs.size() != b.defs.size()) return false;
+    for (size_t f = 0; f < a.defs.size(); ++f)
+        if (a.defs[f].type != b.defs[f].type || a.defs[f].name != b.defs[f].name ||
+            a.defs[f].scale != b.defs[f].scale)
+            return false;
+    return true;
+}
+
+bool wholeRows(const Table& t) noexcept {
+    for (const Column& c : t.cols)
+        if (c.rows() != t.slots()) return false;
+    return true;
+}
+
 Variant makeBookmark(uint32_t row) {
     return Variant(static_cast<double>(row) + 1.0);
 }

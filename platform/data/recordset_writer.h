@@ -39,6 +39,8 @@ public:
     size_t fieldCount() const noexcept;
     // A field as the recordset keeps it.
     const FieldDef& field(size_t f) const;
+    // The field named `name` (without regard to case), or -1.
+    int fieldIndex(std::string_view name) const noexcept;
     // Rows ended so far.
     size_t rowCount() const noexcept;
 
