@@ -269,7 +269,21 @@ void getNomItems(OperationContext& ctx) {
         sql.insert(sql.find(" FROM nom_items i"), columns);
         // The whole list is kept between readings; a filtered one is not,
         // so that it does not push the whole one out.
-        if (!filter && wants(ctx, "List"))
+        // A screen that shows the whole list may ask for its first rows
+        // alone ("First"), and for the rest once it drew them: unless the
+        // list is kept as it stands, they come at once and "More" says that
+        // rows follow.
+        const int64_t first =
+            std::clamp<int64_t>(ctx.request.readProperty("First", Variant(0)).toLong(), 0, 10000);
+        if (!filter && wants(ctx, "List") && first > 0 &&
+            !keptListStands(ctx.db, "ItemsList", sql, kItemsListOrder, dims)) {
+            auto rows = ColumnarRows::read(
+                ctx.db, sql + " ORDER BY " + kItemsList.orderBy + " LIMIT " + std::to_string(first),
+                dims, shapes);
+            if (rows->rowCount() == static_cast<size_t>(first))
+                ctx.response.writeProperty("More", Variant(true));
+            ctx.response.writeProperty("List", Variant(ObjectRef(rows)));
+        } else if (!filter && wants(ctx, "List"))
             ctx.response.writeProperty(
                 "List", Variant(ObjectRef(keptListRows(ctx.db, "ItemsList", sql, kItemsListOrder,
                                                        dims, shapes))));

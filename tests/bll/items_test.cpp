@@ -590,5 +590,50 @@ TEST_F(ItemsBllTest, AKeptListReadsOnlyTheItemsThatChanged) {
     EXPECT_EQ(name("0000008"), "Анкер");
 }
 
+// A screen asks for the list's first rows alone and gets the rest when it
+// asks again; a list kept as it stands comes whole at once.
+TEST_F(ItemsBllTest, TheFirstRowsOfTheListComeFirstUnlessTheListIsKept) {
+    pelta::bll::forgetKeptLists(path_);
+    auto firstRows = [&](int32_t first) {
+        pelta::PropertyBag request;
+        request.writeProperty("FetchDimensions", Variant(true));
+        request.writeProperty("Sets", Variant("List"));
+        request.writeProperty("First", Variant(first));
+        return get(request);
+    };
+    auto r = firstRows(3);
+    ASSERT_TRUE(r.success);
+    auto rows = r.rs("List");
+    ASSERT_EQ(rows->recordCount(), 3);
+    std::vector<std::string> codes;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        codes.push_back(rows->value("Code").toString());
+    EXPECT_EQ(codes, (std::vector<std::string>{"0000001", "0000002", "0000003"}));
+    EXPECT_EQ(r.get("More"), Variant(true));
+    // Every column is there, the dimensions' too.
+    EXPECT_EQ(rows->fieldCount(), wholeList()->fieldCount());
+
+    // Asking for more rows than there are: all of them, and none follow.
+    auto all = firstRows(50);
+    EXPECT_EQ(all.rs("List")->recordCount(), 40);
+    EXPECT_FALSE(all.has("More"));
+
+    if (admin_->database().onServer()) return;  // a server database keeps no lists
+    // The whole list read (and kept): it comes whole.
+    EXPECT_EQ(wholeList()->recordCount(), 40);
+    auto kept = firstRows(3);
+    EXPECT_EQ(kept.rs("List")->recordCount(), 40);
+    EXPECT_FALSE(kept.has("More"));
+    // An item changed since: the first rows alone again, the change in them.
+    auto other = pelta::bll::openDatabase(path_);
+    other->execute("UPDATE nom_items SET Name = 'Болт М8' WHERE Code = '0000002'");
+    auto changed = firstRows(3);
+    EXPECT_EQ(changed.get("More"), Variant(true));
+    auto first = changed.rs("List");
+    ASSERT_EQ(first->recordCount(), 3);
+    ASSERT_TRUE(first->find("Code = '0000002'"));
+    EXPECT_EQ(first->value("Name").toString(), "Болт М8");
+}
+
 }  // namespace
 }  // namespace bll_test
