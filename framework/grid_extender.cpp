@@ -129,6 +129,7 @@ void GridExtender::Bind(RecordsetRef Rows, const std::string& GroupColumn,
                      "The rows bound to " + gridName_ + " have no group column " + GroupColumn,
                      "GridExtender.Bind");
     rows_ = std::move(Rows);
+    moreRows_ = false;
     groupColumn_ = GroupColumn;
     groupValue_ = GroupValue;
     selected_.clear();
@@ -174,7 +175,14 @@ void GridExtender::Refresh() {
     raise(events_.CalcTotals);
 }
 
+void GridExtender::completeRows() {
+    if (!moreRows_) return;
+    moreRows_ = false;
+    raise(events_.CompleteRows);
+}
+
 void GridExtender::setGroupValue(const pelta::Variant& value) {
+    completeRows();
     groupValue_ = value;
     selected_.clear();
     applyFilter();
@@ -188,6 +196,7 @@ void GridExtender::SetViewFilter(const std::string& Criteria) {
 }
 
 void GridExtender::setRowFilter(const std::string& criteria) {
+    completeRows();
     rowFilter_ = criteria;
     selected_.clear();
     applyFilter();
@@ -197,6 +206,7 @@ void GridExtender::setRowFilter(const std::string& criteria) {
 std::vector<pelta::Variant> GridExtender::groupValues() {
     std::vector<pelta::Variant> out{pelta::Variant(kAllGroups)};
     if (!rows_ || groupColumn_.empty()) return out;
+    completeRows();
     auto all = rows_->clone();
     all->clearFilter();
     if (all->recordCount() == 0) return out;
@@ -281,6 +291,7 @@ bool GridExtender::SetCurrentBookmark(const pelta::Variant& Bookmark) {
 }
 
 bool GridExtender::MoveToRow(const std::string& Criterion) {
+    completeRows();
     if (!view_ || view_->recordCount() == 0) return false;
     pelta::Variant before = CurrentBookmark();
     bool found = false;
@@ -568,6 +579,7 @@ pelta::Variant GridExtender::cellValue(const pelta::Variant& bookmark, const std
 
 std::vector<pelta::Variant> GridExtender::visibleBookmarks(int64_t first, int64_t count) {
     std::vector<pelta::Variant> out;
+    if (view_ && first + count > view_->recordCount()) completeRows();
     if (!view_ || first < 0 || count <= 0 || first >= view_->recordCount()) return out;
     // Walks the grid's own view and stands on the current row again.
     const pelta::Variant current = CurrentBookmark();

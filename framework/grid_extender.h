@@ -109,6 +109,11 @@ public:
     const std::string& rowFilter() const noexcept { return rowFilter_; }
     void SetViewFilter(const std::string& Criteria) override;
     int64_t ShownRowCount() override { return rowCount(); }
+    void SetMoreRows(bool More) override { moreRows_ = More; }
+    // More rows follow those bound (SetMoreRows) until completeRows.
+    bool moreRows() const noexcept { return moreRows_; }
+    // The rest of the rows, when more follow: CompleteRows, once.
+    void completeRows();
     void SetSelectorValue(const pelta::Variant& Value) override { selectorValue_ = Value; }
     std::string SelectorText() override { return selectorText_; }
     // The user presses a selector column's button (or types `text` into its
@@ -194,6 +199,7 @@ private:
     std::set<double> baseline_;  // rows already pending when bound
     RecordsetRef reader_;        // reads cells by bookmark without moving the grid
     bool allowEdit_ = true;
+    bool moreRows_ = false;
     std::string singleCheckScope_;
 };
 

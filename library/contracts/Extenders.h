@@ -183,6 +183,11 @@ struct GridEvents {
     // The rows whose computed columns are about to be asked for (a page the
     // grid draws): a screen may read what they are computed from at once.
     std::function<void(const std::vector<pelta::Variant>& Bookmarks)> PrepareRows;
+    // The bound rows are the first of the screen's rows and more follow
+    // (SetMoreRows): the screen reads the rest and binds them. A host asks
+    // once it drew the first page, and before anything that needs every row
+    // (a sort, a filter, a find, a row past the first).
+    std::function<void()> CompleteRows;
     std::function<void(bool& Cancel)> BeforeUpdate;
     std::function<void()> AfterUpdate;
     std::function<void(const std::string& Column, const pelta::Variant& OldValue, bool& Cancel)>
@@ -286,6 +291,10 @@ public:
     // row the screen changes so that it no longer meets it leaves the view
     // at the next Refresh.
     virtual void SetViewFilter(const std::string& Criteria) { (void)Criteria; }
+    // The rows just bound are the first of the screen's, and more follow:
+    // the grid raises CompleteRows when the rest are wanted. Binding other
+    // rows ends it. A grid that draws every row at once may ignore it.
+    virtual void SetMoreRows(bool More) { (void)More; }
     // The count of rows shown after every filter; -1 from a grid that does
     // not tell.
     virtual int64_t ShownRowCount() { return -1; }

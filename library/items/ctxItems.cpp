@@ -26,6 +26,8 @@ using namespace ctxItemsIds;
 namespace {
 
 constexpr const char* kObject = "ctxItems";
+// The rows of the whole list read first: a page the grid draws.
+constexpr int32_t kFirstRows = 100;
 constexpr const char* kCaption = "Продукти и материали";
 constexpr const char* kNoRights = "Недостатъчни права за извършване на операция";
 constexpr const char* kQuickFindHint =
@@ -250,6 +252,13 @@ void ctxItems::pvInitList() {
             PrintError("m_oGridExt_PrepareRows", kObject);
         }
     };
+    g.CompleteRows = [this] {
+        try {
+            pvWholeList();
+        } catch (...) {
+            ShowError("m_oGridExt_CompleteRows", kObject, m_oDef.Caption);
+        }
+    };
     g.RowFormat = [this](RowFormatArgs& Args) {
         try {
             m_oGridExt_RowFormat(Args);
@@ -448,9 +457,12 @@ void ctxItems::pvWriteFetchRequest(pelta::PropertyBag& Request) {
     if (m_bFullRefresh) Request.writeProperty("FlushCache", pelta::Variant(true));
     m_oFilter.WriteRequest(Request);
     const auto missing = m_oCacheDef->Missing();
-    // The list comes with a column per dimension of items.
-    if (std::find(missing.begin(), missing.end(), itemsets::List) != missing.end())
+    // The list comes with a column per dimension of items; its first page
+    // comes first, unless the rest is what is read.
+    if (std::find(missing.begin(), missing.end(), itemsets::List) != missing.end()) {
         Request.writeProperty("FetchDimensions", pelta::Variant(true));
+        if (!m_bWholeList) Request.writeProperty("First", pelta::Variant(kFirstRows));
+    }
     // The sets of a row or more per item are read for the rows the list
     // draws (cItemsPricing), never whole with the list.
     std::vector<std::string> sets;
@@ -518,6 +530,7 @@ bool ctxItems::pvStoreSets(pelta::PropertyBag& Response) {
             continue;  // a set the list does not use
         }
         if (name == itemsets::List) {
+            m_bMoreRows = C2Bool(Response.readProperty("More"));
             m_oCacheDef->Drop(itemsets::ItemsCurrencyMeasure);
             m_rsReader.reset();
             m_oQuickFind->Invalidate();
@@ -567,11 +580,33 @@ void ctxItems::pvBindList() {
         m_oGridExt->Refresh();  // the same rows: keep the current row and the marks
     else
         cListFrame::pvBindList();
+    m_oGridExt->SetMoreRows(m_bMoreRows);
     pvUpdateCommands();
+}
+
+// The rest of the list after its first rows: read and bound, the grid
+// standing on the item it stood on.
+void ctxItems::pvWholeList() {
+    if (!m_bMoreRows) return;
+    m_bMoreRows = false;
+    m_oGridExt->SetMoreRows(false);
+    const std::string current =
+        m_oGridExt->HasCurrentRow() ? C2Str(m_oGridExt->CurrentValue("ID")) : std::string();
+    m_oCacheDef->Drop(itemsets::List);
+    m_bWholeList = true;
+    try {
+        m_oForm->Refresh();
+    } catch (...) {
+        m_bWholeList = false;
+        throw;
+    }
+    m_bWholeList = false;
+    if (IsGuid(current)) m_oGridExt->MoveToRow(FilterEquals("ID", current));
 }
 
 void ctxItems::DetailSaved(RecordsetRef ListRow) {
     try {
+        pvWholeList();  // the item saved may be past the first rows
         if (ListRow && m_oPricing && ListRow->fieldIndex("ID") >= 0) {
             auto rows = ListRow->clone();
             for (rows->moveFirst(); !rows->eof(); rows->moveNext())

@@ -153,6 +153,11 @@ private:
 
     cItemsSelection m_oSel;
     bool m_bFullRefresh = true;
+    // The whole list is read in two steps: its first rows at once, the rest
+    // when the grid wants them (pvWholeList).
+    bool m_bMoreRows = false;   // the list holds its first rows only
+    bool m_bWholeList = false;  // the fetch under way reads the rest
+    void pvWholeList();
     bool m_bMediaChanged = false;
     std::string m_sMediaType, m_sMediaValue, m_sDimension, m_sDimValue;
     std::vector<std::string> m_vDimColumns;  // fields of the dimension columns

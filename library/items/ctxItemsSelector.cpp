@@ -169,6 +169,7 @@ RecordsetRef ctxItems::pvBuildSelection(const std::vector<pelta::Variant>& Bookm
 bool ctxItems::ShowSelect(pelta::Variant& CurrentValue, pelta::Variant& SearchText,
                           pelta::Variant& Result) {
     try {
+        pvWholeList();
         auto marked = m_oGridExt->SelectedBookmarks();
         if (marked.empty() && m_oGridExt->HasCurrentRow())
             marked.push_back(m_oGridExt->CurrentBookmark());
@@ -183,6 +184,7 @@ bool ctxItems::ShowSelect(pelta::Variant& CurrentValue, pelta::Variant& SearchTe
 
 bool ctxItems::GetNextItem(pelta::Variant& ID, pelta::Variant& Name, pelta::Variant& Item) {
     try {
+        pvWholeList();
         if (!m_rsSelection || m_rsSelection->eof() || m_rsSelection->recordCount() == 0)
             return false;
         ID = m_rsSelection->value("ID");
@@ -199,6 +201,7 @@ bool ctxItems::GetNextItem(pelta::Variant& ID, pelta::Variant& Name, pelta::Vari
 
 bool ctxItems::QuickFind(const std::string& Text, pelta::Variant& Result) {
     try {
+        pvWholeList();
         pelta::Variant found;
         Result = pelta::Variant();
         if (!m_oQuickFind->Find(m_rsList, Text, found, m_oQuickFindState)) return false;
@@ -224,6 +227,7 @@ bool ctxItems::Reset() {
 bool ctxItems::GetItemInfo(const std::string& ID, pelta::Ref<pelta::Recordset>& Prices,
                            pelta::Ref<pelta::Recordset>& MeasureRatios) {
     try {
+        pvWholeList();
         Prices.reset();
         MeasureRatios.reset();
         if (!m_rsList || !IsGuid(ID)) return false;

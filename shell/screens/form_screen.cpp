@@ -11,6 +11,7 @@
 #include "framework/list_extenders.h"
 #include "framework/permissions_dialog.h"
 #include "framework/services.h"
+#include "framework/thread_tasks.h"
 #include "library/contracts/Constants.h"
 #include "library/contracts/IZonTerminate.h"
 #include "platform/automation/ascii.h"
@@ -284,7 +285,21 @@ std::vector<GridInfo> FormScreen::grids() {
 
 RowsPage FormScreen::rows(const std::string& grid, int64_t offset, int64_t count,
                           const std::vector<SortKey>& sort) {
-    return pagers_[grid].page(gridNamed(grid), offset, count, sort, rowStyles());
+    fw::GridExtender& g = gridNamed(grid);
+    RowsPage page = pagers_[grid].page(g, offset, count, sort, rowStyles());
+    // The grid holds the first rows only: once they are drawn, the rest is
+    // read on this thread, after this answer, and the page draws them.
+    if (g.moreRows()) {
+        std::weak_ptr<char> alive = alive_;
+        pelta::Ref<fw::GridExtender> rest(&g);
+        fw::currentThreadPoster()([this, alive, rest] {
+            if (alive.expired() || !form_ || !rest->moreRows()) return;
+            rest->completeRows();
+            invalidate();
+            session_->afterAction();
+        });
+    }
+    return page;
 }
 
 bool FormScreen::execute(int32_t command, const CommandTarget& target) {

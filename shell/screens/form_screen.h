@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ private:
     pelta::Ref<fw::FormExtender> form_;
     pelta::Ref<PeltaNom15::IClientSite> site_;
     std::map<std::string, GridPager> pagers_;
+    // Work posted for later runs only while the screen lives.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace pelta::shell

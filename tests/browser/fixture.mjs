@@ -135,10 +135,13 @@ export async function slowDown(page) {
 
 // `pelta serve` over a demo database it makes in a fresh data folder, and a
 // page of Debian's Chromium on it, ready. `env` adds to the server's
-// environment. `stop()` ends both and removes the folder.
-export async function startPelta(prefix = 'pelta-', { locale, env = {} } = {}) {
+// environment; `prepare(folder)`, when given, readies the folder first and
+// answers further arguments of the server (`--db` and a file it made).
+// `stop()` ends both and removes the folder.
+export async function startPelta(prefix = 'pelta-', { locale, env = {}, prepare } = {}) {
   const work = mkdtempSync(path.join(tmpdir(), prefix));
-  const server = await startServer(path.join(buildDir, 'bin/pelta'), ['serve', '--port', '0', '--web', webDir],
+  const extra = prepare ? prepare(work) : [];
+  const server = await startServer(path.join(buildDir, 'bin/pelta'), ['serve', '--port', '0', '--web', webDir, ...extra],
     { PELTA_REGISTRY: path.join(work, 'registry.ini'), XDG_DATA_HOME: work, PELTA_LOG_FOLDER: path.join(work, 'logs'), ...env });
   const browser = await launchBrowser(locale);
   const page = await browser.context.newPage();

@@ -1,0 +1,56 @@
+// The items list of more items than a page under `pelta serve`: its first
+// page is drawn first, the rest follows on its own and is counted, scrolled
+// to and searched like the rest of the list.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { buildDir, endShot, shotDir, startPelta } from './fixture.mjs';
+
+describe('pelta serve: an items list longer than a page', () => {
+  let pelta, page;
+  before(async () => {
+    pelta = await startPelta('pelta-item-pages-', {
+      prepare: (work) => {
+        // 250 items, codes 0000001 to 0000250, each name ending with its number.
+        const db = path.join(work, 'shop.db');
+        execFileSync(path.join(buildDir, 'bin/pelta-demo'), [db, '--items', '250']);
+        return ['--db', db];
+      },
+    });
+    ({ page } = pelta);
+  });
+  after(async () => pelta?.stop());
+  afterEach((t) => endShot(page, t));
+
+  const shown = () => page.locator('section.screen[data-kind=list]:not([hidden])');
+  const footer = (n) => shown().locator('.footer', { hasText: new RegExp(`Записи: ${n}$`) });
+
+  test('the first page is drawn first, then every item is counted and reached', async () => {
+    const firstRows = page.waitForResponse((r) => r.url().includes('/rows?'));
+    await page.locator('#lists [data-list="PeltaNom15.ctxItems"]').click();
+    // The first answer holds the first page alone.
+    const first = await (await firstRows).json();
+    assert.equal(first.total, 100);
+    assert.equal(first.rows.length, 100);
+    await shown().locator('.ag-row', { hasText: '0000001' }).first().waitFor();
+    // The rest follows without a click.
+    await footer('250').waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'item-pages-whole.png') });
+
+    // Scrolled to its end, the list shows its last item.
+    await shown().locator('.ag-grid-viewport').first().evaluate((v) => { v.scrollTop = v.scrollHeight; });
+    await shown().locator('.ag-row', { hasText: '0000250' }).first().waitFor();
+    await page.screenshot({ path: path.join(shotDir, 'item-pages-end.png') });
+  });
+
+  test('the search finds an item past the first page', async () => {
+    const search = shown().locator('.quick-filter input[name=filter-802]');
+    await search.fill('екстра 249');
+    await search.press('Enter');
+    await footer('1').waitFor();
+    await shown().locator('.ag-row', { hasText: '0000249' }).first().waitFor();
+    await search.press('Escape');
+    await footer('250').waitFor();
+  });
+});
