@@ -270,13 +270,12 @@ void getNomItems(OperationContext& ctx) {
         // The whole list is kept between readings; a filtered one is not,
         // so that it does not push the whole one out.
         // A screen that shows the whole list may ask for its first rows
-        // alone ("First"), and for the rest once it drew them: unless the
-        // list is kept as it stands, they come at once and "More" says that
-        // rows follow.
+        // alone ("First"), and for the rest once it drew them: "More" says
+        // that rows follow. Even a kept list takes longer to hand out whole
+        // than its first page to read.
         const int64_t first =
             std::clamp<int64_t>(ctx.request.readProperty("First", Variant(0)).toLong(), 0, 10000);
-        if (!filter && wants(ctx, "List") && first > 0 &&
-            !keptListStands(ctx.db, "ItemsList", sql, kItemsListOrder, dims)) {
+        if (!filter && wants(ctx, "List") && first > 0) {
             auto rows = ColumnarRows::read(
                 ctx.db, sql + " ORDER BY " + kItemsList.orderBy + " LIMIT " + std::to_string(first),
                 dims, shapes);

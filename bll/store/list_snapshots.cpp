@@ -450,23 +450,6 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
                                std::string(list));
 }
 
-bool keptListStands(Database& db, std::string_view list, std::string_view select,
-                    const ListOrder& order, std::span<const Variant> params) {
-    const std::string sql = std::string(select) + " ORDER BY " + std::string(order.orderBy);
-    const std::string database = db.filePath();
-    if (database.empty()) return false;
-    const auto revision = revisionOf(db, list);
-    const auto key = keyOf(list, sql, params);
-    if (!revision || !key) return false;
-    {
-        std::lock_guard lock(g_mutex);
-        for (const Kept& k : g_kept)
-            if (k.key == *key && k.revision == *revision) return true;
-    }
-    const auto kept = readFile(fileOf(database, list, *key), *key);
-    return kept && kept->revision == *revision;
-}
-
 void forgetKeptLists(std::string_view file) {
     std::list<Kept> gone;
     std::list<Spare> closed;

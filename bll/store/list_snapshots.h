@@ -51,11 +51,6 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
                               const ListOrder& order, std::span<const Variant> params = {},
                               std::span<const FieldDef> fields = {});
 
-// Whether keptListRows would hand out the rows of `select` it keeps,
-// without reading any: they are kept at the current revision of `list`.
-bool keptListStands(Database& db, std::string_view list, std::string_view select,
-                    const ListOrder& order, std::span<const Variant> params = {});
-
 // A second connection to the database file of `db`, in a transaction that
 // sees the data as `db` does for the revisions of `lists`, for a large read
 // in two parts at once; null for a server's database, when it cannot be

@@ -591,8 +591,8 @@ TEST_F(ItemsBllTest, AKeptListReadsOnlyTheItemsThatChanged) {
 }
 
 // A screen asks for the list's first rows alone and gets the rest when it
-// asks again; a list kept as it stands comes whole at once.
-TEST_F(ItemsBllTest, TheFirstRowsOfTheListComeFirstUnlessTheListIsKept) {
+// asks again, the list kept or not; a filtered list comes whole.
+TEST_F(ItemsBllTest, TheFirstRowsOfTheListComeAloneWhenAskedFor) {
     pelta::bll::forgetKeptLists(path_);
     auto firstRows = [&](int32_t first) {
         pelta::PropertyBag request;
@@ -618,13 +618,8 @@ TEST_F(ItemsBllTest, TheFirstRowsOfTheListComeFirstUnlessTheListIsKept) {
     EXPECT_EQ(all.rs("List")->recordCount(), 40);
     EXPECT_FALSE(all.has("More"));
 
-    if (admin_->database().onServer()) return;  // a server database keeps no lists
-    // The whole list read (and kept): it comes whole.
-    EXPECT_EQ(wholeList()->recordCount(), 40);
-    auto kept = firstRows(3);
-    EXPECT_EQ(kept.rs("List")->recordCount(), 40);
-    EXPECT_FALSE(kept.has("More"));
-    // An item changed since: the first rows alone again, the change in them.
+    // The whole list was read (and kept) above; an item changed since shows
+    // in the first rows.
     auto other = pelta::bll::openDatabase(path_);
     other->execute("UPDATE nom_items SET Name = 'Болт М8' WHERE Code = '0000002'");
     auto changed = firstRows(3);
@@ -633,6 +628,17 @@ TEST_F(ItemsBllTest, TheFirstRowsOfTheListComeFirstUnlessTheListIsKept) {
     ASSERT_EQ(first->recordCount(), 3);
     ASSERT_TRUE(first->find("Code = '0000002'"));
     EXPECT_EQ(first->value("Name").toString(), "Болт М8");
+
+    // Codes 0000030 to 0000039 at least.
+    pelta::PropertyBag filter;
+    filter.writeProperty("Code", Variant("000003"));
+    pelta::PropertyBag filtered;
+    filtered.writeProperty("Sets", Variant("List"));
+    filtered.writeProperty("First", Variant(3));
+    filtered.writeProperty("Filter", Variant(filter.contents()));
+    auto narrowed = get(filtered);
+    EXPECT_GE(narrowed.rs("List")->recordCount(), 10);
+    EXPECT_FALSE(narrowed.has("More"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The items list of more items than a page: it opens with its first page and
 // reads the rest when the grid wants it — once the page is drawn, or before
 // anything that needs every row (a find, a filter, a sort, an item saved).
-#include "bll/store/list_snapshots.h"
 #include "items_support.h"
 
 namespace screentest {
@@ -24,10 +23,8 @@ protected:
         open();
     }
 
-    // Opened again with nothing kept of the whole list.
     void reopen() {
         close();
-        pelta::bll::forgetKeptLists(dbFile_);
         open();
     }
 
@@ -69,13 +66,7 @@ TEST_F(ItemsFirstRowsTest, FindsAndFiltersWhileTheRestFollowsSeeEveryItem) {
     EXPECT_FALSE(g()->moreRows());
     EXPECT_EQ(currentCode(), "1000110");
 
-    // The whole list was read: opened again unchanged, it comes whole.
-    close();
-    open();
-    EXPECT_FALSE(g()->moreRows());
-    EXPECT_EQ(g()->Rows()->recordCount(), 160);
-
-    // A filter, and a find by the grid, on a list opened afresh.
+    // A filter, and a find by the grid, on a list opened again.
     reopen();
     ASSERT_TRUE(g()->moreRows());
     g()->setRowFilter("Code >= '1000100'");
