@@ -195,6 +195,7 @@ struct Row {
 struct RowsPage {
     int64_t total = 0;
     int64_t offset = 0;
+    bool more = false;  // the grid holds its first rows only; the rest is on its way
     std::vector<Row> rows;
     std::string current;  // the key of the row the screen stands on; empty when none
 };

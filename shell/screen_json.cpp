@@ -172,6 +172,7 @@ json describeScreen(int64_t id, Screen& s) {
 json describeRows(const std::string& grid, const RowsPage& page) {
     json j = {{"grid", grid}, {"total", page.total}, {"offset", page.offset}, {"rows", page.rows}};
     if (!page.current.empty()) j["current"] = page.current;
+    if (page.more) j["more"] = true;
     return j;
 }
 

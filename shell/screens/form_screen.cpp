@@ -289,7 +289,8 @@ RowsPage FormScreen::rows(const std::string& grid, int64_t offset, int64_t count
     RowsPage page = pagers_[grid].page(g, offset, count, sort, rowStyles());
     // The grid holds the first rows only: once they are drawn, the rest is
     // read on this thread, after this answer, and the page draws them.
-    if (g.moreRows()) {
+    page.more = g.moreRows();
+    if (page.more) {
         std::weak_ptr<char> alive = alive_;
         pelta::Ref<fw::GridExtender> rest(&g);
         fw::currentThreadPoster()([this, alive, rest] {

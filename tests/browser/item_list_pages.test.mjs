@@ -27,16 +27,27 @@ describe('pelta serve: an items list longer than a page', () => {
   const footer = (n) => shown().locator('.footer', { hasText: new RegExp(`Записи: ${n}$`) });
 
   test('the first page is drawn first, then every item is counted and reached', async () => {
+    // Every count the footer shows, as it changes.
+    await page.evaluate(() => {
+      window.counts = [];
+      new MutationObserver(() => {
+        for (const f of document.querySelectorAll('section.screen .footer'))
+          if (window.counts.at(-1) !== f.textContent) window.counts.push(f.textContent);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     const firstRows = page.waitForResponse((r) => r.url().includes('/rows?'));
     await page.locator('#lists [data-list="PeltaNom15.ctxItems"]').click();
-    // The first answer holds the first page alone.
+    // The first answer holds the first page alone, and says more follow.
     const first = await (await firstRows).json();
     assert.equal(first.total, 100);
     assert.equal(first.rows.length, 100);
-    await shown().locator('.ag-row', { hasText: '0000001' }).first().waitFor();
+    assert.equal(first.more, true);
     // The rest follows without a click.
     await footer('250').waitFor();
+    await shown().locator('.ag-row', { hasText: '0000001' }).first().waitFor();
     await page.screenshot({ path: path.join(shotDir, 'item-pages-whole.png') });
+    const counts = await page.evaluate(() => window.counts);
+    assert.deepEqual(counts.slice(-2), ['Записи: 100, зареждат се още…', 'Записи: 250']);
 
     // Scrolled to its end, the list shows its last item.
     await shown().locator('.ag-grid-viewport').first().evaluate((v) => { v.scrollTop = v.scrollHeight; });

@@ -130,3 +130,9 @@ export function typedDate(text) {
 
 // The keys of a value that holds several choices are joined by U+0001.
 export const CHOICE_SEPARATOR = '\u0001';
+
+// A list's count under its grid; while the rest of a long list is read, its
+// first rows are counted as such.
+export function recordsText(total, more = false) {
+  return `Записи: ${formatNumber(total, '#,##0')}${more ? ', зареждат се още…' : ''}`;
+}

@@ -162,7 +162,7 @@ export class ListGrid {
       if (asked < this.counted) return;
       this.counted = asked;
       this.total = page.total;
-      this.callbacks.onTotal?.(page.total);
+      this.callbacks.onTotal?.(page.total, page.more === true);
     } catch (e) {
       params.failCallback();
       this.callbacks.onError?.(e);

@@ -5,7 +5,7 @@ import './style.css';
 import { ApiError, Connection } from './api.js';
 import { Dialogs } from './dialogs.js';
 import { Edits, attributeKey, controlKey, overlay, tick } from './edits.js';
-import { formatNumber } from './format.js';
+import { recordsText } from './format.js';
 import { AttributeGrid, hiddenByTree, nodeKeys, renderForm, renderTree, setMediaFetch, shownNodes, updateForm, valueOf } from './form.js';
 import { hiddenByTab, onShownTabs, renderTabStrip, tabByKey } from './tabstrip.js';
 import { forPeople } from './captions.js';
@@ -454,8 +454,8 @@ function render(screen) {
         const open = d.commands.find((c) => c.id === 102 && c.enabled);
         if (open) execute(screen, 102);
       },
-      onTotal: (total) => {
-        footer.textContent = `Записи: ${formatNumber(total, '#,##0')}`;
+      onTotal: (total, more) => {
+        footer.textContent = recordsText(total, more);
         note.textContent = total === 0 ? emptyText(screen, g) : '';
       },
       // 404: the screen closed while its rows were on their way.

@@ -4,7 +4,7 @@
 // person stands on or marks rows and chooses ("Избор", a double click or
 // Enter), or cancels ("Отказ", Escape); a selector that clears its choice
 // offers that button too ("Изчистване" of a person's or department's).
-import { formatNumber } from './format.js';
+import { recordsText } from './format.js';
 import { ListGrid } from './grid.js';
 
 const CHOOSE = 1;
@@ -90,7 +90,7 @@ export class Selector {
     this.grid = new ListGrid(holder, this.connection, description, g, {
       markHeld: true,
       onOpen: choose,
-      onTotal: (total) => (footer.textContent = `Записи: ${formatNumber(total, '#,##0')}`),
+      onTotal: (total, more) => (footer.textContent = recordsText(total, more)),
       // 404: the dialog ended while rows were on their way.
       onError: (e) => e.status !== 404 && this.onError?.(e),
     });
