@@ -4,8 +4,9 @@
 // opens it: the service reads the rows and sets, they travel as bag bytes,
 // the recordsets are opened, the grid is bound and the computed columns of
 // the first 100 rows are filled (their prices, stock and discounts read for
-// those rows). It is opened afresh, and again while nothing it shows has
-// changed (the service then hands out the rows it kept). The reference,
+// those rows); then, as a host asks once it drew that page, the rest of the
+// list is read and bound. The time to the first page is told apart. It is opened afresh, and again
+// while nothing it shows has changed (the service then hands out the rows it kept). The reference,
 // measured in the same run, is SQLite stepping
 // every column of the list's rows; beside it, those and every row of the
 // per-item sets.
@@ -86,14 +87,16 @@ const std::vector<std::string>& computedColumns() {
     return columns;
 }
 
-// Seconds spent filling the computed columns of the first page, last opening.
+// Seconds until the first page was drawn with its computed columns, last
+// opening.
 double g_firstPageSeconds = 0;
 
-// Opens the list and fills the computed columns of the first 100 rows.
+// Opens the list, fills the computed columns of the first 100 rows and, as
+// a host does once it drew them, has the rest of the list read.
 pelta::Ref<PeltaNom15::ctxItems> openList() {
+    const auto t0 = Clock::now();
     auto list = pelta::makeRef<PeltaNom15::ctxItems>();
     if (!list->InitClientSite(host().site.get()) || !list->FormExtender()->Refresh()) return {};
-    const auto t0 = Clock::now();
     auto* grid = dynamic_cast<pelta::fw::GridExtender*>(list->GridExtender());
     int64_t filled = 0;
     // As a host draws a page: told first, then cell by cell.
@@ -108,6 +111,7 @@ pelta::Ref<PeltaNom15::ctxItems> openList() {
     }
     benchmark::DoNotOptimize(filled);
     g_firstPageSeconds = seconds(t0);
+    grid->completeRows();
     return list;
 }
 
@@ -122,9 +126,9 @@ void closeList(pelta::Ref<PeltaNom15::ctxItems>& list) {
 // One way of opening measured: its seconds and processor seconds, the
 // process's peak and resident memory, its own (not the database file it
 // maps) at its peak while the list opened and with the list open, and the
-// computed cells of the first page.
+// seconds until its first page was drawn.
 struct Opening {
-    double seconds = 0, cpu = 0, cellsSeconds = 0;
+    double seconds = 0, cpu = 0, firstPageSeconds = 0;
     long peakKb = 0, openKb = 0, anonPeakKb = 0, anonOpenKb = 0;
 };
 // The first opening, an opening of the list read before and unchanged since
@@ -169,7 +173,7 @@ void changeAnItem(int n) {
 }
 
 void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
-    double total = 0, cells = 0, cpu = 0;
+    double total = 0, firstPage = 0, cpu = 0;
     int n = 0;
     const bool resets = resetPeak();
     if (before != Before::Nothing) {
@@ -196,7 +200,7 @@ void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
         auto list = openList();
         total += seconds(t0);
         cpu += bench::processCpuSeconds() - c0;
-        cells += g_firstPageSeconds;
+        firstPage += g_firstPageSeconds;
         ++n;
         if (!list || list->GridExtender()->Rows()->recordCount() != kItems)
             state.SkipWithError("the list did not open with every item");
@@ -211,13 +215,13 @@ void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
     if (!resets) state.SkipWithError("the peak of resident memory cannot be reset here");
     out.seconds = n ? total / n : 0;
     out.cpu = n ? cpu / n : 0;
-    out.cellsSeconds = n ? cells / n : 0;
+    out.firstPageSeconds = n ? firstPage / n : 0;
     state.counters["cpu_ms"] = out.cpu * 1000;
     state.counters["peak_MB"] = static_cast<double>(out.peakKb) / 1024.0;
     state.counters["open_MB"] = static_cast<double>(out.openKb) / 1024.0;
     state.counters["own_peak_MB"] = static_cast<double>(out.anonPeakKb) / 1024.0;
-    // The computed cells of the first 100 rows, once the rows are in.
-    state.counters["first_page_cells_ms"] = out.cellsSeconds * 1000;
+    // The first 100 rows drawn with their computed cells, from the start.
+    state.counters["first_page_ms"] = out.firstPageSeconds * 1000;
 }
 
 // The service reads the list afresh: nothing is kept from before.
@@ -428,6 +432,8 @@ int main(int argc, char** argv) {
                 "  against the bare read of its rows and every row of the per-item sets "
                 "%.3f s (%.3f s of processor): %.2fx\n",
                 g_setsSeconds, g_setsCpu, o.seconds / g_setsSeconds);
+        std::printf("  its first page drawn with its computed cells after %.0f ms\n",
+                    o.firstPageSeconds * 1000);
         std::printf("  peak memory while it opens: %.0f MB; resident with it open: %.0f MB\n",
                     static_cast<double>(o.peakKb) / 1024.0, static_cast<double>(o.openKb) / 1024.0);
         std::printf(
