@@ -158,7 +158,11 @@ void Session::screenChanged(Screen& screen) {
 }
 
 void Session::gridChanged(Screen& screen, const std::string& grid) {
-    if (int64_t id = idOf(screen))
+    int64_t id = idOf(screen);
+    // A screen shown in a dialog (a selector) is refreshed the same way.
+    for (const auto& [sid, s] : modal_)
+        if (!id && s.get() == &screen) id = sid;
+    if (id)
         events_.publish("refresh", nlohmann::json{{"screen", id}, {"grid", grid}}.dump(
                                        -1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

@@ -297,7 +297,7 @@ RowsPage FormScreen::rows(const std::string& grid, int64_t offset, int64_t count
             if (alive.expired() || !form_ || !rest->moreRows()) return;
             rest->completeRows();
             invalidate();
-            session_->afterAction();
+            session_->rowsCompleted(*this, rest->GridName());
         });
     }
     return page;

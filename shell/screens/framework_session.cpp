@@ -205,6 +205,16 @@ void FrameworkSession::afterAction() {
     }
 }
 
+void FrameworkSession::rowsCompleted(Screen& screen, const std::string& grid) {
+    afterAction();
+    prune();
+    const bool listed = std::any_of(lists_.begin(), lists_.end(), [&](const auto& weak) {
+        auto l = weak.lock();
+        return l && static_cast<Screen*>(l.get()) == &screen;
+    });
+    if (!listed) host_.gridChanged(screen, grid);
+}
+
 void FrameworkSession::closeDetailsOf(PeltaNom15::IClientSite* site) {
     prune();
     auto details = details_;

@@ -48,6 +48,9 @@ public:
     // After a command or a save: files written go to the page, closed
     // documents leave, the rest is redrawn.
     void afterAction();
+    // The rest of a grid's rows came after its first: it is redrawn, in a
+    // list screen or in a selector's dialog.
+    void rowsCompleted(Screen& screen, const std::string& grid);
     // The detail screens of the list whose client site is `site` close first.
     void closeDetailsOf(PeltaNom15::IClientSite* site);
     // Asks the person whether to close a screen with unsaved edits.

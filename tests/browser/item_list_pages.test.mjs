@@ -64,4 +64,22 @@ describe('pelta serve: an items list longer than a page', () => {
     await search.press('Escape');
     await footer('250').waitFor();
   });
+
+  test('the items chosen from an item\'s editor come the same way, in the dialog', async () => {
+    await shown().locator('.ag-row[row-index="0"]', { hasText: '0000001' }).dblclick();
+    const detail = page.locator('section.screen[data-kind=detail]:not([hidden])');
+    await detail.locator('[data-control=txtCode]').waitFor();
+    await detail.locator('tr[data-field=SecItm_ID] button').click();
+    const dialog = page.locator('dialog[open][data-kind=selector]');
+    await dialog.locator('.footer', { hasText: /Записи: 250$/ }).waitFor();
+    const filter = dialog.locator('.quick-filter input[name=filter-802]');
+    await filter.fill('екстра 249');
+    await filter.press('Enter');
+    await dialog.locator('.footer', { hasText: /Записи: 1$/ }).waitFor();
+    await dialog.locator('.ag-row[row-index="0"]', { hasText: '0000249' }).click();
+    await page.screenshot({ path: path.join(shotDir, 'item-pages-selector.png') });
+    await dialog.getByRole('button', { name: 'Избор', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await detail.locator('tr[data-field=SecItm_ID] .attrib-shown', { hasText: 'Папка екстра 249' }).waitFor();
+  });
 });

@@ -858,6 +858,7 @@ function listen() {
     refresh: (e) => {
       const s = screens.get(e.screen);
       for (const g of s ? s.grids : []) if (!e.grid || g.name === e.grid) g.refresh();
+      dialogs.selector.refreshed(e.screen);
     },
     // The last status of a modal form that ended (a label sent to the
     // printer), kept until the next one.

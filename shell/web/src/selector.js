@@ -105,6 +105,12 @@ export class Selector {
     (form.querySelector('.quick-filter input') ?? buttons.querySelector(`button[data-button="${CHOOSE}"]`))?.focus();
   }
 
+  // The server changed the rows of the dialog's screen (the rest of a long
+  // list came after its first page): they are asked for again.
+  refreshed(screen) {
+    if (this.grid && this.shown?.dialog.screen === screen) this.grid.refresh();
+  }
+
   // The dialog is over: the list lets go of its grid.
   hide() {
     this.grid?.destroy();
