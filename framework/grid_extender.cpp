@@ -181,6 +181,10 @@ void GridExtender::completeRows() {
     raise(events_.CompleteRows);
 }
 
+void GridExtender::wantRows(int64_t end) {
+    if (moreRows_ && end > rowCount()) completeRows();
+}
+
 void GridExtender::setGroupValue(const pelta::Variant& value) {
     completeRows();
     groupValue_ = value;
@@ -579,7 +583,7 @@ pelta::Variant GridExtender::cellValue(const pelta::Variant& bookmark, const std
 
 std::vector<pelta::Variant> GridExtender::visibleBookmarks(int64_t first, int64_t count) {
     std::vector<pelta::Variant> out;
-    if (view_ && first + count > view_->recordCount()) completeRows();
+    wantRows(first + count);
     if (!view_ || first < 0 || count <= 0 || first >= view_->recordCount()) return out;
     // Walks the grid's own view and stands on the current row again.
     const pelta::Variant current = CurrentBookmark();

@@ -114,6 +114,9 @@ public:
     bool moreRows() const noexcept { return moreRows_; }
     // The rest of the rows, when more follow: CompleteRows, once.
     void completeRows();
+    // The shown rows before `end` are wanted: the rest is read when they
+    // reach past those the grid holds.
+    void wantRows(int64_t end);
     void SetSelectorValue(const pelta::Variant& Value) override { selectorValue_ = Value; }
     std::string SelectorText() override { return selectorText_; }
     // The user presses a selector column's button (or types `text` into its

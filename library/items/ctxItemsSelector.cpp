@@ -184,7 +184,6 @@ bool ctxItems::ShowSelect(pelta::Variant& CurrentValue, pelta::Variant& SearchTe
 
 bool ctxItems::GetNextItem(pelta::Variant& ID, pelta::Variant& Name, pelta::Variant& Item) {
     try {
-        pvWholeList();
         if (!m_rsSelection || m_rsSelection->eof() || m_rsSelection->recordCount() == 0)
             return false;
         ID = m_rsSelection->value("ID");

@@ -36,9 +36,9 @@ RowsPage GridPager::page(fw::GridExtender& grid, int64_t offset, int64_t count,
                          const std::vector<SortKey>& sort, bool styled) {
     RowsPage out;
     out.offset = offset;
-    // Rows past those the grid holds, or sorted, need the rest of them.
-    if (grid.moreRows() && (!sort.empty() || (grid.view() && offset + count > grid.rowCount())))
-        grid.completeRows();
+    // Sorted rows need the rest of them, as do rows past those the grid holds.
+    if (!sort.empty()) grid.completeRows();
+    grid.wantRows(offset + count);
     RecordsetRef view = grid.view();
     if (!view) return out;
     std::string order = sortText(grid, sort);
