@@ -187,6 +187,8 @@ constexpr ProductSide kRowDeliveries PRODUCT_SIDE(ROW_DELIVERIES);
     "ix_nom_items_rows" ON("WHERE", "i.ID") " UNION ALL SELECT m.Itm_ID, m.Measure_ID, "    \
     "m.Ratio FROM nom_itemsmeasures m" ON("WHERE", "m.Itm_ID")
 constexpr ProductSide kRatios PRODUCT_SIDE(RATIOS);
+// The same of some products: a condition on Itm_ID to add.
+constexpr const char* kSomeRatios = "SELECT Itm_ID, Measure_ID, Ratio FROM (" RATIOS(OF_EVERY) ")";
 #undef RATIOS
 #undef ROW_DELIVERIES
 #undef ROW_DIM_VALUES
@@ -369,6 +371,44 @@ Ref<ColumnarRows> readPriceRows(Database& db, int64_t count, std::span<const Var
     return rows;
 }
 
+// The products of the first `first` rows of a price list (?1 type, ?2
+// partner) of `count` rows in the order they are shown, by product code;
+// none when every row is among them. A file database walks the products in
+// code order up to a few times those the rows should take, and finds none
+// when they do not reach so many rows (the list's products lie far apart).
+std::vector<Variant> firstProducts(Database& db, const Variant& list, const Variant& cg,
+                                   int64_t first, int64_t count) {
+    if (count <= first) return {};
+    std::unique_ptr<Statement> st;
+    if (db.onServer()) {
+        st = db.prepare(
+            "SELECT p.Itm_ID FROM nom_prices p JOIN nom_items i ON i.ID = p.Itm_ID WHERE "
+            "p.PlType_ID = ?1 AND p.Cg_ID IS ?2 ORDER BY i.Code, p.ID LIMIT ?3");
+        st->bindInt64(3, first);
+    } else {
+        auto products = db.prepare("SELECT MAX(rowid) FROM nom_items");
+        if (!products->step() || products->isNull(0)) return {};
+        const int64_t walk = std::max<int64_t>(1000, first * 4 * products->int64(0) / count);
+        products.reset();
+        st = db.prepare(
+            "SELECT p.Itm_ID FROM (SELECT ID, Code FROM nom_items ORDER BY Code LIMIT ?3) i "
+            "CROSS JOIN nom_prices p ON p.PlType_ID = ?1 AND p.Cg_ID IS ?2 AND p.Itm_ID = i.ID "
+            "ORDER BY i.Code, p.ID LIMIT ?4");
+        st->bindInt64(3, walk);
+        st->bindInt64(4, first);
+    }
+    st->bind(1, list);
+    st->bind(2, cg);
+    std::vector<Variant> keys;
+    int64_t rows = 0;
+    for (; st->step(); ++rows) {
+        const std::string_view id = st->text(0);
+        if (keys.empty() || keys.back().str() != id) keys.emplace_back(std::string(id));
+    }
+    if (rows < first) keys.clear();
+    return keys;
+}
+
 void answerPriceList(OperationContext& ctx, const ListKey& k) {
     Variant headKey[] = {Variant(k.id)};
     ctx.response.writeProperty("Head", Variant(readRecordset(ctx.db, kHead, headKey)));
@@ -377,9 +417,16 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
                   dimension = nullable(formingDimension(ctx.db, k.type)),
                   deliveries = nullable(setting(ctx.db, "SupplPriceList_ID"));
     const Variant params[] = {list, cg, nullable(k.id)};
+    // A form that shows the price list may ask for its first rows alone
+    // ("First"), and for the rest once it drew them: "More" says that rows
+    // follow. The sides of those rows read their products alone.
+    const int64_t first =
+        std::clamp<int64_t>(ctx.request.readProperty("First", Variant(0)).toLong(), 0, 10000);
     // A side of no type, dimension or supplier finds nothing: not read.
-    const int64_t count = ctx.db.onServer() ? 0 : rowCount(ctx.db, list, cg);
-    const bool every = readsEveryProduct(ctx.db, count);
+    const int64_t count = ctx.db.onServer() && first == 0 ? 0 : rowCount(ctx.db, list, cg);
+    const std::vector<Variant> firstKeys =
+        first > 0 ? firstProducts(ctx.db, list, cg, first, count) : std::vector<Variant>();
+    const bool every = !firstKeys.empty() || readsEveryProduct(ctx.db, count);
     auto side = [every](const ProductSide& s) { return every ? s.whole : s.ofList; };
     std::vector<SideColumns> sides{{kRowGroups, {dimension}, {"DimValue_ID"}}};
     if (every)
@@ -404,13 +451,23 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
     // the rows may still be: straight into the byte form too.
     const Variant pair[] = {Variant(k.type), nullable(k.cg)};
     Ref<ColumnarRows> ratios;
-    auto readRatios = [&] {
-        ratios = every ? ColumnarRows::read(ctx.db, kRatios.whole, {}, kRatioFields)
-                       : ColumnarRows::read(ctx.db, kRatios.ofList, pair, kRatioFields);
-    };
-    // Straight into the byte form: no value object per cell on the way.
-    ctx.response.writeProperty(
-        "Rows", Variant(ObjectRef(readPriceRows(ctx.db, count, params, sides, readRatios))));
+    if (!firstKeys.empty()) {
+        // The first rows: their products' rows, and those products' measures.
+        auto rows = ColumnarRows::readOf(ctx.db, "p.Itm_ID", firstKeys, kRows, params, kRowFields,
+                                         sides, kRowsShownBy);
+        if (static_cast<int64_t>(rows->rowCount()) < count)
+            ctx.response.writeProperty("More", Variant(true));
+        ctx.response.writeProperty("Rows", Variant(ObjectRef(std::move(rows))));
+        ratios = ColumnarRows::readOf(ctx.db, "Itm_ID", firstKeys, kSomeRatios, {}, kRatioFields);
+    } else {
+        auto readRatios = [&] {
+            ratios = every ? ColumnarRows::read(ctx.db, kRatios.whole, {}, kRatioFields)
+                           : ColumnarRows::read(ctx.db, kRatios.ofList, pair, kRatioFields);
+        };
+        // Straight into the byte form: no value object per cell on the way.
+        ctx.response.writeProperty(
+            "Rows", Variant(ObjectRef(readPriceRows(ctx.db, count, params, sides, readRatios))));
+    }
     Variant type[] = {Variant(k.type)};
     ctx.response.writeProperty("PriceListType", Variant(readRecordset(ctx.db, kTypes)));
     ctx.response.writeProperty("PriceListItem",

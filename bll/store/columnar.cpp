@@ -152,11 +152,13 @@ int columnNamed(std::span<const FieldDef> defs, std::string_view name) {
 }
 
 // One of two parts of rows read at once: the rows whose `column` is before
-// `middle`, or the others.
+// `middle`, or the others; or, with `keys`, the rows whose `column` is one
+// of them.
 struct Part {
     std::string_view column;
     const Variant* middle;
     bool upper;
+    std::span<const Variant> keys = {};
 };
 
 // `sql`, a single SELECT, with `condition` added to its WHERE, or made its
@@ -183,13 +185,21 @@ std::string withCondition(std::string_view sql, std::string_view condition) {
     return out;
 }
 
-// `sql` bounded to `part` by its `column`, the middle bound as the last of
-// `params`.
+// `sql` bounded to `part` by its `column`, the middle bound (or the keys)
+// the last of `params`.
 std::string bounded(std::string_view sql, std::vector<Variant>& params, const Part& part,
                     std::string_view column) {
-    params.push_back(*part.middle);
-    return withCondition(
-        sql, std::string(column) + (part.upper ? " >= ?" : " < ?") + std::to_string(params.size()));
+    if (part.middle) {
+        params.push_back(*part.middle);
+        return withCondition(sql, std::string(column) + (part.upper ? " >= ?" : " < ?") +
+                                      std::to_string(params.size()));
+    }
+    std::string in = std::string(column) + " IN (";
+    for (size_t k = 0; k < part.keys.size(); ++k) {
+        params.push_back(part.keys[k]);
+        in += (k ? ", ?" : "?") + std::to_string(params.size());
+    }
+    return withCondition(sql, in + ")");
 }
 
 // The rows in the order of the fields named `orderBy`.
@@ -390,6 +400,22 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
         return readRows(db, sql, params, fields, sides, orderBy, true, rows);
     } catch (const OutOfOrder&) {
         return readRows(db, sql, params, fields, sides, orderBy, false, rows);
+    }
+}
+
+Ref<ColumnarRows> ColumnarRows::readOf(Database& db, std::string_view column,
+                                       std::span<const Variant> keys, std::string_view sql,
+                                       std::span<const Variant> params,
+                                       std::span<const FieldDef> fields,
+                                       std::span<const SideColumns> sides,
+                                       std::span<const std::string_view> orderBy) {
+    if (keys.empty())
+        raise(errc::InvalidProcedureCall, "No keys to read the rows of", "ColumnarRows");
+    const Part part{column, nullptr, false, keys};
+    try {
+        return readRows(db, sql, params, fields, sides, orderBy, true, keys.size(), &part);
+    } catch (const OutOfOrder&) {
+        return readRows(db, sql, params, fields, sides, orderBy, false, keys.size(), &part);
     }
 }
 

@@ -68,6 +68,15 @@ public:
                                        std::span<const std::string_view> orderBy = {},
                                        size_t expected = 0,
                                        const std::function<void()>& meanwhile = {});
+    // As read, of the rows whose `column` is one of `keys` only, each side of
+    // a range (SideColumns::range) bounded alike: a few products' rows out of
+    // a large list, with what they are formed on.
+    static Ref<ColumnarRows> readOf(Database& db, std::string_view column,
+                                    std::span<const Variant> keys, std::string_view sql,
+                                    std::span<const Variant> params = {},
+                                    std::span<const FieldDef> fields = {},
+                                    std::span<const SideColumns> sides = {},
+                                    std::span<const std::string_view> orderBy = {});
     // The rows of the byte form `kept` brought up to date with `changes` (of
     // the same fields, in the same order): rows whose Guid field `key` is one
     // of `replaced` taken out, those of `changes` put in their places by the

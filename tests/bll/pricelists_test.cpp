@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace bll_test {
 namespace {
@@ -236,10 +237,11 @@ TEST_F(PriceListsTest, ARowTakesTheBestOfSeveralBarcodesCodesAndDeliveries) {
     auto req = pelta::makeRef<pelta::PropertyBag>();
     req->writeProperty("ID", Variant(head("Дилъри")));
     req->writeProperty("SupplCg_ID", Variant(first));
-    auto check = [&](const std::string& how, int64_t count) {
+    auto check = [&](const std::string& how, int64_t count, bool more = false) {
         SCOPED_TRACE(how);
         Reply r = call(*admin_, "GetNomPriceListsDetails", req.get());
         ASSERT_TRUE(r.success);
+        EXPECT_EQ(r.has("More"), more);
         auto rows = r.rs("Rows");
         ASSERT_EQ(rows->recordCount(), count);
         auto dec = [&](const char* f) {
@@ -312,6 +314,46 @@ TEST_F(PriceListsTest, ARowTakesTheBestOfSeveralBarcodesCodesAndDeliveries) {
         "' WHERE NOT EXISTS (SELECT 1 FROM nom_prices p WHERE p.PlType_ID = h.PriceListType_ID "
         "AND p.Cg_ID IS h.Cg_ID AND p.Itm_ID = i.ID)");
     check("a list of every product", scalar("SELECT COUNT(*) FROM nom_items").toLong());
+
+    // The first rows alone, as a form asks for them before the rest: those
+    // of the first three products by code, each as the whole list has it,
+    // with those products' measures only; more rows follow.
+    req->writeProperty("First", Variant(3));
+    check("the first rows of a list of every product", 3, true);
+    {
+        Reply r = call(*admin_, "GetNomPriceListsDetails", req.get());
+        auto rows = r.rs("Rows");
+        std::string codes;
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            codes += rows->value("ItemCode").toString() + ";";
+        EXPECT_EQ(codes, code(0) + ";" + code(1) + ";" + code(2) + ";");
+        const std::string item2 =
+            scalar("SELECT ID FROM nom_items WHERE Code = ?1", {Variant(code(2))}).toString();
+        auto ratios = r.rs("ValidMeaRatios");
+        std::set<std::string> products;
+        for (ratios->moveFirst(); !ratios->eof(); ratios->moveNext())
+            products.insert(ratios->value("Itm_ID").toString());
+        EXPECT_EQ(products, (std::set<std::string>{item0, item1, item2}));
+    }
+    // A product's rows come together: the first row's product in another
+    // measure too.
+    exec(
+        "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+        "BasePrice, BasePriceWithVat, Rate, IsVat) SELECT "
+        "'{D0000000-0000-0000-0000-000000000003}', h.PriceListType_ID, h.Cg_ID, '" +
+        item0 + "', '" + currencyId("BGN") + "', '" + otherMeasure +
+        "', 500000000, 600000000, 1000000, 0 FROM nom_pricelists h WHERE h.ID = '" + dealers + "'");
+    req->writeProperty("First", Variant(1));
+    {
+        Reply r = call(*admin_, "GetNomPriceListsDetails", req.get());
+        auto rows = r.rs("Rows");
+        ASSERT_EQ(rows->recordCount(), 2);
+        EXPECT_EQ(r.get("More"), Variant(true));
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            EXPECT_EQ(rows->value("Itm_ID").toString(), item0);
+    }
+    exec("DELETE FROM nom_prices WHERE ID = '{D0000000-0000-0000-0000-000000000003}'");
+    req->writeProperty("First", Variant(0));
 
     // A large list is read in two parts at once, each of half of the
     // products with what they are formed on: the same.
