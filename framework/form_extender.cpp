@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/attrib_grid.h"
+#include "framework/grid_extender.h"
 #include "framework/live_registry.h"
 #include "framework/settings_store.h"
 #include "framework/user_agent.h"
@@ -187,6 +188,7 @@ bool FormExtender::isModified() {
 }
 
 bool FormExtender::SaveDocument() {
+    GridExtender::completeScreenRows(owner());
     if (!isModified()) return true;
     bool cancel = false;
     raise(events_.IsCorrect, cancel);
@@ -230,6 +232,8 @@ bool FormExtender::CloseDocument() {
 }
 
 void FormExtender::Execute(int32_t CommandID) {
+    // A command acts on all of the screen's rows; a refresh reads them anew.
+    if (CommandID != kCmdRefresh) GridExtender::completeScreenRows(owner());
     bool handled = false;
     lastHandled_ = false;
     raise(events_.BeforeExecute, CommandID, handled);
@@ -546,6 +550,7 @@ bool FormExtender::userFocus(const std::string& name) {
 }
 
 void FormExtender::userSetValue(const std::string& name, const pelta::Variant& value) {
+    GridExtender::completeScreenRows(owner());
     SetControlValue(name, value);
     // Held while raising: a handler may create or drop field extenders.
     std::vector<pelta::Ref<FieldExtender>> fields(fields_.begin(), fields_.end());
@@ -554,6 +559,7 @@ void FormExtender::userSetValue(const std::string& name, const pelta::Variant& v
 }
 
 void FormExtender::userClick(const std::string& name) {
+    GridExtender::completeScreenRows(owner());
     controlIndex(name);
     std::vector<pelta::Ref<FieldExtender>> fields(fields_.begin(), fields_.end());
     for (auto& f : fields)

@@ -185,6 +185,11 @@ void GridExtender::wantRows(int64_t end) {
     if (moreRows_ && end > rowCount()) completeRows();
 }
 
+void GridExtender::completeScreenRows(const pelta::Object* owner) {
+    for (GridExtender* grid : LiveRegistry<GridExtender>::shared().ofOwner(owner))
+        grid->completeRows();
+}
+
 void GridExtender::setGroupValue(const pelta::Variant& value) {
     completeRows();
     groupValue_ = value;
@@ -393,6 +398,7 @@ bool GridExtender::ValidateRows() {
 }
 
 bool GridExtender::DeleteRows() {
+    completeScreenRows(owner());
     if (!view_) return false;
     std::vector<pelta::Variant> targets = selected_;
     if (targets.empty() && HasCurrentRow()) targets.push_back(CurrentBookmark());
@@ -410,6 +416,7 @@ bool GridExtender::DeleteRows() {
 }
 
 bool GridExtender::editCell(const std::string& column, const pelta::Variant& value) {
+    completeScreenRows(owner());
     if (!HasCurrentRow() || !allowEdit_) return false;
     auto field = fieldOf(column);
     if (field.empty() && computedEditor(column)) {
@@ -452,6 +459,7 @@ bool GridExtender::SetCurrentValue(const std::string& Column, const pelta::Varia
 }
 
 void GridExtender::addRow() {
+    completeScreenRows(owner());
     if (!view_)
         pelta::raise(pelta::errc::ObjectVariableNotSet, "No rows are bound to " + gridName_);
     if (!allowEdit_)
@@ -598,6 +606,7 @@ std::vector<pelta::Variant> GridExtender::visibleBookmarks(int64_t first, int64_
 }
 
 void GridExtender::scannerReceive(const std::string& code) {
+    completeScreenRows(owner());
     raise(events_.ScannerReceive, code);
 }
 
@@ -630,6 +639,7 @@ void GridExtender::negotiateMenu() {
 }
 
 pelta::Variant GridExtender::showSelector(const std::string& column, const std::string& text) {
+    completeScreenRows(owner());
     selectorValue_ = {};
     selectorText_ = text;
     bool cancel = false;
@@ -644,6 +654,7 @@ pelta::Variant GridExtender::showSelector(const std::string& column, const std::
 }
 
 void GridExtender::addFromSelector(const pelta::Variant& selection) {
+    completeScreenRows(owner());
     raise(events_.AddFromSelector, selection);
 }
 

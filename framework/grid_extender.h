@@ -117,6 +117,9 @@ public:
     // The shown rows before `end` are wanted: the rest is read when they
     // reach past those the grid holds.
     void wantRows(int64_t end);
+    // The rest of the rows of every grid of the screen that owns `owner`'s
+    // grids: a person changes data only once a screen holds all of it.
+    static void completeScreenRows(const pelta::Object* owner);
     void SetSelectorValue(const pelta::Variant& Value) override { selectorValue_ = Value; }
     std::string SelectorText() override { return selectorText_; }
     // The user presses a selector column's button (or types `text` into its

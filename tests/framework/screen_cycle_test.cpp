@@ -379,3 +379,61 @@ TEST_F(ScreenCycle, ErrorsOfHandlersReachTheCaller) {
 }
 
 }  // namespace
+
+// Rows that follow those a screen's grid holds come before anything the
+// person changes or runs on that screen, in any of its grids; a refresh
+// reads the rows anew instead, and paging within those held waits.
+TEST(ScreenRowsThatFollow, ComeBeforeAnyChangeOrCommand) {
+    pelta::fw::registerFramework();
+    auto connection = pelta::makeRef<PreparedConnection>();
+    auto site = pelta::makeRef<pelta::fw::ClientSite>(connection);
+    auto agent = pelta::makeRef<ScriptedUserAgent>();
+    pelta::fw::UserAgentScope scope{agent};
+    serveRates(*connection);
+    auto d = pelta::makeRef<RatiosDetails>();
+    ASSERT_TRUE(d->frInit(site.get()));
+    ASSERT_TRUE(d->show(kRateBnb1));
+    auto& rows = *pelta::query<GridExtender>(d->m_oGridExt.get());
+    // A second grid of the same screen, and one of another.
+    auto other = create<IGridExtender>(kProgIdGridExtender);
+    other->Init(d.get(), "geOther", 2125, {});
+    other->DeclareColumns({column("PrName", "Банка", "PrName")});
+    other->Bind(ratesList());
+    auto stranger = create<IGridExtender>(kProgIdGridExtender);
+    auto strangerOwner = pelta::makeRef<RatiosDetails>();
+    stranger->Init(strangerOwner.get(), "geStranger", 2126, {});
+    stranger->Bind(ratesList());
+    int completed = 0, strangerCompleted = 0;
+    rows.Events().CompleteRows = [&] { ++completed; };
+    stranger->Events().CompleteRows = [&] { ++strangerCompleted; };
+    auto& f = *pelta::query<FormExtender>(d->m_oForm.get());
+    auto& g2 = *pelta::query<GridExtender>(other.get());
+    auto& g3 = *pelta::query<GridExtender>(stranger.get());
+    auto follow = [&] {
+        rows.SetMoreRows(true);
+        g3.SetMoreRows(true);
+    };
+
+    follow();
+    rows.wantRows(rows.rowCount());
+    g2.SetCurrentBookmark(g2.view()->bookmark());
+    EXPECT_EQ(completed, 0) << "moving and paging within the rows held";
+    f.userSetValue("txtNote", pelta::Variant("друг"));
+    EXPECT_EQ(completed, 1) << "a field changed";
+    EXPECT_FALSE(rows.moreRows());
+
+    follow();
+    ASSERT_TRUE(g2.editCell("PrName", pelta::Variant("ДСК")));
+    EXPECT_EQ(completed, 2) << "a cell of another grid of the screen edited";
+    follow();
+    g2.addRow();
+    EXPECT_EQ(completed, 3) << "a row added";
+    follow();
+    f.Execute(9999);
+    EXPECT_EQ(completed, 4) << "a command";
+    follow();
+    f.userClick("chkIsActive");
+    EXPECT_EQ(completed, 5) << "a click";
+    EXPECT_EQ(strangerCompleted, 0) << "another screen's grid waits";
+    EXPECT_TRUE(g3.moreRows());
+}
