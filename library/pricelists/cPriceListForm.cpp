@@ -163,6 +163,13 @@ bool cPriceListForm::pvInitLists() {
     g.FetchData = [this](const pelta::Variant& Bookmark, const std::string& Column,
                          pelta::Variant& Value) { m_oGridExt_FetchData(Bookmark, Column, Value); };
     g.BeforeUpdate = [this](bool& Cancel) { m_oGridExt_BeforeUpdate(Cancel); };
+    g.CompleteRows = [this] {
+        try {
+            pvWholeRows();
+        } catch (...) {
+            ShowError("m_oGridExt_CompleteRows", kObjectName, m_oDef.Caption);
+        }
+    };
     g.AfterColUpdate = [this](const std::string& Column) {
         if (Column == "Currency_ID") pvTakeCurrencyRate();
         pvPriceWithVat(Column);
@@ -280,6 +287,7 @@ void cPriceListForm::pvTakeLists(pelta::PropertyBag& Response, bool Fetched) {
     m_oRows["PriceListType"] = m_rsTypes;
     m_rsCursor = m_rsRows ? m_rsRows->clone() : RecordsetRef();
     m_oNoAverage.clear();
+    m_bMoreRows = Response.readProperty("More", pelta::Variant(false)).toBool();
     if (Fetched) {
         // The averages of command 337 hold until the next fetch.
         m_oAvgCache.clear();
@@ -331,8 +339,43 @@ void cPriceListForm::pvBindLists() {
     }
 }
 
+void cPriceListForm::pvWriteFetchRequest(pelta::PropertyBag& Request) {
+    Request.writeProperty("First", pelta::Variant(kFirstRows));
+}
+
+void cPriceListForm::pvWholeRows() {
+    if (!m_bMoreRows) return;
+    m_bMoreRows = false;
+    m_oGridExt->SetMoreRows(false);
+    auto request = CreatePropertyBag(m_oForm.get());
+    request->writeProperty("ID", pelta::Variant(m_sKey));
+    pvWriteFetchRequest(*request);
+    request->writeProperty("First", pelta::Variant(0));
+    auto response =
+        CallBll(m_oForm.get(), m_oConnection.get(), m_oDef.ReadOperation, request.get());
+    auto rows = response ? RecordsetProperty(response.get(), "Rows") : RecordsetRef();
+    if (!rows) return;
+    const std::string current =
+        m_oGridExt->HasCurrentRow() ? C2Str(m_oGridExt->CurrentValue("ID")) : std::string();
+    // Only the rows and their products' measures: the coefficients, the
+    // promotions and the head stay as the form holds them.
+    m_rsRows = rows;
+    m_oRows["Rows"] = m_rsRows;
+    m_rsCursor = m_rsRows->clone();
+    if (auto ratios = RecordsetProperty(response.get(), "ValidMeaRatios")) m_rsRatios = ratios;
+    m_oRatios.clear();
+    m_oNoAverage.clear();
+    pvBindLists();
+    if (pvApplyCoefficients()) m_rsRows->updateBatch();
+    m_oGridExt->Bind(m_rsRows);
+    if (IsGuid(current)) m_oGridExt->MoveToRow(FilterEquals("ID", current));
+}
+
 void cPriceListForm::pvBindGrids() {
-    if (m_rsRows) m_oGridExt->Bind(m_rsRows);
+    if (m_rsRows) {
+        m_oGridExt->Bind(m_rsRows);
+        m_oGridExt->SetMoreRows(m_bMoreRows);
+    }
     if (m_rsItems) m_oItemsExt->Bind(m_rsItems);
     if (m_rsDimValues) m_oDimValuesExt->Bind(m_rsDimValues);
     if (m_rsPromos) m_oPromosExt->Bind(m_rsPromos);

@@ -69,6 +69,11 @@ protected:
         return Cost;
     }
 
+    // A price list is read with its first rows alone; the rest follow once
+    // the grid shows them (pvWholeRows).
+    static constexpr int32_t kFirstRows = 100;
+    void pvWriteFetchRequest(pelta::PropertyBag& Request) override;
+
     // ---- shared steps of the frame's hooks ----
     // The grids, their events and the shared commands; False when one fails.
     bool pvInitLists();
@@ -100,6 +105,7 @@ protected:
     RecordsetRef m_rsCursor;  // a view of the rows that computed columns read
     std::unordered_set<double> m_oNoAverage;
     bool m_bFilling = false;
+    bool m_bMoreRows = false;  // rows of the price list follow those held
     // A copy being made (318): the head's values and the lists' rows.
     using CopiedRows = std::vector<std::vector<std::pair<std::string, pelta::Variant>>>;
     struct CopySource {
@@ -133,6 +139,9 @@ private:
     std::string m_sRoundTypeId;
     std::optional<pelta::rules::RoundType> m_oRoundType;
     bool pvRetailStore();
+    // The rest of the rows after the first: read and bound, the grid
+    // standing on the row it stood on.
+    void pvWholeRows();
     void pvPriceWithVat(const std::string& Column);
     void pvLoadAverages();
     void pvCopyForming();

@@ -189,6 +189,7 @@ std::string frmPriceListsClientDetails::pvPriceListID() {
 }
 
 void frmPriceListsClientDetails::pvWriteFetchRequest(pelta::PropertyBag& Request) {
+    cPriceListForm::pvWriteFetchRequest(Request);
     Request.writeProperty("Contragents", pelta::Variant(std::string()));
     Request.writeProperty("PriceList", pelta::Variant(m_sKey));
     if (!Supplier().empty()) Request.writeProperty("SupplCg_ID", pelta::Variant(Supplier()));

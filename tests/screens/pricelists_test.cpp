@@ -259,6 +259,59 @@ TEST_F(PriceListsTest, TheFormingColumnsFollowTheCoefficientsAndAreSaved) {
     EXPECT_FALSE(f()->isModified());
 }
 
+// A price list of more rows than a screen shows opens with its first rows,
+// their computed columns there; the rest come when the grid wants them, or
+// before anything changes on the form, and take the coefficients in force.
+TEST_F(PriceListsTest, ALargePriceListOpensWithItsFirstRowsAndTheRestFollow) {
+    // 120 products after the demo's eight (codes Z000 to Z119), priced by
+    // the dealers' list of the first supplier: 128 rows.
+    execute(
+        "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 119) "
+        "INSERT INTO nom_items (ID, Code, Name, Measure_ID, Vat) "
+        "SELECT printf('{6A1E0C5B-0000-4000-8000-%012d}', k), printf('Z%03d', k), "
+        "'Пирон ' || k, (SELECT Measure_ID FROM nom_items ORDER BY Code LIMIT 1), 2000 FROM n");
+    execute(
+        "INSERT INTO nom_prices (ID, PlType_ID, Cg_ID, Itm_ID, Currency_ID, Measure_ID, "
+        "BasePrice, BasePriceWithVat, Rate, IsVat) SELECT printf('{6A1E0C5B-0001-4000-8000-%s}', "
+        "substr(i.ID, 26, 12)), p.PlType_ID, p.Cg_ID, i.ID, p.Currency_ID, i.Measure_ID, "
+        "200000000, 240000000, 1000000, 0 FROM nom_items i JOIN (SELECT p.PlType_ID, p.Cg_ID, "
+        "p.Currency_ID FROM nom_prices p JOIN nom_pricelisttypes t ON t.ID = p.PlType_ID JOIN "
+        "nom_contragents c ON c.ID = p.Cg_ID WHERE t.Name = 'Дилъри' AND c.Name = '" +
+        firstSupplier() + "' LIMIT 1) p WHERE i.Code LIKE 'Z%'");
+    ASSERT_TRUE(open("Дилъри"));
+    EXPECT_TRUE(rows()->moreRows());
+    ASSERT_EQ(rows()->rowCount(), 100);
+    EXPECT_EQ(dec(0, "FinalPrice"), D("1.5"));
+    EXPECT_EQ(dec(0, "CoefficientA"), D("20"));
+    ASSERT_TRUE(rows()->SetCurrentBookmark(row(1)));
+    EXPECT_TRUE(rows()->moreRows());
+
+    // The host drew the page: the rest, with the coefficients in force,
+    // the grid on the row it stood on, nothing changed.
+    rows()->completeRows();
+    EXPECT_FALSE(rows()->moreRows());
+    ASSERT_EQ(rows()->rowCount(), 128);
+    EXPECT_EQ(rows()->CurrentValue("ItemCode").toString(), itemCode(1));
+    EXPECT_EQ(dec(127, "CoefficientA"), D("20"));
+    EXPECT_EQ(cell(127, "BasePrice").toDecimal(), D("2"));
+    EXPECT_FALSE(f()->isModified());
+
+    // Opened again, a coefficient changed first brings the rest, and every
+    // row follows it.
+    ASSERT_TRUE(details->ShowDetails(details->Key()));
+    ASSERT_TRUE(rows()->moreRows());
+    auto* values = grid(details->DimValuesGrid());
+    ASSERT_TRUE(values->SetCurrentBookmark(values->view()->bookmark()));
+    ASSERT_TRUE(values->editCell("CoefficientA", Variant(30)));
+    ASSERT_TRUE(values->commitRow());
+    EXPECT_FALSE(rows()->moreRows());
+    ASSERT_EQ(rows()->rowCount(), 128);
+    EXPECT_EQ(dec(127, "CoefficientA"), D("30"));
+    EXPECT_EQ(dec(0, "FinalPrice"), D("1.6")) << "1.20 x 1.3 = 1.56, up to the next ten stotinki";
+    ASSERT_TRUE(f()->SaveDocument());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nom_prices WHERE Itm_ID LIKE '{6A1E0C5B-%'"), 120);
+}
+
 // A price list opened and left as it was is not changed (it closes without
 // asking to save): the coefficients in force found for its rows are what it
 // holds, whatever it is formed on.
