@@ -190,7 +190,7 @@ void generateDemo(Database& db, const DemoOptions& o) {
             "'WEB', 10, 'Текст или HTML на продукта в уеб магазина')");
     }
     if (o.priceLists) {
-        generatePriceListsDemo(db, o.seed);
+        generatePriceListsDemo(db, o.seed, o.priceListItems);
         generateRequestsDemo(db, o.seed);
     }
     generateTradeDemo(db, o.seed);

@@ -24,6 +24,8 @@ struct DemoOptions {
     // them (demo_pricelists.h), and open requests at old prices
     // (demo_requests.h).
     bool priceLists = false;
+    // The products the first supplier's delivery prices give (at least 8).
+    int priceListItems = 8;
     // A dimension of items whose values are media content ("Описание за
     // уеб магазин", value type 10), which the items import may fill.
     bool mediaDimension = false;

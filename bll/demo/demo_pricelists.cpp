@@ -1,5 +1,6 @@
 #include "bll/demo/demo_pricelists.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::string textOf(Database& db, const std::string& sql) {
 
 }  // namespace
 
-void generatePriceListsDemo(Database& db, uint64_t seed) {
+void generatePriceListsDemo(Database& db, uint64_t seed, int supplierItems) {
     DemoSequence keys(seed ^ 0x5052494345ULL);
     const ColumnType price = ColumnType::parse("DECIMAL(18,8)").value();
     const ColumnType stamp = ColumnType::parse("DATETIME").value();
@@ -38,7 +39,8 @@ void generatePriceListsDemo(Database& db, uint64_t seed) {
     };
     std::vector<Item> items;
     {
-        auto st = db.prepare("SELECT ID, Measure_ID, Vat FROM nom_items ORDER BY Code LIMIT 8");
+        auto st = db.prepare("SELECT ID, Measure_ID, Vat FROM nom_items ORDER BY Code LIMIT ?1");
+        st->bindInt64(1, std::max(8, supplierItems));
         while (st->step())
             items.push_back({std::string(st->text(0)), std::string(st->text(1)),
                              st->value(2, ColumnType::parse("DECIMAL(9,4)").value()).toDecimal()});
@@ -74,8 +76,8 @@ void generatePriceListsDemo(Database& db, uint64_t seed) {
         exec("UPDATE sys_settings SET Value = ?1 WHERE Name = 'SupplPriceList_ID'",
              {Variant(supplierType)});
     }
-    // Each supplier's delivery prices: the first gives all eight products, the
-    // second the first five a little dearer.
+    // Each supplier's delivery prices: the first gives all its products (eight
+    // by default), the second the first five a little dearer.
     for (size_t s = 0; s < suppliers.size(); ++s) {
         exec(
             "INSERT INTO nom_pricelists (ID, PriceListType_ID, Cg_ID, Note, IsActive, CU, CD, LU, "

@@ -1,6 +1,7 @@
 // pelta-demo: creates a demo database file.
 //   pelta-demo FILE [--banks N] [--days N] [--currencies N] [--partners N] [--items N]
-//              [--generated-prices 0|1] [--price-lists 0|1] [--media-dimension 0|1]
+//              [--generated-prices 0|1] [--price-lists 0|1] [--price-list-items N]
+//              [--media-dimension 0|1]
 //              [--seed N]
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,8 @@ namespace {
 
 int usage() {
     std::cerr << "usage: pelta-demo FILE [--banks N] [--days N] [--currencies N] [--partners N] "
-                 "[--items N] [--generated-prices 0|1] [--price-lists 0|1] [--media-dimension 0|1] "
+                 "[--items N] [--generated-prices 0|1] [--price-lists 0|1] [--price-list-items N] "
+                 "[--media-dimension 0|1] "
                  "[--seed N]\n";
     return 2;
 }
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             o.generatedPrices = v == 1;
         else if (std::strcmp(argv[i], "--price-lists") == 0 && v <= 1)
             o.priceLists = v == 1;
+        else if (std::strcmp(argv[i], "--price-list-items") == 0 && v <= 1000000)
+            o.priceListItems = static_cast<int>(v);
         else if (std::strcmp(argv[i], "--media-dimension") == 0 && v <= 1)
             o.mediaDimension = v == 1;
         else if (std::strcmp(argv[i], "--seed") == 0)
