@@ -1,13 +1,16 @@
 // An editable grid of a detail form (the rows of a record): a table whose
 // cells are fields. A changed cell is sent at once; the framework checks the
-// row when the person leaves it or saves. Detail grids hold few rows, so the
-// table asks for them all in one page.
+// row when the person leaves it or saves. Most detail grids hold few rows;
+// one of many (a price list) draws its first page and the next ones as the
+// person scrolls to the table's end.
 import { forPeople } from './captions.js';
 import { Edits, tick } from './edits.js';
 import { cellPicture } from './media.js';
 import { editableNumber, formatDate, formatNumber, isDate, parseFormat, typedDate, typedNumber } from './format.js';
 
-const MAX_ROWS = 1000;
+// The rows drawn first, and those drawn each time the person reaches the end.
+const FIRST_ROWS = 100;
+const NEXT_ROWS = 500;
 // The format of a number cell the screen gave none.
 const NUMBER = '#,##0.########';
 // The choices of a combo column offered to a row holding `current`: a key
@@ -105,6 +108,17 @@ export class RowsTable {
     this.rows = [];
     this.edits = new Edits(); // cells sent and not yet read back
     this.drawn = 0; // when the rows drawn were asked for
+    this.total = 0; // the rows the grid holds, of which this.rows are drawn
+    this.more = false; // the grid holds its first rows, and more follow
+    this.next = null; // the next rows on their way
+    // The end of the table: once in view, the next rows are drawn.
+    this.end = document.createElement('div');
+    this.end.className = 'rows-end';
+    this.end.setAttribute('role', 'status');
+    this.seen = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) this.loadNext();
+    });
+    this.seen.observe(this.end);
     element.classList.add('rows-table');
     if (grid.takesFiles === true) this.takeDrops();
     this.load();
@@ -150,7 +164,9 @@ export class RowsTable {
   }
 
   async load() {
-    const query = new URLSearchParams({ grid: this.name, offset: 0, count: MAX_ROWS });
+    // Read again, as many rows as are drawn.
+    const count = Math.max(FIRST_ROWS, this.rows.length);
+    const query = new URLSearchParams({ grid: this.name, offset: 0, count });
     const asked = tick();
     try {
       const page = await this.connection.get(`/api/screens/${this.screenId}/rows?${query}`);
@@ -164,14 +180,59 @@ export class RowsTable {
         const row = page.rows.find((r) => r.key === rowKey);
         if (row && index >= 0) row.cells[index] = value;
       }
+      this.total = page.total;
+      this.more = page.more === true;
       if (!this.update(page.rows)) {
         this.rows = page.rows;
         this.render();
       }
-      this.callbacks.onTotal?.(page.total);
+      this.showEnd();
+      this.callbacks.onTotal?.(page.total, this.more);
+      if (this.rows.length < this.total && this.endInView()) this.loadNext();
     } catch (e) {
       this.callbacks.onError?.(e);
     }
+  }
+
+  // The rows after those drawn, once the person reaches the table's end.
+  async loadNext() {
+    if (this.next || this.rows.length >= this.total) return;
+    const offset = this.rows.length;
+    const query = new URLSearchParams({ grid: this.name, offset, count: NEXT_ROWS });
+    const asked = tick();
+    this.next = this.connection.get(`/api/screens/${this.screenId}/rows?${query}`);
+    try {
+      const page = await this.next;
+      // The rows were read again meanwhile: these may no longer follow them.
+      if (asked < this.drawn || offset !== this.rows.length) return;
+      this.total = page.total;
+      this.more = page.more === true;
+      if (!page.rows.length) this.total = this.rows.length;
+      this.rows = this.rows.concat(page.rows);
+      this.render();
+      this.callbacks.onTotal?.(page.total, this.more);
+    } catch (e) {
+      this.callbacks.onError?.(e);
+    } finally {
+      this.next = null;
+      this.showEnd();
+    }
+    // Still in view (a tall window): the next ones too.
+    if (this.rows.length < this.total && this.endInView()) this.loadNext();
+  }
+
+  endInView() {
+    const box = this.end.getBoundingClientRect();
+    return this.end.isConnected && box.top < window.innerHeight && box.bottom > 0;
+  }
+
+  // Below the table, what is drawn of how many.
+  showEnd() {
+    const shown = this.rows.length, total = this.total;
+    this.end.hidden = shown >= total && !this.more;
+    if (this.end.hidden) this.end.textContent = '';
+    else if (this.more) this.end.textContent = `Показани ${shown} реда, зареждат се още…`;
+    else this.end.textContent = `Показани ${shown} от ${total} реда, следващите се зареждат…`;
   }
 
   // The same rows read again (a cell's change that changed others, by the
@@ -295,7 +356,7 @@ export class RowsTable {
     // What the person is typing there and has not sent yet is kept and sent.
     const focused = this.element.contains(document.activeElement) ? document.activeElement : null;
     const at = focused?.closest('tr[data-row]')?.dataset.row;
-    this.element.replaceChildren(bar, table);
+    this.element.replaceChildren(bar, table, this.end);
     if (this.resumed) {
       this.resumeCell(table);
       return;
@@ -550,5 +611,7 @@ export class RowsTable {
     this.element.querySelector('select, input')?.focus();
   }
 
-  destroy() {}
+  destroy() {
+    this.seen.disconnect();
+  }
 }
