@@ -40,6 +40,9 @@ struct OperationContext : WriteContext {
     // A request property as text ("" when missing or Null).
     std::string text(std::string_view name) const;
     bool flag(std::string_view name) const;
+    // The rows a screen asks for first ("First", at most 10,000), the rest
+    // once it drew them; 0 when it asks for every row.
+    int64_t firstRows() const;
     // A date of the request as its day (the number of its midnight), Null
     // when not given.
     Variant day(std::string_view name) const;

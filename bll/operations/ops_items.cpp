@@ -270,11 +270,10 @@ void getNomItems(OperationContext& ctx) {
         // The whole list is kept between readings; a filtered one is not,
         // so that it does not push the whole one out.
         // A screen that shows the whole list may ask for its first rows
-        // alone ("First"), and for the rest once it drew them: "More" says
-        // that rows follow. Even a kept list takes longer to hand out whole
-        // than its first page to read.
-        const int64_t first =
-            std::clamp<int64_t>(ctx.request.readProperty("First", Variant(0)).toLong(), 0, 10000);
+        // alone, and for the rest once it drew them: "More" says that rows
+        // follow. Even a kept list takes longer to hand out whole than its
+        // first page to read.
+        const int64_t first = ctx.firstRows();
         if (!filter && wants(ctx, "List") && first > 0) {
             auto rows = ColumnarRows::read(
                 ctx.db, sql + " ORDER BY " + kItemsList.orderBy + " LIMIT " + std::to_string(first),
@@ -282,11 +281,11 @@ void getNomItems(OperationContext& ctx) {
             if (rows->rowCount() == static_cast<size_t>(first))
                 ctx.response.writeProperty("More", Variant(true));
             ctx.response.writeProperty("List", Variant(ObjectRef(rows)));
-        } else if (!filter && wants(ctx, "List"))
+        } else if (!filter && wants(ctx, "List")) {
             ctx.response.writeProperty(
                 "List", Variant(ObjectRef(keptListRows(ctx.db, "ItemsList", sql, kItemsListOrder,
                                                        dims, shapes))));
-        else {
+        } else {
             // The filter's values join the parameters first.
             sql += where();
             answerRows(ctx, "List", sql + " ORDER BY " + kItemsList.orderBy, dims, shapes);

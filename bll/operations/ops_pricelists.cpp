@@ -417,11 +417,10 @@ void answerPriceList(OperationContext& ctx, const ListKey& k) {
                   dimension = nullable(formingDimension(ctx.db, k.type)),
                   deliveries = nullable(setting(ctx.db, "SupplPriceList_ID"));
     const Variant params[] = {list, cg, nullable(k.id)};
-    // A form that shows the price list may ask for its first rows alone
-    // ("First"), and for the rest once it drew them: "More" says that rows
-    // follow. The sides of those rows read their products alone.
-    const int64_t first =
-        std::clamp<int64_t>(ctx.request.readProperty("First", Variant(0)).toLong(), 0, 10000);
+    // A form that shows the price list may ask for its first rows alone,
+    // and for the rest once it drew them: "More" says that rows follow. The
+    // sides of those rows read their products alone.
+    const int64_t first = ctx.firstRows();
     // A side of no type, dimension or supplier finds nothing: not read.
     const int64_t count = ctx.db.onServer() && first == 0 ? 0 : rowCount(ctx.db, list, cg);
     const std::vector<Variant> firstKeys =

@@ -1,5 +1,6 @@
 // The context of a call, the registry of operations and of the lists
 // screens show, and the answers operations share.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -31,6 +32,10 @@ bool OperationContext::flag(std::string_view name) const {
     Variant v = request.readProperty(name);
     if (v.isEmpty() || v.isNull()) return false;
     return v.toBool();
+}
+
+int64_t OperationContext::firstRows() const {
+    return std::clamp<int64_t>(request.readProperty("First", Variant(0)).toLong(), 0, 10000);
 }
 
 Variant OperationContext::day(std::string_view name) const {

@@ -29,9 +29,6 @@ constexpr const char* kDmaDetails = "PeltaDma15.frmDmaDetails";
 }  // namespace
 
 bool ctxItems::pvExecute(int32_t CommandID) {
-    // A command may act on any row: the rest of the list first (a refresh
-    // reads the list again anyway).
-    if (CommandID != kCmdRefresh) pvWholeList();
     switch (CommandID) {
         case kCmdOpen: {
             // Several items chosen are edited together.

@@ -274,29 +274,34 @@ void cPriceListForm::pvTakeLists(pelta::PropertyBag& Response, bool Fetched) {
     for (const char* name : {"Measures", "Currencies", "CurrencyRatios", "ItmDimensions",
                              "ItmDimValues", "Store", "RoundTypes", "Contragents"})
         if (auto rs = RecordsetProperty(&Response, name)) m_oRefs[name] = rs;
-    m_rsRows = RecordsetProperty(&Response, "Rows");
     m_rsItems = RecordsetProperty(&Response, "PriceListItem");
     m_rsDimValues = RecordsetProperty(&Response, "PriceListDimValues");
     m_rsPromos = RecordsetProperty(&Response, "PriceListPromos");
     m_rsTypes = RecordsetProperty(&Response, "PriceListType");
-    m_rsRatios = RecordsetProperty(&Response, "ValidMeaRatios");
-    m_oRows["Rows"] = m_rsRows;
     m_oRows["PriceListItem"] = m_rsItems;
     m_oRows["PriceListDimValues"] = m_rsDimValues;
     m_oRows["PriceListPromos"] = m_rsPromos;
     m_oRows["PriceListType"] = m_rsTypes;
-    m_rsCursor = m_rsRows ? m_rsRows->clone() : RecordsetRef();
-    m_oNoAverage.clear();
     m_bMoreRows = Response.readProperty("More", pelta::Variant(false)).toBool();
     if (Fetched) {
         // The averages of command 337 hold until the next fetch.
         m_oAvgCache.clear();
         m_oAvgByItem.clear();
     }
+    pvTakeRows(RecordsetProperty(&Response, "Rows"),
+               RecordsetProperty(&Response, "ValidMeaRatios"));
+}
+
+void cPriceListForm::pvTakeRows(const RecordsetRef& Rows, const RecordsetRef& Ratios) {
+    m_rsRows = Rows;
+    m_rsRatios = Ratios;
+    m_oRows["Rows"] = m_rsRows;
+    m_rsCursor = m_rsRows ? m_rsRows->clone() : RecordsetRef();
+    m_oRatios.clear();
+    m_oNoAverage.clear();
     pvBindLists();
     // The coefficients in force as read are what the rows hold.
     if (m_rsRows && pvApplyCoefficients()) m_rsRows->updateBatch();
-    m_oRatios.clear();
 }
 
 void cPriceListForm::pvBindLists() {
@@ -359,14 +364,8 @@ void cPriceListForm::pvWholeRows() {
         m_oGridExt->HasCurrentRow() ? C2Str(m_oGridExt->CurrentValue("ID")) : std::string();
     // Only the rows and their products' measures: the coefficients, the
     // promotions and the head stay as the form holds them.
-    m_rsRows = rows;
-    m_oRows["Rows"] = m_rsRows;
-    m_rsCursor = m_rsRows->clone();
-    if (auto ratios = RecordsetProperty(response.get(), "ValidMeaRatios")) m_rsRatios = ratios;
-    m_oRatios.clear();
-    m_oNoAverage.clear();
-    pvBindLists();
-    if (pvApplyCoefficients()) m_rsRows->updateBatch();
+    auto ratios = RecordsetProperty(response.get(), "ValidMeaRatios");
+    pvTakeRows(rows, ratios ? ratios : m_rsRatios);
     m_oGridExt->Bind(m_rsRows);
     if (IsGuid(current)) m_oGridExt->MoveToRow(FilterEquals("ID", current));
 }

@@ -142,6 +142,9 @@ private:
     // The rest of the rows after the first: read and bound, the grid
     // standing on the row it stood on.
     void pvWholeRows();
+    // The price list's rows and their products' measures taken, with the
+    // coefficients in force found for every row.
+    void pvTakeRows(const RecordsetRef& Rows, const RecordsetRef& Ratios);
     void pvPriceWithVat(const std::string& Column);
     void pvLoadAverages();
     void pvCopyForming();

@@ -180,18 +180,15 @@ export class RowsTable {
         const row = page.rows.find((r) => r.key === rowKey);
         if (row && index >= 0) row.cells[index] = value;
       }
-      this.total = page.total;
-      this.more = page.more === true;
       if (!this.update(page.rows)) {
         this.rows = page.rows;
         this.render();
       }
-      this.showEnd();
-      this.callbacks.onTotal?.(page.total, this.more);
-      if (this.rows.length < this.total && this.endInView()) this.loadNext();
+      this.counted(page);
     } catch (e) {
       this.callbacks.onError?.(e);
     }
+    this.followOn();
   }
 
   // The rows after those drawn, once the person reaches the table's end.
@@ -205,25 +202,33 @@ export class RowsTable {
       const page = await this.next;
       // The rows were read again meanwhile: these may no longer follow them.
       if (asked < this.drawn || offset !== this.rows.length) return;
-      this.total = page.total;
-      this.more = page.more === true;
-      if (!page.rows.length) this.total = this.rows.length;
       this.rows = this.rows.concat(page.rows);
       this.render();
-      this.callbacks.onTotal?.(page.total, this.more);
+      this.counted(page);
+      // None came: the grid holds no more than those drawn.
+      if (!page.rows.length) this.total = this.rows.length;
     } catch (e) {
       this.callbacks.onError?.(e);
     } finally {
       this.next = null;
       this.showEnd();
     }
-    // Still in view (a tall window): the next ones too.
-    if (this.rows.length < this.total && this.endInView()) this.loadNext();
+    this.followOn();
   }
 
-  endInView() {
+  // The count a page of rows came with: below the table and in the footer.
+  counted(page) {
+    this.total = page.total;
+    this.more = page.more === true;
+    this.showEnd();
+    this.callbacks.onTotal?.(page.total, this.more);
+  }
+
+  // The table's end still in view (a tall window): the next rows too.
+  followOn() {
     const box = this.end.getBoundingClientRect();
-    return this.end.isConnected && box.top < window.innerHeight && box.bottom > 0;
+    const inView = this.end.isConnected && box.top < window.innerHeight && box.bottom > 0;
+    if (this.rows.length < this.total && inView) this.loadNext();
   }
 
   // Below the table, what is drawn of how many.
