@@ -135,7 +135,7 @@ struct Opening {
 // (the service hands out the rows it kept), and one after an item changed
 // (the service reads that item and puts it in its place among the rows it
 // kept).
-Opening g_first, g_again, g_changed;
+Opening g_first, g_again, g_changed, g_partner;
 double g_bareSeconds = 0;
 // The same in processor time of the whole process, fairer on a loaded machine.
 double g_bareCpu = 0;
@@ -162,13 +162,24 @@ bool resetPeak() {
 }
 
 // How the list is found when it is opened.
-enum class Before { Nothing, Unchanged, AnItemChanged };
+enum class Before { Nothing, Unchanged, AnItemChanged, APartnerSaved };
 
 // An item's name changed by another program, as a colleague saves it.
 void changeAnItem(int n) {
     auto db = pelta::bll::openDatabase(databasePath());
     auto st = db->prepare("UPDATE nom_items SET Name = ?1 WHERE Code = '0500000'");
     st->bindText(1, "Сирене бяло, кутия " + std::to_string(n));
+    st->step();
+}
+
+// A partner saved by a colleague with its name as it was (its address
+// edited): the form writes every column back.
+void saveAPartner(int n) {
+    auto db = pelta::bll::openDatabase(databasePath());
+    auto st = db->prepare(
+        "UPDATE nom_contragents SET Name = Name, Address = ?1 WHERE Code = "
+        "(SELECT MIN(Code) FROM nom_contragents)");
+    st->bindText(1, "ул. Дунав " + std::to_string(n));
     st->step();
 }
 
@@ -185,6 +196,7 @@ void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
         state.PauseTiming();
         if (before == Before::Nothing) pelta::bll::forgetKeptLists(databasePath());
         if (before == Before::AnItemChanged) changeAnItem(n);
+        if (before == Before::APartnerSaved) saveAPartner(n);
         resetPeak();
         state.ResumeTiming();
         std::atomic<bool> opened{false};
@@ -238,6 +250,12 @@ void BM_OpenItemsListAgainUnchanged(benchmark::State& state) {
 // The list was read before, and an item has changed since.
 void BM_OpenItemsListAfterAnItemChanged(benchmark::State& state) {
     OpenItemsList(state, Before::AnItemChanged, g_changed);
+}
+
+// The list was read before, and a partner it names has been saved since,
+// with its name as it was.
+void BM_OpenItemsListAfterAPartnerSaved(benchmark::State& state) {
+    OpenItemsList(state, Before::APartnerSaved, g_partner);
 }
 
 // SQLite stepping every column of every row of `statements`, by its kind.
@@ -403,6 +421,7 @@ BENCHMARK(BM_BareSqliteListAndEveryItemSet)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_OpenItemsList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAgainUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAfterAnItemChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenItemsListAfterAPartnerSaved)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QuickFindCode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindWeightBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -444,6 +463,7 @@ int main(int argc, char** argv) {
     report("opening the list", g_first);
     report("opening it again, unchanged", g_again);
     report("opening it after an item changed", g_changed);
+    report("opening it after a partner was saved", g_partner);
     openOnce().reset();
     benchmark::Shutdown();
     return 0;

@@ -100,6 +100,8 @@ constexpr Migration kMigrations[] = {
      kMigrationRevisionRows},
     {37, "revisions of the price lists' rows, so that a large one is read in two parts at once",
      kMigrationRevisionsPrices},
+    {38, "revisions of the items list: only a change of a name or code it shows reads it again",
+     kMigrationRevisionsShown},
 };
 
 // sys_migrations exists: migrate() creates it first.

@@ -138,6 +138,53 @@ inline constexpr const char* kMigrationRevisionRows =
     PELTA_CHANGED_NAME(nom_contragents, "ItemsList")         //
     PELTA_CHANGED_NAME(nom_finstruct, "ItemsList");
 
+// What the items list shows of the rows it refers to is one column of each
+// (a name, a measure's code): only a change of that column's value changes
+// the list. A row added shows in no item until an item (logged by its key)
+// points at it, and saving a row with that column as it was (a partner's
+// address edited) leaves the list as it was, so neither makes the list be
+// read whole again. A deleted row still does.
+#define PELTA_DROP_TRIGGER(name) \
+    "-- (file databases only)\n" \
+    "DROP TRIGGER IF EXISTS " name ";\n"
+#define PELTA_SHOWN_ONLY(table, column, list)                                                      \
+    PELTA_DROP_TRIGGER("tr_" #table "_revision_INSERT")                                            \
+    PELTA_DROP_TRIGGER("tr_" #table "_changes_INSERT")                                             \
+    PELTA_DROP_TRIGGER("tr_" #table "_revision_UPDATE")                                            \
+    PELTA_DROP_TRIGGER("tr_" #table "_changes_UPDATE")                                             \
+    PELTA_DROP_TRIGGER("tr_" #table "_revision_name")                                              \
+    PELTA_DROP_TRIGGER("tr_" #table "_changes_NAME")                                               \
+    "-- (file databases only)\n"                                                                   \
+    "CREATE TRIGGER tr_" #table "_shown AFTER UPDATE OF " column " ON " #table " WHEN OLD." column \
+    " IS NOT NEW." column                                                                          \
+    " BEGIN\n"                                                                                     \
+    "    UPDATE sys_revisions SET Revision = random() WHERE Name = '" list                         \
+    "';\n"                                                                                         \
+    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('" list                               \
+    "', NULL);\n"                                                                                  \
+    "END;\n"
+inline constexpr const char* kMigrationRevisionsShown =
+    PELTA_SHOWN_ONLY(nom_itemtypes, "Name", "ItemsList")    //
+    PELTA_SHOWN_ONLY(nom_dimvalues, "Name", "ItemsList")    //
+    PELTA_SHOWN_ONLY(nom_measures, "Code", "ItemsList")     //
+    PELTA_SHOWN_ONLY(nom_costcenters, "Name", "ItemsList")  //
+    PELTA_SHOWN_ONLY(nom_mediafiles, "Name", "ItemsList")   //
+    PELTA_SHOWN_ONLY(nom_stores, "Name", "ItemsList")       //
+    PELTA_SHOWN_ONLY(nom_contragents, "Name", "ItemsList")  //
+    PELTA_SHOWN_ONLY(nom_finstruct, "Name", "ItemsList")    //
+    // An item's name shows in the rows of the items transformed into it and
+    // of its variants: only when it is another name.
+    PELTA_DROP_TRIGGER("tr_nom_items_changes_referred")  //
+    "-- (file databases only)\n"
+    "CREATE TRIGGER tr_nom_items_changes_referred AFTER UPDATE OF Name ON nom_items\n"
+    "WHEN OLD.Name IS NOT NEW.Name\n"
+    "    AND (EXISTS (SELECT 1 FROM nom_items r WHERE r.SecItm_ID = NEW.ID)\n"
+    "    OR EXISTS (SELECT 1 FROM nom_items r WHERE r.VariantParentItm_ID = NEW.ID)) BEGIN\n"
+    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('ItemsList', NULL);\n"
+    "END;\n";
+
+#undef PELTA_SHOWN_ONLY
+#undef PELTA_DROP_TRIGGER
 #undef PELTA_CHANGED_NAME
 #undef PELTA_CHANGED_ALL3
 #undef PELTA_CHANGED_ALL

@@ -318,6 +318,84 @@ TEST_F(ItemsBllTest, EveryColumnOfTheListShowsWhatTheItemHolds) {
     EXPECT_EQ(listRevision(), read);
 }
 
+// What the list shows of the rows it points at is a name or a code: a row
+// added, or saved with that as it was (a partner's address edited, a
+// measure's long name), leaves the rows kept to be handed out again, while
+// a store renamed or a measure given another code shows at once.
+TEST_F(ItemsBllTest, OnlyANameOrCodeTheListShowsMakesItReadAgain) {
+    if (admin_->database().onServer()) GTEST_SKIP() << "a server database keeps no lists";
+    auto other = pelta::bll::openDatabase(path_);
+    auto rows = wholeList();
+    ASSERT_TRUE(rows->find("Code = '0000002'"));
+    const std::string measure = rows->value("DefMeasureCode").toString();
+    const std::string read = listRevision();
+    auto wholeReads = [&] {
+        return scalar("SELECT COUNT(*) FROM sys_revisionrows WHERE Row_ID IS NULL").toLong();
+    };
+    const long before = wholeReads();
+
+    const std::string producer =
+        scalar("SELECT ID FROM nom_contragents ORDER BY Code LIMIT 1").toString();
+    other->execute("UPDATE nom_items SET ProducerCg_ID = '" + producer +
+                   "', CgStore_ID = (SELECT ID FROM nom_stores ORDER BY Code LIMIT 1), "
+                   "SecItm_ID = (SELECT ID FROM nom_items WHERE Code = '0000003') "
+                   "WHERE Code = '0000002'");
+    // The item it is transformed into saved with its name as it was: that
+    // item's own row is read again, the list is not read whole.
+    other->execute(
+        "UPDATE nom_items SET Name = Name, Note = 'без промяна в името' WHERE Code = '0000003'");
+    const std::string keyed = listRevision();
+    EXPECT_NE(keyed, read) << "the items themselves changed";
+    // Saved as a form saves: every column written back, the name as it was.
+    other->execute(
+        "UPDATE nom_contragents SET Name = Name, Address = 'гр. Русе, ул. Дунав 5' "
+        "WHERE ID = '" +
+        producer + "'");
+    other->execute("UPDATE nom_stores SET Name = Name, Code = Code");
+    other->execute(
+        "UPDATE nom_measures SET Name = 'Комплект от части', Code = Code WHERE ID = "
+        "(SELECT Measure_ID FROM nom_items WHERE Code = '0000002')");
+    // Rows added that no item points at yet.
+    other->execute(
+        "INSERT INTO nom_measures (ID, Code, Name) VALUES "
+        "('{7D3F1C83-2E77-4A83-9E3C-5B2F4C8D9E01}', 'пал.', 'Палет')");
+    other->execute(
+        "INSERT INTO nom_itemtypes (ID, Name) VALUES "
+        "('{7D3F1C83-2E77-4A83-9E3C-5B2F4C8D9E02}', 'Опаковка')");
+    other->execute(
+        "INSERT INTO nom_dimvalues (ID, Dimension_ID, DimList_ID, Name, FullName, IsActive) "
+        "SELECT '{7D3F1C83-2E77-4A83-9E3C-5B2F4C8D9E03}', Dimension_ID, DimList_ID, "
+        "'Нова група', 'Нова група', 1 FROM nom_dimvalues LIMIT 1");
+    other->execute(
+        "INSERT INTO nom_costcenters (ID, Type, Code, Name) VALUES "
+        "('{7D3F1C83-2E77-4A83-9E3C-5B2F4C8D9E04}', 1, 'ЦС-9', 'Обект Варна')");
+    other->execute(
+        "INSERT INTO nom_mediafiles (ID, Name, StoredName, Size, ContentType, Checksum) VALUES "
+        "('{7D3F1C83-2E77-4A83-9E3C-5B2F4C8D9E05}', 'снимка.png', 'x1.png', 3, 'image/png', "
+        "'abc')");
+    EXPECT_EQ(listRevision(), keyed);
+    EXPECT_EQ(wholeReads(), before);
+    rows = wholeList();
+    ASSERT_TRUE(rows->find("Code = '0000002'"));
+    EXPECT_EQ(rows->value("DefMeasureCode").toString(), measure);
+    const std::string store = rows->value("CgStoreName").toString();
+    EXPECT_FALSE(store.empty());
+
+    // Another name or code than it was.
+    other->execute("UPDATE nom_stores SET Name = 'Склад Север' WHERE Name = '" + store + "'");
+    EXPECT_NE(listRevision(), keyed);
+    EXPECT_EQ(wholeReads(), before + 1);
+    rows = wholeList();
+    ASSERT_TRUE(rows->find("Code = '0000002'"));
+    EXPECT_EQ(rows->value("CgStoreName").toString(), "Склад Север");
+    other->execute(
+        "UPDATE nom_measures SET Code = 'компл.' WHERE ID = "
+        "(SELECT Measure_ID FROM nom_items WHERE Code = '0000002')");
+    rows = wholeList();
+    ASSERT_TRUE(rows->find("Code = '0000002'"));
+    EXPECT_EQ(rows->value("DefMeasureCode").toString(), "компл.");
+}
+
 // Where no file can be written beside the database, the list is kept in
 // memory: still handed out while unchanged, and read again once changed.
 TEST_F(ItemsBllTest, AListThatCannotBeKeptInAFileIsKeptInMemory) {
