@@ -19,50 +19,109 @@ namespace {
 constexpr char kItemsScreen[] = "ctxItems";
 constexpr char kSep = '\x7F';
 
+// What the list shows of the rows an item points at: a name (a measure's
+// code) read by a join, or, when the whole list is read, looked up once per
+// key (these tables are small beside the items).
+struct ShownName {
+    const char* field;   // the list's field
+    const char* value;   // the joined value
+    const char* key;     // the item's column that points at the row
+    const char* join;    // the join that gives the value
+    const char* lookup;  // the value of one key
+};
+constexpr ShownName kShownNames[] = {
+    {"ItemTypeName", "t.Name", "i.ItmType_ID", "LEFT JOIN nom_itemtypes t ON t.ID = i.ItmType_ID",
+     "SELECT Name FROM nom_itemtypes WHERE ID = ?1"},
+    {"DimValueName", "v.Name", "i.DimValue_ID", "LEFT JOIN nom_dimvalues v ON v.ID = i.DimValue_ID",
+     "SELECT Name FROM nom_dimvalues WHERE ID = ?1"},
+    {"DefMeasureCode", "m.Code", "i.Measure_ID", "LEFT JOIN nom_measures m ON m.ID = i.Measure_ID",
+     "SELECT Code FROM nom_measures WHERE ID = ?1"},
+    {"SecMeasureCode", "sm.Code", "i.SecMeasure_ID",
+     "LEFT JOIN nom_measures sm ON sm.ID = i.SecMeasure_ID",
+     "SELECT Code FROM nom_measures WHERE ID = ?1"},
+    {"ProjectName", "cc.Name", "i.ProjectCC_ID",
+     "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID",
+     "SELECT Name FROM nom_costcenters WHERE ID = ?1"},
+    {"CgStoreName", "st.Name", "i.CgStore_ID", "LEFT JOIN nom_stores st ON st.ID = i.CgStore_ID",
+     "SELECT Name FROM nom_stores WHERE ID = ?1"},
+    {"ProducerCgName", "pc.Name", "i.ProducerCg_ID",
+     "LEFT JOIN nom_contragents pc ON pc.ID = i.ProducerCg_ID",
+     "SELECT Name FROM nom_contragents WHERE ID = ?1"},
+    {"ImporterCgName", "ic.Name", "i.ImporterCg_ID",
+     "LEFT JOIN nom_contragents ic ON ic.ID = i.ImporterCg_ID",
+     "SELECT Name FROM nom_contragents WHERE ID = ?1"},
+    {"StructureName", "cs.Name", "i.CcStruct_ID",
+     "LEFT JOIN nom_costcenters cs ON cs.ID = i.CcStruct_ID",
+     "SELECT Name FROM nom_costcenters WHERE ID = ?1"},
+    {"OtherName", "co.Name", "i.CcOther_ID", "LEFT JOIN nom_costcenters co ON co.ID = i.CcOther_ID",
+     "SELECT Name FROM nom_costcenters WHERE ID = ?1"},
+    {"FinStructName", "fs.Name", "i.FinStruct_ID",
+     "LEFT JOIN nom_finstruct fs ON fs.ID = i.FinStruct_ID",
+     "SELECT Name FROM nom_finstruct WHERE ID = ?1"},
+};
+
 // The list: every item with the names of what it refers to, every field a
 // column of the list shows. The code lists are kept on the item (see
 // refreshItemCodeLists). A field most items leave empty costs the list
 // nothing per row; the thumbnails of the attachments stay with the detail
-// form, which shows them.
+// form, which shows them. `lookedUp`: the keys in the names' places, for
+// the names to be looked up (kWholeNames).
+std::string itemsSelect(bool lookedUp) {
+    std::string sql;
+    auto name = [&](std::string_view field) {
+        for (const ShownName& n : kShownNames)
+            if (field == n.field) return std::string(lookedUp ? n.key : n.value) + " AS " + n.field;
+        return std::string(field);
+    };
+    sql +=
+        "SELECT i.ID, i.Code, i.Name, i.Name2, i.BarCodes, i.BarPrefixes, i.BarMeasures, "
+        "i.SupplCodes, i.SupplMeasures, i.Categories, i.ItmType_ID, " +
+        name("ItemTypeName") + ", " + name("DimValueName") + ", i.DefCurrency_ID, i.Measure_ID, " +
+        name("DefMeasureCode") + ", " + name("SecMeasureCode") +
+        ", i.IsVat, i.IsVatAllowed, i.Vat, i.BomCount, " + name("ProjectName") +
+        ", i.IsActive, i.Note, i.CD, i.LD, " + name("CgStoreName") +
+        ", i.IsRatePrice, i.RatePrice, "
+        // The item's values of the dimensions other than its group.
+        "(SELECT group_concat(dv.Name, '; ') FROM nom_itemsdimvalues d "
+        "JOIN nom_dimvalues dv ON dv.ID = d.ListValue_ID WHERE d.Itm_ID = i.ID) AS "
+        "FltCategories, "
+        "si.Name AS SecItmName, i.MinOrderQuo, i.WeightBruto, i.WeightNeto, i.VatPriceScale, "
+        "i.Excise, i.DutyTariffPrc, i.DutyTariffCode, i.Priority, i.Intrastat, "
+        "i.WarrantyPeriod || CASE i.WarrantyMeasure WHEN 1 THEN ' дни' ELSE ' месеца' END "
+        "AS WarrantyPeriodText, "
+        "i.LifePeriod || CASE i.LifeMeasure WHEN 1 THEN ' дни' ELSE ' месеца' END AS "
+        "LifePeriodText, " +
+        name("ProducerCgName") + ", " + name("ImporterCgName") +
+        ", i.OperatingDetails, i.IsDma, i.IsAccPr, i.IsAccQuo, "
+        "(SELECT COUNT(*) FROM nom_itemsattachments a WHERE a.Itm_ID = i.ID) AS "
+        "NumAttachments, "
+        "i.Permit, i.Concentration, i.MarginalPriceVat, i.PriceGroup, i.Shelves, "
+        "vp.Name AS VariantParentItmName, " +
+        name("StructureName") + ", " + name("OtherName") + ", " + name("FinStructName") +
+        ", i.CU, i.LU, i.NoteRtf FROM nom_items i";
+    for (const ShownName& n : kShownNames)
+        if (!lookedUp) sql += std::string(" ") + n.join;
+    // Items point at items too, as many as there are items: joined.
+    return sql +
+           " LEFT JOIN nom_items si ON si.ID = i.SecItm_ID"
+           " LEFT JOIN nom_items vp ON vp.ID = i.VariantParentItm_ID";
+}
+
 const ListDef kItemsList{
-    "SELECT i.ID, i.Code, i.Name, i.Name2, i.BarCodes, i.BarPrefixes, i.BarMeasures, "
-    "i.SupplCodes, i.SupplMeasures, i.Categories, i.ItmType_ID, t.Name AS ItemTypeName, "
-    "v.Name AS DimValueName, i.DefCurrency_ID, i.Measure_ID, m.Code AS DefMeasureCode, "
-    "sm.Code AS SecMeasureCode, i.IsVat, i.IsVatAllowed, i.Vat, i.BomCount, "
-    "cc.Name AS ProjectName, i.IsActive, i.Note, i.CD, i.LD, "
-    "st.Name AS CgStoreName, i.IsRatePrice, i.RatePrice, "
-    // The item's values of the dimensions other than its group.
-    "(SELECT group_concat(dv.Name, '; ') FROM nom_itemsdimvalues d "
-    "JOIN nom_dimvalues dv ON dv.ID = d.ListValue_ID WHERE d.Itm_ID = i.ID) AS FltCategories, "
-    "si.Name AS SecItmName, i.MinOrderQuo, i.WeightBruto, i.WeightNeto, i.VatPriceScale, "
-    "i.Excise, i.DutyTariffPrc, i.DutyTariffCode, i.Priority, i.Intrastat, "
-    "i.WarrantyPeriod || CASE i.WarrantyMeasure WHEN 1 THEN ' дни' ELSE ' месеца' END "
-    "AS WarrantyPeriodText, "
-    "i.LifePeriod || CASE i.LifeMeasure WHEN 1 THEN ' дни' ELSE ' месеца' END AS LifePeriodText, "
-    "pc.Name AS ProducerCgName, ic.Name AS ImporterCgName, i.OperatingDetails, i.IsDma, "
-    "i.IsAccPr, i.IsAccQuo, "
-    "(SELECT COUNT(*) FROM nom_itemsattachments a WHERE a.Itm_ID = i.ID) AS NumAttachments, "
-    "i.Permit, i.Concentration, i.MarginalPriceVat, i.PriceGroup, i.Shelves, "
-    "vp.Name AS VariantParentItmName, cs.Name AS StructureName, co.Name AS OtherName, "
-    "fs.Name AS FinStructName, i.CU, i.LU, i.NoteRtf "
-    "FROM nom_items i "
-    "LEFT JOIN nom_itemtypes t ON t.ID = i.ItmType_ID "
-    "LEFT JOIN nom_dimvalues v ON v.ID = i.DimValue_ID "
-    "LEFT JOIN nom_measures m ON m.ID = i.Measure_ID "
-    "LEFT JOIN nom_measures sm ON sm.ID = i.SecMeasure_ID "
-    "LEFT JOIN nom_costcenters cc ON cc.ID = i.ProjectCC_ID "
-    "LEFT JOIN nom_stores st ON st.ID = i.CgStore_ID "
-    "LEFT JOIN nom_items si ON si.ID = i.SecItm_ID "
-    "LEFT JOIN nom_contragents pc ON pc.ID = i.ProducerCg_ID "
-    "LEFT JOIN nom_contragents ic ON ic.ID = i.ImporterCg_ID "
-    "LEFT JOIN nom_items vp ON vp.ID = i.VariantParentItm_ID "
-    "LEFT JOIN nom_costcenters cs ON cs.ID = i.CcStruct_ID "
-    "LEFT JOIN nom_costcenters co ON co.ID = i.CcOther_ID "
-    "LEFT JOIN nom_finstruct fs ON fs.ID = i.FinStruct_ID",
+    itemsSelect(false),
     "i.ID",
     "i.Code",
     {field("FltCategories", FieldType::Text), field("WarrantyPeriodText", FieldType::Text),
      field("LifePeriodText", FieldType::Text), field("NumAttachments", FieldType::Long)}};
+
+// The whole list read at once: the names looked up.
+const std::string kItemsWholeSelect = itemsSelect(true);
+const std::vector<NameLookup> kWholeNames = [] {
+    std::vector<NameLookup> out;
+    for (const ShownName& n : kShownNames)
+        out.push_back({n.field, n.lookup});
+    return out;
+}();
 
 // The list's order: by code, which is the items' own; a million items are
 // read in two parts at once.
@@ -267,6 +326,8 @@ void getNomItems(OperationContext& ctx) {
         }
         std::string sql = kItemsList.select;
         sql.insert(sql.find(" FROM nom_items i"), columns);
+        std::string whole = kItemsWholeSelect;
+        whole.insert(whole.find(" FROM nom_items i"), columns);
         // The whole list is kept between readings; a filtered one is not,
         // so that it does not push the whole one out.
         // A screen that shows the whole list may ask for its first rows
@@ -284,7 +345,7 @@ void getNomItems(OperationContext& ctx) {
         } else if (!filter && wants(ctx, "List")) {
             ctx.response.writeProperty(
                 "List", Variant(ObjectRef(keptListRows(ctx.db, "ItemsList", sql, kItemsListOrder,
-                                                       dims, shapes))));
+                                                       dims, shapes, {whole, kWholeNames}))));
         } else {
             // The filter's values join the parameters first.
             sql += where();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -299,10 +300,36 @@ struct SideValues {
     }
 };
 
+// A column written as the names its keys are looked up to, each key looked
+// up once; keys of few values come row after row and the last one is kept
+// at hand.
+struct NamesOf {
+    size_t column;
+    std::unique_ptr<Statement> st;
+    std::unordered_map<std::string, std::optional<std::string>, KeyHash, std::equal_to<>> found;
+    std::string lastKey;
+    const std::optional<std::string>* last = nullptr;
+
+    const std::optional<std::string>& of(std::string_view key) {
+        if (last && key == lastKey) return *last;
+        auto it = found.find(key);
+        if (it == found.end()) {
+            st->reset();
+            st->bindText(1, key);
+            std::optional<std::string> name;
+            if (st->step() && !st->isNull(0)) name.emplace(st->text(0));
+            it = found.emplace(std::string(key), std::move(name)).first;
+        }
+        lastKey.assign(key);
+        last = &it->second;
+        return *last;
+    }
+};
+
 Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const Variant> params,
                            std::span<const FieldDef> fields, std::span<const SideColumns> sides,
                            std::span<const std::string_view> orderBy, bool merge, size_t rows,
-                           const Part* part = nullptr) {
+                           std::span<const NameLookup> names, const Part* part = nullptr) {
     std::vector<Variant> bound(params.begin(), params.end());
     const std::string text = part ? bounded(sql, bound, *part, part->column) : std::string(sql);
     auto st = prepareBound(db, text, bound);
@@ -326,6 +353,23 @@ Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const V
             defs.push_back(field(st->columnName(c).c_str(), FieldType::Text));
             types.emplace_back();
         }
+    }
+    // Columns of names looked up, of the type of the name.
+    std::vector<NamesOf> lookups;
+    std::vector<int> lookedUp(static_cast<size_t>(n), -1);
+    for (const NameLookup& name : names) {
+        const auto c = static_cast<size_t>(columnNamed(defs, name.field));
+        auto named = db.prepare(name.sql);
+        auto shape = resultShape(*named, 0, {});
+        if (!shape ||
+            (shape->type.field != FieldType::Text && shape->type.field != FieldType::LongText))
+            raise(errc::InvalidProcedureCall, "The names of " + defs[c].name + " are not texts",
+                  "Database");
+        shape->field.name = defs[c].name;
+        defs[c] = std::move(shape->field);
+        types[c] = shape->type;
+        lookedUp[c] = static_cast<int>(lookups.size());
+        lookups.push_back({c, std::move(named), {}, {}, nullptr});
     }
     // The sides filling each column, the last first: which side, and the
     // value's place there.
@@ -361,6 +405,16 @@ Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const V
         }
         for (int c = 0; c < n; ++c) {
             const auto i = static_cast<size_t>(c);
+            if (lookedUp[i] >= 0) {
+                const std::optional<std::string>* name = nullptr;
+                if (!st->isNull(c))
+                    name = &lookups[static_cast<size_t>(lookedUp[i])].of(st->text(c));
+                if (name && *name)
+                    out.appendText(i, **name);
+                else
+                    out.appendNull(i);
+                continue;
+            }
             const SideValues* from = nullptr;
             int value = 0;
             for (const auto& [s, v] : filledBy[i]) {
@@ -395,11 +449,12 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
                                      std::span<const Variant> params,
                                      std::span<const FieldDef> fields,
                                      std::span<const SideColumns> sides,
-                                     std::span<const std::string_view> orderBy, size_t rows) {
+                                     std::span<const std::string_view> orderBy, size_t rows,
+                                     std::span<const NameLookup> names) {
     try {
-        return readRows(db, sql, params, fields, sides, orderBy, true, rows);
+        return readRows(db, sql, params, fields, sides, orderBy, true, rows, names);
     } catch (const OutOfOrder&) {
-        return readRows(db, sql, params, fields, sides, orderBy, false, rows);
+        return readRows(db, sql, params, fields, sides, orderBy, false, rows, names);
     }
 }
 
@@ -413,27 +468,25 @@ Ref<ColumnarRows> ColumnarRows::readOf(Database& db, std::string_view column,
         raise(errc::InvalidProcedureCall, "No keys to read the rows of", "ColumnarRows");
     const Part part{column, nullptr, false, keys};
     try {
-        return readRows(db, sql, params, fields, sides, orderBy, true, keys.size(), &part);
+        return readRows(db, sql, params, fields, sides, orderBy, true, keys.size(), {}, &part);
     } catch (const OutOfOrder&) {
-        return readRows(db, sql, params, fields, sides, orderBy, false, keys.size(), &part);
+        return readRows(db, sql, params, fields, sides, orderBy, false, keys.size(), {}, &part);
     }
 }
 
-Ref<ColumnarRows> ColumnarRows::readInTwo(Database& db, Database& other, std::string_view column,
-                                          const Variant& middle, std::string_view sql,
-                                          std::span<const Variant> params,
-                                          std::span<const FieldDef> fields,
-                                          std::span<const SideColumns> sides,
-                                          std::span<const std::string_view> orderBy,
-                                          size_t expected, const std::function<void()>& meanwhile) {
+Ref<ColumnarRows> ColumnarRows::readInTwo(
+    Database& db, Database& other, std::string_view column, const Variant& middle,
+    std::string_view sql, std::span<const Variant> params, std::span<const FieldDef> fields,
+    std::span<const SideColumns> sides, std::span<const std::string_view> orderBy, size_t expected,
+    const std::function<void()>& meanwhile, std::span<const NameLookup> names) {
     auto readPart = [&](Database& on, bool upper) {
         const Part part{column, &middle, upper};
         // The first part takes the second's rows after its own.
         const size_t room = upper ? expected - expected / 2 : expected;
         try {
-            return readRows(on, sql, params, fields, sides, {}, true, room, &part);
+            return readRows(on, sql, params, fields, sides, {}, true, room, names, &part);
         } catch (const OutOfOrder&) {
-            return readRows(on, sql, params, fields, sides, {}, false, room, &part);
+            return readRows(on, sql, params, fields, sides, {}, false, room, names, &part);
         }
     };
     Ref<ColumnarRows> later;

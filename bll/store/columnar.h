@@ -39,6 +39,16 @@ struct SideColumns {
     std::string_view range = {};
 };
 
+// A column of the rows that holds, in the statement, the key of a row of a
+// small reference table (a type, a measure, a partner) and is written as
+// what `sql` (one bound parameter, the key) answers of that row: its name,
+// looked up once per key instead of joined for every row. The column takes
+// the type `sql` declares; a key of no row gives Null, as a LEFT JOIN does.
+struct NameLookup {
+    std::string_view field;
+    std::string_view sql;
+};
+
 class ColumnarRows final : public Persistable {
 public:
     // Runs `sql` with `params` bound by position. Field types as readRecordset
@@ -51,7 +61,8 @@ public:
                                   std::span<const Variant> params = {},
                                   std::span<const FieldDef> fields = {},
                                   std::span<const SideColumns> sides = {},
-                                  std::span<const std::string_view> orderBy = {}, size_t rows = 0);
+                                  std::span<const std::string_view> orderBy = {}, size_t rows = 0,
+                                  std::span<const NameLookup> names = {});
     // As read, on two connections at once: the rows whose `column` (an
     // expression of `sql`'s rows) is before `middle` on `db`, the others on
     // `other` on a thread of its own, each part with its sides bounded alike
@@ -60,14 +71,12 @@ public:
     // in an ORDER BY; `column` is never Null; `other` sees the same data as
     // `db`. `meanwhile`, when given, is called on this thread once the first
     // part is read, while the second may still be: another read on `db`.
-    static Ref<ColumnarRows> readInTwo(Database& db, Database& other, std::string_view column,
-                                       const Variant& middle, std::string_view sql,
-                                       std::span<const Variant> params = {},
-                                       std::span<const FieldDef> fields = {},
-                                       std::span<const SideColumns> sides = {},
-                                       std::span<const std::string_view> orderBy = {},
-                                       size_t expected = 0,
-                                       const std::function<void()>& meanwhile = {});
+    static Ref<ColumnarRows> readInTwo(
+        Database& db, Database& other, std::string_view column, const Variant& middle,
+        std::string_view sql, std::span<const Variant> params = {},
+        std::span<const FieldDef> fields = {}, std::span<const SideColumns> sides = {},
+        std::span<const std::string_view> orderBy = {}, size_t expected = 0,
+        const std::function<void()>& meanwhile = {}, std::span<const NameLookup> names = {});
     // As read, of the rows whose `column` is one of `keys` only, each side of
     // a range (SideColumns::range) bounded alike: a few products' rows out of
     // a large list, with what they are formed on.

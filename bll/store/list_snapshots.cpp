@@ -284,12 +284,16 @@ private:
 
 // A large list read afresh: its first half on `db`, its second at the same
 // time on a connection of its own, where both see the list at its revision;
-// else all of it on `db`.
-// `sql` is `select` in its order.
-Ref<ColumnarRows> readAfresh(Database& db, std::string_view list, const std::string& sql,
+// else all of it on `db`. `select` is the list's statement, or the cheaper
+// one of `cheaper`.
+Ref<ColumnarRows> readAfresh(Database& db, std::string_view list, std::string_view select,
                              const ListOrder& order, std::span<const Variant> params,
-                             std::span<const FieldDef> fields) {
-    auto whole = [&] { return ColumnarRows::read(db, sql, params, fields); };
+                             std::span<const FieldDef> fields, const WholeRead& cheaper) {
+    const std::string sql = std::string(cheaper.select.empty() ? select : cheaper.select) +
+                            " ORDER BY " + std::string(order.orderBy);
+    auto whole = [&] {
+        return ColumnarRows::read(db, sql, params, fields, {}, {}, 0, cheaper.names);
+    };
     auto count = db.prepare("SELECT COUNT(*) FROM " + std::string(order.table));
     if (!count->step() || count->int64(0) < static_cast<int64_t>(order.partsFrom)) return whole();
     auto middle =
@@ -302,7 +306,8 @@ Ref<ColumnarRows> readAfresh(Database& db, std::string_view list, const std::str
     const std::string_view lists[] = {list};
     auto other = openAlike(db, lists);
     if (!other) return whole();
-    return ColumnarRows::readInTwo(db, *other, order.orderBy, at, sql, params, fields);
+    return ColumnarRows::readInTwo(db, *other, order.orderBy, at, sql, params, fields, {}, {}, 0,
+                                   {}, cheaper.names);
 }
 
 // Rows a kept list reads again by themselves, at most: past them the list
@@ -404,7 +409,7 @@ std::shared_ptr<Database> openAlike(Database& db, std::span<const std::string_vi
 
 Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view select,
                               const ListOrder& order, std::span<const Variant> params,
-                              std::span<const FieldDef> fields) {
+                              std::span<const FieldDef> fields, const WholeRead& whole) {
     const std::string sql = std::string(select) + " ORDER BY " + std::string(order.orderBy);
     const std::string database = db.filePath();
     if (database.empty()) return ColumnarRows::read(db, sql, params, fields);
@@ -445,7 +450,7 @@ Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_v
         }
         earlier.reset();
     }
-    if (!rows) rows = readAfresh(db, list, sql, order, params, fields);
+    if (!rows) rows = readAfresh(db, list, select, order, params, fields, whole);
     return makeRef<RowsToKeep>(std::move(rows), std::move(key), *revision, logged, file,
                                std::string(list));
 }

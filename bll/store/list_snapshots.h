@@ -20,6 +20,7 @@
 #include <span>
 #include <string_view>
 
+#include "bll/store/columnar.h"
 #include "bll/store/database.h"
 #include "platform/automation/object.h"
 #include "platform/data/bytes.h"
@@ -42,14 +43,23 @@ struct ListOrder {
     size_t partsFrom = 50000;
 };
 
+// The same rows as a list's statement, read whole at less cost: `select`
+// gives, in place of each name of a small reference table the list joins,
+// the key it is looked up by in `names` (ColumnarRows NameLookup).
+struct WholeRead {
+    std::string_view select;
+    std::span<const NameLookup> names;
+};
+
 // The rows of `select` (no WHERE or ORDER BY of its own) in `order`, read
 // as ColumnarRows::read with `params` and `fields` does, as a recordset's
 // byte form to write into a bag: those kept for the same statement at the
-// current revision of `list`, or read and kept. Read each time from a
-// server's database, or when `list` has no revision.
+// current revision of `list`, or read and kept (by `whole` when given, of
+// the same parameters). Read each time from a server's database, or when
+// `list` has no revision.
 Ref<Persistable> keptListRows(Database& db, std::string_view list, std::string_view select,
                               const ListOrder& order, std::span<const Variant> params = {},
-                              std::span<const FieldDef> fields = {});
+                              std::span<const FieldDef> fields = {}, const WholeRead& whole = {});
 
 // A second connection to the database file of `db`, in a transaction that
 // sees the data as `db` does for the revisions of `lists`, for a large read

@@ -288,6 +288,50 @@ TEST_F(ItemsBllTest, EveryColumnOfTheListShowsWhatTheItemHolds) {
         EXPECT_EQ(text(field), "<null>") << field;
     EXPECT_EQ(rows->value("NumAttachments").toLong(), 0);
 
+    // The whole list looks up the names once per key; its first rows, read
+    // by themselves, join them: the same fields, of the same types, and the
+    // same values. A direction that is no longer there names nothing, and
+    // items of other types and measures come one after another.
+    other->execute(
+        "UPDATE nom_items SET FinStruct_ID = '{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D0F}' "
+        "WHERE Code = '0000005'");
+    other->execute(
+        "UPDATE nom_items SET ItmType_ID = (SELECT ID FROM nom_itemtypes ORDER BY Name DESC "
+        "LIMIT 1), Measure_ID = (SELECT ID FROM nom_measures ORDER BY Code DESC LIMIT 1) "
+        "WHERE Code IN ('0000006', '0000008')");
+    pelta::bll::forgetKeptLists(path_);
+    rows = wholeList();
+    pelta::PropertyBag firstRows;
+    firstRows.writeProperty("FetchDimensions", Variant(true));
+    firstRows.writeProperty("Sets", Variant("List"));
+    firstRows.writeProperty("First", Variant(1000));
+    auto joined = get(firstRows).rs("List");
+    ASSERT_EQ(joined->fieldCount(), rows->fieldCount());
+    ASSERT_EQ(joined->recordCount(), rows->recordCount());
+    for (size_t f = 0; f < rows->fieldCount(); ++f) {
+        const auto& a = rows->fieldDef(f);
+        const auto& b = joined->fieldDef(f);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.type, b.type) << a.name;
+        EXPECT_EQ(a.definedSize, b.definedSize) << a.name;
+    }
+    std::set<std::string> types, measures;
+    for (rows->moveFirst(), joined->moveFirst(); !rows->eof(); rows->moveNext(), joined->moveNext())
+        for (size_t f = 0; f < rows->fieldCount(); ++f) {
+            const Variant a = rows->value(f), b = joined->value(f);
+            EXPECT_EQ(a.isNull(), b.isNull()) << rows->fieldDef(f).name;
+            if (!a.isNull() && !b.isNull()) {
+                EXPECT_EQ(a.toString(), b.toString()) << rows->fieldDef(f).name;
+            }
+            if (rows->fieldDef(f).name == "ItemTypeName") types.insert(a.toString());
+            if (rows->fieldDef(f).name == "DefMeasureCode") measures.insert(a.toString());
+        }
+    EXPECT_GE(types.size(), 2u);
+    EXPECT_GE(measures.size(), 2u);
+    rows->moveFirst();
+    ASSERT_TRUE(rows->find("Code = '0000005'"));
+    EXPECT_EQ(text("FinStructName"), "<null>");
+
     // One row read by itself, as a saved item is shown again, has the
     // fields of the whole list.
     auto one = pelta::bll::readListRow(admin_->database(), *pelta::bll::findList("ctxItems"),
