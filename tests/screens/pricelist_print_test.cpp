@@ -39,6 +39,17 @@ constexpr const char* kStore = "{00000000-0000-4000-A000-00000000E001}";
 
 class PriceListPrintTest : public ScreenTest {
 protected:
+    // The screen closed as the shell closes it, so that none of it outlives
+    // the test.
+    void TearDown() override {
+        if (report) {
+            bool cancel = false;
+            report->QueryTerminate(cancel);
+            report->Terminate();
+            report.reset();
+        }
+        ScreenTest::TearDown();
+    }
     void SetUp() override {
         ScreenTest::SetUp();
         for (const char* sql : {
