@@ -42,12 +42,7 @@ protected:
     // The screen closed as the shell closes it, so that none of it outlives
     // the test.
     void TearDown() override {
-        if (report) {
-            bool cancel = false;
-            report->QueryTerminate(cancel);
-            report->Terminate();
-            report.reset();
-        }
+        closeScreen(report);
         ScreenTest::TearDown();
     }
     void SetUp() override {

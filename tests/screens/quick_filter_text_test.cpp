@@ -57,11 +57,7 @@ protected:
     }
 
     void TearDown() override {
-        if (list) {
-            bool cancel = false;
-            list->QueryTerminate(cancel);
-            list->Terminate();
-        }
+        closeScreen(list);
         quick.reset();
         list.reset();
         listObject.reset();

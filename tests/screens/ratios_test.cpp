@@ -25,11 +25,7 @@ protected:
     }
 
     void TearDown() override {
-        if (list) {
-            bool cancel = false;
-            list->QueryTerminate(cancel);
-            list->Terminate();
-        }
+        closeScreen(list);
         details.reset();
         list.reset();
         listObject.reset();

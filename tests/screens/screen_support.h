@@ -34,6 +34,17 @@ namespace screentest {
 namespace fs = std::filesystem;
 using namespace PeltaNom15;
 
+// Closes a screen as the shell does when its page goes (the person has gone,
+// so its question cannot keep it), so that none of it outlives the test.
+template <class Screen>
+void closeScreen(pelta::Ref<Screen>& screen) {
+    if (!screen) return;
+    bool cancel = false;
+    screen->QueryTerminate(cancel);
+    screen->Terminate();
+    screen.reset();
+}
+
 // Passes calls to the real service and counts them by operation, so that a
 // test can tell that a screen did not call the service at all.
 class CountingConnection final : public IBllConnection {
@@ -202,11 +213,7 @@ protected:
         ASSERT_TRUE(list->FormExtender()->Refresh());
     }
     void TearDown() override {
-        if (list) {
-            bool cancel = false;
-            list->QueryTerminate(cancel);
-            list->Terminate();
-        }
+        closeScreen(list);
         details.reset();
         list.reset();
         listObject.reset();
