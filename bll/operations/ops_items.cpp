@@ -99,8 +99,9 @@ std::string itemsSelect(bool lookedUp) {
         "vp.Name AS VariantParentItmName, " +
         name("StructureName") + ", " + name("OtherName") + ", " + name("FinStructName") +
         ", i.CU, i.LU, i.NoteRtf FROM nom_items i";
-    for (const ShownName& n : kShownNames)
-        if (!lookedUp) sql += std::string(" ") + n.join;
+    if (!lookedUp)
+        for (const ShownName& n : kShownNames)
+            sql += std::string(" ") + n.join;
     // Items point at items too, as many as there are items: joined.
     return sql +
            " LEFT JOIN nom_items si ON si.ID = i.SecItm_ID"
@@ -324,10 +325,11 @@ void getNomItems(OperationContext& ctx) {
                     param + ") AS " + name;
             shapes.push_back(field(name.c_str(), FieldType::Text));
         }
-        std::string sql = kItemsList.select;
-        sql.insert(sql.find(" FROM nom_items i"), columns);
-        std::string whole = kItemsWholeSelect;
-        whole.insert(whole.find(" FROM nom_items i"), columns);
+        auto withColumns = [&](std::string select) {
+            select.insert(select.find(" FROM nom_items i"), columns);
+            return select;
+        };
+        std::string sql = withColumns(kItemsList.select);
         // The whole list is kept between readings; a filtered one is not,
         // so that it does not push the whole one out.
         // A screen that shows the whole list may ask for its first rows
@@ -343,6 +345,7 @@ void getNomItems(OperationContext& ctx) {
                 ctx.response.writeProperty("More", Variant(true));
             ctx.response.writeProperty("List", Variant(ObjectRef(rows)));
         } else if (!filter && wants(ctx, "List")) {
+            const std::string whole = withColumns(kItemsWholeSelect);
             ctx.response.writeProperty(
                 "List", Variant(ObjectRef(keptListRows(ctx.db, "ItemsList", sql, kItemsListOrder,
                                                        dims, shapes, {whole, kWholeNames}))));

@@ -304,7 +304,6 @@ struct SideValues {
 // up once; keys of few values come row after row and the last one is kept
 // at hand.
 struct NamesOf {
-    size_t column;
     std::unique_ptr<Statement> st;
     std::unordered_map<std::string, std::optional<std::string>, KeyHash, std::equal_to<>> found;
     std::string lastKey;
@@ -329,7 +328,7 @@ struct NamesOf {
 Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const Variant> params,
                            std::span<const FieldDef> fields, std::span<const SideColumns> sides,
                            std::span<const std::string_view> orderBy, bool merge, size_t rows,
-                           std::span<const NameLookup> names, const Part* part = nullptr) {
+                           std::span<const NameLookup> names, const Part* part) {
     std::vector<Variant> bound(params.begin(), params.end());
     const std::string text = part ? bounded(sql, bound, *part, part->column) : std::string(sql);
     auto st = prepareBound(db, text, bound);
@@ -369,7 +368,7 @@ Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const V
         defs[c] = std::move(shape->field);
         types[c] = shape->type;
         lookedUp[c] = static_cast<int>(lookups.size());
-        lookups.push_back({c, std::move(named), {}, {}, nullptr});
+        lookups.push_back({std::move(named), {}, {}, nullptr});
     }
     // The sides filling each column, the last first: which side, and the
     // value's place there.
@@ -443,6 +442,20 @@ Ref<ColumnarRows> readRows(Database& db, std::string_view sql, std::span<const V
     return makeRef<ColumnarRows>(std::move(out));
 }
 
+// readRows with its ordered sides read along with the rows, or, when they
+// do not come in the rows' order, read again with every side kept whole.
+Ref<ColumnarRows> readRowsInOrder(Database& db, std::string_view sql,
+                                  std::span<const Variant> params, std::span<const FieldDef> fields,
+                                  std::span<const SideColumns> sides,
+                                  std::span<const std::string_view> orderBy, size_t rows,
+                                  std::span<const NameLookup> names, const Part* part = nullptr) {
+    try {
+        return readRows(db, sql, params, fields, sides, orderBy, true, rows, names, part);
+    } catch (const OutOfOrder&) {
+        return readRows(db, sql, params, fields, sides, orderBy, false, rows, names, part);
+    }
+}
+
 }  // namespace
 
 Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
@@ -451,11 +464,7 @@ Ref<ColumnarRows> ColumnarRows::read(Database& db, std::string_view sql,
                                      std::span<const SideColumns> sides,
                                      std::span<const std::string_view> orderBy, size_t rows,
                                      std::span<const NameLookup> names) {
-    try {
-        return readRows(db, sql, params, fields, sides, orderBy, true, rows, names);
-    } catch (const OutOfOrder&) {
-        return readRows(db, sql, params, fields, sides, orderBy, false, rows, names);
-    }
+    return readRowsInOrder(db, sql, params, fields, sides, orderBy, rows, names);
 }
 
 Ref<ColumnarRows> ColumnarRows::readOf(Database& db, std::string_view column,
@@ -467,11 +476,7 @@ Ref<ColumnarRows> ColumnarRows::readOf(Database& db, std::string_view column,
     if (keys.empty())
         raise(errc::InvalidProcedureCall, "No keys to read the rows of", "ColumnarRows");
     const Part part{column, nullptr, false, keys};
-    try {
-        return readRows(db, sql, params, fields, sides, orderBy, true, keys.size(), {}, &part);
-    } catch (const OutOfOrder&) {
-        return readRows(db, sql, params, fields, sides, orderBy, false, keys.size(), {}, &part);
-    }
+    return readRowsInOrder(db, sql, params, fields, sides, orderBy, keys.size(), {}, &part);
 }
 
 Ref<ColumnarRows> ColumnarRows::readInTwo(
@@ -483,11 +488,7 @@ Ref<ColumnarRows> ColumnarRows::readInTwo(
         const Part part{column, &middle, upper};
         // The first part takes the second's rows after its own.
         const size_t room = upper ? expected - expected / 2 : expected;
-        try {
-            return readRows(on, sql, params, fields, sides, {}, true, room, names, &part);
-        } catch (const OutOfOrder&) {
-            return readRows(on, sql, params, fields, sides, {}, false, room, names, &part);
-        }
+        return readRowsInOrder(on, sql, params, fields, sides, {}, room, names, &part);
     };
     Ref<ColumnarRows> later;
     std::exception_ptr failed;
