@@ -135,7 +135,7 @@ struct Opening {
 // (the service hands out the rows it kept), and one after an item changed
 // (the service reads that item and puts it in its place among the rows it
 // kept).
-Opening g_first, g_again, g_changed, g_partner;
+Opening g_first, g_again, g_changed, g_many, g_partner;
 double g_bareSeconds = 0;
 // The same in processor time of the whole process, fairer on a loaded machine.
 double g_bareCpu = 0;
@@ -162,7 +162,7 @@ bool resetPeak() {
 }
 
 // How the list is found when it is opened.
-enum class Before { Nothing, Unchanged, AnItemChanged, APartnerSaved };
+enum class Before { Nothing, Unchanged, AnItemChanged, ManyItemsChanged, APartnerSaved };
 
 // An item's name changed by another program, as a colleague saves it.
 void changeAnItem(int n) {
@@ -170,6 +170,21 @@ void changeAnItem(int n) {
     auto st = db->prepare("UPDATE nom_items SET Name = ?1 WHERE Code = '0500000'");
     st->bindText(1, "Сирене бяло, кутия " + std::to_string(n));
     st->step();
+}
+
+// The items changed at once, as by an import that updates a catalogue.
+constexpr int kManyChanged = 20000;
+
+// Every 50th item's name changed, a different 20,000 each time.
+void changeManyItems(int n) {
+    auto db = pelta::bll::openDatabase(databasePath());
+    db->begin(true);
+    auto st = db->prepare("UPDATE nom_items SET Name = Name || ?1 WHERE rowid % ?2 = ?3");
+    st->bindText(1, " ");
+    st->bindInt64(2, kItems / kManyChanged);
+    st->bindInt64(3, n % (kItems / kManyChanged));
+    st->step();
+    db->commit();
 }
 
 // A partner saved by a colleague with its name as it was (its address
@@ -196,6 +211,7 @@ void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
         state.PauseTiming();
         if (before == Before::Nothing) pelta::bll::forgetKeptLists(databasePath());
         if (before == Before::AnItemChanged) changeAnItem(n);
+        if (before == Before::ManyItemsChanged) changeManyItems(n);
         if (before == Before::APartnerSaved) saveAPartner(n);
         resetPeak();
         state.ResumeTiming();
@@ -252,6 +268,11 @@ void BM_OpenItemsListAfterAnItemChanged(benchmark::State& state) {
     OpenItemsList(state, Before::AnItemChanged, g_changed);
 }
 
+// The list was read before, and 20,000 items have changed since.
+void BM_OpenItemsListAfterManyItemsChanged(benchmark::State& state) {
+    OpenItemsList(state, Before::ManyItemsChanged, g_many);
+}
+
 // The list was read before, and a partner it names has been saved since,
 // with its name as it was.
 void BM_OpenItemsListAfterAPartnerSaved(benchmark::State& state) {
@@ -298,6 +319,33 @@ void BareSqlite(benchmark::State& state, bool withSets, double& seconds_, double
 }
 
 double g_setsSeconds = 0, g_setsCpu = 0;
+
+// Seconds to touch a gigabyte the process took from the system afresh, as
+// a list read afresh takes its columns and answer: the floor under the
+// memory it fills. On a virtual machine whose host takes back memory the
+// guest left free for a while, the pages cost far more than their zeroing.
+double g_touchGbSeconds = 0;
+
+void BM_TouchAGigabyteNotUsedLately(benchmark::State& state) {
+    constexpr size_t kBytes = size_t{1} << 30;
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::malloc_trim(0);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        auto* p = static_cast<char*>(std::malloc(kBytes));
+        for (size_t at = 0; p && at < kBytes; at += 4096)
+            p[at] = 1;
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+        total += seconds(t0);
+        ++n;
+    }
+    g_touchGbSeconds = n ? total / n : 0;
+}
 
 // The list's own rows: the statement of the list, every column of every
 // item.
@@ -418,9 +466,11 @@ void BM_QuickFilterNameSubstringOtherCoreBusy(benchmark::State& state) {
 
 BENCHMARK(BM_BareSqliteListRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareSqliteListAndEveryItemSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TouchAGigabyteNotUsedLately)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAgainUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAfterAnItemChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenItemsListAfterManyItemsChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAfterAPartnerSaved)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QuickFindCode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -460,9 +510,13 @@ int main(int argc, char** argv) {
             "while it opens, %.0f MB with it open\n",
             static_cast<double>(o.anonPeakKb) / 1024.0, static_cast<double>(o.anonOpenKb) / 1024.0);
     };
+    if (g_touchGbSeconds > 0)
+        std::printf("touching a gigabyte the process had not used lately: %.3f s\n",
+                    g_touchGbSeconds);
     report("opening the list", g_first);
     report("opening it again, unchanged", g_again);
     report("opening it after an item changed", g_changed);
+    report("opening it after 20,000 items changed", g_many);
     report("opening it after a partner was saved", g_partner);
     openOnce().reset();
     benchmark::Shutdown();

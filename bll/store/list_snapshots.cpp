@@ -310,10 +310,6 @@ Ref<ColumnarRows> readAfresh(Database& db, std::string_view list, std::string_vi
                                    {}, cheaper.names);
 }
 
-// Rows a kept list reads again by themselves, at most: past them the list
-// is read whole.
-constexpr int64_t kMostChangedRows = 20000;
-
 // The rows of `kept` brought up to date with the rows of `list` changed
 // since it was read (`select`'s rows of the keys logged after it, in its
 // order); none when anything else changed, too many rows did, or the log
@@ -325,14 +321,16 @@ Ref<ColumnarRows> readChanges(Database& db, std::string_view list, const Kept& k
     // The log's oldest entry: past the list's, entries it needs are gone.
     auto oldest = db.prepare("SELECT COALESCE(MIN(Seq), 0) FROM sys_revisionrows");
     if (!oldest->step() || oldest->int64(0) > kept.logged + 1) return {};
-    // The keys logged since; one of no key is a change of everything.
-    auto logged = db.prepare("SELECT Row_ID FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
+    // The keys logged since, each once (a row changed logs its key before
+    // and after); one of no key is a change of everything.
+    auto logged =
+        db.prepare("SELECT DISTINCT Row_ID FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
     logged->bindText(1, list);
     logged->bindInt64(2, kept.logged);
     std::vector<std::array<uint8_t, 16>> keys;
     while (logged->step()) {
         const auto key = logged->isNull(0) ? std::nullopt : Guid::parse(logged->text(0));
-        if (!key || static_cast<int64_t>(keys.size()) >= kMostChangedRows) return {};
+        if (!key || keys.size() >= order.mostChanged) return {};
         keys.push_back(key->bytes);
     }
     if (keys.empty()) return {};

@@ -41,6 +41,9 @@ struct ListOrder {
     std::string_view keyField = {};
     // The rows from which a list is read in two parts, on two connections.
     size_t partsFrom = 50000;
+    // The changed rows a kept list reads by themselves, at most: past them
+    // it is read whole.
+    size_t mostChanged = 20000;
 };
 
 // The same rows as a list's statement, read whole at less cost: `select`

@@ -712,6 +712,63 @@ TEST_F(ItemsBllTest, AKeptListReadsOnlyTheItemsThatChanged) {
     EXPECT_EQ(name("0000008"), "Анкер");
 }
 
+// An item saved logs its key twice (before and after): the kept list counts
+// the items that changed, each once, against the most it reads by itself.
+TEST_F(ItemsBllTest, AKeptListCountsEachChangedItemOnce) {
+    if (admin_->database().onServer()) GTEST_SKIP() << "a server database keeps no lists";
+    const pelta::bll::ListDef& list = *pelta::bll::findList("ctxItems");
+    const pelta::bll::ListOrder order{.orderBy = "i.Code",
+                                      .table = "nom_items",
+                                      .column = "Code",
+                                      .keyExpr = "i.ID",
+                                      .keyField = "ID",
+                                      .mostChanged = 3};
+    auto& db = admin_->database();
+    auto nameIn = [&](const char* code) {
+        auto rows = pelta::Recordset::load([&] {
+            pelta::Bytes b;
+            pelta::ByteWriter w(b);
+            pelta::bll::keptListRows(db, "ItemsList", list.select, order, {}, list.fields)
+                ->persist(w);
+            return b;
+        }());
+        return rows->find(std::string("Code = '") + code + "'") ? rows->value("Name").toString()
+                                                                : std::string("<no row>");
+    };
+    const std::string was = nameIn("0000004");
+    ASSERT_EQ(was, scalar("SELECT Name FROM nom_items WHERE Code = '0000004'").toString());
+    auto other = pelta::bll::openDatabase(path_);
+    // Renamed with its log taken out: it shows only when the list is read
+    // whole.
+    auto renamedUnlogged = [&](const char* code, const char* name) {
+        const std::string last =
+            scalar("SELECT CAST(COALESCE(MAX(Seq), 0) AS TEXT) FROM sys_revisionrows").toString();
+        other->execute(std::string("UPDATE nom_items SET Name = '") + name + "' WHERE Code = '" +
+                       code + "'");
+        other->execute("DELETE FROM sys_revisionrows WHERE Seq > " + last);
+    };
+    auto rename = [&](const char* code, const char* name) {
+        other->execute(std::string("UPDATE nom_items SET Name = '") + name + "' WHERE Code = '" +
+                       code + "'");
+    };
+    // Three items saved, six entries in the log: read by themselves.
+    rename("0000002", "Винт М5");
+    rename("0000003", "Шайба М5");
+    rename("0000005", "Гайка М5");
+    renamedUnlogged("0000004", "Болт М10");
+    EXPECT_EQ(nameIn("0000002"), "Винт М5");
+    EXPECT_EQ(nameIn("0000005"), "Гайка М5");
+    EXPECT_EQ(nameIn("0000004"), was);
+    // Four items saved: more than the list reads by itself, so it is read
+    // whole and shows the one whose log is gone too.
+    for (const char* code : {"0000006", "0000007", "0000008", "0000009"})
+        rename(code, "Преименуван");
+    renamedUnlogged("0000010", "Дюбел");
+    EXPECT_EQ(nameIn("0000004"), "Болт М10");
+    EXPECT_EQ(nameIn("0000010"), "Дюбел");
+    EXPECT_EQ(nameIn("0000009"), "Преименуван");
+}
+
 // A screen asks for the list's first rows alone and gets the rest when it
 // asks again, the list kept or not; a filtered list comes whole.
 TEST_F(ItemsBllTest, TheFirstRowsOfTheListComeAloneWhenAskedFor) {
