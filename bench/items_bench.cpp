@@ -135,7 +135,7 @@ struct Opening {
 // (the service hands out the rows it kept), and one after an item changed
 // (the service reads that item and puts it in its place among the rows it
 // kept).
-Opening g_first, g_again, g_changed, g_many, g_partner;
+Opening g_first, g_again, g_changed, g_many, g_partner, g_renamed;
 double g_bareSeconds = 0;
 // The same in processor time of the whole process, fairer on a loaded machine.
 double g_bareCpu = 0;
@@ -162,7 +162,14 @@ bool resetPeak() {
 }
 
 // How the list is found when it is opened.
-enum class Before { Nothing, Unchanged, AnItemChanged, ManyItemsChanged, APartnerSaved };
+enum class Before {
+    Nothing,
+    Unchanged,
+    AnItemChanged,
+    ManyItemsChanged,
+    APartnerSaved,
+    ADirectionRenamed
+};
 
 // An item's name changed by another program, as a colleague saves it.
 void changeAnItem(int n) {
@@ -198,6 +205,16 @@ void saveAPartner(int n) {
     st->step();
 }
 
+// A financial direction that items name renamed by a colleague: the items
+// that show it are read again.
+void renameADirection(int n) {
+    auto db = pelta::bll::openDatabase(databasePath());
+    auto st = db->prepare(
+        "UPDATE nom_finstruct SET Name = ?1 WHERE ID = (SELECT MIN(FinStruct_ID) FROM nom_items)");
+    st->bindText(1, "Направление " + std::to_string(n));
+    st->step();
+}
+
 void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
     double total = 0, firstPage = 0, cpu = 0;
     int n = 0;
@@ -213,6 +230,7 @@ void OpenItemsList(benchmark::State& state, Before before, Opening& out) {
         if (before == Before::AnItemChanged) changeAnItem(n);
         if (before == Before::ManyItemsChanged) changeManyItems(n);
         if (before == Before::APartnerSaved) saveAPartner(n);
+        if (before == Before::ADirectionRenamed) renameADirection(n);
         resetPeak();
         state.ResumeTiming();
         std::atomic<bool> opened{false};
@@ -277,6 +295,12 @@ void BM_OpenItemsListAfterManyItemsChanged(benchmark::State& state) {
 // with its name as it was.
 void BM_OpenItemsListAfterAPartnerSaved(benchmark::State& state) {
     OpenItemsList(state, Before::APartnerSaved, g_partner);
+}
+
+// The list was read before, and a direction items name has been renamed
+// since.
+void BM_OpenItemsListAfterADirectionRenamed(benchmark::State& state) {
+    OpenItemsList(state, Before::ADirectionRenamed, g_renamed);
 }
 
 // SQLite stepping every column of every row of `statements`, by its kind.
@@ -472,6 +496,7 @@ BENCHMARK(BM_OpenItemsListAgainUnchanged)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_OpenItemsListAfterAnItemChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAfterManyItemsChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenItemsListAfterAPartnerSaved)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenItemsListAfterADirectionRenamed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QuickFindCode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_QuickFindWeightBarcode)->Unit(benchmark::kMicrosecond)->Iterations(200);
@@ -518,6 +543,7 @@ int main(int argc, char** argv) {
     report("opening it after an item changed", g_changed);
     report("opening it after 20,000 items changed", g_many);
     report("opening it after a partner was saved", g_partner);
+    report("opening it after a direction its items name was renamed", g_renamed);
     openOnce().reset();
     benchmark::Shutdown();
     return 0;

@@ -126,11 +126,31 @@ const std::vector<NameLookup> kWholeNames = [] {
 
 // The list's order: by code, which is the items' own; a million items are
 // read in two parts at once.
+// The items that show a name (a measure's code) of a row of another table:
+// a renamed row has those items read again.
+constexpr ListReferrer kItemsReferrers[] = {
+    {"nom_itemtypes", "SELECT ID FROM nom_items WHERE ItmType_ID = ?1"},
+    // The group, and the values of the other dimensions.
+    {"nom_dimvalues",
+     "SELECT ID FROM nom_items WHERE DimValue_ID = ?1 "
+     "UNION SELECT Itm_ID FROM nom_itemsdimvalues WHERE ListValue_ID = ?1"},
+    {"nom_measures", "SELECT ID FROM nom_items WHERE Measure_ID = ?1 OR SecMeasure_ID = ?1"},
+    {"nom_costcenters",
+     "SELECT ID FROM nom_items WHERE ProjectCC_ID = ?1 OR CcStruct_ID = ?1 OR CcOther_ID = ?1"},
+    {"nom_mediafiles", "SELECT Itm_ID FROM nom_itemsdimmedia WHERE MediaFile_ID = ?1"},
+    {"nom_stores", "SELECT ID FROM nom_items WHERE CgStore_ID = ?1"},
+    {"nom_contragents", "SELECT ID FROM nom_items WHERE ProducerCg_ID = ?1 OR ImporterCg_ID = ?1"},
+    {"nom_finstruct", "SELECT ID FROM nom_items WHERE FinStruct_ID = ?1"},
+    // The items transformed into an item, and its variants.
+    {"nom_items", "SELECT ID FROM nom_items WHERE SecItm_ID = ?1 OR VariantParentItm_ID = ?1"},
+};
+
 const ListOrder kItemsListOrder{.orderBy = "i.Code",
                                 .table = "nom_items",
                                 .column = "Code",
                                 .keyExpr = "i.ID",
-                                .keyField = "ID"};
+                                .keyField = "ID",
+                                .referrers = kItemsReferrers};
 
 // The dimensions of items with the list's field that holds an item's values
 // of each: the group (?1, the default item dimension) is DimValueName, the

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "bll/store/columnar.h"
 #include "platform/automation/guid.h"
@@ -310,8 +311,40 @@ Ref<ColumnarRows> readAfresh(Database& db, std::string_view list, std::string_vi
                                    {}, cheaper.names);
 }
 
+// The keys of the rows of a list that changed, each once, as the database
+// holds them and as bytes; false past the most a list reads by itself, or
+// for a key that is not a key.
+class ChangedKeys {
+public:
+    explicit ChangedKeys(size_t most) : most_(most) {}
+    bool add(std::string_view text) {
+        const auto key = Guid::parse(text);
+        if (!key) return false;
+        if (!seen_.insert(std::string(text)).second) return true;
+        if (bytes_.size() >= most_) return false;
+        bytes_.push_back(key->bytes);
+        // A key's text is of hexadecimal digits, dashes and braces alone:
+        // quoted as it is.
+        json_ += json_.empty() ? "[\"" : ",\"";
+        json_.append(text);
+        json_ += '"';
+        return true;
+    }
+    bool empty() const noexcept { return bytes_.empty(); }
+    // The keys as a JSON array of texts, for json_each.
+    std::string json() const { return json_ + "]"; }
+    std::span<const std::array<uint8_t, 16>> bytes() const noexcept { return bytes_; }
+
+private:
+    size_t most_;
+    std::unordered_set<std::string> seen_;
+    std::vector<std::array<uint8_t, 16>> bytes_;
+    std::string json_;
+};
+
 // The rows of `kept` brought up to date with the rows of `list` changed
-// since it was read (`select`'s rows of the keys logged after it, in its
+// since it was read (`select`'s rows of the keys logged after it, and of
+// the rows that show a row of another table logged after it, in its
 // order); none when anything else changed, too many rows did, or the log
 // no longer reaches back to it.
 Ref<ColumnarRows> readChanges(Database& db, std::string_view list, const Kept& kept,
@@ -322,26 +355,43 @@ Ref<ColumnarRows> readChanges(Database& db, std::string_view list, const Kept& k
     auto oldest = db.prepare("SELECT COALESCE(MIN(Seq), 0) FROM sys_revisionrows");
     if (!oldest->step() || oldest->int64(0) > kept.logged + 1) return {};
     // The keys logged since, each once (a row changed logs its key before
-    // and after); one of no key is a change of everything.
-    auto logged =
-        db.prepare("SELECT DISTINCT Row_ID FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
+    // and after), and the rows of other tables (Ref) whose name changed;
+    // one of no key is a change of everything.
+    auto logged = db.prepare(
+        "SELECT DISTINCT Ref, Row_ID FROM sys_revisionrows WHERE Name = ?1 AND Seq > ?2");
     logged->bindText(1, list);
     logged->bindInt64(2, kept.logged);
-    std::vector<std::array<uint8_t, 16>> keys;
+    ChangedKeys keys(order.mostChanged);
+    std::vector<std::pair<const ListReferrer*, std::string>> referred;
     while (logged->step()) {
-        const auto key = logged->isNull(0) ? std::nullopt : Guid::parse(logged->text(0));
-        if (!key || keys.size() >= order.mostChanged) return {};
-        keys.push_back(key->bytes);
+        if (logged->isNull(1)) return {};
+        if (logged->isNull(0)) {
+            if (!keys.add(logged->text(1))) return {};
+            continue;
+        }
+        const std::string_view table = logged->text(0);
+        auto by = std::find_if(order.referrers.begin(), order.referrers.end(),
+                               [&](const ListReferrer& r) { return r.table == table; });
+        if (by == order.referrers.end()) return {};
+        referred.emplace_back(&*by, std::string(logged->text(1)));
+    }
+    logged.reset();
+    for (const auto& [by, key] : referred) {
+        auto st =
+            db.prepare(std::string(by->keys) + " LIMIT " + std::to_string(order.mostChanged + 1));
+        st->bindText(1, key);
+        while (st->step())
+            if (!st->isNull(0) && !keys.add(st->text(0))) return {};
     }
     if (keys.empty()) return {};
     std::vector<Variant> all(params.begin(), params.end());
-    all.emplace_back(std::string(list));
-    const std::string sql =
-        std::string(select) + " WHERE " + std::string(order.keyExpr) +
-        " IN (SELECT Row_ID FROM sys_revisionrows WHERE Name = ?" + std::to_string(all.size()) +
-        " AND Seq > " + std::to_string(kept.logged) + ") ORDER BY " + std::string(order.orderBy);
+    all.emplace_back(keys.json());
+    const std::string sql = std::string(select) + " WHERE " + std::string(order.keyExpr) +
+                            " IN (SELECT value FROM json_each(?" + std::to_string(all.size()) +
+                            ")) ORDER BY " + std::string(order.orderBy);
     auto rows = ColumnarRows::read(db, sql, all, fields);
-    return ColumnarRows::merged(kept.snapshot->bytes(), *rows, order.keyField, order.column, keys);
+    return ColumnarRows::merged(kept.snapshot->bytes(), *rows, order.keyField, order.column,
+                                keys.bytes());
 }
 
 // Connections that read a part of a large read, kept open between reads:

@@ -12,8 +12,10 @@
 //
 // When the revision has moved on because rows of the list changed (the
 // triggers log each changed row's key in sys_revisionrows), a kept list
-// reads only those rows and puts them in their places; a change of anything
-// else the list shows is logged without a key, and the list is read whole.
+// reads only those rows and puts them in their places; so it does with the
+// rows that show a row of another table that was renamed (logged by its key
+// and table). A change of anything else the list shows is logged without a
+// key, and the list is read whole.
 #pragma once
 
 #include <memory>
@@ -27,6 +29,13 @@
 #include "platform/data/recordset.h"
 
 namespace pelta::bll {
+
+// Rows of a list that show what a row of `table` holds (its name): `keys`
+// answers their keys, given that row's key as ?1.
+struct ListReferrer {
+    std::string_view table;
+    std::string_view keys;
+};
 
 // How a list is ordered, and read in two parts at once when it is large:
 // by `orderBy`, a column of distinct values that are those of `column` of
@@ -44,6 +53,9 @@ struct ListOrder {
     // The changed rows a kept list reads by themselves, at most: past them
     // it is read whole.
     size_t mostChanged = 20000;
+    // The rows that show what a changed row of another table holds, read
+    // again by themselves; a change of a table of none is a change of all.
+    std::span<const ListReferrer> referrers = {};
 };
 
 // The same rows as a list's statement, read whole at less cost: `select`

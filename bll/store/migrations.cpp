@@ -102,6 +102,8 @@ constexpr Migration kMigrations[] = {
      kMigrationRevisionsPrices},
     {38, "revisions of the items list: only a change of a name or code it shows reads it again",
      kMigrationRevisionsShown},
+    {39, "revisions of the items list: a name it shows changed reads the items that show it",
+     kMigrationRevisionsReferred},
 };
 
 // sys_migrations exists: migrate() creates it first.

@@ -147,42 +147,75 @@ inline constexpr const char* kMigrationRevisionRows =
 #define PELTA_DROP_TRIGGER(name) \
     "-- (file databases only)\n" \
     "DROP TRIGGER IF EXISTS " name ";\n"
-#define PELTA_SHOWN_ONLY(table, column, list)                                                      \
-    PELTA_DROP_TRIGGER("tr_" #table "_revision_INSERT")                                            \
-    PELTA_DROP_TRIGGER("tr_" #table "_changes_INSERT")                                             \
-    PELTA_DROP_TRIGGER("tr_" #table "_revision_UPDATE")                                            \
-    PELTA_DROP_TRIGGER("tr_" #table "_changes_UPDATE")                                             \
-    PELTA_DROP_TRIGGER("tr_" #table "_revision_name")                                              \
-    PELTA_DROP_TRIGGER("tr_" #table "_changes_NAME")                                               \
+// The trigger of a change of `column` of `table` to another value: the
+// list's revision changes and `logged` (statements) logs it.
+#define PELTA_SHOWN_CHANGE(table, column, list, logged)                                            \
     "-- (file databases only)\n"                                                                   \
     "CREATE TRIGGER tr_" #table "_shown AFTER UPDATE OF " column " ON " #table " WHEN OLD." column \
     " IS NOT NEW." column                                                                          \
     " BEGIN\n"                                                                                     \
-    "    UPDATE sys_revisions SET Revision = random() WHERE Name = '" list                         \
-    "';\n"                                                                                         \
-    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('" list                               \
-    "', NULL);\n"                                                                                  \
-    "END;\n"
-inline constexpr const char* kMigrationRevisionsShown =
-    PELTA_SHOWN_ONLY(nom_itemtypes, "Name", "ItemsList")    //
-    PELTA_SHOWN_ONLY(nom_dimvalues, "Name", "ItemsList")    //
-    PELTA_SHOWN_ONLY(nom_measures, "Code", "ItemsList")     //
-    PELTA_SHOWN_ONLY(nom_costcenters, "Name", "ItemsList")  //
-    PELTA_SHOWN_ONLY(nom_mediafiles, "Name", "ItemsList")   //
-    PELTA_SHOWN_ONLY(nom_stores, "Name", "ItemsList")       //
-    PELTA_SHOWN_ONLY(nom_contragents, "Name", "ItemsList")  //
-    PELTA_SHOWN_ONLY(nom_finstruct, "Name", "ItemsList")    //
-    // An item's name shows in the rows of the items transformed into it and
-    // of its variants: only when it is another name.
-    PELTA_DROP_TRIGGER("tr_nom_items_changes_referred")  //
-    "-- (file databases only)\n"
-    "CREATE TRIGGER tr_nom_items_changes_referred AFTER UPDATE OF Name ON nom_items\n"
-    "WHEN OLD.Name IS NOT NEW.Name\n"
-    "    AND (EXISTS (SELECT 1 FROM nom_items r WHERE r.SecItm_ID = NEW.ID)\n"
-    "    OR EXISTS (SELECT 1 FROM nom_items r WHERE r.VariantParentItm_ID = NEW.ID)) BEGIN\n"
-    "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('ItemsList', NULL);\n"
-    "END;\n";
+    "    UPDATE sys_revisions SET Revision = random() WHERE Name = '" list "';\n" logged "END;\n"
+#define PELTA_SHOWN_ONLY(table, column, list)                                           \
+    PELTA_DROP_TRIGGER("tr_" #table "_revision_INSERT")                                 \
+    PELTA_DROP_TRIGGER("tr_" #table "_changes_INSERT")                                  \
+    PELTA_DROP_TRIGGER("tr_" #table "_revision_UPDATE")                                 \
+    PELTA_DROP_TRIGGER("tr_" #table "_changes_UPDATE")                                  \
+    PELTA_DROP_TRIGGER("tr_" #table "_revision_name")                                   \
+    PELTA_DROP_TRIGGER("tr_" #table "_changes_NAME")                                    \
+    PELTA_SHOWN_CHANGE(table, column, list,                                             \
+                       "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('" list \
+                       "', NULL);\n")
+// The tables whose rows the items list names, with the column it shows.
+#define PELTA_SHOWN_TABLES(M)               \
+    M(nom_itemtypes, "Name", "ItemsList")   \
+    M(nom_dimvalues, "Name", "ItemsList")   \
+    M(nom_measures, "Code", "ItemsList")    \
+    M(nom_costcenters, "Name", "ItemsList") \
+    M(nom_mediafiles, "Name", "ItemsList")  \
+    M(nom_stores, "Name", "ItemsList")      \
+    M(nom_contragents, "Name", "ItemsList") \
+    M(nom_finstruct, "Name", "ItemsList")
+// An item's name shows in the rows of the items transformed into it and of
+// its variants: only when it is another name, `logged` logs it.
+#define PELTA_REFERRED_ITEM(logged)                                                    \
+    PELTA_DROP_TRIGGER("tr_nom_items_changes_referred")                                \
+    "-- (file databases only)\n"                                                       \
+    "CREATE TRIGGER tr_nom_items_changes_referred AFTER UPDATE OF Name ON nom_items\n" \
+    "WHEN OLD.Name IS NOT NEW.Name\n"                                                  \
+    "    AND (EXISTS (SELECT 1 FROM nom_items r WHERE r.SecItm_ID = NEW.ID)\n"         \
+    "    OR EXISTS (SELECT 1 FROM nom_items r WHERE r.VariantParentItm_ID = NEW.ID)) " \
+    "BEGIN\n" logged "END;\n"
+inline constexpr const char* kMigrationRevisionsShown = PELTA_SHOWN_TABLES(PELTA_SHOWN_ONLY)  //
+    PELTA_REFERRED_ITEM(
+        "    INSERT INTO sys_revisionrows (Name, Row_ID) VALUES ('ItemsList', NULL);\n");
 
+// A row the items list names changed its name (a measure its code): the log
+// names that row and its table (Ref), and the kept list reads again the
+// items that refer to it instead of the whole list.
+#define PELTA_SHOWN_BY_KEY(table, column, list)                               \
+    PELTA_DROP_TRIGGER("tr_" #table "_shown")                                 \
+    PELTA_SHOWN_CHANGE(                                                       \
+        table, column, list,                                                  \
+        "    INSERT INTO sys_revisionrows (Name, Row_ID, Ref) VALUES ('" list \
+        "', NEW.ID, '" #table                                                 \
+        "');\n"                                                               \
+        "    DELETE FROM sys_revisionrows WHERE Seq <= last_insert_rowid() - 100000;\n")
+inline constexpr const char* kMigrationRevisionsReferred =
+    // The items that name a direction or a default store, found by it.
+    "CREATE INDEX ix_nom_items_finstruct ON nom_items (FinStruct_ID) "
+    "WHERE FinStruct_ID IS NOT NULL;\n"
+    "CREATE INDEX ix_nom_items_cgstore ON nom_items (CgStore_ID) WHERE CgStore_ID IS NOT NULL;\n"
+    "-- (file databases only)\n"
+    "ALTER TABLE sys_revisionrows ADD COLUMN Ref VARCHAR(50);\n"  //
+    PELTA_SHOWN_TABLES(PELTA_SHOWN_BY_KEY)                        //
+    PELTA_REFERRED_ITEM(
+        "    INSERT INTO sys_revisionrows (Name, Row_ID, Ref) VALUES ('ItemsList', NEW.ID, "
+        "'nom_items');\n");
+
+#undef PELTA_SHOWN_BY_KEY
+#undef PELTA_SHOWN_CHANGE
+#undef PELTA_SHOWN_TABLES
+#undef PELTA_REFERRED_ITEM
 #undef PELTA_SHOWN_ONLY
 #undef PELTA_DROP_TRIGGER
 #undef PELTA_CHANGED_NAME

@@ -32,6 +32,17 @@ protected:
         EXPECT_TRUE(r.success);
         return r.rs("List");
     }
+    // The items list's order by code, of rows named by their key; past
+    // `mostChanged` changed items a kept list is read whole, as is one whose
+    // rows show a renamed row of another table.
+    static pelta::bll::ListOrder itemsOrder(size_t mostChanged = 20000) {
+        return {.orderBy = "i.Code",
+                .table = "nom_items",
+                .column = "Code",
+                .keyExpr = "i.ID",
+                .keyField = "ID",
+                .mostChanged = mostChanged};
+    }
     // The revision of the items list, as text to write back.
     std::string listRevision() {
         return scalar("SELECT CAST(Revision AS TEXT) FROM sys_revisions WHERE Name = 'ItemsList'")
@@ -425,10 +436,15 @@ TEST_F(ItemsBllTest, OnlyANameOrCodeTheListShowsMakesItReadAgain) {
     const std::string store = rows->value("CgStoreName").toString();
     EXPECT_FALSE(store.empty());
 
-    // Another name or code than it was.
+    // Another name or code than it was: the store is logged, for the items
+    // that show it to be read again.
     other->execute("UPDATE nom_stores SET Name = 'Склад Север' WHERE Name = '" + store + "'");
     EXPECT_NE(listRevision(), keyed);
-    EXPECT_EQ(wholeReads(), before + 1);
+    EXPECT_EQ(wholeReads(), before);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys_revisionrows WHERE Ref = 'nom_stores' AND Row_ID = "
+                     "(SELECT ID FROM nom_stores WHERE Name = 'Склад Север')")
+                  .toLong(),
+              1);
     rows = wholeList();
     ASSERT_TRUE(rows->find("Code = '0000002'"));
     EXPECT_EQ(rows->value("CgStoreName").toString(), "Склад Север");
@@ -438,6 +454,100 @@ TEST_F(ItemsBllTest, OnlyANameOrCodeTheListShowsMakesItReadAgain) {
     rows = wholeList();
     ASSERT_TRUE(rows->find("Code = '0000002'"));
     EXPECT_EQ(rows->value("DefMeasureCode").toString(), "компл.");
+}
+
+// A row the list names renamed (a partner, a centre, a type, a measure's
+// code, a group, an item others are transformed into) has the items that
+// show it read again, and the rest of the list comes from the kept rows.
+TEST_F(ItemsBllTest, ARenamedRowReadsAgainOnlyTheItemsThatShowIt) {
+    if (admin_->database().onServer()) GTEST_SKIP() << "a server database keeps no lists";
+    auto other = pelta::bll::openDatabase(path_);
+    auto first = [&](const std::string& sql) { return scalar(sql).toString(); };
+    // Each renamed row shown by one item alone.
+    const std::string producer = first(
+        "SELECT ID FROM nom_contragents c WHERE NOT EXISTS (SELECT 1 FROM nom_items WHERE "
+        "ProducerCg_ID = c.ID OR ImporterCg_ID = c.ID) ORDER BY Code LIMIT 1");
+    ASSERT_FALSE(producer.empty());
+    const std::string centre = "{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D15}";
+    const std::string value = "{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D17}";
+    const std::string measure = "{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D18}";
+    const std::string type = "{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D19}";
+    other->execute("INSERT INTO nom_costcenters (ID, Type, Code, Name) VALUES ('" + centre +
+                   "', 1, 'ЦС-5', 'Обект Русе')");
+    other->execute(
+        "INSERT INTO nom_dimvalues (ID, Dimension_ID, DimList_ID, Name, FullName, "
+        "IsActive) SELECT '" +
+        value +
+        "', Dimension_ID, DimList_ID, 'Стойност', 'Стойност', 1 "
+        "FROM nom_dimvalues ORDER BY Name LIMIT 1");
+    other->execute("INSERT INTO nom_measures (ID, Code, Name) VALUES ('" + measure +
+                   "', 'кг.', 'Килограм нето')");
+    other->execute("INSERT INTO nom_itemtypes (ID, Name) VALUES ('" + type + "', 'Вид')");
+    other->execute("UPDATE nom_items SET ProducerCg_ID = '" + producer +
+                   "' WHERE Code = '0000002'");
+    other->execute("UPDATE nom_items SET CcOther_ID = '" + centre + "' WHERE Code = '0000004'");
+    other->execute(
+        "UPDATE nom_items SET SecItm_ID = (SELECT ID FROM nom_items WHERE Code = '0000003') "
+        "WHERE Code = '0000006'");
+    other->execute(
+        "INSERT INTO nom_itemsdimvalues (ID, Itm_ID, Dimension_ID, ListValue_ID) SELECT "
+        "'{6C2E0B72-1D66-4F72-8D2B-4A1E3B7C8D16}', i.ID, v.Dimension_ID, v.ID FROM nom_items i, "
+        "nom_dimvalues v WHERE i.Code = '0000005' AND v.ID = '" +
+        value + "'");
+    other->execute("UPDATE nom_items SET Measure_ID = '" + measure + "' WHERE Code = '0000007'");
+    other->execute("UPDATE nom_items SET ItmType_ID = '" + type + "' WHERE Code = '0000008'");
+    const std::string unlogged = first(
+        "SELECT Code FROM nom_items WHERE Code > '0000008' AND SecItm_ID IS NULL AND "
+        "VariantParentItm_ID IS NULL ORDER BY Code LIMIT 1");
+    ASSERT_FALSE(unlogged.empty());
+    auto rows = wholeList();
+    ASSERT_TRUE(rows->find("Code = '" + unlogged + "'"));
+    const std::string kept = rows->value("Name").toString();
+    auto wholeReads = [&] {
+        return scalar("SELECT COUNT(*) FROM sys_revisionrows WHERE Row_ID IS NULL").toLong();
+    };
+    const long before = wholeReads();
+
+    // An item renamed with its log taken out: it shows only if the list is
+    // read whole.
+    const std::string last =
+        first("SELECT CAST(COALESCE(MAX(Seq), 0) AS TEXT) FROM sys_revisionrows");
+    other->execute("UPDATE nom_items SET Name = 'Без запис' WHERE Code = '" + unlogged + "'");
+    other->execute("DELETE FROM sys_revisionrows WHERE Seq > " + last);
+    other->execute("UPDATE nom_contragents SET Name = 'Производител Нов' WHERE ID = '" + producer +
+                   "'");
+    other->execute("UPDATE nom_costcenters SET Name = 'Обект Бургас' WHERE ID = '" + centre + "'");
+    other->execute("UPDATE nom_items SET Name = 'Съставка нова' WHERE Code = '0000003'");
+    other->execute("UPDATE nom_dimvalues SET Name = 'Стойност нова' WHERE ID = '" + value + "'");
+    other->execute("UPDATE nom_measures SET Code = 'кут.' WHERE ID = '" + measure + "'");
+    other->execute("UPDATE nom_itemtypes SET Name = 'Вид нов' WHERE ID = '" + type + "'");
+    EXPECT_EQ(wholeReads(), before);
+
+    rows = wholeList();
+    auto text = [&](const std::string& code, const char* field) {
+        rows->moveFirst();
+        if (!rows->find("Code = '" + code + "'")) return std::string("<no row>");
+        const Variant v = rows->value(field);
+        return v.isNull() ? std::string("<null>") : v.toString();
+    };
+    EXPECT_EQ(text("0000002", "ProducerCgName"), "Производител Нов");
+    EXPECT_EQ(text("0000004", "OtherName"), "Обект Бургас");
+    EXPECT_EQ(text("0000006", "SecItmName"), "Съставка нова");
+    EXPECT_EQ(text("0000003", "Name"), "Съставка нова");
+    EXPECT_EQ(text("0000005", "FltCategories"), "Стойност нова");
+    EXPECT_EQ(text("0000007", "DefMeasureCode"), "кут.");
+    EXPECT_EQ(text("0000008", "ItemTypeName"), "Вид нов");
+    EXPECT_EQ(rows->recordCount(), 40);
+    // Read by themselves: the item whose log was taken out is as it was kept.
+    EXPECT_EQ(text(unlogged, "Name"), kept);
+
+    // A deleted centre is a change of everything.
+    other->execute("UPDATE nom_items SET CcOther_ID = NULL WHERE Code = '0000004'");
+    other->execute("DELETE FROM nom_costcenters WHERE ID = '" + centre + "'");
+    EXPECT_EQ(wholeReads(), before + 1);
+    rows = wholeList();
+    EXPECT_EQ(text(unlogged, "Name"), "Без запис");
+    EXPECT_EQ(text("0000004", "OtherName"), "<null>");
 }
 
 // Where no file can be written beside the database, the list is kept in
@@ -647,11 +757,7 @@ TEST_F(ItemsBllTest, AListReadInTwoPartsIsTheListReadWhole) {
 TEST_F(ItemsBllTest, AKeptListReadsOnlyTheItemsThatChanged) {
     if (admin_->database().onServer()) GTEST_SKIP() << "a server database keeps no lists";
     const pelta::bll::ListDef& list = *pelta::bll::findList("ctxItems");
-    const pelta::bll::ListOrder order{.orderBy = "i.Code",
-                                      .table = "nom_items",
-                                      .column = "Code",
-                                      .keyExpr = "i.ID",
-                                      .keyField = "ID"};
+    const pelta::bll::ListOrder order = itemsOrder();
     auto& db = admin_->database();
     auto kept = [&] {
         return pelta::bll::keptListRows(db, "ItemsList", list.select, order, {}, list.fields);
@@ -697,7 +803,8 @@ TEST_F(ItemsBllTest, AKeptListReadsOnlyTheItemsThatChanged) {
     };
     EXPECT_EQ(name("0000004"), "Гайка М6");
     EXPECT_NE(name("0000003"), "Шайба");
-    // A type renamed shows in many rows: the list is read whole.
+    // A type renamed, for a list that does not say which of its rows show
+    // a type: it is read whole.
     other->execute(
         "UPDATE nom_itemtypes SET Name = 'Резервна част' WHERE ID = "
         "(SELECT ItmType_ID FROM nom_items WHERE Code = '0000002')");
@@ -717,12 +824,7 @@ TEST_F(ItemsBllTest, AKeptListReadsOnlyTheItemsThatChanged) {
 TEST_F(ItemsBllTest, AKeptListCountsEachChangedItemOnce) {
     if (admin_->database().onServer()) GTEST_SKIP() << "a server database keeps no lists";
     const pelta::bll::ListDef& list = *pelta::bll::findList("ctxItems");
-    const pelta::bll::ListOrder order{.orderBy = "i.Code",
-                                      .table = "nom_items",
-                                      .column = "Code",
-                                      .keyExpr = "i.ID",
-                                      .keyField = "ID",
-                                      .mostChanged = 3};
+    const pelta::bll::ListOrder order = itemsOrder(3);
     auto& db = admin_->database();
     auto nameIn = [&](const char* code) {
         auto rows = pelta::Recordset::load([&] {
