@@ -267,5 +267,11 @@ inline constexpr uint32_t kFormVersion = 2;
 // The rows of a recordset's byte form (Recordset::loadFrom's reading,
 // recordset_load.cpp).
 std::shared_ptr<Table> loadTable(ByteReader& r);
+// The same in its parts, in the order of the bytes: the fields and the rows'
+// status (the columns empty, `version` the form's), each column's values in
+// turn (`n` rows), and the original values of changed rows.
+std::shared_ptr<Table> loadHead(ByteReader& r, uint32_t& version);
+void loadColumn(ByteReader& r, Column& c, size_t n, uint32_t version);
+void loadOriginals(ByteReader& r, Table& t);
 
 }  // namespace pelta::rsimpl

@@ -69,10 +69,10 @@ Variant getCell(ByteReader& r, FieldType type) {
 
 namespace rsimpl {
 
-std::shared_ptr<Table> loadTable(ByteReader& r) {
+std::shared_ptr<Table> loadHead(ByteReader& r, uint32_t& version) {
     auto magic = r.take(4);
     if (std::memcmp(magic.data(), kFormMagic, 4) != 0) r.fail("not a recordset");
-    uint32_t version = r.u32();
+    version = r.u32();
     if (version != kFormVersion && version != 1)
         r.fail("unsupported recordset version " + std::to_string(version));
 
@@ -105,103 +105,105 @@ std::shared_ptr<Table> loadTable(ByteReader& r) {
     t.status.assign(status.begin(), status.end());
     for (uint8_t st : t.status)
         if (st > static_cast<uint8_t>(RowStatus::Deleted)) r.fail("malformed row status");
+    return table;
+}
 
-    for (size_t f = 0; f < fields; ++f) {
-        Column& c = t.cols[f];
-        const size_t words = (n + 63) / 64;
-        const uint8_t kind = version == 1 ? 0 : r.u8();
-        if (kind > 3 || (kind >= 2 && !isTextType(c.type))) r.fail("malformed column kind");
-        if (kind == 1) {
-            // Every row Null, and no values kept.
-            c.nulls.assign(words, ~uint64_t{0});
-            if (n & 63) c.nulls.back() &= (uint64_t{1} << (n & 63)) - 1;
-            c.nullRows = static_cast<uint32_t>(n);
-            continue;
-        }
-        getVector(r, c.nulls, words);
+void loadColumn(ByteReader& r, Column& c, size_t n, uint32_t version) {
+    const size_t words = (n + 63) / 64;
+    const uint8_t kind = version == 1 ? 0 : r.u8();
+    if (kind > 3 || (kind >= 2 && !isTextType(c.type))) r.fail("malformed column kind");
+    if (kind == 1) {
+        // Every row Null, and no values kept.
+        c.nulls.assign(words, ~uint64_t{0});
         if (n & 63) c.nulls.back() &= (uint64_t{1} << (n & 63)) - 1;
-        switch (c.type) {
-            case FieldType::Boolean:
-                getVector(r, c.b, n);
-                for (auto& b : c.b)
-                    b = b != 0;
-                break;
-            case FieldType::Long:
-                getVector(r, c.i32, n);
-                break;
-            case FieldType::Double:
-            case FieldType::Date:
-                getVector(r, c.f64, n);
-                break;
-            case FieldType::Currency:
-                getVector(r, c.i64, n);
-                break;
-            case FieldType::Decimal: {
-                auto b = r.take(n * 16);
-                c.dec.reserve(n);
-                for (size_t i = 0; i < n; ++i)
-                    c.dec.push_back(getDecimal(r, b.data() + i * 16));
-                break;
-            }
-            case FieldType::Guid:
-                getVector(r, c.guid, n);
-                break;
-            case FieldType::Text:
-            case FieldType::LongText:
-            case FieldType::Binary: {
-                const size_t size = r.length(1);
-                if (size > UINT32_MAX) r.fail("text column too large");
-                auto a = r.take(size);
-                c.arena.assign(reinterpret_cast<const char*>(a.data()), a.size());
-                if (kind == 3) {
-                    // Rows that share their values: an index each.
-                    const size_t count = r.length(8);
-                    if (count == 0 || count > size_t{UINT16_MAX} + 1)
-                        r.fail("malformed text values");
-                    std::vector<TextSpan> values;
-                    getVector(r, values, count);
-                    for (const TextSpan& s : values)
-                        if (uint64_t{s.offset} + s.length > size) r.fail("text outside its column");
-                    auto indexes = r.take(n * 2);
-                    c.spans.resize(n);
-                    for (size_t i = 0; i < n; ++i) {
-                        uint16_t index;
-                        std::memcpy(&index, indexes.data() + i * 2, 2);
-                        if (index >= count) r.fail("text outside its column");
-                        c.spans[i] = values[index];
-                    }
-                    c.shared = true;
-                    break;
-                }
-                if (kind == 2) {
-                    // Each value after the one before, to the arena's end.
-                    auto lengths = r.take(n * 2);
-                    c.spans.resize(n);
-                    uint64_t at = 0;
-                    for (size_t i = 0; i < n; ++i) {
-                        uint16_t length;
-                        std::memcpy(&length, lengths.data() + i * 2, 2);
-                        c.spans[i] = {static_cast<uint32_t>(std::min<uint64_t>(at, size)), length};
-                        at += length;
-                    }
-                    if (at != size) r.fail("text outside its column");
-                    break;
-                }
-                getVector(r, c.spans, n);
-                // Rows share bytes unless each value follows the one before.
-                uint64_t next = 0;
-                for (const TextSpan& s : c.spans) {
+        c.nullRows = static_cast<uint32_t>(n);
+        return;
+    }
+    getVector(r, c.nulls, words);
+    if (n & 63) c.nulls.back() &= (uint64_t{1} << (n & 63)) - 1;
+    switch (c.type) {
+        case FieldType::Boolean:
+            getVector(r, c.b, n);
+            for (auto& b : c.b)
+                b = b != 0;
+            break;
+        case FieldType::Long:
+            getVector(r, c.i32, n);
+            break;
+        case FieldType::Double:
+        case FieldType::Date:
+            getVector(r, c.f64, n);
+            break;
+        case FieldType::Currency:
+            getVector(r, c.i64, n);
+            break;
+        case FieldType::Decimal: {
+            auto b = r.take(n * 16);
+            c.dec.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                c.dec.push_back(getDecimal(r, b.data() + i * 16));
+            break;
+        }
+        case FieldType::Guid:
+            getVector(r, c.guid, n);
+            break;
+        case FieldType::Text:
+        case FieldType::LongText:
+        case FieldType::Binary: {
+            const size_t size = r.length(1);
+            if (size > UINT32_MAX) r.fail("text column too large");
+            auto a = r.take(size);
+            c.arena.assign(reinterpret_cast<const char*>(a.data()), a.size());
+            if (kind == 3) {
+                // Rows that share their values: an index each.
+                const size_t count = r.length(8);
+                if (count == 0 || count > size_t{UINT16_MAX} + 1) r.fail("malformed text values");
+                std::vector<TextSpan> values;
+                getVector(r, values, count);
+                for (const TextSpan& s : values)
                     if (uint64_t{s.offset} + s.length > size) r.fail("text outside its column");
-                    if (s.length == 0) continue;
-                    if (s.offset != next) c.shared = true;
-                    next = uint64_t{s.offset} + s.length;
+                auto indexes = r.take(n * 2);
+                c.spans.resize(n);
+                for (size_t i = 0; i < n; ++i) {
+                    uint16_t index;
+                    std::memcpy(&index, indexes.data() + i * 2, 2);
+                    if (index >= count) r.fail("text outside its column");
+                    c.spans[i] = values[index];
                 }
-                if (next != size) c.shared = true;
+                c.shared = true;
                 break;
             }
+            if (kind == 2) {
+                // Each value after the one before, to the arena's end.
+                auto lengths = r.take(n * 2);
+                c.spans.resize(n);
+                uint64_t at = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    uint16_t length;
+                    std::memcpy(&length, lengths.data() + i * 2, 2);
+                    c.spans[i] = {static_cast<uint32_t>(std::min<uint64_t>(at, size)), length};
+                    at += length;
+                }
+                if (at != size) r.fail("text outside its column");
+                break;
+            }
+            getVector(r, c.spans, n);
+            // Rows share bytes unless each value follows the one before.
+            uint64_t next = 0;
+            for (const TextSpan& s : c.spans) {
+                if (uint64_t{s.offset} + s.length > size) r.fail("text outside its column");
+                if (s.length == 0) return;
+                if (s.offset != next) c.shared = true;
+                next = uint64_t{s.offset} + s.length;
+            }
+            if (next != size) c.shared = true;
+            break;
         }
     }
+}
 
+void loadOriginals(ByteReader& r, Table& t) {
+    const size_t n = t.status.size(), fields = t.defs.size();
     const size_t withOriginals = r.length(1);
     for (size_t k = 0; k < withOriginals; ++k) {
         uint64_t index = r.varint();
@@ -217,7 +219,14 @@ std::shared_ptr<Table> loadTable(ByteReader& r) {
         if (!t.originals.emplace(static_cast<uint32_t>(index), std::move(vals)).second)
             r.fail("original values given twice for a row");
     }
+}
 
+std::shared_ptr<Table> loadTable(ByteReader& r) {
+    uint32_t version = 0;
+    auto table = loadHead(r, version);
+    for (Column& c : table->cols)
+        loadColumn(r, c, table->status.size(), version);
+    loadOriginals(r, *table);
     return table;
 }
 

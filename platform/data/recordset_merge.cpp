@@ -107,10 +107,21 @@ RecordsetWriter RecordsetWriter::merged(std::span<const uint8_t> kept, Recordset
     auto refuse = [](const char* why) {
         raise(errc::InvalidProcedureCall, why, "RecordsetWriter");
     };
+    // The kept rows' key and order first; their other columns are read one
+    // at a time as they are merged, so that the kept rows are never held
+    // whole beside the merged ones.
     ByteReader r(kept);
-    std::shared_ptr<Table> was = loadTable(r);
-    if (!r.atEnd()) r.fail("unexpected bytes after the recordset");
+    uint32_t version = 0;
+    std::shared_ptr<Table> was = loadHead(r, version);
     Table& a = *was;
+    const ByteReader columns = r;
+    const size_t n = a.status.size();
+    for (size_t f = 0; f < a.defs.size(); ++f) {
+        loadColumn(r, a.cols[f], n, version);
+        if (f != key && f != order) release(a.cols[f]);
+    }
+    loadOriginals(r, a);
+    if (!r.atEnd()) r.fail("unexpected bytes after the recordset");
     Table& b = *changes.table_;
     if (changes.written_ || !changes.order_.empty()) refuse("The changes were sorted or written");
     if (!sameFields(a, b)) refuse("The changes are of other fields");
@@ -147,7 +158,12 @@ RecordsetWriter RecordsetWriter::merged(std::span<const uint8_t> kept, Recordset
     RecordsetWriter out(a.defs);
     Table& t = *out.table_;
     // Each column given back once merged: the kept rows are not held twice.
+    ByteReader again = columns;
     for (size_t f = 0; f < a.defs.size(); ++f) {
+        Column read;
+        read.type = a.cols[f].type;
+        loadColumn(again, read, n, version);
+        if (f != key && f != order) a.cols[f] = std::move(read);
         mergeColumn(t.cols[f], a.cols[f], b.cols[f], plan);
         release(a.cols[f]);
         release(b.cols[f]);
