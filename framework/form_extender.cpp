@@ -330,16 +330,29 @@ PropertyBagRef FormExtender::CreatePropertyBag() {
     return pelta::makeRef<pelta::PropertyBag>();
 }
 
-PropertyBagRef FormExtender::CreatePropertyBag(const pelta::Bytes& Contents, int32_t Const1,
-                                               int32_t Const2, pelta::ObjectRef Context) {
+namespace {
+
+void checkBagConstants(int32_t Const1, int32_t Const2) {
     if (Const1 != kBagConst1 || Const2 != kBagConst2)
         pelta::raise(pelta::errc::InvalidProcedureCall,
                      "A property bag is opened with the constants 2 and -2",
                      "FormExtender.CreatePropertyBag");
-    // The transport context of this framework's connections carries nothing
-    // the bag needs: the bytes describe themselves.
-    (void)Context;
+}
+
+}  // namespace
+
+// The transport context of this framework's connections carries nothing the
+// bag needs: the bytes describe themselves.
+PropertyBagRef FormExtender::CreatePropertyBag(const pelta::Bytes& Contents, int32_t Const1,
+                                               int32_t Const2, pelta::ObjectRef) {
+    checkBagConstants(Const1, Const2);
     return pelta::PropertyBag::fromContents(Contents);
+}
+
+PropertyBagRef FormExtender::CreatePropertyBag(pelta::Bytes&& Contents, int32_t Const1,
+                                               int32_t Const2, pelta::ObjectRef) {
+    checkBagConstants(Const1, Const2);
+    return pelta::PropertyBag::readOnce(std::move(Contents));
 }
 
 // ---- messages -----------------------------------------------------------------------

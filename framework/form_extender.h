@@ -94,6 +94,8 @@ public:
     // InvalidData when the bytes are not a bag.
     PropertyBagRef CreatePropertyBag(const pelta::Bytes& Contents, int32_t Const1, int32_t Const2,
                                      pelta::ObjectRef Context) override;
+    PropertyBagRef CreatePropertyBag(pelta::Bytes&& Contents, int32_t Const1, int32_t Const2,
+                                     pelta::ObjectRef Context) override;
 
     // An empty caption is the form's caption.
     int32_t MsgBox(const std::string& Text, int32_t Style, const std::string& Caption = {},

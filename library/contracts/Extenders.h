@@ -104,6 +104,10 @@ public:
     virtual PropertyBagRef CreatePropertyBag() = 0;
     virtual PropertyBagRef CreatePropertyBag(const pelta::Bytes& Contents, int32_t Const1,
                                              int32_t Const2, pelta::ObjectRef Context) = 0;
+    // The same of a response the caller lets go: its memory goes back as the
+    // bag is read, so a large list is not held twice.
+    virtual PropertyBagRef CreatePropertyBag(pelta::Bytes&& Contents, int32_t Const1,
+                                             int32_t Const2, pelta::ObjectRef Context) = 0;
 
     // Messages and questions, through the user agent.
     virtual int32_t MsgBox(const std::string& Text, int32_t Style, const std::string& Caption = {},

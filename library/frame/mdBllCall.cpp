@@ -1,5 +1,7 @@
 #include "library/frame/mdBllCall.h"
 
+#include <utility>
+
 #include "library/frame/mdClassFactory.h"
 #include "platform/data/propertybag.h"
 #include "platform/data/recordset.h"
@@ -15,7 +17,8 @@ PropertyBagRef CallBll(IFormExtender* Form, IBllConnection* Connection,
     Connection->Call(kBllCallKind, Operation, Request ? Request->contents() : pelta::Bytes{},
                      response, 0, context, {}, success);
     if (!success) return {};
-    return CreatePropertyBag(Form, response, context);
+    // The response is read once: its memory goes back as the bag is read.
+    return CreatePropertyBag(Form, std::move(response), context);
 }
 
 RecordsetRef RecordsetProperty(pelta::PropertyBag* Bag, const std::string& Name) {

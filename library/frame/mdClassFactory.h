@@ -81,6 +81,9 @@ pelta::Ref<ICacheDefExtender> CreateCacheDefExtender(pelta::Object* Owner,
 PropertyBagRef CreatePropertyBag(IFormExtender* Form);
 PropertyBagRef CreatePropertyBag(IFormExtender* Form, const pelta::Bytes& Contents,
                                  pelta::ObjectRef Context);
+// The same of a response let go (see IFormExtender::CreatePropertyBag).
+PropertyBagRef CreatePropertyBag(IFormExtender* Form, pelta::Bytes&& Contents,
+                                 pelta::ObjectRef Context);
 
 // `ProgID` with its last `Index` characters upper-cased (0 leaves it as it
 // is): the same class under an identifier of its own for each selector index.

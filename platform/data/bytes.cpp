@@ -1,5 +1,7 @@
 #include "platform/data/bytes.h"
 
+#include <sys/mman.h>
+
 #include <map>
 #include <mutex>
 
@@ -23,6 +25,18 @@ void ByteWriter::blob(std::span<const uint8_t> b) {
 void ByteWriter::str(std::string_view s) {
     varint(s.size());
     raw(s.data(), s.size());
+}
+
+void ByteReader::giveBack() noexcept {
+    if (!consumed_) return;
+    // Whole blocks of a huge page, so that none is split and kept.
+    constexpr uintptr_t kBlock = uintptr_t{2} << 20;
+    const auto base = reinterpret_cast<uintptr_t>(in_.data());
+    const uintptr_t from = (base + givenBack_ + kBlock - 1) & ~(kBlock - 1);
+    const uintptr_t to = (base + pos_) & ~(kBlock - 1);
+    if (to <= from) return;
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    givenBack_ = to - base;
 }
 
 void ByteReader::failAt(size_t at, std::string_view what) const {

@@ -49,6 +49,10 @@ private:
 class ByteReader {
 public:
     explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}
+    // A reader of bytes it may give back to the system once read (giveBack):
+    // their owner reads them once and then lets them go.
+    struct Consumed {};
+    ByteReader(std::span<const uint8_t> in, Consumed) : in_(in), consumed_(true) {}
 
     // The common reads are inline: a bag or a recordset of many values reads
     // them by the million.
@@ -97,6 +101,11 @@ public:
     std::span<const uint8_t> readSince(size_t at) const noexcept {
         return in_.subspan(at, pos_ - at);
     }
+    // Gives the memory of the bytes read so far back to the system, in whole
+    // blocks of 2 MB, when the reader was made of bytes to be read once and
+    // nothing read before is looked at again: a large answer shrinks as the
+    // recordset it holds grows. Otherwise nothing.
+    void giveBack() noexcept;
     // Raises InvalidData naming the position (or the position `at`).
     [[noreturn]] void fail(std::string_view what) const { failAt(pos_, what); }
     [[noreturn]] void failAt(size_t at, std::string_view what) const;
@@ -113,6 +122,8 @@ private:
     uint64_t varintLong();
     std::span<const uint8_t> in_;
     size_t pos_ = 0;
+    bool consumed_ = false;
+    size_t givenBack_ = 0;
 };
 
 // An object that can be written into a property bag's byte form. The tag names

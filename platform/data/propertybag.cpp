@@ -299,6 +299,16 @@ void PropertyBag::persist(ByteWriter& w) const {
     encode(w, persistDepth());
 }
 
+Ref<PropertyBag> PropertyBag::readOnce(Bytes&& contents) {
+    const Bytes owned = std::move(contents);
+    auto bag = makeRef<PropertyBag>();
+    if (owned.empty()) return bag;
+    ByteReader r(owned, ByteReader::Consumed{});
+    bag->decode(r, 0);
+    if (!r.atEnd()) r.fail("unexpected bytes after the end of the bag");
+    return bag;
+}
+
 ObjectRef PropertyBag::load(ByteReader& r, int depth) {
     auto bag = makeRef<PropertyBag>();
     bag->decode(r, depth);

@@ -41,6 +41,9 @@ public:
     // A bag from its byte form; no bytes at all give an empty bag. Raises
     // InvalidData, naming the byte position, for anything malformed.
     static Ref<PropertyBag> fromContents(std::span<const uint8_t> bytes);
+    // The same of bytes read once and let go: the memory of a large
+    // recordset's bytes goes back to the system as the recordset is read.
+    static Ref<PropertyBag> readOnce(Bytes&& contents);
     // Replaces every property with those of `bytes` (unchanged on failure).
     void setContents(std::span<const uint8_t> bytes);
 

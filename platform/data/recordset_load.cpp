@@ -192,7 +192,7 @@ void loadColumn(ByteReader& r, Column& c, size_t n, uint32_t version) {
             uint64_t next = 0;
             for (const TextSpan& s : c.spans) {
                 if (uint64_t{s.offset} + s.length > size) r.fail("text outside its column");
-                if (s.length == 0) return;
+                if (s.length == 0) continue;
                 if (s.offset != next) c.shared = true;
                 next = uint64_t{s.offset} + s.length;
             }
@@ -224,8 +224,11 @@ void loadOriginals(ByteReader& r, Table& t) {
 std::shared_ptr<Table> loadTable(ByteReader& r) {
     uint32_t version = 0;
     auto table = loadHead(r, version);
-    for (Column& c : table->cols)
+    for (Column& c : table->cols) {
         loadColumn(r, c, table->status.size(), version);
+        // Nothing before the next column is read again.
+        r.giveBack();
+    }
     loadOriginals(r, *table);
     return table;
 }

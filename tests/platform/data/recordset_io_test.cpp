@@ -306,6 +306,16 @@ TEST(RecordsetBytes, TextSpansOutsideTheArenaAreRefused) {
     EXPECT_EQ(loadError(bytes(3, {2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0})),
               errc::InvalidData);
     EXPECT_EQ(loadError(bytes(3, {0, 0, 0})), errc::InvalidData);
+    // Two rows, the first empty: the second's place is checked all the same.
+    Bytes twoRows = {'P', 'L', 'R', 'S', 2, 0, 0, 0, 1, 1, 'T', 7, 0, 0, 0, 0, 0, 0, 1};
+    for (uint8_t x :
+         std::initializer_list<uint8_t>{2, 0, 0, 0})  // two rows, their statuses, the column's kind
+        twoRows.push_back(x);
+    twoRows.insert(twoRows.end(), 8, 0);  // no Nulls
+    for (uint8_t x : std::initializer_list<uint8_t>{3, 'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0,
+                                                    0, 2,   0,   0,   0, 4, 0, 0, 0, 0})
+        twoRows.push_back(x);
+    EXPECT_EQ(loadError(twoRows), errc::InvalidData);
     // A recordset's own texts, one after another, are written as lengths.
     auto rs = makeRef<Recordset>();
     rs->appendField("T", FieldType::Text);
@@ -335,6 +345,60 @@ TEST(RecordsetBytes, NestsThroughThePersistHook) {
     auto* back = query<Recordset>(o.get());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(snapshot(*back), snapshot(*rs));
+}
+
+// A response read once gives its memory back as its recordset is read: the
+// bag holds what the bytes hold, the values before the list, every row of
+// it and what comes after it.
+TEST(RecordsetBytes, AResponseReadOnceHoldsWhatItsBytesHold) {
+    auto rs = makeRef<Recordset>();
+    rs->appendField("Code", FieldType::Text, 20);
+    rs->appendField("N", FieldType::Long);
+    rs->appendField("Name", FieldType::Text, 100);
+    rs->open();
+    constexpr int kRows = 300000;
+    for (int i = 0; i < kRows; ++i) {
+        rs->addNew();
+        rs->setValue("Code", "К" + std::to_string(i));
+        rs->setValue("N", i);
+        rs->setValue("Name", "Продукт номер " + std::to_string(i));
+    }
+    rs->updateBatch();
+    PropertyBag bag;
+    bag.writeProperty("Before", Variant("преди списъка"));
+    bag.writeProperty("List", Variant(ObjectRef(rs)));
+    bag.writeProperty("After", Variant(int32_t{42}));
+    auto inner = makeRef<PropertyBag>();
+    inner->writeProperty("Text", Variant("след списъка"));
+    bag.writeProperty("Inner", Variant(ObjectRef(inner)));
+    Bytes bytes = bag.contents();
+    // Several blocks of 2 MB in each text column to give back.
+    ASSERT_GT(bytes.size(), size_t{12} << 20);
+
+    // Bytes the caller keeps are left as they are: read twice, the same.
+    PropertyBag::fromContents(bytes);
+    auto kept = PropertyBag::fromContents(bytes);
+    auto* keptList = query<Recordset>(kept->readProperty("List").object());
+    ASSERT_NE(keptList, nullptr);
+    keptList->setAbsolutePosition(kRows);
+    EXPECT_EQ(keptList->value("Name").str(), "Продукт номер 299999");
+
+    auto read = PropertyBag::readOnce(std::move(bytes));
+    EXPECT_EQ(read->readProperty("Before").str(), "преди списъка");
+    EXPECT_EQ(read->readProperty("After").toLong(), 42);
+    auto* back = query<PropertyBag>(read->readProperty("Inner").object());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->readProperty("Text").str(), "след списъка");
+    auto* list = query<Recordset>(read->readProperty("List").object());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->recordCount(), kRows);
+    for (int at : {0, 123456, 299999}) {
+        list->setAbsolutePosition(at + 1);
+        const std::string n = std::to_string(at);
+        EXPECT_EQ(list->value("Code").str(), "К" + n);
+        EXPECT_EQ(list->value("N").toLong(), at);
+        EXPECT_EQ(list->value("Name").str(), "Продукт номер " + n);
+    }
 }
 
 // A recordset tells ahead at least the bytes it writes, so that a bag holding
