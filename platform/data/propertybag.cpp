@@ -301,9 +301,12 @@ void PropertyBag::persist(ByteWriter& w) const {
 
 Ref<PropertyBag> PropertyBag::readOnce(Bytes&& contents) {
     const Bytes owned = std::move(contents);
+    return fromWhole(ByteReader(owned, ByteReader::Consumed{}));
+}
+
+Ref<PropertyBag> PropertyBag::fromWhole(ByteReader&& r) {
     auto bag = makeRef<PropertyBag>();
-    if (owned.empty()) return bag;
-    ByteReader r(owned, ByteReader::Consumed{});
+    if (r.atEnd()) return bag;
     bag->decode(r, 0);
     if (!r.atEnd()) r.fail("unexpected bytes after the end of the bag");
     return bag;
@@ -316,12 +319,7 @@ ObjectRef PropertyBag::load(ByteReader& r, int depth) {
 }
 
 Ref<PropertyBag> PropertyBag::fromContents(std::span<const uint8_t> bytes) {
-    auto bag = makeRef<PropertyBag>();
-    if (bytes.empty()) return bag;
-    ByteReader r(bytes);
-    bag->decode(r, 0);
-    if (!r.atEnd()) r.fail("unexpected bytes after the end of the bag");
-    return bag;
+    return fromWhole(ByteReader(bytes));
 }
 
 void PropertyBag::setContents(std::span<const uint8_t> bytes) {

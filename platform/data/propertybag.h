@@ -61,6 +61,8 @@ public:
     static ObjectRef load(ByteReader& r, int depth);
 
 private:
+    // The bag of the bytes of `r`, which it reads to their end.
+    static Ref<PropertyBag> fromWhole(ByteReader&& r);
     static uint64_t foldHash(std::string_view s) noexcept;
     struct Entry {
         std::string name;
